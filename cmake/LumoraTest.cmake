@@ -1,0 +1,42 @@
+# lumora_add_test(NAME SOURCES ... LIBS ... [GUI] [WEB] [XVFB] [LABELS ...] [TIMEOUT s])
+#
+# One Qt Test executable, registered with ctest. Each test gets its own empty HOME
+# (the data directory ~/.Lumora is built from it), the offscreen platform, and for
+# web views the switch that lets the web engine run as root under the test runner.
+# XVFB runs the test under xvfb-run where offscreen is not enough.
+find_program(XVFB_RUN xvfb-run)
+
+function(lumora_add_test name)
+  cmake_parse_arguments(T "GUI;WEB;XVFB" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    LUMORA_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    LUMORA_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
+
+  set(home ${CMAKE_BINARY_DIR}/test-homes/${name})
+  set(cmd $<TARGET_FILE:${name}>)
+  if(T_XVFB AND XVFB_RUN)
+    set(cmd ${XVFB_RUN} -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:${name}>)
+  endif()
+  # A fresh HOME for every run: the wrapper empties it and runs the test inside it.
+  add_test(NAME ${name}
+           COMMAND ${PROJECT_SOURCE_DIR}/cmake/run-test.sh ${home} ${cmd})
+  set(env "")
+  if(NOT (T_XVFB AND XVFB_RUN))
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(T_WEB)
+    list(APPEND env "QTWEBENGINE_DISABLE_SANDBOX=1" "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+  if(NOT T_LABELS)
+    get_filename_component(T_LABELS ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  if(T_TIMEOUT)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  else()
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()

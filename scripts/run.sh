@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Starts Lumora from the build folder (and the simulated recorder beside it when built).
+set -u
+build=${1:-build}; shift || true
+sim_pid=""
+if [ -x "$build/tools/korvane-sim/korvane-sim" ]; then
+  "$build/tools/korvane-sim/korvane-sim" --port 8443 &
+  sim_pid=$!
+  echo "Enregistreur simulé : https://127.0.0.1:8443 (et http://127.0.0.1:8080)"
+fi
+"$build/lumora" "$@"
+rc=$?
+[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
+exit $rc
