@@ -90,7 +90,8 @@ QByteArray TextCipher::encryptBytes(const QByteArray &plain) const
 {
     quint8 flags = ChecksumFlag;
     QByteArray payload = qCompress(plain, 9);
-    if (payload.size() < plain.size())
+    // qCompress answers empty when it fails: keep the text as it is then.
+    if (!payload.isEmpty() && payload.size() < plain.size())
         flags |= CompressionFlag;
     else
         payload = plain;
