@@ -69,16 +69,26 @@ bool is_group_id(const QString &text)
                        [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
-// One imported value: plain text only; other kinds of INI value are not taken.
+// One imported value as text: plain texts, numbers and flags (a file written in
+// this process is still held with the kinds it was written with); lists and
+// other serialised values are not taken.
 bool text_value(QSettings &file, const QString &key, QString *text)
 {
     if (!file.contains(key))
         return false;
     const QVariant value = file.value(key);
-    if (value.typeId() != QMetaType::QString)
+    switch (value.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        *text = value.toString();
+        return true;
+    default:
         return false;
-    *text = value.toString();
-    return true;
+    }
 }
 
 void write_entries(QSettings &dst, const QString &dstPath, const std::vector<std::pair<QString, QVariant>> &entries)
