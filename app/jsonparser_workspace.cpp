@@ -25,6 +25,8 @@ bool is_reopenable_tab_url(const QString &address)
         if (c.unicode() > 0x20 && c.unicode() != 0x7f)
             cleaned.append(c);
     }
+    if (cleaned.isEmpty())
+        return true;
     const QUrl url(cleaned);
     if (!url.isValid())
         return false;
