@@ -15,7 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLockFile>
-#include <QRegularExpression>
 #include <QThread>
 
 #include <memory>
@@ -86,10 +85,17 @@ Journal read_journal(const QString &path, QJsonArray *entries, qint64 *bytes_rea
     return state;
 }
 
+// yyyy-MM-dd, in ASCII digits.
 bool is_day_folder_name(const QString &date)
 {
-    static const QRegularExpression day(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    return day.match(date).hasMatch();
+    if (date.size() != 10)
+        return false;
+    for (int i = 0; i < 10; ++i) {
+        const char16_t c = date.at(i).unicode();
+        if (i == 4 || i == 7 ? c != u'-' : (c < u'0' || c > u'9'))
+            return false;
+    }
+    return true;
 }
 
 bool write_file_hash(const DownloadFileRecord &record)
