@@ -81,6 +81,8 @@ private slots:
 
     void serverCheck_data();
     void serverCheck();
+    void rawAnswers_data();
+    void rawAnswers();
     void checkPaths_data();
     void checkPaths();
     void apiKey();
@@ -244,6 +246,33 @@ void TestKorvaneSim::serverCheck()
     QCOMPARE(rec.notes.value("api_key_valid").toBool(), true);
 }
 
+void TestKorvaneSim::rawAnswers_data()
+{
+    using Answer = SimServerCheck::Answer;
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("zero byte") << Answer::zeroByte() << 200
+                               << QByteArray("{\"korvane_err\":\"\",\0\"vpn_domain\":\"x\"}", 36);
+    QTest::newRow("not JSON") << Answer::rawBody("<html>Erreur</html>") << 200 << QByteArray("<html>Erreur</html>");
+    QTest::newRow("JSON array") << Answer::rawBody("[]") << 200 << QByteArray("[]");
+    QTest::newRow("error status, JSON body")
+        << Answer::json({{"korvane_err", ""}, {"vpn_domain", "v.example"}}, 500) << 500
+        << QByteArray(R"({"korvane_err":"","vpn_domain":"v.example"})");
+}
+
+// Answers sent byte for byte, whatever status they carry.
+void TestKorvaneSim::rawAnswers()
+{
+    QFETCH(SimServerCheck::Answer, answer);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    m_sim.serverCheck().setAnswer(answer);
+    const Raw r = raw(checkRequest());
+    QVERIFY(r.bytes.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '));
+    QCOMPARE(bodyOf(r.bytes), body);
+}
+
 void TestKorvaneSim::checkPaths_data()
 {
     QTest::addColumn<int>("answering");
@@ -327,9 +356,14 @@ void TestKorvaneSim::recording()
     QCOMPARE(posted.status, 404);
     const Reply wrongMethod = send(m_sim.httpUrl("/ctrl/echo"), "DELETE", {});
     QCOMPARE(wrongMethod.status, 405);
+    const Raw head = raw("HEAD /ctrl/echo?q HTTP/1.1\r\nHost: h\r\nX-Test: 1\r\n\r\n", 3000,
+                         [](const QByteArray &b) { return b.contains("\r\n\r\n"); });
+    QVERIFY(head.bytes.startsWith("HTTP/1.1 200 OK\r\n"));
+    QVERIFY(head.bytes.contains("Content-Length: 3\r\n"));
+    QVERIFY(head.bytes.endsWith("\r\n\r\n"));
 
     const QList<SimRequest> all = m_sim.requests();
-    QCOMPARE(all.size(), 3);
+    QCOMPARE(all.size(), 4);
     QCOMPARE(all[0].id + 1, all[1].id);
     QCOMPARE(all[0].method, QByteArray("GET"));
     QCOMPARE(all[0].path, QStringLiteral("/ctrl/echo"));
@@ -342,8 +376,9 @@ void TestKorvaneSim::recording()
     QCOMPARE(all[1].body, QByteArray("payload"));
     // The client kept its connection open between the requests.
     QCOMPARE(all[1].connectionId, all[0].connectionId);
-    QCOMPARE(m_sim.requests("/ctrl/echo").size(), 2);
-    QVERIFY(!m_sim.waitForRequest("/ctrl/echo", 50, 3));
+    QCOMPARE(all[3].method, QByteArray("HEAD"));
+    QCOMPARE(m_sim.requests("/ctrl/echo").size(), 3);
+    QVERIFY(!m_sim.waitForRequest("/ctrl/echo", 50, 4));
 
     m_sim.clearRequests();
     QCOMPARE(m_sim.requestCount(), 0);
@@ -578,6 +613,7 @@ void TestKorvaneSim::certificates()
     QFETCH(QList<int>, errors);
     QVERIFY(m_sim.setCertificate(kind));
     QNetworkAccessManager nam;  // no connection kept from another row
+    const int failures = m_sim.tlsFailures();
     const Reply r = send(m_sim.httpsUrl(SimServerCheck::primaryPath()), "POST", kCheckBody, {}, &nam);
     QVERIFY(r.finished);
     if (kind == TestPki::Kind::IpServer) {
@@ -589,6 +625,7 @@ void TestKorvaneSim::certificates()
     QCOMPARE(r.error, QNetworkReply::SslHandshakeFailedError);
     QCOMPARE(r.sslErrors, errors);
     QCOMPARE(m_sim.requestCount(), 0);
+    QTRY_COMPARE(m_sim.tlsFailures(), failures + 1);
 }
 
 void TestKorvaneSim::lookAlikeCopiesTheAuthority()

@@ -4,9 +4,24 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTextStream>
 
 #include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -56,8 +71,16 @@ int main(int argc, char **argv)
         out.flush();
     });
 
-    // Quit cleanly on SIGINT/SIGTERM so the temporary certificates are removed.
-    for (int s : {SIGINT, SIGTERM})
-        std::signal(s, [](int) { QCoreApplication::quit(); });
+    // Quit through the event loop on SIGINT/SIGTERM, so the temporary certificates are removed.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
+        auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+        struct sigaction action = {};
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+    }
     return app.exec();
 }
