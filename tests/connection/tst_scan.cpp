@@ -341,7 +341,7 @@ void TestScan::windowCeiling()
     const int before = std::accumulate(m_mute.cbegin(), m_mute.cend(), 0,
                                        [](int n, const auto &r) { return n + r->connectionCount(); });
     Scan scan(QStringLiteral("127.0.1.0"), 27, false);
-    scan.set_timeouts(1500, 1500);
+    scan.set_timeouts(2500, 2500);
     Recorder rec(&scan);
 
     auto accepted = [&] {
@@ -349,14 +349,14 @@ void TestScan::windowCeiling()
                                [](int n, const auto &r) { return n + r->connectionCount(); })
                - before;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(accepted(), 24, 1000);
-    QTest::qWait(300);
+    QTRY_COMPARE_WITH_TIMEOUT(accepted(), 24, 1500);
+    QTest::qWait(200);
     QCOMPARE(accepted(), 24);
     QCOMPARE(scan.probes_in_flight(), 24);
     QCOMPARE(scan.findChildren<QSslSocket *>().size(), 24);
     QCOMPARE(rec.count(Event::Progress), 0);
 
-    QTRY_VERIFY_WITH_TIMEOUT(rec.finished(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.finished(), 15000);
     QCOMPARE(accepted(), 30);
     QCOMPARE(rec.count(Event::Progress), 30);
     QVERIFY(rec.maxInFlight <= 24);

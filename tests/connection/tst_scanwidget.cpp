@@ -104,6 +104,7 @@ private slots:
     void interfaceWithHostMask();
     void closeWhileScanning();
     void closeButton();
+    void popupOpensBelow();
 
 private:
     void setRoutes(const QByteArray &lines);
@@ -587,6 +588,24 @@ void TestScanWidget::closeButton()
     QCOMPARE(closed.count(), 1);
     QVERIFY(!g_messages.filter(QStringLiteral("[Info] Network Scanner View :: Close")).isEmpty());
     QCOMPARE(w.objectName(), QStringLiteral("container"));
+}
+
+void TestScanWidget::popupOpensBelow()
+{
+    g_interfaces = {iface("eth0", kEth0, {{"192.168.1.57", 24}})};
+    setRoutes(routeLine("eth0", "10.8.0.0", 24) + routeLine("eth0", "10.9.0.0", 24));
+    ScanWidget w;
+    w.setFixedWidth(250);
+    w.move(20, 20);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QComboBox *box = picker(w);
+    box->setCurrentIndex(2);
+    box->showPopup();
+    QWidget *popup = box->view()->window();
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(popup->geometry().topLeft(), box->mapToGlobal(QPoint(0, box->height())));
+    box->hidePopup();
 }
 
 QTEST_MAIN(TestScanWidget)
