@@ -19,6 +19,8 @@ struct RouteEntry
 
 // The routes of "/proc/net/route" (or of the file set with set_route_table_path).
 QList<RouteEntry> read_route_table();
+// The same from the table's text (header line first).
+QList<RouteEntry> parse_route_table(const QByteArray &text);
 // The routes the scanner offers: /24 to /30, unicast, not loopback nor link-local,
 // one per network, sorted by network then prefix.
 QList<RouteEntry> routed_networks();

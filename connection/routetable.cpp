@@ -36,17 +36,13 @@ QString route_table_path()
     return g_route_table_path.isEmpty() ? QString::fromLatin1(kProcRoute) : g_route_table_path;
 }
 
-QList<RouteEntry> read_route_table()
+QList<RouteEntry> parse_route_table(const QByteArray &text)
 {
     QList<RouteEntry> routes;
-    QFile file(route_table_path());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return routes;
-
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    file.readLine(); // column header
-    while (!file.atEnd()) {
-        const QString line = QString::fromLatin1(file.readLine()).trimmed();
+    const QList<QByteArray> lines = text.split('\n');
+    for (qsizetype n = 1; n < lines.size(); ++n) { // line 0 is the column header
+        const QString line = QString::fromLatin1(lines.at(n)).trimmed();
         if (line.isEmpty())
             continue;
         const QStringList fields = line.split(blanks, Qt::SkipEmptyParts);
@@ -65,6 +61,23 @@ QList<RouteEntry> read_route_table()
         routes.append({reverseBytes(dest) & hostMask, prefix, fields.at(0)});
     }
     return routes;
+}
+
+QList<RouteEntry> read_route_table()
+{
+    QFile file(route_table_path());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    // Read until the end (proc files report no size); a table stops at 1 MiB.
+    constexpr qint64 kLimit = 1024 * 1024;
+    QByteArray text;
+    while (text.size() < kLimit) {
+        const QByteArray chunk = file.read(kLimit - text.size());
+        if (chunk.isEmpty())
+            break;
+        text += chunk;
+    }
+    return parse_route_table(text);
 }
 
 QList<RouteEntry> routed_networks(const QList<RouteEntry> &table)

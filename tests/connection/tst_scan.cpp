@@ -115,6 +115,7 @@ private slots:
 
     void routeTable();
     void routeTableMissing();
+    void routeTableReadWhole();
 
 private:
     std::vector<std::unique_ptr<RawResponder>> m_answering; // 127.0.0.2 .. 127.0.0.8
@@ -469,6 +470,43 @@ void TestScan::routeTableMissing()
     QVERIFY(read_route_table().isEmpty());
     QVERIFY(routed_networks().isEmpty());
     set_route_table_path(QString());
+}
+
+// The real table reads whole, line for line, whatever its length.
+void TestScan::routeTableReadWhole()
+{
+    QFile proc(QStringLiteral("/proc/net/route"));
+    if (!proc.open(QIODevice::ReadOnly | QIODevice::Text))
+        QSKIP("no /proc/net/route here");
+    int routesUp = 0;
+    proc.readLine();
+    while (true) {
+        const QByteArray line = proc.readLine();
+        if (line.isEmpty())
+            break;
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        bool ok = false;
+        if (fields.size() >= 8 && (fields.at(3).toUInt(&ok, 16) & 1u) && ok)
+            ++routesUp;
+    }
+    QCOMPARE(read_route_table().size(), routesUp);
+
+    // A long fixture, past any page size.
+    QByteArray text = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+    for (int i = 0; i < 200; ++i)
+        text += "eth0\t" + QByteArray::number(quint32(i) << 16 | 10u, 16).toUpper().rightJustified(8, '0')
+                + "\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("route")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    set_route_table_path(file.fileName());
+    const QList<RouteEntry> table = read_route_table();
+    set_route_table_path(QString());
+    QCOMPARE(table.size(), 200);
+    QCOMPARE(table.last().network, ip("10.0.199.0"));
+    QCOMPARE(parse_route_table(text), table);
 }
 
 QTEST_GUILESS_MAIN(TestScan)
