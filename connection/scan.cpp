@@ -9,6 +9,8 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 bool g_loopback_only = false;
 
