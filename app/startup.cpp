@@ -70,8 +70,14 @@ void loadQtTranslation(QTranslator &translator)
 
 void logRenderer()
 {
-    logLine(QStringLiteral("[INFO] MAIN :: scene graph backend :: ") + QQuickWindow::sceneGraphBackend());
-    switch (QQuickWindow::graphicsApi()) {
+    const QString backend = QQuickWindow::sceneGraphBackend();
+    logLine(QStringLiteral("[INFO] MAIN :: scene graph backend :: ") + backend);
+    // Qt Quick answers its RHI interface even when the software back end is
+    // chosen; the back end then says what really renders.
+    QSGRendererInterface::GraphicsApi api = QQuickWindow::graphicsApi();
+    if (backend == QLatin1String("software"))
+        api = QSGRendererInterface::Software;
+    switch (api) {
     case QSGRendererInterface::Software:
         logText("[INFO] MAIN :: renderer :: Software");
         break;
