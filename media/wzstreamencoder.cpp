@@ -1,6 +1,5 @@
 #include "wzstreamencoder.h"
 
-#include "ffmpeg_compat.h"
 #include "logger.h"
 
 #include <QFontMetrics>
