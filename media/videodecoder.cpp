@@ -132,6 +132,8 @@ AVFrame *VideoDecoder::decode_frame(const uint8_t *data, int size, bool scale)
         // The decoder wants its output read first: take one picture, then the packet.
         received = avcodec_receive_frame(codec_context, frame) >= 0;
         ret = avcodec_send_packet(codec_context, packet);
+        if (ret < 0)
+            logText("[WARN] Video Decoder :: decode frame :: packet refused after reading the pending picture");
     }
     av_packet_free(&packet);
     if (ret < 0 && !received) {

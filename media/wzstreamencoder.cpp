@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <utility>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -225,14 +227,21 @@ bool WZStreamEncoder::initEncoder(const QString &path, const QString &name, int 
     video_stream->time_base = codec_context->time_base;
 
     if (with_audio) {
-        AVStream *stream = avformat_new_stream(output_context, nullptr);
-        if (!stream) {
-            logText("[WARN] WZStream Encoder :: init encoder :: could not allocate audio stream -> video only");
-        } else if (avcodec_parameters_copy(stream->codecpar, audio_parameters) < 0) {
-            logText("[WARN] WZStream Encoder :: init encoder :: failed to copy audio codec params -> video only");
-            // A stream cannot be taken back out of the container: mark it unused.
-            stream->codecpar->codec_type = AVMEDIA_TYPE_UNKNOWN;
+        // The parameters are copied before the stream is added, so that a failed
+        // copy leaves no half-made stream in the container.
+        AVCodecParameters *copy = avcodec_parameters_alloc();
+        AVStream *stream = nullptr;
+        if (copy && avcodec_parameters_copy(copy, audio_parameters) >= 0) {
+            stream = avformat_new_stream(output_context, nullptr);
+            if (!stream)
+                logText("[WARN] WZStream Encoder :: init encoder :: could not allocate audio stream -> video only");
+            else
+                std::swap(stream->codecpar, copy);
         } else {
+            logText("[WARN] WZStream Encoder :: init encoder :: failed to copy audio codec params -> video only");
+        }
+        avcodec_parameters_free(&copy);
+        if (stream) {
             audio_stream = stream;
             stream->codecpar->codec_tag = 0;
             stream->id = int(output_context->nb_streams) - 1;
