@@ -43,6 +43,9 @@ void TestVideoDecoder::initTestCase()
     QVERIFY(make(path("hevc.hevc"), src,
                  {"-frames:v", "30", "-c:v", "libx265", "-x265-params", "log-level=error:bframes=2", "-g", "10"}));
     QVERIFY(make(path("mpeg4.m4v"), src, {"-frames:v", "30", "-c:v", "mpeg4", "-bf", "2", "-g", "10"}));
+    // MPEG-4 with packed B-frames, as older cameras send it.
+    if (avcodec_find_encoder_by_name("libxvid"))
+        QVERIFY(make(path("packed.avi"), src, {"-frames:v", "30", "-c:v", "libxvid", "-bf", "2", "-g", "10"}));
     QVERIFY(make(path("mjpeg.mjpeg"), src, {"-frames:v", "20", "-c:v", "mjpeg", "-f", "mjpeg"}));
     QVERIFY(make(path("full.jpg"), src, {"-frames:v", "1", "-c:v", "mjpeg", "-pix_fmt", "yuvj420p"}));
     // A stream whose picture size changes: two streams back to back.
@@ -66,6 +69,7 @@ void TestVideoDecoder::matchesReference_data()
     QTest::newRow("h264 with B-frames") << "h264_b.h264" << "libx264";
     QTest::newRow("hevc") << "hevc.hevc" << "h265";
     QTest::newRow("mpeg4 part 2") << "mpeg4.m4v" << "mpeg4";
+    QTest::newRow("mpeg4 packed B-frames") << "packed.avi" << "mpeg4";
     QTest::newRow("mjpeg") << "mjpeg.mjpeg" << "mjpeg";
     QTest::newRow("full-range jpeg") << "full.jpg" << "jpeg";
     QTest::newRow("size change") << "resize.h264" << "h.264";
@@ -76,6 +80,8 @@ void TestVideoDecoder::matchesReference()
 {
     QFETCH(QString, file);
     QFETCH(QString, codec);
+    if (!QFile::exists(path(file)))
+        QSKIP("no encoder for this fixture in this FFmpeg");
     const QVector<FrameSum> expected = reference(path(file));
     QVERIFY(!expected.isEmpty());
     const QVector<QByteArray> input = packets(path(file));
