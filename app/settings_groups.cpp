@@ -113,6 +113,9 @@ int Settings::count_favoris_in_group(const QString &groupName)
 
 void Settings::insert_group_position(const QString &groupName, const QString &key, int position)
 {
+    // Positions are written per favourite: a stale key would become one.
+    if (!has_favoris(key))
+        return;
     QStringList ordered = favoris_in_position_order(groupName, key);
     const int index = std::clamp(position, 0, int(ordered.size()));
     ordered.insert(index, key);

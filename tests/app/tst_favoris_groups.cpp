@@ -225,6 +225,8 @@ void TestFavorisGroups::addToGroupStaleOrShortKey()
     QCOMPARE(settings.get_favoris_keys(), (QStringList{"4-a", "5-b-u"}));
     QCOMPARE(settings.count_favoris_in_group("Bureau"), 0);
     QVERIFY(log.has("favori introuvable"));
+    settings.insert_group_position(QString(), "3-gone-u", 0);
+    QCOMPARE(settings.get_favoris_keys(), (QStringList{"4-a", "5-b-u"}));
 }
 
 void TestFavorisGroups::deletingAListKeepsItsFavourites()
