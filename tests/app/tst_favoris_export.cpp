@@ -34,6 +34,7 @@ private slots:
     void importOverALocalFavourite_data();
     void importOverALocalFavourite();
     void handWrittenFileImports();
+    void copyWithGroupMergesByName();
 
 private:
     // The source installation, where favourites are made and exported.
@@ -559,6 +560,35 @@ void TestFavorisExport::handWrittenFileImports()
     const QByteArray again = fileText("again.wzfav");
     QVERIFY(again.contains("[favorisSite%20Nord]\n3-192.168.10.4%3A443-exploitation\\0=3\n"));
     QVERIFY(again.contains("0\\group_name=Entr\xc3\xa9" "es\n"));
+}
+
+void TestFavorisExport::copyWithGroupMergesByName()
+{
+    QSettings src(filePath("src.ini"), QSettings::IniFormat);
+    QSettings dst(filePath("dst.ini"), QSettings::IniFormat);
+    const QStringList names{"Bureau", "Bureau 2", "Atelier", "Quai"};
+    for (int i = 0; i < names.size(); ++i)
+        src.setValue(QStringLiteral("favoris_group/%1/group_name").arg(i), names.at(i));
+    src.setValue("favoris_group/2/group_color", "#00123456");
+    dst.setValue("favoris_group/0/group_name", "Bureau");
+    dst.setValue("favoris_group/1/group_name", "Bureau 2");
+    dst.setValue("favoris_group/1/group_collapsed", true);
+
+    LogCapture log;
+    Settings::copy_settings_with_group(QString(), dst, src, "favoris_group", "favoris_group");
+    QVERIFY(log.has("source group contains 0"));
+    dst.beginGroup("favoris_group");
+    QCOMPARE(dst.childGroups(), (QStringList{"0", "1", "2", "3"}));
+    QCOMPARE(dst.value("1/group_collapsed").toBool(), true);
+    QCOMPARE(dst.value("2/group_name").toString(), QStringLiteral("Atelier"));
+    QCOMPARE(dst.value("2/group_color").toString(), QStringLiteral("#00123456"));
+    QCOMPARE(dst.value("3/group_name").toString(), QStringLiteral("Quai"));
+    dst.endGroup();
+
+    // Without a clash the groups are copied as they are.
+    QSettings empty(filePath("empty.ini"), QSettings::IniFormat);
+    Settings::copy_settings_with_group(QString(), empty, src, "favoris_group", "favoris_group");
+    QCOMPARE(empty.value("favoris_group/3/group_name").toString(), QStringLiteral("Quai"));
 }
 
 QTEST_GUILESS_MAIN(TestFavorisExport)
