@@ -1,0 +1,47 @@
+#pragma once
+
+#include "http_singleton.h"
+
+#include <QStringList>
+#include <QtGlobal>
+
+// Collects every log line of the program while it lives (log level raised so
+// that the log functions write).
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        lines().clear();
+        m_level = Http_singleton::instance()->get_log_level();
+        Http_singleton::instance()->set_log_level(1);
+        m_previous = qInstallMessageHandler(&LogCapture::handler);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        Http_singleton::instance()->set_log_level(m_level);
+    }
+
+    static QStringList &lines()
+    {
+        static QStringList all;
+        return all;
+    }
+    static QString text() { return lines().join(QLatin1Char('\n')); }
+    void clear() { lines().clear(); }
+    // Lines that contain `part`.
+    static QStringList matching(const QString &part)
+    {
+        return lines().filter(part);
+    }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext &, const QString &message)
+    {
+        lines().append(message);
+    }
+
+    QtMessageHandler m_previous = nullptr;
+    int m_level = 0;
+};
