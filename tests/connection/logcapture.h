@@ -37,9 +37,16 @@ public:
     }
 
 private:
+    // Program lines come quoted by qDebug(); the text between the quotes is kept.
     static void handler(QtMsgType, const QMessageLogContext &, const QString &message)
     {
-        lines().append(message);
+        QString line = message;
+        if (line.size() >= 2 && line.startsWith(QLatin1Char('"')) && line.endsWith(QLatin1Char('"'))) {
+            line = line.mid(1, line.size() - 2);
+            line.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+            line.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        }
+        lines().append(line);
     }
 
     QtMessageHandler m_previous = nullptr;
