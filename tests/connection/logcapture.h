@@ -42,11 +42,31 @@ private:
     {
         QString line = message;
         if (line.size() >= 2 && line.startsWith(QLatin1Char('"')) && line.endsWith(QLatin1Char('"'))) {
-            line = line.mid(1, line.size() - 2);
-            line.replace(QStringLiteral("\\\""), QStringLiteral("\""));
-            line.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+            line = unescape(line.mid(1, line.size() - 2));
         }
         lines().append(line);
+    }
+
+    static QString unescape(const QString &quoted)
+    {
+        QString out;
+        for (int i = 0; i < quoted.size(); ++i) {
+            const QChar c = quoted.at(i);
+            if (c != QLatin1Char('\\') || i + 1 == quoted.size()) {
+                out += c;
+                continue;
+            }
+            const QChar n = quoted.at(++i);
+            if (n == QLatin1Char('n'))
+                out += QLatin1Char('\n');
+            else if (n == QLatin1Char('t'))
+                out += QLatin1Char('\t');
+            else if (n == QLatin1Char('r'))
+                out += QLatin1Char('\r');
+            else
+                out += n;
+        }
+        return out;
     }
 
     QtMessageHandler m_previous = nullptr;
