@@ -9,6 +9,8 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -263,7 +265,13 @@ void TestConnectionTest::lateReplyIgnored()
     test.setUrls(http(), http());
     test.urlExists(http(), ConnectionTest::primaryPath(), 5000, false);
     QVERIFY(m_sim->waitForRequest(SimServerCheck::primaryPath()));
+    QPointer<NetworkAccessManager> replaced = test.networkManager();
+    QNetworkReply *stale = replaced->findChild<QNetworkReply *>();
+    QVERIFY(stale);
     test.urlExists(http(), ConnectionTest::fallbackPath(), 5000, false);
+    // The replaced manager is released later and may still report its reply.
+    QVERIFY(replaced);
+    emit replaced->finished(stale);
     QVERIFY(record.wait());
     QTest::qWait(600);
     QCOMPARE(record.names(), QStringList{"isConnected"});
