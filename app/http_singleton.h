@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -54,6 +55,8 @@ public:
 
     static QString sha256_hex(const QString &text);
     QString get_user_agent(const QString &domain, bool use) const;
+    // The same text for a given local time (get_user_agent passes the clock).
+    QString user_agent_at(const QDateTime &localTime, const QString &domain, bool use) const;
 
     // Build constants.
     static QString log_file_name();

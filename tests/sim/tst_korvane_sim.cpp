@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -87,6 +88,7 @@ private slots:
     void checkPaths();
     void apiKey();
     void recording();
+    void defaultPassphrase();
     void accessKey_data();
     void accessKey();
     void faults_data();
@@ -126,7 +128,6 @@ void TestKorvaneSim::initTestCase()
 void TestKorvaneSim::init()
 {
     m_sim.reset();
-    m_sim.setCertificate(TestPki::Kind::IpServer);
     m_nam.clearConnectionCache();
 }
 
@@ -387,6 +388,20 @@ void TestKorvaneSim::recording()
     QCOMPARE(send(m_sim.httpUrl("/ctrl/echo"), "GET", {}).status, 404);
 }
 
+// Without a setting the key is checked with the build's pass phrase, and reset() goes back to it.
+void TestKorvaneSim::defaultPassphrase()
+{
+    QCOMPARE(KorvaneSim::defaultPassphrase(), QStringLiteral(LUMORA_UA_PASSPHRASE));
+    m_sim.setUserAgentPassphrase("something else");
+    m_sim.reset();
+    const QByteArray ua = SimAccessKey::userAgent("1.0.0_1.RELEASE", "20261221090000", "0123456789",
+                                                  LUMORA_UA_PASSPHRASE);
+    const Reply r = send(m_sim.httpUrl(SimServerCheck::primaryPath()), "POST", kCheckBody, ua);
+    QCOMPARE(r.status, 200);
+    QCOMPARE(m_sim.lastRequest()->header("User-Agent"), ua);
+    QCOMPARE(m_sim.lastRequest()->accessKey, SimRequest::AccessKey::Valid);
+}
+
 void TestKorvaneSim::accessKey_data()
 {
     QTest::addColumn<QByteArray>("userAgent");
@@ -567,7 +582,7 @@ void TestKorvaneSim::streaming()
     m_sim.addStreamRoute("GET", "/stream", [](const SimRequest &, SimResponder *responder) {
         responder->sendHead(200, {{"Content-Type", "multipart/x-mixed-replace; boundary=frame"}});
         auto *timer = new QTimer(responder);
-        auto *left = new int(3);
+        auto left = std::make_shared<int>(3);
         QPointer<SimResponder> out(responder);
         QObject::connect(timer, &QTimer::timeout, responder, [out, timer, left] {
             if (!out)
@@ -575,7 +590,6 @@ void TestKorvaneSim::streaming()
             out->write("--frame\r\nContent-Type: image/jpeg\r\nContent-Length: 4\r\n\r\nJPEG\r\n");
             if (--*left == 0) {
                 timer->stop();
-                delete left;
                 out->finish();
             }
         });

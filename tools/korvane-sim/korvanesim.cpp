@@ -291,4 +291,6 @@ void KorvaneSim::reset()
     m_state->setPassphrase(defaultPassphrase());
     m_state->setDomains({});
     m_check.reset();
+    if (m_pki)
+        setCertificate(TestPki::Kind::IpServer);
 }

@@ -96,7 +96,8 @@ public:
 
     SimServerCheck &serverCheck() { return m_check; }
 
-    // Records, faults and the server check back to their defaults; routes stay.
+    // Records, faults, pass phrase, server check and certificate back to their
+    // defaults; routes stay.
     void reset();
 
 signals:

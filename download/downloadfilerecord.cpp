@@ -1,0 +1,3 @@
+#include "downloadfilerecord.h"
+
+DownloadFileRecord::DownloadFileRecord() = default;
