@@ -100,6 +100,7 @@ private:
 
 void TestConnectionTest::initTestCase()
 {
+    Http_singleton::instance()->generate_nonce(10);
     QVERIFY2(m_pki.generate(), qPrintable(m_pki.errorString()));
     NetworkAccessManager::setCaCertificateFile(m_pki.certificatePath(Kind::Authority));
 }
@@ -209,9 +210,7 @@ void TestConnectionTest::requestAndSecrets()
     QCOMPARE(r.header("Connection").toLower(), QByteArray("keep-alive"));
     QVERIFY(r.header("User-Agent").startsWith("LUMORA-" + Http_singleton::app_version().toLatin1()));
     QVERIFY(!r.hasHeader("Authorization"));
-    // An access key, when the User-Agent carries one, is right.
-    if (r.header("User-Agent").contains("access_key"))
-        QCOMPARE(int(r.accessKey), int(SimRequest::AccessKey::Valid));
+    QCOMPARE(int(r.accessKey), int(SimRequest::AccessKey::Valid));
 
     // Neither the check's key, the access key nor the user information reaches the log.
     const QString logged = LogCapture::text();
@@ -222,8 +221,8 @@ void TestConnectionTest::requestAndSecrets()
     QVERIFY(!logged.contains(QLatin1String("admin")));
     const QRegularExpressionMatch key =
         QRegularExpression(QStringLiteral("access_key ([0-9a-f]{64})")).match(QString::fromLatin1(r.header("User-Agent")));
-    if (key.hasMatch())
-        QVERIFY(!logged.contains(key.captured(1)));
+    QVERIFY(key.hasMatch());
+    QVERIFY(!logged.contains(key.captured(1)));
 }
 
 void TestConnectionTest::timeout()
