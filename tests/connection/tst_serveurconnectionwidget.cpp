@@ -1,6 +1,9 @@
 #include "connect.h"
 #include "http_singleton.h"
+#include "korvanesim.h"
+#include "networkaccessmanager.h"
 #include "serveurconnectionwidget.h"
+#include "tessalypki.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -10,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -26,6 +30,10 @@ private slots:
     void triggers_data();
     void triggers();
     void messageLine();
+    void handsCheckedServerToOwner_data();
+    void handsCheckedServerToOwner();
+    void failureShowsDriverText();
+    // Last: once the application was told to quit, no event loop runs again.
     void escapeQuits();
 };
 
@@ -187,6 +195,70 @@ void TestServeurConnectionWidget::escapeQuits()
     connect(&guard, &QTimer::timeout, &loop, [&loop] { loop.exit(42); });
     guard.start(5000);
     QCOMPARE(loop.exec(), 0);
+}
+
+void TestServeurConnectionWidget::handsCheckedServerToOwner_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("returnKey");
+    QTest::newRow("button, spaces around and inside") << " 127.0. 0.1 " << false;
+    QTest::newRow("Return, typed prefix and path") << "https://127.0.0.1/accueil/" << true;
+}
+
+void TestServeurConnectionWidget::handsCheckedServerToOwner()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, returnKey);
+    TessalyPki pki;
+    QVERIFY2(pki.generate(), qPrintable(pki.errorString()));
+    NetworkAccessManager::setCaCertificateFile(pki.certificatePath(TessalyPki::Kind::Authority));
+    KorvaneSim sim;
+    sim.setCertificate(pki.certificate(TessalyPki::Kind::SecureServerIp), pki.key(TessalyPki::Kind::SecureServerIp));
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    const QString port = QString::number(sim.httpsPort());
+
+    ServeurConnectionWidget form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QSignalSpy begin(&form, &ServeurConnectionWidget::beginConnect);
+    QSignalSpy stop(&form, &ServeurConnectionWidget::stopConnect);
+    QSignalSpy owner(&form, qOverload<QString, QString, bool>(&ServeurConnectionWidget::trigger));
+    child<QLineEdit>(form, "inServeur")->setText(address);
+    child<QLineEdit>(form, "inPort")->setText(QLatin1Char(' ') + port + QLatin1Char(' '));
+    if (returnKey)
+        QTest::keyClick(child<QLineEdit>(form, "inServeur"), Qt::Key_Return);
+    else
+        QTest::mouseClick(child<QPushButton>(form, "pushButton"), Qt::LeftButton);
+    QCOMPARE(begin.count(), 1);
+    QCOMPARE(child<QLabel>(form, "label_error")->text(), QStringLiteral("Connexion en cours ..."));
+    QVERIFY(owner.wait(8000));
+    const QString url = QStringLiteral("https://127.0.0.1:") + port;
+    QCOMPARE(owner.first(), (QVariantList{url, url, false}));
+    QCOMPARE(stop.count(), 0);
+    QVERIFY(child<QLabel>(form, "label_error")->text().isEmpty());
+    QCOMPARE(sim.requestCount(QStringLiteral("/bin/wzservercheck.php")), 1);
+    NetworkAccessManager::setCaCertificateFile(QStringLiteral(":/files/tessalyca.crt"));
+}
+
+void TestServeurConnectionWidget::failureShowsDriverText()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString port = QString::number(closed.serverPort());
+    closed.close();
+    ServeurConnectionWidget form;
+    QSignalSpy stop(&form, &ServeurConnectionWidget::stopConnect);
+    QSignalSpy owner(&form, qOverload<QString, QString, bool>(&ServeurConnectionWidget::trigger));
+    child<QLineEdit>(form, "inServeur")->setText(QStringLiteral("127.0.0.1"));
+    child<QLineEdit>(form, "inPort")->setText(port);
+    form.connection();
+    QVERIFY(stop.wait(8000));
+    QLabel *line = child<QLabel>(form, "label_error");
+    QCOMPARE(line->text(), QStringLiteral("Serveur injoignable, connexion impossible."));
+    QVERIFY(line->styleSheet().contains(QLatin1String("#E53935")));
+    QVERIFY(line->isEnabled());
+    QCOMPARE(owner.count(), 0);
+    QCOMPARE(stop.count(), 1);
 }
 
 QTEST_MAIN(TestServeurConnectionWidget)
