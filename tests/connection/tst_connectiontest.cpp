@@ -334,12 +334,13 @@ void TestConnectionTest::questionStopsTimer()
     m_sim->setCertificate(m_pki.certificate(Kind::LookAlike), m_pki.key(Kind::LookAlike));
     TestPrompter prompter;
     prompter.answer = SslPrompter::Answer::Accepted;
-    prompter.whileAsking = [] { QTest::qWait(600); };
+    prompter.whileAsking = [] { QTest::qWait(2500); };
     ConnectionTest test;
     Recorder record(test);
     test.set_use_ca_certificate(true);
     test.setUrls(https(), https());
-    test.urlExists(https(), ConnectionTest::primaryPath(), 200, true);
+    // The question stays open longer than the time-out.
+    test.urlExists(https(), ConnectionTest::primaryPath(), 1500, true);
     QVERIFY(record.wait());
     QCOMPARE(record.names(), QStringList{"isConnected"});
 }
