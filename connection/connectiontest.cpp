@@ -46,11 +46,12 @@ void ConnectionTest::set_api_key(const QString &key)
 
 void ConnectionTest::setUrls(const QString &url_server, const QString &url_connection)
 {
-    m_urlServer = url_server;
-    m_urlConnection = url_connection;
-    logLine(QStringLiteral("[INFO] Test connection :: set urls :: url_server :: ") + SafeUrl::forLog(url_server));
+    // User information is neither logged nor handed on to the owner's next step.
+    m_urlServer = SafeUrl::withoutUserInfo(url_server);
+    m_urlConnection = SafeUrl::withoutUserInfo(url_connection);
+    logLine(QStringLiteral("[INFO] Test connection :: set urls :: url_server :: ") + SafeUrl::forLog(m_urlServer));
     logLine(QStringLiteral("[INFO] Test connection :: set urls :: url_auto_connect :: ")
-            + SafeUrl::forLog(url_connection));
+            + SafeUrl::forLog(m_urlConnection));
 }
 
 void ConnectionTest::deleteTimer()

@@ -4,6 +4,7 @@
 #include "korvanesim.h"
 #include "logcapture.h"
 #include "networkaccessmanager.h"
+#include "safeurl.h"
 #include "tessalypki.h"
 #include "testprompter.h"
 
@@ -199,6 +200,8 @@ void TestConnectionTest::requestAndSecrets()
     test.urlExists(url.toString(), ConnectionTest::primaryPath(), 5000, false);
     QVERIFY(record.wait());
     QCOMPARE(record.names(), QStringList{"isConnected"});
+    const QString handedOn = SafeUrl::withoutUserInfo(url).toString();
+    QCOMPARE(record.events.first().mid(1, 2), (QStringList{handedOn, handedOn}));
 
     const SimRequest r = *m_sim->lastRequest();
     QCOMPARE(r.method, QByteArray("POST"));

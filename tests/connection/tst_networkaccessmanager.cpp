@@ -1,4 +1,5 @@
 #include "http_singleton.h"
+#include "korvanesim.h"
 #include "logcapture.h"
 #include "networkaccessmanager.h"
 #include "tessalypki.h"
@@ -27,6 +28,7 @@ private slots:
     void proxy_data();
     void proxy();
     void failedRequestLogsTwoLines();
+    void diskCacheServesOnlyStaticAnswers();
 
 private:
     QUrl closedUrl(const QString &path, const QString &scheme = QStringLiteral("http"));
@@ -225,6 +227,36 @@ void TestNetworkAccessManager::failedRequestLogsTwoLines()
     QVERIFY(lines.at(1).size() > 62);
     QVERIFY(!LogCapture::text().contains(QLatin1String("s3cret")));
     QVERIFY(!LogCapture::text().contains(QLatin1String("admin")));
+}
+
+void TestNetworkAccessManager::diskCacheServesOnlyStaticAnswers()
+{
+    KorvaneSim sim(KorvaneSim::Options{QHostAddress(QHostAddress::LocalHost), true, 0, false, 0, false});
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    const SimHandler cacheable = [](const SimRequest &) {
+        return SimResponse::text("answer").setHeader("Cache-Control", "max-age=3600");
+    };
+    const QStringList paths{QStringLiteral("/imgs/logo.png"), QStringLiteral("/cgi-bin/wzdownload"),
+                            QStringLiteral("/ctrl/auth/usersession"), QStringLiteral("/cgi-bin/playback")};
+    for (const QString &path : paths)
+        sim.addRoute("GET", path, cacheable);
+
+    // Twice each, through two managers that share the cache folder.
+    for (int round = 0; round < 2; ++round) {
+        NetworkAccessManager manager;
+        for (const QString &path : paths) {
+            QNetworkReply *reply = manager.get(QNetworkRequest(sim.httpUrl(path)));
+            QSignalSpy finished(reply, &QNetworkReply::finished);
+            QVERIFY(finished.wait());
+            QCOMPARE(reply->readAll(), QByteArray("answer"));
+            const bool fromCache = reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
+            QCOMPARE(fromCache, round == 1 && path == paths.first());
+        }
+    }
+    QCOMPARE(sim.requestCount(paths.at(0)), 1);
+    QCOMPARE(sim.requestCount(paths.at(1)), 2);
+    QCOMPARE(sim.requestCount(paths.at(2)), 2);
+    QCOMPARE(sim.requestCount(paths.at(3)), 2);
 }
 
 QTEST_GUILESS_MAIN(TestNetworkAccessManager)
