@@ -136,9 +136,9 @@ void installMessageHandler()
 void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     // A message raised while this thread is already inside the handler goes to
-    // the standard error only.
+    // the standard error only, masked like any other.
     if (t_inHandler) {
-        const QByteArray raw = message.toUtf8() + '\n';
+        const QByteArray raw = redactSecrets(message).toUtf8() + '\n';
         ::fwrite(raw.constData(), 1, size_t(raw.size()), stderr);
         return;
     }

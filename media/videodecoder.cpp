@@ -1,0 +1,265 @@
+#include "videodecoder.h"
+
+#include "ffmpeg_compat.h"
+#include "logger.h"
+#include "wzscaler.h"
+
+#include <QString>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/dict.h>
+}
+
+VideoDecoder::VideoDecoder() : scaler(new WZScaler) {}
+
+VideoDecoder::~VideoDecoder()
+{
+    closing = true;
+    if (codec_context) {
+        int drained = 0;
+        AVFrame *tmp = nullptr;
+        const int sent = draining ? 0 : avcodec_send_packet(codec_context, nullptr);
+        if (sent >= 0 && (tmp = av_frame_alloc())) {
+            while (avcodec_receive_frame(codec_context, tmp) >= 0) {
+                av_frame_unref(tmp);
+                ++drained;
+            }
+            av_frame_free(&tmp);
+        }
+        avcodec_flush_buffers(codec_context);
+        if (drained > 0)
+            logLine(QString::fromStdString("[INFO] Video Decoder [" + name + "] :: destruction :: drained "
+                                           + std::to_string(drained) + " pending frames before free_context"));
+        avcodec_free_context(&codec_context);
+    }
+    av_frame_free(&frame);
+    delete scaler;
+    scaler = nullptr;
+}
+
+void VideoDecoder::free_context()
+{
+    av_frame_free(&frame);
+    avcodec_free_context(&codec_context);
+    draining = false;
+}
+
+static AVCodecID codec_id_for(const std::string &name)
+{
+    if (name == "libx264" || name == "h264" || name == "h.264")
+        return AV_CODEC_ID_H264;
+    if (name == "hevc" || name == "h265" || name == "h.265")
+        return AV_CODEC_ID_HEVC;
+    if (name == "mpeg4")
+        return AV_CODEC_ID_MPEG4;
+    if (name == "jpeg" || name == "mjpeg")
+        return AV_CODEC_ID_MJPEG;
+    return AV_CODEC_ID_NONE;
+}
+
+bool VideoDecoder::open(const std::string &name_of_codec)
+{
+    codec_name = name_of_codec;
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "discardcorrupt", "1", 0);
+    if (closing) {
+        av_dict_free(&options);
+        return false;
+    }
+    free_context();
+
+    const AVCodecID id = codec_id_for(codec_name);
+    const AVCodec *codec = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id);
+    if (!codec) {
+        logText("[ERROR] Video Decoder :: Codec decode NULL");
+        av_dict_free(&options);
+        return false;
+    }
+    codec_context = avcodec_alloc_context3(codec);
+    if (!codec_context) {
+        logText("[ERROR] Video Decoder :: avcodec_alloc_context3 failed");
+        av_dict_free(&options);
+        return false;
+    }
+    codec_context->codec_type = AVMEDIA_TYPE_VIDEO;
+    codec_context->time_base = AVRational{1, 25};
+    codec_context->thread_count = 1;
+    codec_context->thread_type = FF_THREAD_FRAME;
+    const int ret = avcodec_open2(codec_context, codec, &options);
+    av_dict_free(&options);
+    if (ret < 0) {
+        logLine(QString::fromStdString("[ERROR] Video Decoder :: Could not open " + name));
+        avcodec_free_context(&codec_context);
+        return false;
+    }
+    frame = av_frame_alloc();
+    if (!frame) {
+        logText("[ERROR] Video Decoder :: av_frame_alloc failed");
+        avcodec_free_context(&codec_context);
+        return false;
+    }
+    first_frame_done = 0;
+    return true;
+}
+
+AVFrame *VideoDecoder::decode_frame(const uint8_t *data, int size, bool scale)
+{
+    if (!codec_context) {
+        logText("[ERROR] Video Decoder :: decode frame :: codec context is NULL");
+        return nullptr;
+    }
+    AVPacket *packet = av_packet_alloc();
+    if (!packet) {
+        logText("[ERROR] Video Decoder :: decode frame :: av_packet_alloc failed");
+        return nullptr;
+    }
+    if (!data) {
+        logText("[ERROR] Video Decoder :: decode frame :: buffer image is NULL");
+        av_packet_free(&packet);
+        return nullptr;
+    }
+    if (closing || draining) {
+        av_packet_free(&packet);
+        return nullptr;
+    }
+    packet->data = const_cast<uint8_t *>(data);
+    packet->size = size;
+
+    bool received = false;
+    int ret = avcodec_send_packet(codec_context, packet);
+    if (ret == AVERROR(EAGAIN)) {
+        // The decoder wants its output read first: take one picture, then the packet.
+        received = avcodec_receive_frame(codec_context, frame) >= 0;
+        ret = avcodec_send_packet(codec_context, packet);
+        if (ret < 0)
+            logText("[WARN] Video Decoder :: decode frame :: packet refused after reading the pending picture");
+    }
+    av_packet_free(&packet);
+    if (ret < 0 && !received) {
+        last_decode_ok = 0;
+        return nullptr;
+    }
+    if (!received)
+        received = avcodec_receive_frame(codec_context, frame) >= 0;
+    last_decode_ok = received ? 1 : 0;
+    if (closing || !received)
+        return nullptr;
+    return deliver(scale);
+}
+
+AVFrame *VideoDecoder::flush_frame(bool scale)
+{
+    if (!codec_context || closing)
+        return nullptr;
+    if (!draining) {
+        if (avcodec_send_packet(codec_context, nullptr) < 0)
+            return nullptr;
+        draining = true;
+    }
+    while (avcodec_receive_frame(codec_context, frame) >= 0) {
+        if (AVFrame *out = deliver(scale))
+            return out;
+    }
+    // Everything is out: make the decoder ready for a new stream.
+    avcodec_flush_buffers(codec_context);
+    draining = false;
+    return nullptr;
+}
+
+AVFrame *VideoDecoder::deliver(bool scale)
+{
+    // Pictures held back across a size change come out after the context took the
+    // new size: they keep their own size rather than being dropped.
+    const int picture_width = frame->width;
+    const int picture_height = frame->height;
+    if (picture_width < 1 || picture_height < 1)
+        return nullptr;
+    if (compat_frame_is_corrupt(frame))
+        logText("[WARN] Video Decoder :: decode frame :: FRAME IS CORRUPTED");
+    last_keyframe = compat_frame_is_key(frame);
+
+    if (!scale) {
+        width = picture_width;
+        height = picture_height;
+        if (!first_frame_done)
+            logText("[INFO] Video Decoder :: decode frame :: decode success :: return first frame");
+        first_frame_done = 1;
+        return frame;
+    }
+    if (!scaler) {
+        logText("[WARN] Video Decoder :: decode frame :: scaler is NULL");
+        return nullptr;
+    }
+    if (!scaler->is_ready() || !first_frame_done || rebuild_scaler || picture_width != width
+        || picture_height != height) {
+        setup_scaler(picture_width, picture_height, static_cast<AVPixelFormat>(frame->format));
+        width = picture_width;
+        height = picture_height;
+    }
+    AVFrame *out = scaler->scale(frame);
+    if (!out) {
+        logText("[WARN] Video Decoder :: decode frame :: failed to scale frame");
+        return nullptr;
+    }
+    if (!first_frame_done)
+        logText("[INFO] Video Decoder :: decode frame :: decode success :: return first frame after scale");
+    first_frame_done = 1;
+    return out;
+}
+
+void VideoDecoder::setup_scaler(int src_width, int src_height, AVPixelFormat src_format)
+{
+    if (src_width < 1 || src_height < 1)
+        return;
+    int ow, oh;
+    bool aspect;
+    if (out_width < 1) {
+        ow = src_width;
+        oh = out_height > 0 ? out_height : src_height;
+        aspect = false;
+    } else if (out_height > 0) {
+        ow = out_width;
+        oh = out_height;
+        aspect = keep_aspect;
+    } else {
+        ow = out_width;
+        oh = src_height;
+        aspect = false;
+    }
+    logLine(QStringLiteral("[INFO]  Video Decoder :: setup_scaler :: %1x%2 -> %3x%4%5")
+                .arg(src_width)
+                .arg(src_height)
+                .arg(ow)
+                .arg(oh)
+                .arg(aspect ? " (aspect)" : ""));
+    if (scaler) {
+        rebuild_scaler = false;
+        scaler->set_name(QString::fromStdString(name));
+        scaler->set_video_quality(scale_flags);
+        scaler->setup_scaler(src_width, src_height, ow, oh, aspect, src_format, AV_PIX_FMT_BGRA);
+    }
+}
+
+void VideoDecoder::set_output_size(int w, int h, bool aspect)
+{
+    if (w < 0 || h < 0)
+        return;
+    if (w != out_width || h != out_height || aspect != keep_aspect) {
+        out_width = w;
+        out_height = h;
+        keep_aspect = aspect;
+        rebuild_scaler = true;
+    }
+}
+
+void VideoDecoder::set_scale_flags(int flags)
+{
+    if (flags != -1)
+        scale_flags = flags;
+}
+
+int VideoDecoder::get_pix_fmt() const
+{
+    return codec_context ? codec_context->pix_fmt : -1;
+}

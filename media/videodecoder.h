@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+struct AVCodecContext;
+struct AVPacket;
+class WZScaler;
+
+// Decodes the servers' video codecs one packet at a time; optionally converts
+// each picture to BGRA through its own scaler. Used by one thread at a time.
+class VideoDecoder
+{
+public:
+    VideoDecoder();
+    ~VideoDecoder();
+    VideoDecoder(const VideoDecoder &) = delete;
+    VideoDecoder &operator=(const VideoDecoder &) = delete;
+
+    bool open(const std::string &codec_name);
+    AVFrame *decode_frame(const uint8_t *data, int size, bool scale);
+    // After the last packet: hands out the pictures the decoder still holds, one
+    // per call, then null; the decoder then accepts packets again.
+    AVFrame *flush_frame(bool scale);
+
+    void setup_scaler(int src_width, int src_height, AVPixelFormat src_format);
+    void set_output_size(int width, int height, bool keep_aspect);
+    void set_scale_flags(int flags);
+
+    int get_width() const { return width; }
+    int get_height() const { return height; }
+    int get_pix_fmt() const;
+    bool is_keyframe() const { return last_keyframe; }
+    AVFrame *get_avframe() const { return frame; }
+    std::string get_codec_name() const { return codec_name; }
+    WZScaler *get_scaler() const { return scaler; }
+
+    std::string name;
+
+private:
+    AVFrame *deliver(bool scale);
+    void free_context();
+
+    bool closing = false;
+    bool last_keyframe = false;
+    int first_frame_done = 0;
+    int last_decode_ok = 0;
+    int width = -1;
+    int height = -1;
+    AVCodecContext *codec_context = nullptr;
+    AVFrame *frame = nullptr;
+    WZScaler *scaler = nullptr;
+    std::string codec_name;
+    int scale_flags = 1024;
+    int out_width = 0;
+    int out_height = 0;
+    bool keep_aspect = false;
+    bool rebuild_scaler = false;
+    bool draining = false;
+};

@@ -1,0 +1,244 @@
+#include "wzscaler.h"
+
+#include "logger.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+WZScaler::WZScaler(QObject *parent) : QObject(parent) {}
+
+WZScaler::~WZScaler()
+{
+    alive = false;
+    QMutexLocker lock(&mutex);
+    release();
+    ready.store(false);
+}
+
+void WZScaler::set_name(const QString &value)
+{
+    QMutexLocker lock(&mutex);
+    name = value;
+}
+
+void WZScaler::set_video_quality(int value)
+{
+    if (!alive) {
+        logText("[WARN] WZScaler :: set video quality called after destructor!");
+        return;
+    }
+    QMutexLocker lock(&mutex);
+    flags = value;
+}
+
+int WZScaler::colorspace_to_sws(int colorspace)
+{
+    switch (colorspace) {
+    case AVCOL_SPC_BT709: return SWS_CS_ITU709;
+    case AVCOL_SPC_FCC: return SWS_CS_FCC;
+    case AVCOL_SPC_BT470BG: return SWS_CS_ITU601;
+    case AVCOL_SPC_SMPTE240M: return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
+    default: return SWS_CS_DEFAULT;
+    }
+}
+
+bool WZScaler::is_full_range_format(int format)
+{
+    return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P
+        || format == AV_PIX_FMT_YUVJ444P || format == AV_PIX_FMT_YUVJ440P;
+}
+
+void WZScaler::fit_size(int sw, int sh, int dw, int dh, bool aspect, int *ow, int *oh)
+{
+    int w = dw >= 1 ? dw : sw;
+    int h = dh >= 1 ? dh : sh;
+    if (aspect) {
+        const double factor = double(sw) / sh > double(w) / h ? double(w) / sw : double(h) / sh;
+        if (factor > 1.0) {
+            w = sw;
+            h = sh;
+        } else {
+            w = int(sw * factor);
+            h = int(sh * factor);
+        }
+    }
+    *ow = qMax(1, w);
+    *oh = qMax(1, h);
+}
+
+void WZScaler::release()
+{
+    sws_freeContext(context);
+    context = nullptr;
+    av_frame_free(&output);
+    src_width = src_height = dst_width = dst_height = 0;
+    applied_src_range = applied_dst_range = applied_colorspace = -1;
+}
+
+void WZScaler::setup_scaler(int sw, int sh, int dw, int dh, bool aspect, AVPixelFormat sf,
+                            AVPixelFormat df)
+{
+    QMutexLocker lock(&mutex);
+    setup_locked(sw, sh, dw, dh, aspect, sf, df);
+}
+
+void WZScaler::setup_locked(int sw, int sh, int dw, int dh, bool aspect, AVPixelFormat sf,
+                            AVPixelFormat df)
+{
+    req_width = dw;
+    req_height = dh;
+    keep_aspect = aspect;
+    if (sw < 1 || sh < 1) {
+        logLine("[WARN] WZScaler [" + name + "] :: setup_scaler invalid src size");
+        ready.store(false);
+        return;
+    }
+    int ow = 0, oh = 0;
+    fit_size(sw, sh, dw, dh, aspect, &ow, &oh);
+    if (context && output && sw == src_width && sh == src_height && ow == dst_width
+        && oh == dst_height && sf == src_pix_fmt && df == dst_pix_fmt)
+        return;
+
+    release();
+    src_width = sw;
+    src_height = sh;
+    dst_width = ow;
+    dst_height = oh;
+    src_pix_fmt = sf;
+    dst_pix_fmt = df;
+    context = sws_getContext(sw, sh, sf, ow, oh, df, flags, nullptr, nullptr, nullptr);
+    if (!context) {
+        logLine("[ERROR] WZScaler [" + name + "] :: sws_getContext failed");
+        release();
+        ready.store(false);
+        return;
+    }
+    set_colorspace(is_full_range_format(sf) ? 1 : 0, is_full_range_format(df) ? 1 : 0, SWS_CS_DEFAULT);
+
+    output = av_frame_alloc();
+    if (!output) {
+        logLine("[ERROR] WZScaler [" + name + "] :: av_frame_alloc failed");
+        release();
+        ready.store(false);
+        return;
+    }
+    output->format = df;
+    output->width = ow;
+    output->height = oh;
+    const int ret = av_frame_get_buffer(output, 32);
+    if (ret < 0) {
+        logLine(QStringLiteral("[ERROR] WZScaler [%1] :: av_frame_get_buffer failed: %2").arg(name).arg(ret));
+        release();
+        ready.store(false);
+        return;
+    }
+    logLine(QStringLiteral("[DEBUG] WZScaler [%1] :: setup OK: dst=%2x%3 data0=%4 ls0=%5")
+                .arg(name)
+                .arg(output->width)
+                .arg(output->height)
+                .arg(quintptr(output->data[0]))
+                .arg(output->linesize[0]));
+    ready.store(true);
+}
+
+void WZScaler::set_colorspace(int src_range, int dst_range, int colorspace)
+{
+    if (!context)
+        return;
+    if (src_range == applied_src_range && dst_range == applied_dst_range && colorspace == applied_colorspace)
+        return;
+    const int *table = sws_getCoefficients(colorspace);
+    const int ret = sws_setColorspaceDetails(context, table, src_range, table, dst_range, 0, 1 << 16, 1 << 16);
+    if (ret < 0) {
+        logLine(QStringLiteral("[WARN] WZScaler [%1] :: sws_setColorspaceDetails failed: %2").arg(name).arg(ret));
+        return;
+    }
+    applied_src_range = src_range;
+    applied_dst_range = dst_range;
+    applied_colorspace = colorspace;
+    logLine(QStringLiteral("[DEBUG] WZScaler [%1] :: colorspace set: src=%2 dst=%3 cs=%4")
+                .arg(name)
+                .arg(src_range ? "full" : "limited")
+                .arg(dst_range ? "full" : "limited")
+                .arg(colorspace));
+}
+
+AVFrame *WZScaler::convert_locked(const uint8_t *const planes[], const int line_sizes[], int height,
+                                  int src_range, int colorspace)
+{
+    const int ret = av_frame_make_writable(output);
+    if (ret < 0) {
+        logLine(QStringLiteral("[WARN] WZScaler [%1] :: av_frame_make_writable failed: %2").arg(name).arg(ret));
+        return nullptr;
+    }
+    set_colorspace(src_range, is_full_range_format(dst_pix_fmt) ? 1 : 0, colorspace);
+    if (sws_scale(context, planes, line_sizes, 0, height, output->data, output->linesize) <= 0)
+        return nullptr;
+    return output;
+}
+
+AVFrame *WZScaler::scale(const AVFrame *source)
+{
+    QMutexLocker lock(&mutex);
+    if (!alive || !source || !source->data[0] || !context || !output)
+        return nullptr;
+    if (source->width != src_width || source->height != src_height || source->format != src_pix_fmt) {
+        lock.unlock();
+        setup_scaler(source->width, source->height, req_width, req_height, keep_aspect,
+                     static_cast<AVPixelFormat>(source->format), static_cast<AVPixelFormat>(dst_pix_fmt));
+        lock.relock();
+        if (!context || !output)
+            return nullptr;
+        // Another thread may have set the scaler up for another geometry meanwhile.
+        if (source->width != src_width || source->height != src_height || source->format != src_pix_fmt)
+            return nullptr;
+    }
+    int src_range;
+    if (source->color_range == AVCOL_RANGE_JPEG)
+        src_range = 1;
+    else if (source->color_range == AVCOL_RANGE_MPEG)
+        src_range = 0;
+    else
+        src_range = is_full_range_format(source->format) ? 1 : 0;
+    return convert_locked(source->data, source->linesize, source->height, src_range,
+                          colorspace_to_sws(source->colorspace));
+}
+
+AVFrame *WZScaler::scale_planes(const uint8_t *const planes[], const int line_sizes[], int sw, int sh,
+                                AVPixelFormat sf)
+{
+    QMutexLocker lock(&mutex);
+    if (!alive || !planes || !context || !output)
+        return nullptr;
+    if (sw != src_width || sh != src_height || sf != src_pix_fmt) {
+        lock.unlock();
+        setup_scaler(sw, sh, req_width, req_height, keep_aspect, sf, static_cast<AVPixelFormat>(dst_pix_fmt));
+        lock.relock();
+        if (!context || !output)
+            return nullptr;
+        if (sw != src_width || sh != src_height || sf != src_pix_fmt)
+            return nullptr;
+    }
+    return convert_locked(planes, line_sizes, sh, is_full_range_format(sf) ? 1 : 0, SWS_CS_DEFAULT);
+}
+
+AVFrame *WZScaler::scale_planes(const uint8_t *const planes[], const int line_sizes[], int sw, int sh)
+{
+    AVPixelFormat format;
+    {
+        QMutexLocker lock(&mutex);
+        format = static_cast<AVPixelFormat>(src_pix_fmt);
+    }
+    return scale_planes(planes, line_sizes, sw, sh, format);
+}
+
+int WZScaler::get_src_width() { QMutexLocker l(&mutex); return src_width; }
+int WZScaler::get_src_height() { QMutexLocker l(&mutex); return src_height; }
+int WZScaler::get_dst_width() { QMutexLocker l(&mutex); return dst_width; }
+int WZScaler::get_dst_height() { QMutexLocker l(&mutex); return dst_height; }
+int WZScaler::get_src_pix_fmt() { QMutexLocker l(&mutex); return src_pix_fmt; }
+int WZScaler::get_dst_pix_fmt() { QMutexLocker l(&mutex); return dst_pix_fmt; }
+AVFrame *WZScaler::get_output_frame() { QMutexLocker l(&mutex); return output; }

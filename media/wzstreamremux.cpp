@@ -1,0 +1,202 @@
+#include "wzstreamremux.h"
+
+#include "logger.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
+
+namespace {
+
+// Everything one remux opens, released on every way out.
+struct RemuxState
+{
+    AVPacket *packet = nullptr;
+    AVFormatContext *input = nullptr;
+    AVFormatContext *output = nullptr;
+    AVDictionary *options = nullptr;
+
+    ~RemuxState()
+    {
+        av_packet_free(&packet);
+        avformat_close_input(&input);
+        if (output) {
+            if (output->pb && !(output->oformat->flags & AVFMT_NOFILE))
+                avio_closep(&output->pb);
+            avformat_free_context(output);
+        }
+        av_dict_free(&options);
+    }
+};
+
+bool sync_file(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+WZStreamRemux::WZStreamRemux()
+{
+    logText("[INFO] WZStream Remux :: create instance");
+}
+
+WZStreamRemux::~WZStreamRemux()
+{
+    logText("[INFO] WZStream Remux :: create destroy");
+}
+
+const char *WZStreamRemux::input_protocols()
+{
+    return "file,http,https,tcp,tls";
+}
+
+int WZStreamRemux::remux(QString &input, const QString &temporary_output, QString &final_output, double fps)
+{
+    logLine("[INFO] WZStream Remux :: remux url " + input + " to file " + final_output);
+    final_output.replace(QLatin1Char(' '), QLatin1Char('_'));
+    input.remove(QStringLiteral("&wzmultipart=1"));
+    logLine("[INFO] WZStream Remux :: remux url after convert " + input + " to file " + temporary_output);
+
+    const int rate = int(100 * fps);
+    if (rate < 1) {
+        logLine(QStringLiteral("[ERROR] WZStream Remux :: invalid frame rate %1").arg(fps));
+        return 1;
+    }
+    const AVRational packet_rate{100, rate};
+    const int announced = qMax(1, int(fps));
+
+    RemuxState s;
+    s.packet = av_packet_alloc();
+    if (!s.packet) {
+        logText("[ERROR] WZStream Remux :: Could not allocate AVPacket");
+        return 1;
+    }
+    const QByteArray in_path = input.toUtf8();
+    av_dict_set(&s.options, "protocol_whitelist", input_protocols(), 0);
+    int ret = avformat_open_input(&s.input, in_path.constData(), nullptr, &s.options);
+    av_dict_free(&s.options);
+    if (ret < 0) {
+        logLine(QStringLiteral("[ERROR] WZStream Remux :: Could not open input :: %1").arg(ret));
+        return -15;
+    }
+    if (avformat_find_stream_info(s.input, nullptr) < 0) {
+        logText("[ERROR] WZStream Remux :: Failed to retrieve input stream information");
+        return -16;
+    }
+    av_dump_format(s.input, 0, in_path.constData(), 0);
+
+    const QByteArray out_path = temporary_output.toUtf8();
+    avformat_alloc_output_context2(&s.output, nullptr, nullptr, out_path.constData());
+    if (!s.output) {
+        logLine("[ERROR] WZStream Remux :: Could not create output context for " + temporary_output);
+        return -17;
+    }
+
+    std::vector<int> stream_map(s.input->nb_streams, -1);
+    for (unsigned i = 0; i < s.input->nb_streams; ++i) {
+        const AVStream *in = s.input->streams[i];
+        const AVMediaType type = in->codecpar->codec_type;
+        if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_SUBTITLE)
+            continue;
+        AVStream *out = avformat_new_stream(s.output, nullptr);
+        if (!out) {
+            logText("[ERROR] WZStream Remux :: Failed allocating output stream");
+            return -18;
+        }
+        stream_map[i] = out->index;
+        if (avcodec_parameters_copy(out->codecpar, in->codecpar) < 0) {
+            logText("[ERROR] WZStream Remux :: Failed to copy codec parameters");
+            return -19;
+        }
+        out->codecpar->codec_tag = 0;
+        out->time_base = in->time_base;
+        out->avg_frame_rate = AVRational{announced, 1};
+        out->r_frame_rate = AVRational{announced, 1};
+    }
+    av_dump_format(s.output, 0, out_path.constData(), 1);
+
+    if (!(s.output->oformat->flags & AVFMT_NOFILE)) {
+        av_dict_set(&s.options, "protocol_whitelist", "file", 0);
+        ret = avio_open2(&s.output->pb, out_path.constData(), AVIO_FLAG_WRITE, nullptr, &s.options);
+        av_dict_free(&s.options);
+        if (ret < 0) {
+            logText("[ERROR] WZStream Remux :: Could not open output file");
+            return -20;
+        }
+    }
+    if (avformat_write_header(s.output, nullptr) < 0) {
+        logText("[ERROR] WZStream Remux :: Error occurred when opening output file");
+        return -21;
+    }
+
+    // Each output stream counts its own packets: the n-th packet of a stream is at n / fps.
+    std::vector<int64_t> counters(s.output->nb_streams, 0);
+    int read = 0;
+    bool write_failed = false;
+    while (true) {
+        read = av_read_frame(s.input, s.packet);
+        if (read < 0) {
+            logText("[WARN] WZStream Remux :: failed to read frame");
+            break;
+        }
+        const int index = s.packet->stream_index;
+        if (index < 0 || index >= int(stream_map.size()) || stream_map[index] < 0) {
+            av_packet_unref(s.packet);
+            continue;
+        }
+        AVStream *out = s.output->streams[stream_map[index]];
+        int64_t &n = counters[out->index];
+        s.packet->stream_index = out->index;
+        s.packet->pts = s.packet->dts = av_rescale_q_rnd(n, packet_rate, out->time_base,
+                                                         AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+        s.packet->duration = av_rescale_q(1, packet_rate, out->time_base);
+        s.packet->pos = -1;
+        ret = av_interleaved_write_frame(s.output, s.packet);
+        av_packet_unref(s.packet);
+        if (ret < 0) {
+            logText("[ERROR] WZStream Remux :: Error muxing packet");
+            write_failed = true;
+            break;
+        }
+        ++n;
+    }
+
+    bool closed = av_write_trailer(s.output) >= 0;
+    if (s.output->pb && !(s.output->oformat->flags & AVFMT_NOFILE)) {
+        avio_flush(s.output->pb);
+        closed = closed && s.output->pb->error >= 0;
+        closed = avio_closep(&s.output->pb) >= 0 && closed;
+    }
+    if (write_failed || read != AVERROR_EOF || !closed) {
+        logText("[ERROR] WZStream Remux :: Error occurred ");
+        return 1;
+    }
+    logText("[INFO] WZStream Remux :: Completed");
+
+    // The input goes only once the result is safely under its final name.
+    if (!sync_file(temporary_output) || !QFile::rename(temporary_output, final_output)
+        || !QFileInfo::exists(final_output)) {
+        logLine("[ERROR] WZStream Remux :: Could not move " + temporary_output + " to " + final_output
+                + " :: input kept");
+        return -22;
+    }
+    if (!QFile::remove(input) && QFileInfo::exists(input))
+        logLine("[WARN] WZStream Remux :: could not delete input " + input);
+    return 0;
+}
