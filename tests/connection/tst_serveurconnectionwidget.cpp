@@ -70,6 +70,20 @@ void TestServeurConnectionWidget::rowGeometry()
     QCOMPARE(child<QLineEdit>(form, "inServeur")->placeholderText(), QStringLiteral("Adresse du serveur"));
     QVERIFY(!child<QLabel>(form, "label_error")->isEnabled());
     QVERIFY(child<QLabel>(form, "label_error")->styleSheet().contains(QLatin1String("#E53935")));
+    QCOMPARE(child<QLabel>(form, "pluslabel")->styleSheet(), QStringLiteral("border: none; background: black"));
+
+    // The deployment's icon replaces the black square.
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("external"))));
+    QFile icon(dir.filePath(QStringLiteral("external/icon.png")));
+    QVERIFY(icon.open(QIODevice::WriteOnly));
+    icon.close();
+    Http_singleton::instance()->set_external_path(dir.path() + QLatin1Char('/'));
+    form.setFrameGeometry(0, 0, 1200, 125);
+    Http_singleton::instance()->set_external_path(QString());
+    QCOMPARE(child<QLabel>(form, "pluslabel")->styleSheet(),
+             QStringLiteral("border: none; background: url(") + icon.fileName()
+                 + QStringLiteral(") top center no-repeat; width:64px; height:64px;"));
 }
 
 void TestServeurConnectionWidget::buttonColours_data()
