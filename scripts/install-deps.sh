@@ -19,7 +19,7 @@ PACKAGES=(
   # network, crypto, formats
   libcurl4-openssl-dev libssl-dev openssl libxml2-dev zlib1g-dev libzip-dev libarchive-dev
   # headless tests and benchmarks
-  xvfb xauth libbenchmark-dev fonts-dejavu-core
+  xvfb xauth libxcb1-dev libbenchmark-dev fonts-dejavu-core
 )
 
 missing=()

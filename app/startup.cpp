@@ -1,0 +1,192 @@
+#include "startup.h"
+
+#include "browserapplication.h"
+#include "crashhandler.h"
+#include "externalconfiguration.h"
+#include "externalserver.h"
+#include "http_singleton.h"
+#include "logger.h"
+#include "settings.h"
+
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTranslator>
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+void chooseRenderBackend()
+{
+    switch (renderBackendFor(Settings::get_render_hint().toLower())) {
+    case RenderBackend::OpenGL:
+        logText("[INFO] MAIN :: render backend choisi :: OpenGL (desktop GL)");
+        QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        break;
+    case RenderBackend::Software:
+        logText("[INFO] MAIN :: render backend choisi :: Software");
+        QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
+        QQuickWindow::setSceneGraphBackend(QStringLiteral("software"));
+        break;
+    case RenderBackend::Rhi:
+        logText("[INFO] MAIN :: render backend choisi :: Auto (RHI defaut)");
+        QQuickWindow::setSceneGraphBackend(QStringLiteral("rhi"));
+        break;
+    }
+}
+
+void createDataDirectory()
+{
+    QDir home = QDir::home();
+    const QString name = QStringLiteral(".") + Http_singleton::product_label();
+    if (!home.cd(name))
+        home.mkdir(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void loadQtTranslation(QTranslator &translator)
+{
+    const QLocale french(QLocale::French, QLocale::France);
+    const bool loaded = translator.load(QStringLiteral(":/files/translations/qtbase_fr.qm"))
+                        || translator.load(french, QStringLiteral("qtbase"), QStringLiteral("_"),
+                                           QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (loaded)
+        QCoreApplication::installTranslator(&translator);
+    else
+        logText("[WARN] MAIN :: traduction Qt fran\xc3\xa7" "aise introuvable : les libell\xc3\xa9s standards resteront en anglais");
+    QLocale::setDefault(french);
+}
+
+void logRenderer()
+{
+    const QString backend = QQuickWindow::sceneGraphBackend();
+    logLine(QStringLiteral("[INFO] MAIN :: scene graph backend :: ") + backend);
+    // Qt Quick answers its RHI interface even when the software back end is
+    // chosen; the back end then says what really renders.
+    QSGRendererInterface::GraphicsApi api = QQuickWindow::graphicsApi();
+    if (backend == QLatin1String("software"))
+        api = QSGRendererInterface::Software;
+    switch (api) {
+    case QSGRendererInterface::Software:
+        logText("[INFO] MAIN :: renderer :: Software");
+        break;
+    case QSGRendererInterface::OpenGL:
+        logText("[INFO] MAIN :: renderer :: OpenGL");
+        break;
+    case QSGRendererInterface::Direct3D11:
+        logText("[INFO] MAIN :: renderer :: Direct3D11");
+        break;
+    case QSGRendererInterface::Vulkan:
+        logText("[INFO] MAIN :: renderer :: Vulkan");
+        break;
+    case QSGRendererInterface::Metal:
+        logText("[INFO] MAIN :: renderer :: Metal");
+        break;
+    case QSGRendererInterface::Null:
+        logText("[INFO] MAIN :: renderer :: no backend");
+        break;
+    default:
+        logText("[INFO] MAIN :: renderer :: unknown backend");
+        break;
+    }
+}
+
+void registerFonts()
+{
+    for (const char *style : {"Regular", "Medium", "SemiBold", "Bold", "Italic"})
+        QFontDatabase::addApplicationFont(QStringLiteral(":/imgs/fonts/Public_Sans/static/PublicSans-%1.ttf")
+                                              .arg(QLatin1String(style)));
+    QFont font(QStringLiteral("Public Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    QApplication::setFont(font);
+}
+
+} // namespace
+
+RenderBackend renderBackendFor(const QString &hint)
+{
+    if (hint.contains(QLatin1String("opengl")))
+        return RenderBackend::OpenGL;
+    if (hint.contains(QLatin1String("software")))
+        return RenderBackend::Software;
+    return RenderBackend::Rhi;
+}
+
+int lumoraMain(int argc, char *argv[])
+{
+    Http_singleton *context = Http_singleton::instance();
+    context->set_log_level(1);
+
+    avformat_network_init();
+    OPENSSL_init_ssl(0, nullptr);
+    SDL_SetMainReady();
+    curl_global_init(CURL_GLOBAL_ALL);
+
+    context->generate_nonce(10);
+
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "1");
+    qputenv("QT_SCALE_FACTOR_ROUNDING_POLICY", "PassThrough");
+
+    createDataDirectory();
+    installMessageHandler();
+    chooseRenderBackend();
+
+    BrowserApplication application(argc, argv);
+    startCrashHandler();
+
+    QTranslator translator;
+    loadQtTranslation(translator);
+
+    {
+        Settings settings;
+        const QString decoder = settings.get_hardware_decoder();
+        if (!decoder.isEmpty())
+            Settings::set_render_hint(decoder);
+    }
+
+    logRenderer();
+
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--explicitly-allowed-ports=10080");
+    if (context->get_remote_debug_port() > 0) {
+        const QString address = QStringLiteral("127.0.0.1:") + QString::number(context->get_remote_debug_port());
+        qputenv("QTWEBENGINE_REMOTE_DEBUGGING", address.toUtf8());
+        logLine(QStringLiteral("[INFO] MAIN :: remote debugging enabled on ") + address);
+    }
+
+    registerFonts();
+
+    ExternalConfiguration configuration;
+    const QList<ExternalServer *> servers = configuration.get_server_list();
+    if (!servers.isEmpty()) {
+        const ExternalServer *first = servers.first();
+        if (!first->get_address().isEmpty() && !first->get_port().isEmpty())
+            application.setImportUrl(QStringLiteral("https://") + first->get_address() + QLatin1Char(':')
+                                     + first->get_port() + QStringLiteral("/importation"));
+    }
+
+    if (context->is_kiosk_mode()) {
+        application.newMainWindow(false);
+    } else {
+        application.newMainWindow(true);
+        application.startAutoUpdate();
+    }
+
+    application.exec();
+
+    logText("[INFO] MAIN :: Quit");
+    SDL_Quit();
+    curl_global_cleanup();
+    avformat_network_deinit();
+    return 0;
+}

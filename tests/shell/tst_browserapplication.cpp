@@ -1,0 +1,170 @@
+#include "browserapplication.h"
+#include "http_singleton.h"
+#include "mainwindow.h"
+
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+// The command line as the application object reads it into the context. One
+// application object per row, built and destroyed in turn.
+namespace {
+QStringList g_log;
+
+void capture(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_log.append(message);
+}
+
+struct Application
+{
+    explicit Application(const QStringList &arguments)
+    {
+        storage.push_back(QByteArray("lumora"));
+        for (const QString &argument : arguments)
+            storage.push_back(argument.toLocal8Bit());
+        for (QByteArray &bytes : storage)
+            argv.push_back(bytes.data());
+        argv.push_back(nullptr);
+        argc = int(storage.size());
+        object = std::make_unique<BrowserApplication>(argc, argv.data());
+    }
+    std::vector<QByteArray> storage;
+    std::vector<char *> argv;
+    int argc = 0;
+    std::unique_ptr<BrowserApplication> object;
+};
+
+void resetContext()
+{
+    Http_singleton *context = Http_singleton::instance();
+    context->set_log_level(1);
+    context->set_remote_debug_port(0);
+    context->set_kiosk_mode(false);
+    context->set_cameras_limit(4);
+    context->set_user_path(QString());
+    context->set_external_path(QString());
+    context->set_packet_type(QString());
+    context->set_standalone(true);
+    context->set_autoupdate_enabled(true);
+}
+}
+
+class TestBrowserApplication : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void options_data();
+    void options();
+    void windows();
+};
+
+void TestBrowserApplication::init()
+{
+    resetContext();
+    g_log.clear();
+}
+
+void TestBrowserApplication::options_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("remote port") << QStringList{"--remote-debug-port=9222"} << "remote" << "9222"
+                                 << "[INFO] Application :: parameters :: remote debugging enabled on 127.0.0.1:9222";
+    const QString invalid =
+        QStringLiteral("[WARN] Application :: parameters :: invalid --remote-debug-port value, remote debugging disabled");
+    QTest::newRow("remote port too big") << QStringList{"--remote-debug-port=65536"} << "remote" << "0" << invalid;
+    QTest::newRow("remote port not a number") << QStringList{"--remote-debug-port=abc"} << "remote" << "0" << invalid;
+    QTest::newRow("cameras limit") << QStringList{"--cameras_limit=9"} << "cameras" << "9" << "";
+    QTest::newRow("cameras limit not a number") << QStringList{"--cameras_limit=x"} << "cameras" << "4" << "";
+    QTest::newRow("user path") << QStringList{"--user_path=/srv/u"} << "user" << "/srv/u" << "";
+    QTest::newRow("external path kept as given") << QStringList{"--external_path=/opt/deploy"} << "external"
+                                                 << "/opt/deploy" << "";
+    QTest::newRow("rpm package") << QStringList{"--packet_type=lumora.rpm"} << "standalone" << "0"
+                                 << "[INFO] Application :: parameters :: set app standalone to FALSE";
+    QTest::newRow("DEB in capitals stays standalone") << QStringList{"--packet_type=DEB"} << "standalone" << "1" << "";
+    QTest::newRow("no automatic updates") << QStringList{"--disable_autoupdate"} << "autoupdate" << "0" << "";
+    QTest::newRow("kiosk") << QStringList{"--kiosk=https://10.0.0.7/"} << "kiosk" << "1 https://10.0.0.7/" << "";
+    QTest::newRow("url") << QStringList{"--url=https://10.0.0.8/"} << "url" << "https://10.0.0.8/"
+                         << "[INFO] Application :: parameters :: connect url :: https://10.0.0.8/";
+    QTest::newRow("later wins") << QStringList{"--url=https://a/", "--kiosk=https://b/"} << "url" << "https://b/"
+                                << "[INFO] Application :: parameters :: connect url :: https://a/";
+    QTest::newRow("kiosk size") << QStringList{"--size=800x600"} << "size" << "800x600" << "";
+    QTest::newRow("size without x") << QStringList{"--size=800"} << "size" << "-1x-1" << "";
+}
+
+void TestBrowserApplication::options()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, logged);
+
+    qInstallMessageHandler(capture);
+    Application application(arguments);
+    qInstallMessageHandler(nullptr);
+    BrowserApplication *app = application.object.get();
+    QCOMPARE(BrowserApplication::instance(), app);
+    Http_singleton *context = Http_singleton::instance();
+    QString actual;
+    if (field == QLatin1String("remote"))
+        actual = QString::number(context->get_remote_debug_port());
+    else if (field == QLatin1String("cameras"))
+        actual = QString::number(context->get_cameras_limit());
+    else if (field == QLatin1String("user"))
+        actual = context->get_user_path();
+    else if (field == QLatin1String("external"))
+        actual = context->get_external_path();
+    else if (field == QLatin1String("standalone"))
+        actual = QString::number(context->is_standalone());
+    else if (field == QLatin1String("autoupdate"))
+        actual = QString::number(context->is_autoupdate_enabled());
+    else if (field == QLatin1String("kiosk"))
+        actual = QString::number(context->is_kiosk_mode()) + QLatin1Char(' ') + app->connectUrl();
+    else if (field == QLatin1String("url"))
+        actual = app->connectUrl();
+    else if (field == QLatin1String("size"))
+        actual = QStringLiteral("%1x%2").arg(app->kioskSize().width()).arg(app->kioskSize().height());
+    QCOMPARE(actual, value);
+
+    // The start and the system come first, then the options.
+    QVERIFY(g_log.size() >= 9);
+    QVERIFY(g_log.first().contains(QLatin1String("[INFO] Application :: START LUMORA ")));
+    QVERIFY(g_log.at(7).contains(QLatin1String("[INFO] Application :: is standalone  1")));
+    if (!logged.isEmpty()) {
+        QCOMPARE(g_log.size(), 10);
+        QVERIFY2(g_log.at(9).contains(logged), qPrintable(g_log.at(9)));
+    } else {
+        QCOMPARE(g_log.size(), 9);
+    }
+}
+
+void TestBrowserApplication::windows()
+{
+    Application application({});
+    BrowserApplication *app = application.object.get();
+    QVERIFY(app->getWindows().isEmpty());
+
+    // With no window left, getWindow opens one (not shown: the caller fills it).
+    MainWindow *first = app->getWindow();
+    QVERIFY(first);
+    QVERIFY(!first->isVisible());
+    MainWindow *second = app->newMainWindow(true);
+    QVERIFY(second->isVisible());
+    QCOMPARE(app->getWindows(), (QList<MainWindow *>{first, second}));
+
+    // A closed window is gone from the list.
+    second->close();
+    QTRY_COMPARE(app->getWindows(), QList<MainWindow *>{first});
+
+    app->startAutoUpdate();
+    QVERIFY(app->isAutoUpdateScheduled());
+}
+
+QTEST_APPLESS_MAIN(TestBrowserApplication)
+#include "tst_browserapplication.moc"
