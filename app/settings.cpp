@@ -62,9 +62,10 @@ void Settings::set_global_favorites_groupnames(const QStringList &names)
 
 QString Settings::favoris_set_suffix(const QString &displayName)
 {
-    if (displayName.contains(kDefaultSet))
+    // Whole names only: a set called "Ancien Défaut" is a set of its own.
+    if (displayName == kDefaultSet)
         return QString();
-    if (displayName.contains(QLatin1String("Tous les groupes")))
+    if (displayName == QLatin1String("Tous les groupes"))
         return QStringLiteral("all");
     return displayName;
 }

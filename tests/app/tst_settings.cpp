@@ -170,7 +170,8 @@ void TestSettings::setSuffix_data()
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("suffix");
     QTest::newRow("default") << "Défaut" << "";
-    QTest::newRow("contains default") << "Ancien Défaut" << "";
+    QTest::newRow("contains default") << "Ancien Défaut" << "Ancien Défaut";
+    QTest::newRow("contains all sets") << "Tous les groupes 2" << "Tous les groupes 2";
     QTest::newRow("all sets") << "Tous les groupes" << "all";
     QTest::newRow("named") << "Site A" << "Site A";
 }

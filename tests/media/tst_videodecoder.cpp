@@ -1,4 +1,4 @@
-#include "logcapture.h"
+#include "../support/logcapture.h"
 #include "mediafixtures.h"
 #include "videodecoder.h"
 #include "wzscaler.h"

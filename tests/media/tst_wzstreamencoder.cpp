@@ -1,5 +1,5 @@
 #include "ffmpeg_compat.h"
-#include "logcapture.h"
+#include "../support/logcapture.h"
 #include "mediafixtures.h"
 #include "wzstreamencoder.h"
 

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <cstdio>
+
 // Collects the program's log lines while it lives (any thread).
 class LogCapture
 {
@@ -40,8 +42,10 @@ public:
     }
 
 private:
-    static void handler(QtMsgType, const QMessageLogContext &, const QString &msg)
+    static void handler(QtMsgType type, const QMessageLogContext &, const QString &msg)
     {
+        if (type != QtDebugMsg)
+            fprintf(stderr, "%s\n", qPrintable(msg));
         QMutexLocker lock(&mutex());
         lines().append(msg);
     }

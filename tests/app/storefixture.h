@@ -1,0 +1,46 @@
+#pragma once
+
+#include "http_singleton.h"
+#include "settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A standalone store of its own in a temporary folder: the INI file is
+// <folder>/external/config.conf. use() points every new Settings value at it.
+class StoreFixture
+{
+public:
+    StoreFixture() : m_dir(std::make_unique<QTemporaryDir>()) { QDir(m_dir->path()).mkpath(QStringLiteral("external")); }
+
+    void use() const
+    {
+        Http_singleton::instance()->set_standalone(true);
+        Http_singleton::instance()->set_external_path(m_dir->path() + QLatin1Char('/'));
+    }
+    QString folder() const { return m_dir->path(); }
+    QString iniPath() const { return m_dir->path() + QStringLiteral("/external/config.conf"); }
+
+    // The INI file as it is on disk, after every handle has written it.
+    QByteArray iniText() const
+    {
+        Settings().sync();
+        QFile file(iniPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Writes an INI text as the store's file, as another installation or a person would.
+    void writeIni(const QByteArray &text) const
+    {
+        QFile file(iniPath());
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(text);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
