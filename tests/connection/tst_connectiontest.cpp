@@ -1,8 +1,8 @@
 // The server check against the simulated recorder.
+#include "../support/logcapture.h"
 #include "connectiontest.h"
 #include "http_singleton.h"
 #include "korvanesim.h"
-#include "logcapture.h"
 #include "networkaccessmanager.h"
 #include "safeurl.h"
 #include "tessalypki.h"
@@ -216,7 +216,7 @@ void TestConnectionTest::requestAndSecrets()
     QCOMPARE(int(r.accessKey), int(SimRequest::AccessKey::Valid));
 
     // Neither the check's key, the access key nor the user information reaches the log.
-    const QString logged = LogCapture::text();
+    const QString logged = log.text();
     QVERIFY(logged.contains(QLatin1String("[INFO] Test connection :: url_send :: ") + http()
                             + QLatin1String("/bin/wzservercheck.php")));
     QVERIFY(!logged.contains(ConnectionTest::api_key()));

@@ -1,6 +1,6 @@
+#include "../support/logcapture.h"
 #include "http_singleton.h"
 #include "korvanesim.h"
-#include "logcapture.h"
 #include "networkaccessmanager.h"
 #include "tessalypki.h"
 
@@ -133,7 +133,7 @@ void TestNetworkAccessManager::embeddedAuthority()
     } else {
         QVERIFY(!cas.contains(m_pki.certificate(TessalyPki::Kind::Authority)));
     }
-    QStringList lines = LogCapture::matching(QStringLiteral("Network controller ::"));
+    QStringList lines = log.matching(QStringLiteral("Network controller ::"));
     QCOMPARE(lines, line.isEmpty() ? QStringList() : QStringList{line});
     QSignalSpy finished(reply, &QNetworkReply::finished);
     QVERIFY(finished.wait());
@@ -219,14 +219,14 @@ void TestNetworkAccessManager::failedRequestLogsTwoLines()
     QSignalSpy finished(&manager, &QNetworkAccessManager::finished);
     manager.get(QNetworkRequest(url));
     QVERIFY(finished.wait());
-    const QStringList lines = LogCapture::matching(QStringLiteral("NetworkController ::"));
+    const QStringList lines = log.matching(QStringLiteral("NetworkController ::"));
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0), QStringLiteral("[ERROR] NetworkController :: requestfinished :: http://127.0.0.1:")
                               + QString::number(url.port()) + QStringLiteral("/cgi-bin/wzapictrl"));
     QVERIFY(lines.at(1).startsWith(QLatin1String("[ERROR] NetworkController :: requestfinished error string :: ")));
     QVERIFY(lines.at(1).size() > 62);
-    QVERIFY(!LogCapture::text().contains(QLatin1String("s3cret")));
-    QVERIFY(!LogCapture::text().contains(QLatin1String("admin")));
+    QVERIFY(!log.text().contains(QLatin1String("s3cret")));
+    QVERIFY(!log.text().contains(QLatin1String("admin")));
 }
 
 void TestNetworkAccessManager::diskCacheServesOnlyStaticAnswers()

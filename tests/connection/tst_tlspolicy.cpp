@@ -1,7 +1,7 @@
 // The TLS error policy against the simulated recorder's TLS listener.
+#include "../support/logcapture.h"
 #include "http_singleton.h"
 #include "korvanesim.h"
-#include "logcapture.h"
 #include "messageboxsslprompter.h"
 #include "networkaccessmanager.h"
 #include "tessalypki.h"
@@ -207,7 +207,7 @@ void TestTlsPolicy::registeredCertificate()
     QCOMPARE(outcome.sslError, connected ? 0 : 1);
     QVERIFY(m_prompter->questions.isEmpty());
     const QString expiry = NetworkAccessManager::expiryText(m_pki.certificate(Kind::LookAlike));
-    const QStringList lines = LogCapture::matching(QStringLiteral("Network controller :: ssl errors"));
+    const QStringList lines = log.matching(QStringLiteral("Network controller :: ssl errors"));
     QCOMPARE(lines, QStringList({QStringLiteral("[INFO] Network controller :: ssl errors :: certificate expiration date :: ") + expiry,
                                  QStringLiteral("[INFO] Network controller :: ssl errors :: registered  expiration date :: ") + registered}));
 }
@@ -233,7 +233,7 @@ void TestTlsPolicy::acceptedOnlyForItsServer()
         manager.setSslErrorsAccepted(true);
         QCOMPARE(request(manager, *m_sim).error, QNetworkReply::NoError);
         QCOMPARE(m_prompter->questions.size(), 1);
-        QVERIFY(LogCapture::matching(QStringLiteral("Network controller")).isEmpty());
+        QVERIFY(log.matching(QStringLiteral("Network controller")).isEmpty());
     }
     // Another server showing the same certificate is asked about again.
     {
@@ -260,7 +260,7 @@ void TestTlsPolicy::kioskNeverAsks()
     QCOMPARE(outcome.error, QNetworkReply::SslHandshakeFailedError);
     QCOMPARE(outcome.order, QStringList{"ssl_fail"});
     QVERIFY(m_prompter->questions.isEmpty());
-    QCOMPARE(LogCapture::matching(QStringLiteral("send ssl_fail")).size(), 1);
+    QCOMPARE(log.matching(QStringLiteral("send ssl_fail")).size(), 1);
 }
 
 void TestTlsPolicy::questionText()
@@ -281,10 +281,10 @@ void TestTlsPolicy::questionText()
     QCOMPARE(q.noText, QStringLiteral("Non"));
     QCOMPARE(q.saveText, QStringLiteral("Oui et sauvegarder"));
     QCOMPARE(q.host, QStringLiteral("127.0.0.1"));
-    QCOMPARE(LogCapture::matching(QStringLiteral(":: reply Host ::")),
+    QCOMPARE(log.matching(QStringLiteral(":: reply Host ::")),
              QStringList{QStringLiteral("[INFO] Network controller :: ssl errors :: reply Host :: 127.0.0.1:")
                          + QString::number(m_sim->httpsPort())});
-    QCOMPARE(LogCapture::matching(QStringLiteral(":: text errors ::")),
+    QCOMPARE(log.matching(QStringLiteral(":: text errors ::")),
              QStringList{QStringLiteral("[INFO] Network controller :: ssl errors :: text errors :: ") + q.errorsText});
     QCOMPARE(outcome.sslFail, 1);
 }
