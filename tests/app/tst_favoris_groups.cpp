@@ -1,5 +1,5 @@
 #include "favorisrecord.h"
-#include "logcapture.h"
+#include "../support/logcapture.h"
 #include "settings.h"
 #include "storefixture.h"
 

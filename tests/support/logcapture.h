@@ -15,12 +15,19 @@ class LogCapture
 public:
     LogCapture()
     {
+        m_level = Http_singleton::instance()->get_log_level();
         Http_singleton::instance()->set_log_level(1);
         QMutexLocker lock(&mutex());
         lines().clear();
         previous() = qInstallMessageHandler(&LogCapture::handler);
     }
-    ~LogCapture() { qInstallMessageHandler(previous()); }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(previous());
+        Http_singleton::instance()->set_log_level(m_level);
+    }
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
 
     QStringList all() const
     {
@@ -52,6 +59,8 @@ public:
     }
 
 private:
+    int m_level = 0;
+
     static QString unquoted(const QString &line)
     {
         if (line.size() < 2 || !line.startsWith(QLatin1Char('"')) || !line.endsWith(QLatin1Char('"')))
