@@ -1,5 +1,8 @@
 #include "browserapplication.h"
 
+#include "messageboxsslprompter.h"
+#include "networkaccessmanager.h"
+
 #include "http_singleton.h"
 #include "logger.h"
 #include "mainwindow.h"
@@ -34,6 +37,10 @@ BrowserApplication::BrowserApplication(int &argc, char **argv) : QApplication(ar
             + QLatin1String(Http_singleton::instance()->is_standalone() ? "1" : "0"));
     logText("[INFO] Application :: INFORMATIONS");
     parseCommandLine();
+
+    // Certificate questions of the network layer open over the current main window.
+    static MessageBoxSslPrompter prompter([] { return static_cast<QWidget *>(instance()->getWindow()); });
+    NetworkAccessManager::setPrompter(&prompter);
 }
 
 BrowserApplication::~BrowserApplication()
