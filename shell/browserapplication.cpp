@@ -9,6 +9,7 @@
 #include "settings.h"
 
 #include <QDebug>
+#include <QFileDialog>
 #include <QScreen>
 #include <QSysInfo>
 #include <QTimer>
@@ -41,6 +42,15 @@ BrowserApplication::BrowserApplication(int &argc, char **argv) : QApplication(ar
     // Certificate questions of the network layer open over the current main window.
     static MessageBoxSslPrompter prompter([] { return static_cast<QWidget *>(instance()->getWindow()); });
     NetworkAccessManager::setPrompter(&prompter);
+
+    // Favourites export and import ask for their file over the current main window.
+    Settings::set_file_prompts(
+        [](const QString &title, const QString &path, const QString &filter) {
+            return QFileDialog::getSaveFileName(instance()->getWindow(), title, path, filter);
+        },
+        [](const QString &title, const QString &path, const QString &filter) {
+            return QFileDialog::getOpenFileName(instance()->getWindow(), title, path, filter);
+        });
 }
 
 BrowserApplication::~BrowserApplication()
