@@ -170,9 +170,13 @@ ScanWidget::ScanWidget(QWidget *parent)
     emptyLayout->addWidget(emptyText);
     m_empty_panel->hide();
 
-    m_hint_label = new QLabel(QStringLiteral("Double-cliquez une ligne ou « Connecter »"), this);
+    // Wider than the panel's 250-pixel column at this size: it wraps instead of being
+    // cut, and never inside the quoted button name.
+    m_hint_label = new QLabel(QStringLiteral("Double-cliquez une ligne ou "
+                                             "<span style=\"white-space:nowrap\">« Connecter »</span>"),
+                              this);
     m_hint_label->setObjectName(QStringLiteral("hintLabel"));
-    // Wider than the panel's 250-pixel column at this size: it wraps instead of being cut.
+    m_hint_label->setTextFormat(Qt::RichText);
     m_hint_label->setWordWrap(true);
     m_hint_label->setStyleSheet(WzTheme::apply(QString::fromLatin1(kNotice)));
     m_hint_label->hide();

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimer>
 
@@ -412,7 +413,11 @@ void TestScanWidget::scanFindsLoopbackServers()
     QCOMPARE(results->count(), 3);
     QVERIFY(results->isVisible());
     QCOMPARE(results->maximumHeight(), 3 * 48 + 2);
-    QVERIFY(w.findChild<QLabel *>(QStringLiteral("hintLabel"))->isVisible());
+    auto *hint = w.findChild<QLabel *>(QStringLiteral("hintLabel"));
+    QVERIFY(hint->isVisible());
+    QTextDocument shown;
+    shown.setHtml(hint->text());
+    QCOMPARE(shown.toPlainText(), QStringLiteral("Double-cliquez une ligne ou « Connecter »"));
     // The main window gives the panel a column of 250 pixels: every text fits it.
     QVERIFY2(w.minimumSizeHint().width() <= 250, qPrintable(QString::number(w.minimumSizeHint().width())));
     QPushButton *connectButton = button(w, "connectButton");
