@@ -1,5 +1,8 @@
 #include "browserapplication.h"
 
+#include "messageboxsslprompter.h"
+#include "networkaccessmanager.h"
+
 #include "http_singleton.h"
 #include "logger.h"
 #include "mainwindow.h"
@@ -34,6 +37,10 @@ BrowserApplication::BrowserApplication(int &argc, char **argv) : QApplication(ar
             + QLatin1String(Http_singleton::instance()->is_standalone() ? "1" : "0"));
     logText("[INFO] Application :: INFORMATIONS");
     parseCommandLine();
+
+    // Certificate questions of the network layer open over the current main window.
+    static MessageBoxSslPrompter prompter([] { return static_cast<QWidget *>(instance()->getWindow()); });
+    NetworkAccessManager::setPrompter(&prompter);
 }
 
 BrowserApplication::~BrowserApplication()
@@ -72,15 +79,22 @@ void BrowserApplication::parseCommandLine()
             } else {
                 logText("[WARN] Application :: parameters :: invalid --remote-debug-port value, remote debugging disabled");
             }
+        } else if (argument.contains(QLatin1String("--streamingport"))) {
+            const QString port = valueOf(argument, QStringLiteral("--streamingport="));
+            if (!port.isEmpty())
+                context->set_streaming_port(port);
         } else if (argument.contains(QLatin1String("--kiosk="))) {
             m_fullScreen = true;
             context->set_kiosk_mode(true);
+            context->set_gpu_decode(false);
             m_connectUrl = valueOf(argument, QStringLiteral("--kiosk="));
         } else if (argument.contains(QLatin1String("--cameras_limit"))) {
             bool ok = false;
             const int limit = valueOf(argument, QStringLiteral("--cameras_limit=")).toInt(&ok);
             if (ok)
                 context->set_cameras_limit(limit);
+        } else if (argument.contains(QLatin1String("--gpu-decode"))) {
+            context->set_gpu_decode(true);
         } else if (argument.contains(QLatin1String("--size="))) {
             const QString value = valueOf(argument, QStringLiteral("--size="));
             if (value.contains(QLatin1Char('x'))) {
@@ -213,5 +227,6 @@ void BrowserApplication::startAutoUpdate()
     if (!context->is_autoupdate_enabled() || context->is_kiosk_mode() || m_autoUpdateScheduled)
         return;
     m_autoUpdateScheduled = true;
+    context->set_update_available(true);
     QTimer::singleShot(kFirstUpdateCheckMs, this, &BrowserApplication::autoUpdateCheckDue);
 }
