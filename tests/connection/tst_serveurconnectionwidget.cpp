@@ -5,10 +5,12 @@
 #include "serveurconnectionwidget.h"
 #include "tessalypki.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,6 +35,9 @@ private slots:
     void handsCheckedServerToOwner_data();
     void handsCheckedServerToOwner();
     void failureShowsDriverText();
+    void keys_data();
+    void keys();
+    void focusOrder();
     // Last: once the application was told to quit, no event loop runs again.
     void escapeQuits();
 };
@@ -273,6 +278,79 @@ void TestServeurConnectionWidget::failureShowsDriverText()
     QVERIFY(line->isEnabled());
     QCOMPARE(owner.count(), 0);
     QCOMPARE(stop.count(), 1);
+}
+
+namespace {
+// The start page around the form: counts the keys that the form passes on.
+class Owner : public QWidget
+{
+public:
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        ++keys;
+        QWidget::keyPressEvent(event);
+    }
+};
+} // namespace
+
+void TestServeurConnectionWidget::keys_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("checks");
+    QTest::newRow("Return in the port field") << "inPort" << int(Qt::Key_Return) << int(Qt::NoModifier) << 1;
+    QTest::newRow("keypad Enter in the address") << "inServeur" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1;
+    QTest::newRow("Return on the button, once") << "pushButton" << int(Qt::Key_Return) << int(Qt::NoModifier) << 1;
+    QTest::newRow("another key") << "inServeur" << int(Qt::Key_F5) << int(Qt::NoModifier) << 0;
+}
+
+void TestServeurConnectionWidget::keys()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, checks);
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString port = QString::number(closed.serverPort());
+    closed.close();
+
+    Owner page;
+    ServeurConnectionWidget form(&page);
+    form.setFrameGeometry(0, 0, 1200, 125);
+    page.resize(1200, 300);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    child<QLineEdit>(form, "inServeur")->setText(QStringLiteral("127.0.0.1"));
+    child<QLineEdit>(form, "inPort")->setText(port);
+    QSignalSpy begin(&form, &ServeurConnectionWidget::beginConnect);
+    QWidget *target = form.findChild<QWidget *>(focus);
+    QVERIFY(target);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(int(begin.count()), checks);
+    QCOMPARE(child<QLabel>(form, "label_error")->text(),
+             checks ? QStringLiteral("Connexion en cours ...") : QString());
+    QCOMPARE(page.keys, 0);
+}
+
+void TestServeurConnectionWidget::focusOrder()
+{
+    ServeurConnectionWidget form;
+    form.setFrameGeometry(0, 0, 1200, 125);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QStringList order;
+    for (int i = 0; i < 4; ++i) {
+        QTRY_VERIFY(QApplication::focusWidget());
+        order << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(order, (QStringList{"inServeur", "inPort", "pushButton", "inServeur"}));
 }
 
 QTEST_MAIN(TestServeurConnectionWidget)
