@@ -5,8 +5,9 @@
 namespace {
 const QRegularExpression &userInfoPattern()
 {
-    // "scheme://user:password@" up to the first '@' of the authority.
-    static const QRegularExpression re(QStringLiteral("(^|[^A-Za-z0-9+.-])([A-Za-z][A-Za-z0-9+.-]*://)[^/?#@\\s]*@"));
+    // "scheme://user:password@" up to the last '@' of the authority: a
+    // password may itself hold an unencoded '@'.
+    static const QRegularExpression re(QStringLiteral("(^|[^A-Za-z0-9+.-])([A-Za-z][A-Za-z0-9+.-]*://)[^/?#\\s]*@"));
     return re;
 }
 

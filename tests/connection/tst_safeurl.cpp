@@ -20,6 +20,8 @@ void TestSafeUrl::forLog_data()
     QTest::newRow("user and password") << "https://admin:s3cr3t@10.0.0.5:443/x"
                                        << "https://10.0.0.5:443/x";
     QTest::newRow("user only") << "http://admin@host/" << "http://host/";
+    QTest::newRow("at sign inside the password") << "https://admin:p@ss@10.0.0.5:443/x?q=a@b"
+                                                 << "https://10.0.0.5:443/x?q=a@b";
     QTest::newRow("inside an error text")
         << "Error transferring https://u:p@host/cgi-bin/x - server replied: Not Found"
         << "Error transferring https://host/cgi-bin/x - server replied: Not Found";
