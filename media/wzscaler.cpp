@@ -186,9 +186,12 @@ AVFrame *WZScaler::scale(const AVFrame *source)
     if (!alive || !source || !source->data[0] || !context || !output)
         return nullptr;
     if (source->width != src_width || source->height != src_height || source->format != src_pix_fmt) {
+        // The request is read under the mutex, before it is released for the rebuild.
+        const int w = req_width, h = req_height;
+        const bool aspect = keep_aspect;
+        const auto dst = static_cast<AVPixelFormat>(dst_pix_fmt);
         lock.unlock();
-        setup_scaler(source->width, source->height, req_width, req_height, keep_aspect,
-                     static_cast<AVPixelFormat>(source->format), static_cast<AVPixelFormat>(dst_pix_fmt));
+        setup_scaler(source->width, source->height, w, h, aspect, static_cast<AVPixelFormat>(source->format), dst);
         lock.relock();
         if (!context || !output)
             return nullptr;
@@ -214,8 +217,11 @@ AVFrame *WZScaler::scale_planes(const uint8_t *const planes[], const int line_si
     if (!alive || !planes || !context || !output)
         return nullptr;
     if (sw != src_width || sh != src_height || sf != src_pix_fmt) {
+        const int w = req_width, h = req_height;
+        const bool aspect = keep_aspect;
+        const auto dst = static_cast<AVPixelFormat>(dst_pix_fmt);
         lock.unlock();
-        setup_scaler(sw, sh, req_width, req_height, keep_aspect, sf, static_cast<AVPixelFormat>(dst_pix_fmt));
+        setup_scaler(sw, sh, w, h, aspect, sf, dst);
         lock.relock();
         if (!context || !output)
             return nullptr;

@@ -236,8 +236,9 @@ void TestWZScaler::scalePlanes()
     av_frame_free(&src);
 }
 
-// Threads feeding pictures of two sizes into one scaler: each call rebuilds or
-// refuses, never converts with the other geometry (checked by the sanitizer build).
+// Threads feeding pictures of two sizes into one scaler while another changes the
+// requested output: each call rebuilds or refuses, never converts with the other
+// geometry (checked by the sanitizer build).
 void TestWZScaler::concurrentScaling()
 {
     WZScaler scaler;
@@ -252,6 +253,10 @@ void TestWZScaler::concurrentScaling()
             av_frame_free(&src);
         }));
     }
+    threads.push_back(QThread::create([&scaler] {
+        for (int i = 0; i < 200; ++i)
+            scaler.setup_scaler(64, 64, 32 + i % 2, 32, i % 3 != 0, AV_PIX_FMT_YUV420P, AV_PIX_FMT_BGRA);
+    }));
     for (QThread *t : threads)
         t->start();
     for (QThread *t : threads) {
