@@ -169,10 +169,18 @@ void WZScaler::set_colorspace(int src_range, int dst_range, int colorspace)
 AVFrame *WZScaler::convert_locked(const uint8_t *const planes[], const int line_sizes[], int height,
                                   int src_range, int colorspace)
 {
-    const int ret = av_frame_make_writable(output);
-    if (ret < 0) {
-        logLine(QStringLiteral("[WARN] WZScaler [%1] :: av_frame_make_writable failed: %2").arg(name).arg(ret));
-        return nullptr;
+    // Buffers still held by a consumer stay theirs; the output gets new ones. Unlike
+    // av_frame_make_writable this copies no pixels: the conversion overwrites them all.
+    if (!av_frame_is_writable(output)) {
+        av_frame_unref(output);
+        output->format = dst_pix_fmt;
+        output->width = dst_width;
+        output->height = dst_height;
+        const int ret = av_frame_get_buffer(output, 32);
+        if (ret < 0) {
+            logLine(QStringLiteral("[WARN] WZScaler [%1] :: av_frame_make_writable failed: %2").arg(name).arg(ret));
+            return nullptr;
+        }
     }
     set_colorspace(src_range, is_full_range_format(dst_pix_fmt) ? 1 : 0, colorspace);
     if (sws_scale(context, planes, line_sizes, 0, height, output->data, output->linesize) <= 0)

@@ -208,6 +208,10 @@ void TestWZScaler::keptOutputIsNotOverwritten()
     AVFrame *next = scaler.scale(light);
     QVERIFY(next);
     QVERIFY(next->data[0] != kept_data);
+    QCOMPARE(next->format, int(AV_PIX_FMT_BGRA));
+    QCOMPARE(QSize(next->width, next->height), QSize(32, 32));
+    QCOMPARE(reinterpret_cast<quintptr>(next->data[0]) % 32, quintptr(0));
+    QCOMPARE(scaler.get_output_frame(), next);
     QCOMPARE(int(kept->data[0][0]), 0);
     QCOMPARE(int(next->data[0][0]), 255);
     av_frame_free(&kept);
