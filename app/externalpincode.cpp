@@ -34,6 +34,8 @@ void ExternalPincode::get_list_from_file()
 
 void ExternalPincode::decrypt()
 {
+    if (!m_lines || m_lines->isEmpty())
+        return;
     const QString first = m_lines->first();
     if (first.isEmpty())
         return;

@@ -46,6 +46,12 @@ public:
     int get_cameras_limit() const { return m_cameras_limit; }
     void set_cameras_limit(int limit) { m_cameras_limit = limit; }
 
+    QString get_streaming_port() const { return m_streaming_port; }
+    void set_streaming_port(const QString &port) { m_streaming_port = port; }
+
+    bool is_gpu_decode() const { return m_gpu_decode; }
+    void set_gpu_decode(bool on) { m_gpu_decode = on; }
+
     bool is_vpn();
     void set_vpn(bool known, bool value);
     QString get_vpn_domain();
@@ -89,6 +95,8 @@ private:
     bool m_update_available = false;
     int m_canvas_count = 0;
     int m_cameras_limit = 4;
+    QString m_streaming_port;
+    bool m_gpu_decode = true;
     bool m_vpn_known = false;
     bool m_vpn_value = false;
     QString m_vpn_domain;

@@ -42,11 +42,11 @@ QList<DownloadFileRecord> read_file_records(const QJsonObject &reply, const QStr
             const QString base = dot >= 0 ? name.left(dot) : name;
             const QString suffix = dot >= 0 ? name.mid(dot) : QString();
             int n = base_counts.value(base, 0);
-            QString candidate = n > 0 ? QStringLiteral("%1_%2%3").arg(base).arg(n).arg(suffix) : name;
+            QString candidate = n > 0 ? QStringLiteral("%1_%2%3").arg(base, QString::number(n), suffix) : name;
             // A name generated earlier may equal this one: count on until free.
             while (used.contains(candidate)) {
                 ++n;
-                candidate = QStringLiteral("%1_%2%3").arg(base).arg(n).arg(suffix);
+                candidate = QStringLiteral("%1_%2%3").arg(base, QString::number(n), suffix);
             }
             base_counts.insert(base, n + 1);
             if (candidate != name) {

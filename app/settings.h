@@ -163,6 +163,7 @@ public:
     static bool import_settings_from(const QString &fileName);
     static QString export_default_name(const QString &suffix, const QString &listName, const QDateTime &when);
     static QString export_default_folder();
+    static void copy_settings(QSettings &dst, QSettings &src);
     static void copy_settings_with_group(const QString &suffix, QSettings &dst, QSettings &src,
                                          const QString &srcPath, const QString &dstPath);
     static void copy_settings_with_2_group(const QString &suffix, QSettings &dst, QSettings &src,

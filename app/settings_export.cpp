@@ -91,6 +91,15 @@ bool text_value(QSettings &file, const QString &key, QString *text)
     }
 }
 
+bool same_file(const QString &a, const QString &b)
+{
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.absoluteFilePath() == second.absoluteFilePath())
+        return true;
+    return first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath();
+}
+
 void write_entries(QSettings &dst, const QString &dstPath, const std::vector<std::pair<QString, QVariant>> &entries)
 {
     for (const auto &entry : entries)
@@ -147,6 +156,12 @@ bool Settings::export_settings_to(const QString &fileName, const QString &suffix
 {
     Settings source;
     QSettings &store = *source.m_settings;
+    // Written afresh, the store's own file would lose every other setting.
+    if (same_file(fileName, store.fileName())) {
+        logLine(QStringLiteral("[WARN] Settings Import & Export :: export_settings :: fichier des réglages refusé : ")
+                + fileName);
+        return false;
+    }
     QSettings file(fileName, QSettings::IniFormat);
     // The file is written afresh: nothing of an earlier export survives in it.
     file.clear();
@@ -185,6 +200,14 @@ bool Settings::export_settings_to(const QString &fileName, const QString &suffix
         return false;
     }
     return true;
+}
+
+void Settings::copy_settings(QSettings &dst, QSettings &src)
+{
+    logLine(kTag + QStringLiteral("copy_settings "));
+    const QStringList keys = src.allKeys();
+    for (const QString &key : keys)
+        dst.setValue(key, src.value(key));
 }
 
 void Settings::copy_settings_with_group(const QString &suffix, QSettings &dst, QSettings &src, const QString &srcPath,
@@ -276,10 +299,15 @@ void Settings::import_settings()
 bool Settings::import_settings_from(const QString &fileName)
 {
     QSettings file(fileName, QSettings::IniFormat);
-    if (file.status() != QSettings::NoError || !QFileInfo(fileName).isFile()) {
+    if (file.status() == QSettings::AccessError || !QFileInfo(fileName).isReadable()
+        || !QFileInfo(fileName).isFile()) {
         logLine(QStringLiteral("[WARN] Settings Import & Export :: import_settings :: fichier illisible : ") + fileName);
         return false;
     }
+    // A line the reader does not understand costs only that line.
+    if (file.status() == QSettings::FormatError)
+        logLine(QStringLiteral("[WARN] Settings Import & Export :: import_settings :: lignes illisibles ignorées : ")
+                + fileName);
 
     // Which sets the file declares: one named set, or the default set and, for
     // an all-sets file, every listed set. Nothing else of the file is taken.

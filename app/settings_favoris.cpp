@@ -245,14 +245,15 @@ bool Settings::remove_favoris(const QString &key)
 bool Settings::remove_favoris_with_id(const QString &idText)
 {
     logLine(QStringLiteral("[INFO] Settings :: remove favoris with id :: ") + idText);
+    const QStringList keys = child_groups(*m_settings, favoris_group());
     bool isNumber = false;
     const int id = idText.trimmed().toInt(&isNumber);
     if (!isNumber) {
         logLine(QStringLiteral("[WARN] Settings :: remove favoris with id :: identifiant illisible, rien n'est supprimé"));
+        repair_favoris_ids(keys);
         return false;
     }
 
-    const QStringList keys = child_groups(*m_settings, favoris_group());
     QStringList matching;
     for (const QString &key : keys) {
         const int favorisId = get_favoris_id(key);

@@ -7,6 +7,7 @@ set(LUMORA_DEV_BUILD OFF CACHE BOOL "Development build")
 set(LUMORA_APPS_URL "https://apps.korvane.example/wzapps/" CACHE STRING "Application and update server")
 
 set(LUMORA_UA_PASSPHRASE "le9OzobuKSEU" CACHE STRING "User-Agent access-key pass phrase (12 characters)")
+set(LUMORA_API_KEY "0123456789abcdef0123456789abcdef" CACHE STRING "Key of the server check (32 lower-case hex digits), supplied with the deployment")
 set(LUMORA_FILE_KEY_MATERIAL "698d67cb7aea30c79f58522d93097e40738b14ed71b90e74" CACHE STRING "File encryption key material (48 hex digits)")
 set(LUMORA_FILE_FALLBACK_KEY "4d284e83611d61684bcd323164ae5368b18caa7fb4a65e9cf3512d8f3c38ef43" CACHE STRING "File encryption fallback key (64 hex digits)")
 set(LUMORA_FILE_FALLBACK_IV "ae41111ab084a4d84eb186031e80259e" CACHE STRING "File encryption fallback vector (32 hex digits)")

@@ -212,12 +212,16 @@ bool Scan::read_reply(ScanProbe *probe)
 
     const qsizetype eol = probe->buffer.indexOf("\r\n");
     const QByteArray firstLine = eol < 0 ? QByteArray() : probe->buffer.left(eol);
-    if (!probe->found && firstLine.contains(" 200")) {
+    const bool hit = !probe->found && firstLine.contains(" 200");
+    const bool decided = hit || probe->found || eol >= 0 || probe->buffer.size() >= kMaxReplyBytes;
+    if (hit) {
         probe->found = true;
-        logLine(QStringLiteral("Connect ssl:: emit isConnected ") + probe->address);
-        emit emit_ip(probe->address, QString::fromLatin1(kPort));
+        // The receiver may stop the scan, which frees the probe: nothing of it is read after.
+        const QString address = probe->address;
+        logLine(QStringLiteral("Connect ssl:: emit isConnected ") + address);
+        emit emit_ip(address, QString::fromLatin1(kPort));
     }
-    return probe->found || eol >= 0 || probe->buffer.size() >= kMaxReplyBytes;
+    return decided;
 }
 
 void Scan::release_probe(ScanProbe *probe)

@@ -170,8 +170,14 @@ ScanWidget::ScanWidget(QWidget *parent)
     emptyLayout->addWidget(emptyText);
     m_empty_panel->hide();
 
-    m_hint_label = new QLabel(QStringLiteral("Double-cliquez une ligne ou « Connecter »"), this);
+    // Wider than the panel's 250-pixel column at this size: it wraps instead of being
+    // cut, and never inside the quoted button name.
+    m_hint_label = new QLabel(QStringLiteral("Double-cliquez une ligne ou "
+                                             "<span style=\"white-space:nowrap\">« Connecter »</span>"),
+                              this);
     m_hint_label->setObjectName(QStringLiteral("hintLabel"));
+    m_hint_label->setTextFormat(Qt::RichText);
+    m_hint_label->setWordWrap(true);
     m_hint_label->setStyleSheet(WzTheme::apply(QString::fromLatin1(kNotice)));
     m_hint_label->hide();
 
@@ -345,12 +351,13 @@ bool ScanWidget::parseNetwork(const QString &text, QString *address, int *prefix
 
     int bits = 24;
     if (slash >= 0) {
-        static const QRegularExpression digits(QStringLiteral("\\A[0-9]{1,2}\\z"));
+        static const QRegularExpression digits(QStringLiteral("\\A[0-9]+\\z"));
         const QString prefixPart = trimmed.mid(slash + 1).trimmed();
         if (!digits.match(prefixPart).hasMatch())
             return false;
-        bits = prefixPart.toInt();
-        if (bits < 8 || bits > 32)
+        bool ok = false;
+        bits = prefixPart.toInt(&ok);
+        if (!ok || bits < 8 || bits > 32)
             return false;
     }
     if (address)

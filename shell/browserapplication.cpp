@@ -1,11 +1,15 @@
 #include "browserapplication.h"
 
+#include "messageboxsslprompter.h"
+#include "networkaccessmanager.h"
+
 #include "http_singleton.h"
 #include "logger.h"
 #include "mainwindow.h"
 #include "settings.h"
 
 #include <QDebug>
+#include <QFileDialog>
 #include <QScreen>
 #include <QSysInfo>
 #include <QTimer>
@@ -34,6 +38,19 @@ BrowserApplication::BrowserApplication(int &argc, char **argv) : QApplication(ar
             + QLatin1String(Http_singleton::instance()->is_standalone() ? "1" : "0"));
     logText("[INFO] Application :: INFORMATIONS");
     parseCommandLine();
+
+    // Certificate questions of the network layer open over the current main window.
+    static MessageBoxSslPrompter prompter([] { return static_cast<QWidget *>(instance()->getWindow()); });
+    NetworkAccessManager::setPrompter(&prompter);
+
+    // Favourites export and import ask for their file over the current main window.
+    Settings::set_file_prompts(
+        [](const QString &title, const QString &path, const QString &filter) {
+            return QFileDialog::getSaveFileName(instance()->getWindow(), title, path, filter);
+        },
+        [](const QString &title, const QString &path, const QString &filter) {
+            return QFileDialog::getOpenFileName(instance()->getWindow(), title, path, filter);
+        });
 }
 
 BrowserApplication::~BrowserApplication()
@@ -72,15 +89,22 @@ void BrowserApplication::parseCommandLine()
             } else {
                 logText("[WARN] Application :: parameters :: invalid --remote-debug-port value, remote debugging disabled");
             }
+        } else if (argument.contains(QLatin1String("--streamingport"))) {
+            const QString port = valueOf(argument, QStringLiteral("--streamingport="));
+            if (!port.isEmpty())
+                context->set_streaming_port(port);
         } else if (argument.contains(QLatin1String("--kiosk="))) {
             m_fullScreen = true;
             context->set_kiosk_mode(true);
+            context->set_gpu_decode(false);
             m_connectUrl = valueOf(argument, QStringLiteral("--kiosk="));
         } else if (argument.contains(QLatin1String("--cameras_limit"))) {
             bool ok = false;
             const int limit = valueOf(argument, QStringLiteral("--cameras_limit=")).toInt(&ok);
             if (ok)
                 context->set_cameras_limit(limit);
+        } else if (argument.contains(QLatin1String("--gpu-decode"))) {
+            context->set_gpu_decode(true);
         } else if (argument.contains(QLatin1String("--size="))) {
             const QString value = valueOf(argument, QStringLiteral("--size="));
             if (value.contains(QLatin1Char('x'))) {
@@ -213,5 +237,6 @@ void BrowserApplication::startAutoUpdate()
     if (!context->is_autoupdate_enabled() || context->is_kiosk_mode() || m_autoUpdateScheduled)
         return;
     m_autoUpdateScheduled = true;
+    context->set_update_available(true);
     QTimer::singleShot(kFirstUpdateCheckMs, this, &BrowserApplication::autoUpdateCheckDue);
 }

@@ -432,6 +432,14 @@ void TestFavoris::idsRepairedWhenSeveralAreMissing()
     QVERIFY(Settings().remove_favoris("7-c-u"));
     QCOMPARE(Settings().get_favoris_id("5-a-u"), 0);
     QCOMPARE(Settings().get_favoris_id("6-b-u"), 1);
+
+    // A removal by an unreadable id removes nothing, and still repairs.
+    Settings().store().remove("favoris/5-a-u/0");
+    Settings().store().remove("favoris/6-b-u/0");
+    QVERIFY(!Settings().remove_favoris_with_id("abc"));
+    QCOMPARE(Settings().get_favoris_id("5-a-u"), 0);
+    QCOMPARE(Settings().get_favoris_id("6-b-u"), 1);
+    QCOMPARE(Settings().get_favoris_keys(), (QStringList{"5-a-u", "6-b-u"}));
 }
 
 void TestFavoris::duplicateIds()

@@ -26,6 +26,7 @@ private slots:
     void setRoundTrip();
     void namedSetFileLayout();
     void exportOverAnExistingFile();
+    void exportNeverOverwritesTheStore();
     void listExportMatchesTheNameWhole();
     void allSetsRoundTrip();
     void importOfANamedSetTwice();
@@ -34,7 +35,9 @@ private slots:
     void importOverALocalFavourite_data();
     void importOverALocalFavourite();
     void handWrittenFileImports();
+    void strayLinesCostOnlyThemselves();
     void copyWithGroupMergesByName();
+    void copySettingsCopiesEveryKey();
 
 private:
     // The source installation, where favourites are made and exported.
@@ -254,6 +257,25 @@ void TestFavorisExport::exportOverAnExistingFile()
     QCOMPARE(file.value("0/group_name").toString(), QStringLiteral("Bureau"));
     QCOMPARE(file.value("1/group_name").toString(), QStringLiteral("Bureau 2"));
     file.endGroup();
+}
+
+void TestFavorisExport::exportNeverOverwritesTheStore()
+{
+    fillSource();
+    const QString storeFile = m_source->iniPath();
+    QVERIFY(QFile::exists(storeFile));
+    QFile::link(storeFile, filePath("link.wzfav"));
+    LogCapture log;
+    for (const QString &name : {storeFile, m_source->folder() + "/external/../external/config.conf",
+                                filePath("link.wzfav")}) {
+        QVERIFY2(!Settings::export_settings_to(name, QString(), "favoris", QString()), qPrintable(name));
+        Settings settings;
+        QCOMPARE(settings.get_use_system_proxy(), true);
+        QCOMPARE(settings.get_favoris_keys().size(), 4);
+        QCOMPARE(settings.get_bandeau_grid_rows("https://192.168.1.20:443-admin"), 2);
+    }
+    QCOMPARE(log.count("export_settings :: fichier des réglages refusé : "), 3);
+    QVERIFY(QSettings(storeFile, QSettings::IniFormat).contains("network_proxy/use_system_proxy"));
 }
 
 void TestFavorisExport::listExportMatchesTheNameWhole()
@@ -562,6 +584,26 @@ void TestFavorisExport::handWrittenFileImports()
     QVERIFY(again.contains("0\\group_name=Entr\xc3\xa9" "es\n"));
 }
 
+void TestFavorisExport::strayLinesCostOnlyThemselves()
+{
+    QFile file(filePath("edited.wzfav"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[global_favorites]\nglobal_favorites_groupname=\n\n"
+               "[favoris]\n0-h-u\\0=0\n0-h-u\\2="
+               + Settings::encrypt_value("Quai").toLatin1() + "\n[notes de l'équipe\n");
+    file.close();
+
+    m_target->use();
+    LogCapture log;
+    QVERIFY(!Settings::import_settings_from(filePath("absent.wzfav")));
+    QVERIFY(log.has("import_settings :: fichier illisible : "));
+    QVERIFY(Settings().store().allKeys().isEmpty());
+    QVERIFY(Settings::import_settings_from(filePath("edited.wzfav")));
+    QVERIFY(log.has("import_settings :: lignes illisibles ignorées : "));
+    QCOMPARE(Settings().get_favoris_keys(), QStringList{"0-h-u"});
+    QCOMPARE(Settings().get_favoris("0-h-u").label, QStringLiteral("Quai"));
+}
+
 void TestFavorisExport::copyWithGroupMergesByName()
 {
     QSettings src(filePath("src.ini"), QSettings::IniFormat);
@@ -589,6 +631,28 @@ void TestFavorisExport::copyWithGroupMergesByName()
     QSettings empty(filePath("empty.ini"), QSettings::IniFormat);
     Settings::copy_settings_with_group(QString(), empty, src, "favoris_group", "favoris_group");
     QCOMPARE(empty.value("favoris_group/3/group_name").toString(), QStringLiteral("Quai"));
+}
+
+void TestFavorisExport::copySettingsCopiesEveryKey()
+{
+    QSettings src(filePath("src.ini"), QSettings::IniFormat);
+    QSettings dst(filePath("dst.ini"), QSettings::IniFormat);
+    src.setValue("top", "1");
+    src.setValue("favoris/0-a-u/2", "label");
+    src.setValue("bandeau/https:/h:443-u/visu_bandeau/camera0/bandeau_cell_row", 3);
+    dst.setValue("favoris/0-a-u/2", "old");
+    dst.setValue("favoris/0-a-u/5", "kept");
+    dst.setValue("geometry/x", 7);
+
+    LogCapture log;
+    Settings::copy_settings(dst, src);
+    QVERIFY(log.has("[INFO] Settings Import & Export :: copy_settings "));
+    QCOMPARE(dst.allKeys().size(), 5);
+    QCOMPARE(dst.value("top").toString(), QStringLiteral("1"));
+    QCOMPARE(dst.value("favoris/0-a-u/2").toString(), QStringLiteral("label"));
+    QCOMPARE(dst.value("favoris/0-a-u/5").toString(), QStringLiteral("kept"));
+    QCOMPARE(dst.value("bandeau/https:/h:443-u/visu_bandeau/camera0/bandeau_cell_row").toInt(), 3);
+    QCOMPARE(dst.value("geometry/x").toInt(), 7);
 }
 
 QTEST_GUILESS_MAIN(TestFavorisExport)

@@ -140,9 +140,11 @@ void TestHashJournal::refused()
 
 void TestHashJournal::firstEntry()
 {
+    LogCapture log;
     JSONparser parser;
     QVERIFY(!QFileInfo::exists(day()));
     QVERIFY(parser.log_file_hash(record("120000/cam_1.wzvideo", "deadbeef")));
+    QVERIFY(!log.has("JSONparser :: get json array ::")); // a journal not there yet is no read error
     const QJsonArray a = entries();
     QCOMPARE(a.size(), 1);
     const QJsonObject e = a[0].toObject();
@@ -253,6 +255,8 @@ void TestHashJournal::emptyJournal()
     QVERIFY(parser.log_file_hash(record("120000/a.wzvideo")));
     QCOMPARE(entries().size(), 1);
     QVERIFY(!log.has("illisible"));
+    if (kind == 0)
+        QVERIFY(log.has("[ERROR] JSONparser :: get json array :: faild to openfile READ :: " + journal()));
 }
 
 void TestHashJournal::readArray_data()

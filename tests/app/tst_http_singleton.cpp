@@ -52,6 +52,8 @@ void TestHttpSingleton::freshDefaults()
     QVERIFY(ctx->is_autoupdate_enabled());
     QVERIFY(!ctx->is_kiosk_mode());
     QCOMPARE(ctx->get_cameras_limit(), 4);
+    QVERIFY(ctx->get_streaming_port().isNull());
+    QVERIFY(ctx->is_gpu_decode());
     QVERIFY(ctx->get_user_path().isNull());
     QVERIFY(ctx->get_external_path().isEmpty());
     QCOMPARE(ctx->get_settings_directory_name(), QStringLiteral("config"));

@@ -216,6 +216,9 @@ void TestJsonParser::archiveNames_data()
     QTest::newRow("tar later duplicate skips a taken name")
         << true << QStringList{"a_1.mp4", "a.mp4", "a.mp4"}
         << QStringList{"a_1.mp4", "a.mp4", "a_2.mp4"} << 1 << 0;
+    // Percent signs in a name are text, not placeholders of the renaming pattern.
+    QTest::newRow("tar percent in name") << true << QStringList{"cam%1.mp4", "x/cam%1.mp4", "a%2b", "a%2b"}
+                                         << QStringList{"cam%1.mp4", "cam%1_1.mp4", "a%2b", "a%2b_1"} << 2 << 0;
     QTest::newRow("tar hostile") << true
                                  << QStringList{"", "x/", ".", "x/..", "..\\..\\etc\\passwd", "ok.wztar"}
                                  << QStringList{"ok.wztar"} << 0 << 5;

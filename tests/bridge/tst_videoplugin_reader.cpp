@@ -83,7 +83,9 @@ void TestVideoPluginReader::defaults()
     QCOMPARE(p->get_eventsnapshoturl(), QString());
     QCOMPARE(p->get_overlaytext(), QString());
     QCOMPARE(p->get_wzshapes(), QString());
+    QCOMPARE(p->get_wztextoverlay(), QString());
     QCOMPARE(p->get_eventtype(), QString());
+    QCOMPARE(p->get_eventurl(), QString());
     QCOMPARE(p->is_videoinfos(), false);
     QCOMPARE(p->get_videobuffer(), -1);
     QCOMPARE(p->is_videoloop(), false);
@@ -99,6 +101,13 @@ void TestVideoPluginReader::defaults()
     QCOMPARE(p->get_onvif_port(), QStringLiteral("-1"));
     QCOMPARE(p->get_direct_port(), QStringLiteral("-1"));
     QCOMPARE(p->get_ptz_channel(), QStringLiteral("-1"));
+    QCOMPARE(p->get_onvif_ip(), QString());
+    QCOMPARE(p->get_onvif_user(), QString());
+    QCOMPARE(p->get_onvif_password(), QString());
+    QCOMPARE(p->get_direct_driver(), QString());
+    QCOMPARE(p->get_direct_ip(), QString());
+    QCOMPARE(p->get_direct_user(), QString());
+    QCOMPARE(p->get_direct_password(), QString());
     QCOMPARE(p->get_onvif_speed_ratio(), 1.0);
     QCOMPARE(p->get_onvif_zoomspeed_ratio(), 1.0);
     QCOMPARE(p->get_direct_speed_ratio(), 1.0);

@@ -112,6 +112,7 @@ private slots:
     void windowCeiling();
     void manyHosts();
     void stopDuringScan();
+    void stopFromOwnSignals();
 
     void routeTable();
     void routeTableMissing();
@@ -405,6 +406,31 @@ void TestScan::stopDuringScan()
     scan.stop();
     QCOMPARE(rec.count(Event::Finish), 1);
     QCOMPARE(rec.count(Event::Progress), 0);
+}
+
+// The owner may stop the scan from inside any of its signals.
+void TestScan::stopFromOwnSignals()
+{
+    for (const char *signalName : {"emit_ip", "progress"}) {
+        Scan scan(QStringLiteral("127.0.0.0"), 30, false); // 127.0.0.1 refuses, 127.0.0.2 answers 200
+        Recorder rec(&scan);
+        const bool onHit = qstrcmp(signalName, "emit_ip") == 0;
+        if (onHit)
+            connect(&scan, &Scan::emit_ip, &scan, [&scan] { scan.stop(); });
+        else
+            connect(&scan, &Scan::progress, &scan, [&scan] { scan.stop(); });
+        QTRY_VERIFY_WITH_TIMEOUT(rec.finished(), 5000);
+        QTest::qWait(100);
+        QCOMPARE(rec.count(Event::Finish), 1);
+        QCOMPARE(rec.events.back().kind, Event::Finish);
+        QCOMPARE(scan.probes_in_flight(), 0);
+        if (onHit)
+            QCOMPARE(rec.hits(), QStringList{"127.0.0.2"});
+        else
+            QCOMPARE(rec.count(Event::Progress), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(scan.findChildren<QSslSocket *>().isEmpty());
+    }
 }
 
 namespace {

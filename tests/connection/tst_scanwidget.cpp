@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTest>
 #include <QTimer>
 
@@ -301,7 +302,9 @@ void TestScanWidget::parseNetwork_data()
     QTest::newRow("/8 and /32") << "10.1.2.3/8" << true << "10.1.2.3" << 8;
     QTest::newRow("/32") << "10.1.2.3/32" << true << "10.1.2.3" << 32;
     QTest::newRow("octet over 255") << "300.1.1.1/24" << false << "" << 0;
+    QTest::newRow("prefix with leading zero") << "10.0.0.0/024" << true << "10.0.0.0" << 24;
     QTest::newRow("prefix 7") << "10.0.0.0/7" << false << "" << 0;
+    QTest::newRow("prefix past int") << "10.0.0.0/4294967320" << false << "" << 0;
     QTest::newRow("prefix 33") << "10.0.0.0/33" << false << "" << 0;
     QTest::newRow("empty prefix") << "10.0.0.0/" << false << "" << 0;
     QTest::newRow("three groups") << "10.0.0/24" << false << "" << 0;
@@ -410,7 +413,13 @@ void TestScanWidget::scanFindsLoopbackServers()
     QCOMPARE(results->count(), 3);
     QVERIFY(results->isVisible());
     QCOMPARE(results->maximumHeight(), 3 * 48 + 2);
-    QVERIFY(w.findChild<QLabel *>(QStringLiteral("hintLabel"))->isVisible());
+    auto *hint = w.findChild<QLabel *>(QStringLiteral("hintLabel"));
+    QVERIFY(hint->isVisible());
+    QTextDocument shown;
+    shown.setHtml(hint->text());
+    QCOMPARE(shown.toPlainText(), QStringLiteral("Double-cliquez une ligne ou « Connecter »"));
+    // The main window gives the panel a column of 250 pixels: every text fits it.
+    QVERIFY2(w.minimumSizeHint().width() <= 250, qPrintable(QString::number(w.minimumSizeHint().width())));
     QPushButton *connectButton = button(w, "connectButton");
     QVERIFY(connectButton->isVisible());
     QVERIFY(!connectButton->isEnabled());

@@ -48,6 +48,9 @@ void resetContext()
     context->set_packet_type(QString());
     context->set_standalone(true);
     context->set_autoupdate_enabled(true);
+    context->set_update_available(false);
+    context->set_streaming_port(QString());
+    context->set_gpu_decode(true);
 }
 }
 
@@ -59,6 +62,8 @@ private slots:
     void options_data();
     void options();
     void windows();
+    void autoUpdate_data();
+    void autoUpdate();
 };
 
 void TestBrowserApplication::init()
@@ -96,6 +101,12 @@ void TestBrowserApplication::options_data()
                                 << "[INFO] Application :: parameters :: connect url :: https://a/";
     QTest::newRow("kiosk size") << QStringList{"--size=800x600"} << "size" << "800x600" << "";
     QTest::newRow("size without x") << QStringList{"--size=800"} << "size" << "-1x-1" << "";
+    QTest::newRow("streaming port") << QStringList{"--streamingport=8554"} << "streaming" << "8554" << "";
+    QTest::newRow("empty streaming port ignored") << QStringList{"--streamingport=8554", "--streamingport="}
+                                                  << "streaming" << "8554" << "";
+    QTest::newRow("kiosk turns GPU decoding off") << QStringList{"--kiosk=https://10.0.0.7/"} << "gpu" << "0" << "";
+    QTest::newRow("GPU decoding asked again") << QStringList{"--kiosk=https://10.0.0.7/", "--gpu-decode"} << "gpu"
+                                              << "1" << "";
 }
 
 void TestBrowserApplication::options()
@@ -128,6 +139,10 @@ void TestBrowserApplication::options()
         actual = QString::number(context->is_kiosk_mode()) + QLatin1Char(' ') + app->connectUrl();
     else if (field == QLatin1String("url"))
         actual = app->connectUrl();
+    else if (field == QLatin1String("streaming"))
+        actual = context->get_streaming_port();
+    else if (field == QLatin1String("gpu"))
+        actual = QString::number(context->is_gpu_decode());
     else if (field == QLatin1String("size"))
         actual = QStringLiteral("%1x%2").arg(app->kioskSize().width()).arg(app->kioskSize().height());
     QCOMPARE(actual, value);
@@ -161,9 +176,30 @@ void TestBrowserApplication::windows()
     // A closed window is gone from the list.
     second->close();
     QTRY_COMPARE(app->getWindows(), QList<MainWindow *>{first});
+}
 
+void TestBrowserApplication::autoUpdate_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("scheduled");
+
+    QTest::newRow("enabled") << QStringList() << true;
+    QTest::newRow("disabled") << QStringList{"--disable_autoupdate"} << false;
+    QTest::newRow("kiosk") << QStringList{"--kiosk="} << false;
+}
+
+// Scheduling the first check marks the update as available in the context; the
+// web view then skips its own check.
+void TestBrowserApplication::autoUpdate()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, scheduled);
+
+    Application application(arguments);
+    BrowserApplication *app = application.object.get();
     app->startAutoUpdate();
-    QVERIFY(app->isAutoUpdateScheduled());
+    QCOMPARE(app->isAutoUpdateScheduled(), scheduled);
+    QCOMPARE(Http_singleton::instance()->is_update_available(), scheduled);
 }
 
 QTEST_APPLESS_MAIN(TestBrowserApplication)

@@ -42,6 +42,16 @@ public:
         return n;
     }
     bool has(const QString &part) const { return count(part) > 0; }
+    // The program's own texts: each line without the quotes and escapes of qDebug().
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const QString &l : all())
+            out << unquoted(l);
+        return out;
+    }
+    QStringList matching(const QString &part) const { return texts().filter(part); }
+    QString text() const { return texts().join(QLatin1Char('\n')); }
     void clear()
     {
         QMutexLocker lock(&mutex());
@@ -51,6 +61,26 @@ public:
 private:
     int m_level = 0;
 
+    static QString unquoted(const QString &line)
+    {
+        if (line.size() < 2 || !line.startsWith(QLatin1Char('"')) || !line.endsWith(QLatin1Char('"')))
+            return line;
+        QString out;
+        for (int i = 1; i + 1 < line.size(); ++i) {
+            QChar c = line.at(i);
+            if (c == QLatin1Char('\\') && i + 2 < line.size()) {
+                c = line.at(++i);
+                if (c == QLatin1Char('n'))
+                    c = QLatin1Char('\n');
+                else if (c == QLatin1Char('t'))
+                    c = QLatin1Char('\t');
+                else if (c == QLatin1Char('r'))
+                    c = QLatin1Char('\r');
+            }
+            out += c;
+        }
+        return out;
+    }
     static void handler(QtMsgType type, const QMessageLogContext &, const QString &msg)
     {
         if (type != QtDebugMsg)

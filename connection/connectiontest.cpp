@@ -1,0 +1,265 @@
+#include "connectiontest.h"
+
+#include "http_singleton.h"
+#include "logger.h"
+#include "lumora_build_config.h"
+#include "networkaccessmanager.h"
+#include "safeurl.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+QString &apiKeyValue()
+{
+    static QString key = QStringLiteral(LUMORA_API_KEY);
+    return key;
+}
+
+QString textOf(const QJsonObject &object, const char *key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isString() ? value.toString() : QString();
+}
+} // namespace
+
+ConnectionTest::ConnectionTest() : QObject(nullptr) {}
+
+ConnectionTest::~ConnectionTest()
+{
+    releaseManager(true);
+}
+
+QString ConnectionTest::api_key()
+{
+    return apiKeyValue();
+}
+
+void ConnectionTest::set_api_key(const QString &key)
+{
+    apiKeyValue() = key;
+}
+
+void ConnectionTest::setUrls(const QString &url_server, const QString &url_connection)
+{
+    // User information is neither logged nor handed on to the owner's next step.
+    m_urlServer = SafeUrl::withoutUserInfo(url_server);
+    m_urlConnection = SafeUrl::withoutUserInfo(url_connection);
+    logLine(QStringLiteral("[INFO] Test connection :: set urls :: url_server :: ") + SafeUrl::forLog(m_urlServer));
+    logLine(QStringLiteral("[INFO] Test connection :: set urls :: url_auto_connect :: ")
+            + SafeUrl::forLog(m_urlConnection));
+}
+
+void ConnectionTest::deleteTimer()
+{
+    if (m_timer) {
+        // Deferred: this may run inside the timer's own signal.
+        m_timer->stop();
+        m_timer->disconnect(this);
+        m_timer->deleteLater();
+        m_timer = nullptr;
+    }
+}
+
+void ConnectionTest::releaseManager(bool now)
+{
+    if (!m_manager)
+        return;
+    // A replaced manager may still finish its reply: nothing of it reaches us.
+    disconnect(m_manager, nullptr, this, nullptr);
+    if (now)
+        delete m_manager;
+    else
+        m_manager->deleteLater();
+    m_manager = nullptr;
+    m_reply = nullptr;
+}
+
+void ConnectionTest::urlExists(const QString &url, const QString &path, int timeout_ms, bool https)
+{
+    m_https = https;
+    m_tlsRefused = false;
+    m_path = path;
+    logLine(QStringLiteral("[INFO] Test connection :: urlExists :: url :: ") + SafeUrl::forLog(url));
+    logLine(QStringLiteral("[INFO] Test connection :: urlExists :: url API :: ") + path);
+
+    // The root: scheme and authority; the user information never goes out.
+    const QUrl parsed(url);
+    const QString root = parsed.scheme() + QStringLiteral("://")
+        + parsed.authority(QUrl::FullyEncoded | QUrl::RemoveUserInfo);
+    logLine(QStringLiteral("[INFO] Test connection :: urlExists :: url server :: ") + root);
+
+    deleteTimer();
+
+    const QString address = root + path;
+    const QByteArray body = (QStringLiteral("key=") + api_key() + QStringLiteral("&wzctrl=apicheck")).toUtf8();
+    logLine(QStringLiteral("[INFO] Test connection :: url_send :: ") + SafeUrl::forLog(address));
+
+    QNetworkRequest request{QUrl(address)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+
+    bool accepted = false;
+    if (m_manager) {
+        accepted = m_manager->sslErrorsAccepted();
+        releaseManager(false);
+    }
+
+    logText("[INFO] Test connection :: create NetworkAccessManager");
+    m_manager = new NetworkAccessManager(nullptr);
+    connect(m_manager, &QNetworkAccessManager::finished, this, &ConnectionTest::get_response);
+    connect(m_manager, &NetworkAccessManager::ssl_fail, this, &ConnectionTest::sslFail);
+    connect(m_manager, &NetworkAccessManager::stop_timer, this, &ConnectionTest::stop_timer);
+    connect(m_manager, &NetworkAccessManager::register_ssl_warning, this, &ConnectionTest::do_register_ssl_warning);
+
+    m_manager->setUseCaCertificate(m_useCa);
+    m_manager->setRegisteredExpiry(m_registered);
+    m_manager->setOfferSave(m_offerSave);
+    m_manager->setSslErrorsAccepted(accepted);
+
+    m_reply = m_manager->post(request, body);
+
+    if (timeout_ms > 0) {
+        m_timer = new QTimer(this);
+        m_timer->setSingleShot(true);
+        connect(m_timer, &QTimer::timeout, this, &ConnectionTest::timeout);
+        m_timer->start(timeout_ms);
+    }
+}
+
+void ConnectionTest::get_response(QNetworkReply *reply)
+{
+    // Only the answer of the current request counts.
+    if (!reply || reply != m_reply)
+        return;
+
+    deleteTimer();
+
+    QByteArray bytes = reply->readAll();
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    const QJsonObject object = QJsonDocument::fromJson(QString::fromUtf8(bytes).toUtf8()).object();
+    const QNetworkReply::NetworkError error = reply->error();
+    const QString errorString = SafeUrl::forLog(reply->errorString());
+
+    logLine(QStringLiteral("[INFO] Test connection :: get response :: origin  ") + SafeUrl::forLog(reply->url()));
+
+    if (object.isEmpty()) {
+        if (error == QNetworkReply::NoError) {
+            logText("[INFO] Test connection :: get response :: Connection error : response empty");
+            // The message is for the user only once no other path is left to try.
+            if (m_path != primaryPath()) {
+                emit connectError(QStringLiteral("Connexion impossible"));
+                emit connectError(m_urlServer, m_urlConnection, m_https);
+            } else {
+                emit connectError(m_urlServer, m_urlConnection, m_https);
+            }
+            return;
+        }
+        logLine(QStringLiteral("[INFO] Test connection :: get response :: Connection error :: ") + errorString);
+        if (m_tlsRefused) {
+            emit connectError(QStringLiteral("Echec de connexion sécurisée"));
+        } else if (error == QNetworkReply::SslHandshakeFailedError) {
+            sslErrors();
+        } else {
+            logText("[INFO] Test connection :: get response :: Connection error :: emit connect error");
+            emit connectError(m_urlServer, m_urlConnection, m_https);
+        }
+        return;
+    }
+
+    const QString korvaneErr = textOf(object, "korvane_err");
+    if (!korvaneErr.isEmpty()) {
+        if (korvaneErr.contains(QLatin1String("failure")) || korvaneErr.contains(QLatin1String("failed"))) {
+            logText("[INFO] Test connection :: get response :: Connection success");
+            emit isConnected(m_urlServer, m_urlConnection, false);
+        } else if (korvaneErr.contains(QLatin1String("denied"))) {
+            logText("[INFO] Test connection :: get response :: Connection error : connection denied");
+            emit connectError(m_urlServer, m_urlConnection, m_https);
+        } else {
+            // An answer of no known kind ends the attempt rather than leaving the owner waiting.
+            logLine(QStringLiteral("[INFO] Test connection :: get response :: Connection error : unknown answer :: ")
+                    + korvaneErr);
+            emit connectError(m_urlServer, m_urlConnection, m_https);
+        }
+        return;
+    }
+
+    bool vpn = false;
+    bool protection = false;
+    QString vpnDomain;
+    const QString connectionType = textOf(object, "connection_type");
+    logLine(QStringLiteral("[INFO] Test connection :: get response :: JSON connection_type :: ") + connectionType);
+    if (!connectionType.isEmpty())
+        vpn = true;
+    const QString domain = textOf(object, "vpn_domain");
+    if (!domain.isEmpty()) {
+        logLine(QStringLiteral("[INFO] Test connection :: get response :: vpn domain :: ") + domain);
+        vpnDomain = domain;
+        vpn = true;
+    }
+    const QString state = textOf(object, "state");
+    if (!state.isEmpty()) {
+        logLine(QStringLiteral("[INFO] Test connection :: get response :: state :: ") + state);
+        if (state.contains(QLatin1String("installation")))
+            vpn = true;
+    }
+    const QString appProtection = textOf(object, "wzappprotection");
+    if (!appProtection.isEmpty())
+        protection = appProtection == QLatin1String("1");
+
+    if (error != QNetworkReply::NoError) {
+        logLine(QStringLiteral("[INFO] Test connection :: get response :: Connection error :: ") + errorString);
+        emit connectError(m_urlServer, m_urlConnection, m_https);
+        return;
+    }
+    // The VPN facts of the application come only from an answer that succeeded.
+    if (vpn)
+        Http_singleton::instance()->set_vpn(true, true);
+    logText("[INFO] Test connection :: get response :: Connection success");
+    if (!vpnDomain.isEmpty())
+        emit isConnected(m_urlServer, m_urlConnection, true, vpnDomain, protection);
+    else
+        emit isConnected(m_urlServer, m_urlConnection, vpn);
+}
+
+void ConnectionTest::sslErrors()
+{
+    logText("[INFO] Test connection :: ssl errors");
+    if (m_useCa) {
+        // Already retried with the embedded authority: this attempt failed.
+        logText("[INFO] Test connection :: ssl errors :: handshake failed with the embedded authority");
+        emit connectError(m_urlServer, m_urlConnection, m_https);
+        return;
+    }
+    m_useCa = true;
+    emit ssl_error(m_urlConnection, m_https);
+}
+
+void ConnectionTest::sslFail()
+{
+    logText("[INFO] Test connection :: sslFail");
+    m_tlsRefused = true;
+}
+
+void ConnectionTest::stop_timer()
+{
+    deleteTimer();
+}
+
+void ConnectionTest::timeout()
+{
+    logText("[INFO] Test connection :: timeout");
+    deleteTimer();
+    releaseManager(true);
+    emit connectTimeout(m_urlServer, m_urlConnection, m_https);
+}
+
+void ConnectionTest::do_register_ssl_warning(QString text)
+{
+    emit register_ssl_warning(text);
+}

@@ -1,0 +1,167 @@
+#include "networkaccessmanager.h"
+
+#include "http_singleton.h"
+#include "logger.h"
+#include "safeurl.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSettings>
+#include <QSslConfiguration>
+
+namespace {
+const qint64 kCacheSize = qint64(1) << 30;
+
+QString &caFile()
+{
+    static QString path = QStringLiteral(":/files/tessalyca.crt");
+    return path;
+}
+
+SslPrompter *g_prompter = nullptr;
+} // namespace
+
+NetworkAccessManager::NetworkAccessManager(QObject *parent) : QNetworkAccessManager(parent)
+{
+    connect(this, SIGNAL(authenticationRequired(QNetworkReply*,QAuthenticator*)),
+            this, SLOT(authenticationRequired(QNetworkReply*,QAuthenticator*)));
+    connect(this, SIGNAL(proxyAuthenticationRequired(QNetworkProxy,QAuthenticator*)),
+            this, SLOT(proxyAuthenticationRequired(QNetworkProxy,QAuthenticator*)));
+    connect(this, SIGNAL(finished(QNetworkReply*)), this, SLOT(requestFinished(QNetworkReply*)));
+    connect(this, SIGNAL(sslErrors(QNetworkReply*,QList<QSslError>)),
+            this, SLOT(sslErrors(QNetworkReply*,QList<QSslError>)));
+
+    loadSettings();
+
+    m_diskCache = new QNetworkDiskCache(this);
+    m_diskCache->setCacheDirectory(cacheDirectory());
+    if (m_diskCache->maximumCacheSize() < kCacheSize)
+        m_diskCache->setMaximumCacheSize(kCacheSize);
+    setCache(m_diskCache);
+}
+
+NetworkAccessManager::~NetworkAccessManager() = default;
+
+QString NetworkAccessManager::caCertificateFile()
+{
+    return caFile();
+}
+
+void NetworkAccessManager::setCaCertificateFile(const QString &path)
+{
+    caFile() = path;
+}
+
+QList<QSslCertificate> NetworkAccessManager::embeddedAuthority()
+{
+    return QSslCertificate::fromPath(caFile(), QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+}
+
+void NetworkAccessManager::setPrompter(SslPrompter *prompter)
+{
+    g_prompter = prompter;
+}
+
+SslPrompter *NetworkAccessManager::prompter()
+{
+    return g_prompter;
+}
+
+QSet<QString> &NetworkAccessManager::acceptedFingerprints()
+{
+    static QSet<QString> accepted;
+    return accepted;
+}
+
+QString NetworkAccessManager::acceptedKey(const QUrl &url, const QString &fingerprint)
+{
+    const int defaultPort = url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ? 80 : 443;
+    return url.host().toLower() + QLatin1Char(':') + QString::number(url.port(defaultPort))
+        + QLatin1Char('|') + fingerprint;
+}
+
+QString NetworkAccessManager::cacheDirectory()
+{
+    Http_singleton *context = Http_singleton::instance();
+    if (context->is_kiosk_mode() && !context->get_user_path().isEmpty())
+        return context->get_user_path() + QStringLiteral("/cache");
+    // The user's own data directory, never a folder beside the program.
+    return QDir::homePath() + QStringLiteral("/.") + Http_singleton::product_label() + QStringLiteral("/cache");
+}
+
+QNetworkProxy NetworkAccessManager::configuredProxy()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("proxy"));
+    if (!settings.value(QStringLiteral("enabled"), false).toBool())
+        return QNetworkProxy(QNetworkProxy::DefaultProxy);
+    QNetworkProxy proxy;
+    proxy.setType(settings.value(QStringLiteral("type"), 0).toInt() == 0 ? QNetworkProxy::Socks5Proxy
+                                                                           : QNetworkProxy::HttpProxy);
+    proxy.setHostName(settings.value(QStringLiteral("hostName")).toString());
+    proxy.setPort(quint16(settings.value(QStringLiteral("port"), 1080).toInt()));
+    proxy.setUser(settings.value(QStringLiteral("userName")).toString());
+    proxy.setPassword(settings.value(QStringLiteral("password")).toString());
+    return proxy;
+}
+
+void NetworkAccessManager::loadSettings()
+{
+    setProxy(configuredProxy());
+}
+
+bool NetworkAccessManager::isCacheable(Operation op, const QUrl &url)
+{
+    if (op != GetOperation)
+        return false;
+    // API requests, session requests and downloads are answered afresh.
+    const QString path = url.path();
+    static const char *const dynamicRoots[] = {"/cgi-bin/", "/bin/", "/ctrl/"};
+    for (const char *root : dynamicRoots) {
+        if (path.startsWith(QLatin1String(root), Qt::CaseInsensitive))
+            return false;
+    }
+    return !path.endsWith(QLatin1String(".php"), Qt::CaseInsensitive);
+}
+
+QNetworkReply *NetworkAccessManager::createRequest(Operation op, const QNetworkRequest &request,
+                                                   QIODevice *outgoingData)
+{
+    QNetworkRequest copy(request);
+    copy.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, true);
+    if (isCacheable(op, copy.url())) {
+        copy.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+        copy.setAttribute(QNetworkRequest::CacheSaveControlAttribute, true);
+    } else {
+        copy.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        copy.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    }
+    copy.setRawHeader("User-Agent", Http_singleton::instance()->get_user_agent(QString(), false).toLatin1());
+    copy.setRawHeader("Connection", "keep-alive");
+
+    if (!m_errorsAccepted && m_useCa) {
+        const QList<QSslCertificate> authority = embeddedAuthority();
+        if (!authority.isEmpty()) {
+            QSslConfiguration configuration;
+            configuration.setCaCertificates(authority);
+            copy.setSslConfiguration(configuration);
+            logText("[INFO] Network controller :: set SSL certificate");
+        } else {
+            logText("[WARN] Network controller :: no certificat found");
+        }
+    }
+    return QNetworkAccessManager::createRequest(op, copy, outgoingData);
+}
+
+void NetworkAccessManager::requestFinished(QNetworkReply *reply)
+{
+    const QString error = reply->errorString();
+    if (error.isEmpty() || error.contains(QLatin1String("Unknown error")))
+        return;
+    logLine(QStringLiteral("[ERROR] NetworkController :: requestfinished :: ") + SafeUrl::forLog(reply->url()));
+    logLine(QStringLiteral("[ERROR] NetworkController :: requestfinished error string :: ")
+            + SafeUrl::forLog(error));
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QSet>
+#include <QSslCertificate>
+#include <QSslError>
+#include <QString>
+#include <QVariant>
+
+class QAuthenticator;
+class QNetworkDiskCache;
+class QNetworkReply;
+class SslPrompter;
+
+// The program's network access object: every request carries the User-Agent
+// and keep-alive, may trust the embedded certificate authority only, goes
+// through the configured proxy and the user's disk cache; failed requests are
+// logged, and TLS errors are decided by sslErrors().
+class NetworkAccessManager : public QNetworkAccessManager
+{
+    Q_OBJECT
+public:
+    explicit NetworkAccessManager(QObject *parent = nullptr);
+    ~NetworkAccessManager() override;
+
+    void setUseCaCertificate(bool use) { m_useCa = use; }
+    bool useCaCertificate() const { return m_useCa; }
+    void setSslErrorsAccepted(bool accepted) { m_errorsAccepted = accepted; }
+    bool sslErrorsAccepted() const { return m_errorsAccepted; }
+    void setOfferSave(bool offer) { m_offerSave = offer; }
+    bool offerSave() const { return m_offerSave; }
+    void setRegisteredExpiry(const QString &text) { m_registeredExpiry = text; }
+    QString registeredExpiry() const { return m_registeredExpiry; }
+
+    QNetworkDiskCache *diskCache() const { return m_diskCache; }
+
+    // The embedded certificate authority (PEM, several certificates allowed),
+    // read again at every use. Tests point it at an authority of their own.
+    static QString caCertificateFile();
+    static void setCaCertificateFile(const QString &path);
+    static QList<QSslCertificate> embeddedAuthority();
+
+    // Who asks the user about a certificate; none: a message box over the
+    // active window. Not owned.
+    static void setPrompter(SslPrompter *prompter);
+    static SslPrompter *prompter();
+
+    // Certificates accepted during this run, by any manager: each entry binds
+    // a fingerprint to the server (host and port) it was accepted for.
+    static QSet<QString> &acceptedFingerprints();
+    static QString acceptedKey(const QUrl &url, const QString &fingerprint);
+
+    // The directory of the HTTP disk cache shared by every manager.
+    static QString cacheDirectory();
+
+    // The proxy of the "proxy" group of the application's default settings,
+    // or the default proxy (the application-wide choice).
+    static QNetworkProxy configuredProxy();
+
+    // Texts and key identifiers of a certificate.
+    static QString expiryText(const QSslCertificate &certificate);
+    static QString fingerprint(const QSslCertificate &certificate);
+    static QString registeredText(const QSslCertificate &certificate);
+    static QByteArray subjectKeyId(const QSslCertificate &certificate);
+    static QByteArray authorityKeyId(const QSslCertificate &certificate);
+    static QByteArray keyIdBytes(const QVariant &value);
+
+    // True when the chain (peer first) verifies up to the anchor, the only
+    // trust anchor: every signature and every validity period is checked, the
+    // host name is not.
+    static bool chainVerifies(const QList<QSslCertificate> &chain, const QSslCertificate &anchor);
+
+    // The embedded-authority test of the TLS policy, on a peer and its chain.
+    static bool issuedByEmbeddedAuthority(const QSslCertificate &peer, const QList<QSslCertificate> &chain,
+                                          const QList<QSslCertificate> &authority);
+
+    // Whether an answer may be kept in and served from the disk cache.
+    static bool isCacheable(Operation op, const QUrl &url);
+
+signals:
+    void ssl_error();
+    void ssl_fail();
+    void stop_timer();
+    void register_ssl_warning(QString text);
+
+public slots:
+    void loadSettings();
+    void requestFinished(QNetworkReply *reply);
+    void sslErrors(QNetworkReply *reply, QList<QSslError> error);
+    void update() {}
+    void authenticationRequired(QNetworkReply *, QAuthenticator *) {}
+    void proxyAuthenticationRequired(QNetworkProxy, QAuthenticator *) {}
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request,
+                                 QIODevice *outgoingData = nullptr) override;
+
+private:
+    void accept(QNetworkReply *reply, const QSslCertificate &peer);
+
+    QNetworkDiskCache *m_diskCache = nullptr;
+    bool m_useCa = false;
+    bool m_errorsAccepted = false;
+    bool m_offerSave = false;
+    QString m_registeredExpiry;
+};

@@ -1,0 +1,263 @@
+#include "../support/logcapture.h"
+#include "http_singleton.h"
+#include "korvanesim.h"
+#include "networkaccessmanager.h"
+#include "tessalypki.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QTcpServer>
+#include <QTest>
+
+class TestNetworkAccessManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void requestCopy_data();
+    void requestCopy();
+    void embeddedAuthority_data();
+    void embeddedAuthority();
+    void cacheDirectory_data();
+    void cacheDirectory();
+    void proxy_data();
+    void proxy();
+    void failedRequestLogsTwoLines();
+    void diskCacheServesOnlyStaticAnswers();
+
+private:
+    QUrl closedUrl(const QString &path, const QString &scheme = QStringLiteral("http"));
+    TessalyPki m_pki;
+};
+
+void TestNetworkAccessManager::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Lumora"));
+    QCoreApplication::setApplicationName(QStringLiteral("LumoraTest"));
+    QVERIFY2(m_pki.generate(), qPrintable(m_pki.errorString()));
+}
+
+// An address on loopback where nothing listens.
+QUrl TestNetworkAccessManager::closedUrl(const QString &path, const QString &scheme)
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    const quint16 port = server.serverPort();
+    server.close();
+    return QUrl(scheme + QStringLiteral("://127.0.0.1:") + QString::number(port) + path);
+}
+
+void TestNetworkAccessManager::requestCopy_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("cached");
+    QTest::newRow("static page") << "GET" << "/index.html" << true;
+    QTest::newRow("server check") << "POST" << "/bin/wzservercheck.php" << false;
+    QTest::newRow("API request") << "GET" << "/cgi-bin/wzapictrl" << false;
+    QTest::newRow("download") << "GET" << "/cgi-bin/wzdownload" << false;
+    QTest::newRow("session keep-alive") << "GET" << "/ctrl/auth/usersession" << false;
+    QTest::newRow("PHP page") << "GET" << "/bin/wzredirect.php" << false;
+    QTest::newRow("post anywhere") << "POST" << "/page" << false;
+}
+
+void TestNetworkAccessManager::requestCopy()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+    QFETCH(bool, cached);
+    NetworkAccessManager manager;
+    QNetworkRequest request(closedUrl(path));
+    request.setRawHeader("User-Agent", "Mozilla/5.0");
+    request.setRawHeader("Connection", "close");
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysCache);
+    request.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, false);
+    QNetworkReply *reply = method == QLatin1String("GET") ? manager.get(request) : manager.post(request, QByteArray("a=1"));
+    const QNetworkRequest sent = reply->request();
+    QVERIFY(sent.rawHeader("User-Agent").startsWith("LUMORA-"));
+    QCOMPARE(sent.rawHeader("Connection"), QByteArray("keep-alive"));
+    QCOMPARE(sent.attribute(QNetworkRequest::HttpPipeliningAllowedAttribute).toBool(), true);
+    const int load = sent.attribute(QNetworkRequest::CacheLoadControlAttribute).toInt();
+    QCOMPARE(load, int(cached ? QNetworkRequest::PreferCache : QNetworkRequest::AlwaysNetwork));
+    QCOMPARE(sent.attribute(QNetworkRequest::CacheSaveControlAttribute, true).toBool(), cached);
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait());
+}
+
+void TestNetworkAccessManager::embeddedAuthority_data()
+{
+    QTest::addColumn<bool>("useCa");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("use-CA, authority present") << true << false << true << true
+                                               << "[INFO] Network controller :: set SSL certificate";
+    QTest::newRow("use-CA, authority missing") << true << false << false << false
+                                               << "[WARN] Network controller :: no certificat found";
+    QTest::newRow("use-CA and errors accepted") << true << true << true << false << "";
+    QTest::newRow("use-CA off") << false << false << true << false << "";
+}
+
+void TestNetworkAccessManager::embeddedAuthority()
+{
+    QFETCH(bool, useCa);
+    QFETCH(bool, accepted);
+    QFETCH(bool, present);
+    QFETCH(bool, configured);
+    QFETCH(QString, line);
+    // Two certificates in the file: both are trusted.
+    QTemporaryDir dir;
+    const QString bundle = dir.filePath(QStringLiteral("ca.pem"));
+    QFile file(bundle);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(m_pki.certificate(TessalyPki::Kind::Authority).toPem());
+    file.write(m_pki.certificate(TessalyPki::Kind::LookAlike).toPem());
+    file.close();
+    NetworkAccessManager::setCaCertificateFile(present ? bundle : dir.filePath(QStringLiteral("absent.pem")));
+
+    LogCapture log;
+    NetworkAccessManager manager;
+    manager.setUseCaCertificate(useCa);
+    manager.setSslErrorsAccepted(accepted);
+    QNetworkReply *reply = manager.get(QNetworkRequest(closedUrl(QStringLiteral("/"), QStringLiteral("https"))));
+    const QList<QSslCertificate> cas = reply->request().sslConfiguration().caCertificates();
+    if (configured) {
+        QCOMPARE(cas, QList<QSslCertificate>({m_pki.certificate(TessalyPki::Kind::Authority),
+                                              m_pki.certificate(TessalyPki::Kind::LookAlike)}));
+    } else {
+        QVERIFY(!cas.contains(m_pki.certificate(TessalyPki::Kind::Authority)));
+    }
+    QStringList lines = log.matching(QStringLiteral("Network controller ::"));
+    QCOMPARE(lines, line.isEmpty() ? QStringList() : QStringList{line});
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait());
+    NetworkAccessManager::setCaCertificateFile(QStringLiteral(":/files/tessalyca.crt"));
+}
+
+void TestNetworkAccessManager::cacheDirectory_data()
+{
+    QTest::addColumn<bool>("kiosk");
+    QTest::addColumn<QString>("userPath");
+    QTest::addColumn<QString>("expected");
+    const QString own = QDir::homePath() + QStringLiteral("/.Lumora/cache");
+    QTest::newRow("ordinary run") << false << "" << own;
+    QTest::newRow("user path outside kiosk mode") << false << "/tmp/lumora-user" << own;
+    QTest::newRow("kiosk mode with a user path") << true << "/tmp/lumora-user" << "/tmp/lumora-user/cache";
+    QTest::newRow("kiosk mode without a user path") << true << "" << own;
+}
+
+void TestNetworkAccessManager::cacheDirectory()
+{
+    QFETCH(bool, kiosk);
+    QFETCH(QString, userPath);
+    Http_singleton *context = Http_singleton::instance();
+    context->set_kiosk_mode(kiosk);
+    context->set_user_path(userPath);
+    NetworkAccessManager manager;
+    const QString directory = manager.diskCache()->cacheDirectory();
+    context->set_kiosk_mode(false);
+    context->set_user_path(QString());
+    QFETCH(QString, expected);
+    QCOMPARE(QDir::cleanPath(directory), QDir::cleanPath(expected));
+    QVERIFY(!directory.startsWith(QCoreApplication::applicationDirPath()));
+    QCOMPARE(manager.cache(), static_cast<QAbstractNetworkCache *>(manager.diskCache()));
+    QCOMPARE(manager.diskCache()->maximumCacheSize(), qint64(1) << 30);
+}
+
+void TestNetworkAccessManager::proxy_data()
+{
+    QTest::addColumn<QVariantMap>("keys");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("user");
+    QTest::newRow("no proxy group") << QVariantMap() << int(QNetworkProxy::DefaultProxy) << "" << 0 << "";
+    QTest::newRow("disabled") << QVariantMap{{"enabled", false}, {"hostName", "p"}} << int(QNetworkProxy::DefaultProxy)
+                              << "" << 0 << "";
+    QTest::newRow("HTTP without port") << QVariantMap{{"enabled", true}, {"type", 1}, {"hostName", "proxy.lan"}}
+                                       << int(QNetworkProxy::HttpProxy) << "proxy.lan" << 1080 << "";
+    QTest::newRow("SOCKS 5 with user") << QVariantMap{{"enabled", "true"}, {"type", 0}, {"hostName", "127.0.0.9"},
+                                                      {"port", 3128}, {"userName", "op"}, {"password", "pw"}}
+                                       << int(QNetworkProxy::Socks5Proxy) << "127.0.0.9" << 3128 << "op";
+}
+
+void TestNetworkAccessManager::proxy()
+{
+    QFETCH(QVariantMap, keys);
+    {
+        QSettings settings;
+        settings.remove(QStringLiteral("proxy"));
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+            settings.setValue(QStringLiteral("proxy/") + it.key(), it.value());
+    }
+    NetworkAccessManager manager;
+    const QNetworkProxy proxy = manager.proxy();
+    QTEST(int(proxy.type()), "type");
+    if (proxy.type() != QNetworkProxy::DefaultProxy) {
+        QTEST(proxy.hostName(), "host");
+        QTEST(int(proxy.port()), "port");
+        QTEST(proxy.user(), "user");
+    }
+    QSettings().remove(QStringLiteral("proxy"));
+    manager.loadSettings();
+    QCOMPARE(manager.proxy().type(), QNetworkProxy::DefaultProxy);
+}
+
+void TestNetworkAccessManager::failedRequestLogsTwoLines()
+{
+    LogCapture log;
+    NetworkAccessManager manager;
+    QUrl url = closedUrl(QStringLiteral("/cgi-bin/wzapictrl"));
+    url.setUserName(QStringLiteral("admin"));
+    url.setPassword(QStringLiteral("s3cret"));
+    QSignalSpy finished(&manager, &QNetworkAccessManager::finished);
+    manager.get(QNetworkRequest(url));
+    QVERIFY(finished.wait());
+    const QStringList lines = log.matching(QStringLiteral("NetworkController ::"));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), QStringLiteral("[ERROR] NetworkController :: requestfinished :: http://127.0.0.1:")
+                              + QString::number(url.port()) + QStringLiteral("/cgi-bin/wzapictrl"));
+    QVERIFY(lines.at(1).startsWith(QLatin1String("[ERROR] NetworkController :: requestfinished error string :: ")));
+    QVERIFY(lines.at(1).size() > 62);
+    QVERIFY(!log.text().contains(QLatin1String("s3cret")));
+    QVERIFY(!log.text().contains(QLatin1String("admin")));
+}
+
+void TestNetworkAccessManager::diskCacheServesOnlyStaticAnswers()
+{
+    KorvaneSim sim(KorvaneSim::Options{QHostAddress(QHostAddress::LocalHost), true, 0, false, 0, false});
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    const SimHandler cacheable = [](const SimRequest &) {
+        return SimResponse::text("answer").setHeader("Cache-Control", "max-age=3600");
+    };
+    const QStringList paths{QStringLiteral("/imgs/logo.png"), QStringLiteral("/cgi-bin/wzdownload"),
+                            QStringLiteral("/ctrl/auth/usersession"), QStringLiteral("/cgi-bin/playback")};
+    for (const QString &path : paths)
+        sim.addRoute("GET", path, cacheable);
+
+    // Twice each, through two managers that share the cache folder.
+    for (int round = 0; round < 2; ++round) {
+        NetworkAccessManager manager;
+        for (const QString &path : paths) {
+            QNetworkReply *reply = manager.get(QNetworkRequest(sim.httpUrl(path)));
+            QSignalSpy finished(reply, &QNetworkReply::finished);
+            QVERIFY(finished.wait());
+            QCOMPARE(reply->readAll(), QByteArray("answer"));
+            const bool fromCache = reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
+            QCOMPARE(fromCache, round == 1 && path == paths.first());
+        }
+    }
+    QCOMPARE(sim.requestCount(paths.at(0)), 1);
+    QCOMPARE(sim.requestCount(paths.at(1)), 2);
+    QCOMPARE(sim.requestCount(paths.at(2)), 2);
+    QCOMPARE(sim.requestCount(paths.at(3)), 2);
+}
+
+QTEST_GUILESS_MAIN(TestNetworkAccessManager)
+#include "tst_networkaccessmanager.moc"

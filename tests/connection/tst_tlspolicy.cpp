@@ -1,0 +1,348 @@
+// The TLS error policy against the simulated recorder's TLS listener.
+#include "../support/logcapture.h"
+#include "http_singleton.h"
+#include "korvanesim.h"
+#include "messageboxsslprompter.h"
+#include "networkaccessmanager.h"
+#include "tessalypki.h"
+#include "testprompter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using Kind = TessalyPki::Kind;
+using Answer = SslPrompter::Answer;
+Q_DECLARE_METATYPE(TessalyPki::Kind)
+Q_DECLARE_METATYPE(SslPrompter::Answer)
+
+namespace {
+// One request and what the manager told about it.
+struct Outcome
+{
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    int sslError = 0;
+    int sslFail = 0;
+    int stopTimer = 0;
+    QStringList registered;
+    QStringList order; // signals and the question, in the order they came
+};
+} // namespace
+
+class TestTlsPolicy : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void decisions_data();
+    void decisions();
+    void registeredCertificate_data();
+    void registeredCertificate();
+    void acceptedOnlyForItsServer();
+    void kioskNeverAsks();
+    void questionText();
+    void messageBoxButtons_data();
+    void messageBoxButtons();
+
+private:
+    Outcome request(NetworkAccessManager &manager, KorvaneSim &sim);
+    bool serve(KorvaneSim &sim, Kind kind);
+
+    TessalyPki m_pki;
+    std::unique_ptr<KorvaneSim> m_sim;
+    std::unique_ptr<TestPrompter> m_prompter;
+    TestPrompter *m_current = nullptr;
+};
+
+void TestTlsPolicy::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Lumora"));
+    QVERIFY2(m_pki.generate(), qPrintable(m_pki.errorString()));
+    NetworkAccessManager::setCaCertificateFile(m_pki.certificatePath(Kind::Authority));
+}
+
+void TestTlsPolicy::init()
+{
+    NetworkAccessManager::acceptedFingerprints().clear();
+    m_prompter = std::make_unique<TestPrompter>();
+    m_current = m_prompter.get();
+    m_sim = std::make_unique<KorvaneSim>();
+    QVERIFY(serve(*m_sim, Kind::SecureServer));
+}
+
+void TestTlsPolicy::cleanup()
+{
+    m_sim.reset();
+    m_prompter.reset();
+    Http_singleton::instance()->set_kiosk_mode(false);
+}
+
+bool TestTlsPolicy::serve(KorvaneSim &sim, Kind kind)
+{
+    sim.setCertificate(m_pki.certificate(kind), m_pki.key(kind));
+    return sim.isRunning() || sim.start();
+}
+
+Outcome TestTlsPolicy::request(NetworkAccessManager &manager, KorvaneSim &sim)
+{
+    Outcome outcome;
+    connect(&manager, &NetworkAccessManager::ssl_error, this, [&] { ++outcome.sslError; outcome.order << "ssl_error"; });
+    connect(&manager, &NetworkAccessManager::ssl_fail, this, [&] { ++outcome.sslFail; outcome.order << "ssl_fail"; });
+    connect(&manager, &NetworkAccessManager::stop_timer, this, [&] { ++outcome.stopTimer; outcome.order << "stop_timer"; });
+    connect(&manager, &NetworkAccessManager::register_ssl_warning, this,
+            [&](const QString &text) { outcome.registered << text; });
+    m_current->whileAsking = [&] { outcome.order << "question"; };
+    QNetworkRequest request(sim.httpsUrl(QStringLiteral("/bin/wzservercheck.php")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply *reply = manager.post(request, QByteArray("key=x&wzctrl=apicheck"));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!finished.wait(10000))
+        qWarning("no answer");
+    outcome.error = reply->error();
+    m_current->whileAsking = nullptr;
+    manager.disconnect(this);
+    return outcome;
+}
+
+void TestTlsPolicy::decisions_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("useCa");
+    QTest::addColumn<bool>("offerSave");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<bool>("remembered");
+
+    // Accepted in silence by the embedded-authority rule, with or without use-CA.
+    QTest::newRow("authority's secureserver, use-CA") << Kind::SecureServer << true << false << Answer::Refused
+                                                       << true << 0 << QStringList() << true;
+    QTest::newRow("authority's secureserver, no use-CA") << Kind::SecureServer << false << false << Answer::Refused
+                                                          << true << 0 << QStringList() << true;
+    // With an IP name the rule refuses; without use-CA the owner is told to retry.
+    QTest::newRow("IP name, no use-CA") << Kind::SecureServerIp << false << false << Answer::Accepted << false << 0
+                                        << QStringList{"ssl_error"} << false;
+    // With use-CA the authority is trusted and the name matches: no TLS error at all.
+    QTest::newRow("IP name, use-CA") << Kind::SecureServerIp << true << false << Answer::Refused << true << 0
+                                     << QStringList() << false;
+    QTest::newRow("look-alike, no use-CA") << Kind::LookAlike << false << false << Answer::Accepted << false << 0
+                                           << QStringList{"ssl_error"} << false;
+    QTest::newRow("look-alike, refused") << Kind::LookAlike << true << false << Answer::Refused << false << 1
+                                         << QStringList{"stop_timer", "question", "ssl_fail"} << false;
+    QTest::newRow("look-alike, accepted") << Kind::LookAlike << true << false << Answer::Accepted << true << 1
+                                          << QStringList{"stop_timer", "question"} << true;
+    QTest::newRow("expired, accepted and saved") << Kind::Expired << true << true << Answer::AcceptedAndSaved << true
+                                                 << 1 << QStringList{"stop_timer", "question"} << true;
+}
+
+void TestTlsPolicy::decisions()
+{
+    QFETCH(Kind, kind);
+    QFETCH(bool, useCa);
+    QFETCH(bool, offerSave);
+    QFETCH(Answer, answer);
+    QFETCH(bool, connected);
+    QFETCH(bool, remembered);
+    QVERIFY(serve(*m_sim, kind));
+    m_prompter->answer = answer;
+
+    NetworkAccessManager manager;
+    manager.setUseCaCertificate(useCa);
+    manager.setOfferSave(offerSave);
+    const Outcome outcome = request(manager, *m_sim);
+
+    QCOMPARE(outcome.error == QNetworkReply::NoError, connected);
+    if (!connected)
+        QCOMPARE(outcome.error, QNetworkReply::SslHandshakeFailedError);
+    QTEST(int(m_prompter->questions.size()), "questions");
+    QTEST(outcome.order, "order");
+    const QString fingerprint = NetworkAccessManager::fingerprint(m_pki.certificate(kind));
+    QCOMPARE(NetworkAccessManager::acceptedFingerprints().contains(
+                 NetworkAccessManager::acceptedKey(m_sim->httpsUrl(), fingerprint)),
+             remembered);
+    if (!m_prompter->questions.isEmpty()) {
+        const SslPrompter::Question &q = m_prompter->questions.first();
+        QCOMPARE(q.fingerprint, fingerprint);
+        QVERIFY(q.text.contains(QStringLiteral("SHA256 fingerprint: ") + fingerprint));
+        QCOMPARE(q.offerSave, offerSave);
+        QCOMPARE(manager.sslErrorsAccepted(), connected);
+    }
+    if (answer == Answer::AcceptedAndSaved)
+        QCOMPARE(outcome.registered, QStringList{NetworkAccessManager::registeredText(m_pki.certificate(kind))});
+    else
+        QVERIFY(outcome.registered.isEmpty());
+}
+
+void TestTlsPolicy::registeredCertificate_data()
+{
+    QTest::addColumn<QString>("registered");
+    QTest::addColumn<bool>("connected");
+    const QSslCertificate fake = m_pki.certificate(Kind::LookAlike);
+    const QString expiry = NetworkAccessManager::expiryText(fake);
+    QTest::newRow("same text") << NetworkAccessManager::registeredText(fake) << true;
+    QTest::newRow("same expiry, other fingerprint")
+        << expiry + QLatin1Char('|') + NetworkAccessManager::fingerprint(m_pki.certificate(Kind::SecureServerIp))
+        << false;
+    QTest::newRow("older form, expiry alone") << expiry << false;
+    QTest::newRow("fingerprint in capitals") << NetworkAccessManager::registeredText(fake).toUpper() << false;
+}
+
+void TestTlsPolicy::registeredCertificate()
+{
+    QFETCH(QString, registered);
+    QFETCH(bool, connected);
+    QVERIFY(serve(*m_sim, Kind::LookAlike));
+    LogCapture log;
+    NetworkAccessManager manager;
+    manager.setRegisteredExpiry(registered);
+    const Outcome outcome = request(manager, *m_sim);
+    QCOMPARE(outcome.error == QNetworkReply::NoError, connected);
+    QCOMPARE(outcome.sslError, connected ? 0 : 1);
+    QVERIFY(m_prompter->questions.isEmpty());
+    const QString expiry = NetworkAccessManager::expiryText(m_pki.certificate(Kind::LookAlike));
+    const QStringList lines = log.matching(QStringLiteral("Network controller :: ssl errors"));
+    QCOMPARE(lines, QStringList({QStringLiteral("[INFO] Network controller :: ssl errors :: certificate expiration date :: ") + expiry,
+                                 QStringLiteral("[INFO] Network controller :: ssl errors :: registered  expiration date :: ") + registered}));
+}
+
+void TestTlsPolicy::acceptedOnlyForItsServer()
+{
+    QVERIFY(serve(*m_sim, Kind::LookAlike));
+    KorvaneSim other;
+    QVERIFY(serve(other, Kind::LookAlike));
+    m_prompter->answer = Answer::Accepted;
+    {
+        NetworkAccessManager manager;
+        manager.setUseCaCertificate(true);
+        QCOMPARE(request(manager, *m_sim).error, QNetworkReply::NoError);
+    }
+    QCOMPARE(m_prompter->questions.size(), 1);
+
+    // The same server, a new manager that carries the accepted flag: no question, no log.
+    {
+        LogCapture log;
+        NetworkAccessManager manager;
+        manager.setUseCaCertificate(true);
+        manager.setSslErrorsAccepted(true);
+        QCOMPARE(request(manager, *m_sim).error, QNetworkReply::NoError);
+        QCOMPARE(m_prompter->questions.size(), 1);
+        QVERIFY(log.matching(QStringLiteral("Network controller")).isEmpty());
+    }
+    // Another server showing the same certificate is asked about again.
+    {
+        m_prompter->answer = Answer::Refused;
+        NetworkAccessManager manager;
+        manager.setUseCaCertificate(true);
+        manager.setSslErrorsAccepted(true);
+        const Outcome outcome = request(manager, other);
+        QCOMPARE(outcome.error, QNetworkReply::SslHandshakeFailedError);
+        QCOMPARE(m_prompter->questions.size(), 2);
+        QCOMPARE(m_prompter->questions.last().port, int(other.httpsPort()));
+        QCOMPARE(outcome.sslFail, 1);
+    }
+}
+
+void TestTlsPolicy::kioskNeverAsks()
+{
+    QVERIFY(serve(*m_sim, Kind::LookAlike));
+    Http_singleton::instance()->set_kiosk_mode(true);
+    LogCapture log;
+    NetworkAccessManager manager;
+    manager.setUseCaCertificate(true);
+    const Outcome outcome = request(manager, *m_sim);
+    QCOMPARE(outcome.error, QNetworkReply::SslHandshakeFailedError);
+    QCOMPARE(outcome.order, QStringList{"ssl_fail"});
+    QVERIFY(m_prompter->questions.isEmpty());
+    QCOMPARE(log.matching(QStringLiteral("send ssl_fail")).size(), 1);
+}
+
+void TestTlsPolicy::questionText()
+{
+    QVERIFY(serve(*m_sim, Kind::LookAlike));
+    LogCapture log;
+    NetworkAccessManager manager;
+    manager.setUseCaCertificate(true);
+    const Outcome outcome = request(manager, *m_sim);
+    QCOMPARE(m_prompter->questions.size(), 1);
+    const SslPrompter::Question q = m_prompter->questions.first();
+    QVERIFY(!q.errorsText.isEmpty());
+    QCOMPARE(q.text, QStringLiteral("Erreurs SSL :\n\n") + q.errorsText + QStringLiteral("\n\nSHA256 fingerprint: ")
+                         + NetworkAccessManager::fingerprint(m_pki.certificate(Kind::LookAlike))
+                         + QStringLiteral("\n\nVoulez vous tout de même vous connecter ?"));
+    QCOMPARE(q.title, QStringLiteral("Lumora"));
+    QCOMPARE(q.yesText, QStringLiteral("Oui"));
+    QCOMPARE(q.noText, QStringLiteral("Non"));
+    QCOMPARE(q.saveText, QStringLiteral("Oui et sauvegarder"));
+    QCOMPARE(q.host, QStringLiteral("127.0.0.1"));
+    QCOMPARE(log.matching(QStringLiteral(":: reply Host ::")),
+             QStringList{QStringLiteral("[INFO] Network controller :: ssl errors :: reply Host :: 127.0.0.1:")
+                         + QString::number(m_sim->httpsPort())});
+    QCOMPARE(log.matching(QStringLiteral(":: text errors ::")),
+             QStringList{QStringLiteral("[INFO] Network controller :: ssl errors :: text errors :: ") + q.errorsText});
+    QCOMPARE(outcome.sslFail, 1);
+}
+
+void TestTlsPolicy::messageBoxButtons_data()
+{
+    QTest::addColumn<bool>("offerSave");
+    QTest::addColumn<QString>("click"); // empty: the box is closed
+    QTest::addColumn<Answer>("answer");
+    QTest::newRow("two buttons, Oui") << false << "Oui" << Answer::Accepted;
+    QTest::newRow("two buttons, Non") << false << "Non" << Answer::Refused;
+    QTest::newRow("three buttons, save") << true << "Oui et sauvegarder" << Answer::AcceptedAndSaved;
+    QTest::newRow("closed without a button") << true << "" << Answer::Refused;
+}
+
+void TestTlsPolicy::messageBoxButtons()
+{
+    QFETCH(bool, offerSave);
+    QFETCH(QString, click);
+    QWidget window;
+    window.show();
+    MessageBoxSslPrompter prompter([&window] { return &window; });
+    SslPrompter::Question q;
+    q.title = QStringLiteral("Lumora");
+    q.text = QStringLiteral("Erreurs SSL :\n\nx\n\nVoulez vous tout de même vous connecter ?");
+    q.yesText = QStringLiteral("Oui");
+    q.noText = QStringLiteral("Non");
+    q.saveText = QStringLiteral("Oui et sauvegarder");
+    q.offerSave = offerSave;
+    QStringList seen;
+    QWidget *parent = nullptr;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, this, [&] {
+        QMessageBox *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        parent = box->parentWidget();
+        icon = box->icon();
+        for (QAbstractButton *b : box->buttons())
+            seen << b->text();
+        for (QAbstractButton *b : box->buttons()) {
+            if (b->text() == click) {
+                b->click();
+                return;
+            }
+        }
+        box->reject();
+    });
+    QTEST(prompter.ask(q), "answer");
+    QStringList expected{QStringLiteral("Oui"), QStringLiteral("Non")};
+    if (offerSave)
+        expected << QStringLiteral("Oui et sauvegarder");
+    seen.sort();
+    expected.sort();
+    QCOMPARE(seen, expected);
+    QCOMPARE(parent, &window);
+    QCOMPARE(icon, QMessageBox::Warning);
+}
+
+QTEST_MAIN(TestTlsPolicy)
+#include "tst_tlspolicy.moc"
