@@ -158,5 +158,29 @@ int main(int argc, char **argv)
         printf("scale 1920x1080 -> %dx%d BGRA (%s): %.3f ms/frame\n", scaler.get_dst_width(),
                scaler.get_dst_height(), flags.second, 1000 * spent / runs);
     }
+
+    // Full-size conversion, alone and with a consumer that keeps every output by
+    // reference until the next one (as the canvas does): the kept picture must cost
+    // new buffers only, not a copy of its pixels.
+    for (const bool held : {false, true}) {
+        WZScaler scaler;
+        scaler.set_video_quality(16);
+        scaler.setup_scaler(picture->width, picture->height, picture->width, picture->height, false,
+                            static_cast<AVPixelFormat>(picture->format), AV_PIX_FMT_BGRA);
+        AVFrame *kept = av_frame_alloc();
+        const int runs = 300;
+        const double start = cpu_seconds();
+        for (int i = 0; i < runs; ++i) {
+            AVFrame *out = scaler.scale(picture);
+            if (held && out) {
+                av_frame_unref(kept);
+                av_frame_ref(kept, out);
+            }
+        }
+        const double spent = cpu_seconds() - start;
+        av_frame_free(&kept);
+        printf("convert 1920x1080 BGRA (point)%s: %.3f ms/frame\n", held ? ", output kept" : "",
+               1000 * spent / runs);
+    }
     return 0;
 }

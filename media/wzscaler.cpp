@@ -169,10 +169,18 @@ void WZScaler::set_colorspace(int src_range, int dst_range, int colorspace)
 AVFrame *WZScaler::convert_locked(const uint8_t *const planes[], const int line_sizes[], int height,
                                   int src_range, int colorspace)
 {
-    const int ret = av_frame_make_writable(output);
-    if (ret < 0) {
-        logLine(QStringLiteral("[WARN] WZScaler [%1] :: av_frame_make_writable failed: %2").arg(name).arg(ret));
-        return nullptr;
+    // Buffers still held by a consumer stay theirs; the output gets new ones. Unlike
+    // av_frame_make_writable this copies no pixels: the conversion overwrites them all.
+    if (!av_frame_is_writable(output)) {
+        av_frame_unref(output);
+        output->format = dst_pix_fmt;
+        output->width = dst_width;
+        output->height = dst_height;
+        const int ret = av_frame_get_buffer(output, 32);
+        if (ret < 0) {
+            logLine(QStringLiteral("[WARN] WZScaler [%1] :: av_frame_make_writable failed: %2").arg(name).arg(ret));
+            return nullptr;
+        }
     }
     set_colorspace(src_range, is_full_range_format(dst_pix_fmt) ? 1 : 0, colorspace);
     if (sws_scale(context, planes, line_sizes, 0, height, output->data, output->linesize) <= 0)
@@ -186,9 +194,12 @@ AVFrame *WZScaler::scale(const AVFrame *source)
     if (!alive || !source || !source->data[0] || !context || !output)
         return nullptr;
     if (source->width != src_width || source->height != src_height || source->format != src_pix_fmt) {
+        // The request is read under the mutex, before it is released for the rebuild.
+        const int w = req_width, h = req_height;
+        const bool aspect = keep_aspect;
+        const auto dst = static_cast<AVPixelFormat>(dst_pix_fmt);
         lock.unlock();
-        setup_scaler(source->width, source->height, req_width, req_height, keep_aspect,
-                     static_cast<AVPixelFormat>(source->format), static_cast<AVPixelFormat>(dst_pix_fmt));
+        setup_scaler(source->width, source->height, w, h, aspect, static_cast<AVPixelFormat>(source->format), dst);
         lock.relock();
         if (!context || !output)
             return nullptr;
@@ -214,8 +225,11 @@ AVFrame *WZScaler::scale_planes(const uint8_t *const planes[], const int line_si
     if (!alive || !planes || !context || !output)
         return nullptr;
     if (sw != src_width || sh != src_height || sf != src_pix_fmt) {
+        const int w = req_width, h = req_height;
+        const bool aspect = keep_aspect;
+        const auto dst = static_cast<AVPixelFormat>(dst_pix_fmt);
         lock.unlock();
-        setup_scaler(sw, sh, req_width, req_height, keep_aspect, sf, static_cast<AVPixelFormat>(dst_pix_fmt));
+        setup_scaler(sw, sh, w, h, aspect, sf, dst);
         lock.relock();
         if (!context || !output)
             return nullptr;

@@ -46,6 +46,13 @@ const CodecEntry *find_codec(const QString &name)
 
 const AVRational kMilliseconds{1, 1000};
 
+// "yyyyMMddHHmmsszzz" read as UTC, so that a wall-clock time that the local zone
+// skips (the spring clock change) still reads as a date.
+QDateTime read_time_text(const QString &text)
+{
+    return QDateTime::fromString(text + QLatin1String("UTC"), QStringLiteral("yyyyMMddHHmmsszzzt"));
+}
+
 } // namespace
 
 WZStreamEncoder::WZStreamEncoder() = default;
@@ -96,7 +103,7 @@ int WZStreamEncoder::point_size_for(const QString &text_size, int current)
 
 QString WZStreamEncoder::overlay_text(const QString &time_text, const QString &label)
 {
-    const QDateTime t = QDateTime::fromString(time_text, QStringLiteral("yyyyMMddHHmmsszzz"));
+    const QDateTime t = read_time_text(time_text);
     const QString when = t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss:zzz")) : time_text;
     return label.isEmpty() ? when : label + " | " + when;
 }
@@ -359,10 +366,9 @@ qint64 WZStreamEncoder::presentation_time(const QString &time_text, int index)
 {
     if (!audio_stream)
         return index;
-    QDateTime t = QDateTime::fromString(time_text, QStringLiteral("yyyyMMddHHmmsszzz"));
+    const QDateTime t = read_time_text(time_text);
     if (!t.isValid())
         return index;
-    t.setTimeSpec(Qt::UTC);
     const qint64 ms = t.toMSecsSinceEpoch();
     if (ms < 0)
         return index;

@@ -178,6 +178,8 @@ int WZStreamRemux::remux(QString &input, const QString &temporary_output, QStrin
     }
 
     bool closed = av_write_trailer(s.output) >= 0;
+    av_packet_free(&s.packet);
+    avformat_close_input(&s.input);
     if (s.output->pb && !(s.output->oformat->flags & AVFMT_NOFILE)) {
         avio_flush(s.output->pb);
         closed = closed && s.output->pb->error >= 0;

@@ -41,6 +41,24 @@ public:
             file.write(text);
     }
 
+    // A favourite written straight into the store of a set (the default set when
+    // empty), as an older installation may have left it.
+    static void writeRawFavourite(const QString &key, const QString &id, const QString &group = QString(),
+                                  const QString &position = QString(), const QString &set = QString())
+    {
+        Settings settings;
+        QSettings &store = settings.store();
+        const QString base = QStringLiteral("favoris") + set + QLatin1Char('/') + key + QLatin1Char('/');
+        if (!id.isEmpty())
+            store.setValue(base + "0", id);
+        store.setValue(base + "2", Settings::encrypt_value(QStringLiteral("label ") + key));
+        store.setValue(base + "4", Settings::encrypt_value(QStringLiteral("https://h/")));
+        if (!group.isEmpty())
+            store.setValue(base + "serv_group", group);
+        if (!position.isEmpty())
+            store.setValue(base + "serv_group_position", position);
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };

@@ -37,10 +37,6 @@ private slots:
     void migrateFromOnlyOnExistingFavourites();
 
 private:
-    // A favourite written straight into the store, as an older installation may
-    // have left it.
-    void rawFavourite(const QString &key, const QString &id, const QString &group = QString(),
-                      const QString &position = QString());
     std::unique_ptr<StoreFixture> m_store;
 };
 
@@ -48,21 +44,6 @@ void TestFavoris::init()
 {
     m_store = std::make_unique<StoreFixture>();
     m_store->use();
-}
-
-void TestFavoris::rawFavourite(const QString &key, const QString &id, const QString &group, const QString &position)
-{
-    Settings settings;
-    QSettings &store = settings.store();
-    const QString base = settings.favoris_group() + QLatin1Char('/') + key + QLatin1Char('/');
-    if (!id.isEmpty())
-        store.setValue(base + "0", id);
-    store.setValue(base + "2", Settings::encrypt_value(QStringLiteral("label ") + key));
-    store.setValue(base + "4", Settings::encrypt_value(QStringLiteral("https://h/")));
-    if (!group.isEmpty())
-        store.setValue(base + "serv_group", group);
-    if (!position.isEmpty())
-        store.setValue(base + "serv_group_position", position);
 }
 
 void TestFavoris::firstFavouritesOfASet()
@@ -141,7 +122,7 @@ void TestFavoris::addNeverWritesIntoAnotherFavourite()
 {
     // After a renumbering the key "1-h-u" carries the id 0: the next id is 1 and
     // the composed key for the same server would be that favourite's.
-    rawFavourite("1-h-u", "0");
+    StoreFixture::writeRawFavourite("1-h-u", "0");
     Settings settings;
     settings.add_favoris("Nouveau", "h", "u", "https://h/", QString());
 
@@ -203,7 +184,7 @@ void TestFavoris::handWrittenStoreReads()
 
 void TestFavoris::undecipherableValuesReadEmpty()
 {
-    rawFavourite("0-h-u", "0");
+    StoreFixture::writeRawFavourite("0-h-u", "0");
     Settings settings;
     settings.store().setValue("favoris/0-h-u/2", "bm90IGEgY2lwaGVy");
     settings.store().setValue("favoris/0-h-u/4", "garbage");
@@ -229,8 +210,8 @@ void TestFavoris::undecipherableValuesReadEmpty()
 
 void TestFavoris::missingPositionsArePatchedOnAdd()
 {
-    rawFavourite("0-a-u", "0");
-    rawFavourite("1-b-u", "1");
+    StoreFixture::writeRawFavourite("0-a-u", "0");
+    StoreFixture::writeRawFavourite("1-b-u", "1");
     Settings settings;
     settings.add_favoris("c", "c", "u", "https://c/", QString());
     QCOMPARE(settings.get_favoris("0-a-u").group_position, 0);
@@ -313,7 +294,7 @@ void TestFavoris::endpointRefusals()
     Settings settings;
     settings.add_favoris("A", "a", "u", "https://a/", QString());
     settings.add_favoris("B", "b", "u", "https://b/", QString());
-    rawFavourite("0-c-u", "5");
+    StoreFixture::writeRawFavourite("0-c-u", "5");
 
     LogCapture log;
     QCOMPARE(settings.set_favoris_endpoint(QString(), "x", ""), QString());
@@ -361,10 +342,10 @@ void TestFavoris::removeById()
     QFETCH(QString, idText);
     QFETCH(bool, removed);
     QFETCH(QStringList, left);
-    rawFavourite("0-a-u", "x");
-    rawFavourite("1-b-u", "4");
-    rawFavourite("2-c-u", "7");
-    rawFavourite("3-d-u", "4");
+    StoreFixture::writeRawFavourite("0-a-u", "x");
+    StoreFixture::writeRawFavourite("1-b-u", "4");
+    StoreFixture::writeRawFavourite("2-c-u", "7");
+    StoreFixture::writeRawFavourite("3-d-u", "4");
     Settings settings;
     QCOMPARE(settings.remove_favoris_with_id(idText), removed);
     QCOMPARE(settings.get_favoris_keys(), left);
@@ -411,8 +392,8 @@ void TestFavoris::labels()
 
 void TestFavoris::idsRepairedWhenSeveralAreMissing()
 {
-    rawFavourite("5-a-u", QString());
-    rawFavourite("6-b-u", "3");
+    StoreFixture::writeRawFavourite("5-a-u", QString());
+    StoreFixture::writeRawFavourite("6-b-u", "3");
     {
         // A single favourite without an id is left alone.
         Settings settings;
@@ -420,7 +401,7 @@ void TestFavoris::idsRepairedWhenSeveralAreMissing()
         QCOMPARE(settings.get_favoris_id("5-a-u"), -1);
         QCOMPARE(settings.get_max_favoris_id(), 3);
     }
-    rawFavourite("7-c-u", QString());
+    StoreFixture::writeRawFavourite("7-c-u", QString());
     Settings settings;
     settings.get_favoris_keys();
     QCOMPARE(settings.get_favoris_id("5-a-u"), 0);
@@ -444,11 +425,11 @@ void TestFavoris::idsRepairedWhenSeveralAreMissing()
 
 void TestFavoris::duplicateIds()
 {
-    rawFavourite("0-a-u", "2");
-    rawFavourite("1-b-u", "3");
+    StoreFixture::writeRawFavourite("0-a-u", "2");
+    StoreFixture::writeRawFavourite("1-b-u", "3");
     Settings settings;
     QVERIFY(!settings.has_duplicate_favoris_id(QString()));
-    rawFavourite("2-c-u", "3");
+    StoreFixture::writeRawFavourite("2-c-u", "3");
     QVERIFY(settings.has_duplicate_favoris_id(QString()));
     QVERIFY(settings.has_duplicate_favoris_id("3"));
     QVERIFY(!settings.has_duplicate_favoris_id("2"));
@@ -459,10 +440,10 @@ void TestFavoris::duplicateIds()
 
 void TestFavoris::groupListingRepairsPositions()
 {
-    rawFavourite("0-a-u", "0", "Bureau", "1");
-    rawFavourite("1-b-u", "1", "Bureau", "1");
-    rawFavourite("2-c-u", "2", "Bureau", "0");
-    rawFavourite("3-d-u", "3", "Bureau 2", "0");
+    StoreFixture::writeRawFavourite("0-a-u", "0", "Bureau", "1");
+    StoreFixture::writeRawFavourite("1-b-u", "1", "Bureau", "1");
+    StoreFixture::writeRawFavourite("2-c-u", "2", "Bureau", "0");
+    StoreFixture::writeRawFavourite("3-d-u", "3", "Bureau 2", "0");
     Settings settings;
     QVERIFY(settings.has_duplicate_group_positions("Bureau"));
     QCOMPARE(settings.get_last_group_position("Bureau"), 1);

@@ -30,8 +30,6 @@ private slots:
     void setsKeepTheirOwnFavourites();
 
 private:
-    void rawFavourite(const QString &key, const QString &id, const QString &group = QString(),
-                      const QString &position = QString(), const QString &set = QString());
     std::unique_ptr<StoreFixture> m_store;
 };
 
@@ -39,21 +37,6 @@ void TestFavorisGroups::init()
 {
     m_store = std::make_unique<StoreFixture>();
     m_store->use();
-}
-
-void TestFavorisGroups::rawFavourite(const QString &key, const QString &id, const QString &group,
-                                     const QString &position, const QString &set)
-{
-    Settings settings;
-    QSettings &store = settings.store();
-    const QString base = QStringLiteral("favoris") + set + QLatin1Char('/') + key + QLatin1Char('/');
-    store.setValue(base + "0", id);
-    store.setValue(base + "2", Settings::encrypt_value(QStringLiteral("label ") + key));
-    store.setValue(base + "4", Settings::encrypt_value(QStringLiteral("https://h/")));
-    if (!group.isEmpty())
-        store.setValue(base + "serv_group", group);
-    if (!position.isEmpty())
-        store.setValue(base + "serv_group_position", position);
 }
 
 void TestFavorisGroups::groupIds()
@@ -96,7 +79,7 @@ void TestFavorisGroups::namesAndLookups()
     settings.store().setValue("favoris_group/5/group_name", "Bureau");
     QCOMPARE(settings.get_group_id("Bureau"), QStringLiteral("5"));
 
-    rawFavourite("0-a-u", "0", "Bureau", "0");
+    StoreFixture::writeRawFavourite("0-a-u", "0", "Bureau", "0");
     LogCapture log;
     settings.remove_child("Bureau");
     QCOMPARE(log.count("[INFO] Settings ::remove child + Bureau"), 2);
@@ -146,9 +129,9 @@ void TestFavorisGroups::insertPosition()
     QFETCH(QStringList, order);
     const QStringList keys{"0-a-u", "1-b-u", "2-c-u"};
     for (int i = 0; i < keys.size(); ++i)
-        rawFavourite(keys.at(i), QString::number(i), "Bureau", positions.at(i).isEmpty() ? "-1" : positions.at(i));
-    rawFavourite("9-new-u", "9", "Bureau");
-    rawFavourite("5-other-u", "5", "Quai", "0");
+        StoreFixture::writeRawFavourite(keys.at(i), QString::number(i), "Bureau", positions.at(i).isEmpty() ? "-1" : positions.at(i));
+    StoreFixture::writeRawFavourite("9-new-u", "9", "Bureau");
+    StoreFixture::writeRawFavourite("5-other-u", "5", "Quai", "0");
 
     Settings settings;
     settings.insert_group_position("Bureau", "9-new-u", position);
@@ -159,8 +142,8 @@ void TestFavorisGroups::insertPosition()
 
 void TestFavorisGroups::addToGroupRekeys()
 {
-    rawFavourite("4-a-b", "4");
-    rawFavourite("0-c-d", "9", "Bureau", "0");
+    StoreFixture::writeRawFavourite("4-a-b", "4");
+    StoreFixture::writeRawFavourite("0-c-d", "9", "Bureau", "0");
     Settings settings;
     settings.set_favoris_auto_connect("4-a-b");
     settings.set_favoris_ssl_expiration_date("4-a-b", "20300101000000|FF");
@@ -197,8 +180,8 @@ void TestFavorisGroups::addToGroupNeverOverwrites()
     QFETCH(QString, moved);
     QFETCH(QString, other);
     QFETCH(QString, expected);
-    rawFavourite(moved, "9");
-    rawFavourite(other, "2");
+    StoreFixture::writeRawFavourite(moved, "9");
+    StoreFixture::writeRawFavourite(other, "2");
     Settings settings;
     settings.add_favoris_to_group(moved, "Bureau", 0);
     QVERIFY2(settings.get_favoris_keys().contains(expected), qPrintable(settings.get_favoris_keys().join(", ")));
@@ -211,8 +194,8 @@ void TestFavorisGroups::addToGroupNeverOverwrites()
 
 void TestFavorisGroups::addToGroupStaleOrShortKey()
 {
-    rawFavourite("4-a", "4");
-    rawFavourite("5-b-u", "5");
+    StoreFixture::writeRawFavourite("4-a", "4");
+    StoreFixture::writeRawFavourite("5-b-u", "5");
     Settings settings;
     LogCapture log;
     settings.add_favoris_to_group("4-a", "Bureau", 0);
@@ -274,10 +257,10 @@ void TestFavorisGroups::deletingAListKeepsItsFavourites()
 
 void TestFavorisGroups::moveToSet()
 {
-    rawFavourite("0-a-u", "0", QString(), QString(), "Site A");
-    rawFavourite("2-b-u", "1", QString(), QString(), "Site A");
-    rawFavourite("5-c-u", "2", QString(), QString(), "Site A");
-    rawFavourite("3-h-admin", "3", "Bureau", "0");
+    StoreFixture::writeRawFavourite("0-a-u", "0", QString(), QString(), "Site A");
+    StoreFixture::writeRawFavourite("2-b-u", "1", QString(), QString(), "Site A");
+    StoreFixture::writeRawFavourite("5-c-u", "2", QString(), QString(), "Site A");
+    StoreFixture::writeRawFavourite("3-h-admin", "3", "Bureau", "0");
     Settings settings;
     settings.set_favoris_auto_connect("3-h-admin");
     settings.set_favoris_ssl_expiration_date("3-h-admin", "20300101000000|FF");
@@ -305,8 +288,8 @@ void TestFavorisGroups::moveToSet()
 
 void TestFavorisGroups::moveToSetRefusals()
 {
-    rawFavourite("0-a-u", "0");
-    rawFavourite("1-b-u", "1");
+    StoreFixture::writeRawFavourite("0-a-u", "0");
+    StoreFixture::writeRawFavourite("1-b-u", "1");
     Settings settings;
     settings.move_favoris_to_set("0-a-u", "Défaut");
     settings.move_favoris_to_set("0-a-u", "Default");

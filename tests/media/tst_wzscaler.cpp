@@ -208,6 +208,10 @@ void TestWZScaler::keptOutputIsNotOverwritten()
     AVFrame *next = scaler.scale(light);
     QVERIFY(next);
     QVERIFY(next->data[0] != kept_data);
+    QCOMPARE(next->format, int(AV_PIX_FMT_BGRA));
+    QCOMPARE(QSize(next->width, next->height), QSize(32, 32));
+    QCOMPARE(reinterpret_cast<quintptr>(next->data[0]) % 32, quintptr(0));
+    QCOMPARE(scaler.get_output_frame(), next);
     QCOMPARE(int(kept->data[0][0]), 0);
     QCOMPARE(int(next->data[0][0]), 255);
     av_frame_free(&kept);
@@ -236,8 +240,9 @@ void TestWZScaler::scalePlanes()
     av_frame_free(&src);
 }
 
-// Threads feeding pictures of two sizes into one scaler: each call rebuilds or
-// refuses, never converts with the other geometry (checked by the sanitizer build).
+// Threads feeding pictures of two sizes into one scaler while another changes the
+// requested output: each call rebuilds or refuses, never converts with the other
+// geometry (checked by the sanitizer build).
 void TestWZScaler::concurrentScaling()
 {
     WZScaler scaler;
@@ -252,6 +257,10 @@ void TestWZScaler::concurrentScaling()
             av_frame_free(&src);
         }));
     }
+    threads.push_back(QThread::create([&scaler] {
+        for (int i = 0; i < 200; ++i)
+            scaler.setup_scaler(64, 64, 32 + i % 2, 32, i % 3 != 0, AV_PIX_FMT_YUV420P, AV_PIX_FMT_BGRA);
+    }));
     for (QThread *t : threads)
         t->start();
     for (QThread *t : threads) {

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <ctime>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -72,6 +73,7 @@ private slots:
     void textSizes();
     void overlayText_data();
     void overlayText();
+    void audioTimes_data();
     void audioTimes();
     void transcoderIndex_data();
     void transcoderIndex();
@@ -85,6 +87,9 @@ void TestWZStreamEncoder::initTestCase()
 {
     QVERIFY(dir.isValid());
     av_log_set_level(AV_LOG_ERROR);
+    // A local zone with clock changes: time texts are wall-clock times in any zone.
+    qputenv("TZ", "Europe/Paris");
+    tzset();
 }
 
 void TestWZStreamEncoder::containers_data()
@@ -286,6 +291,7 @@ void TestWZStreamEncoder::overlayText_data()
     QTest::newRow("label") << "20240131154501250" << "Entrée" << "Entrée | 2024-01-31 15:45:01:250";
     QTest::newRow("no date") << "2024-01-31 15:45:01.250" << "" << "2024-01-31 15:45:01.250";
     QTest::newRow("empty") << "" << "Cam" << "Cam | ";
+    QTest::newRow("hour the local clock skips") << "20240331023000000" << "" << "2024-03-31 02:30:00:000";
 }
 
 void TestWZStreamEncoder::overlayText()
@@ -296,9 +302,23 @@ void TestWZStreamEncoder::overlayText()
     QCOMPARE(WZStreamEncoder::overlay_text(time, label), painted);
 }
 
+void TestWZStreamEncoder::audioTimes_data()
+{
+    QTest::addColumn<QStringList>("times");
+    QTest::addColumn<QByteArray>("pts");
+    QTest::newRow("same, later and earlier times")
+        << QStringList{"20240131154501250", "20240131154501250", "20240131154501290", "20240131154501291",
+                       "20240131154501260", "not a date"}
+        << QByteArray("0 1 40 41 42 105");
+    QTest::newRow("across the hour the local clock skips")
+        << QStringList{"20240331015959960", "20240331020000000", "20240331020000040"} << QByteArray("0 40 80");
+}
+
 // With copied audio the pictures are timed by their time texts, strictly increasing.
 void TestWZStreamEncoder::audioTimes()
 {
+    QFETCH(QStringList, times);
+    QFETCH(QByteArray, pts);
     AVCodecParameters *audio = avcodec_parameters_alloc();
     audio->codec_type = AVMEDIA_TYPE_AUDIO;
     audio->codec_id = AV_CODEC_ID_PCM_S16LE;
@@ -318,8 +338,6 @@ void TestWZStreamEncoder::audioTimes()
 
         WZStreamEncoder encoder;
         QVERIFY(encoder.initEncoder(file, "mjpeg", -1, 25, 64, 48, false, "", AV_PIX_FMT_YUV420P, audio, 10));
-        const QStringList times{"20240131154501250", "20240131154501250", "20240131154501290", "20240131154501291",
-                                "20240131154501260", "not a date"};
         for (int i = 0; i < times.size(); ++i) {
             AVFrame *f = pattern(64, 48, AV_PIX_FMT_YUV420P, i);
             QVERIFY(encoder.encodeFrame(f, 64, 48, times[i], "", 100 + i));
@@ -336,7 +354,7 @@ void TestWZStreamEncoder::audioTimes()
     QByteArray out;
     QVERIFY(run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts", "-of", "csv=p=0", file},
                 &out));
-    QCOMPARE(out.simplified(), QByteArray("0 1 40 41 42 105"));
+    QCOMPARE(out.simplified(), pts);
 }
 
 void TestWZStreamEncoder::transcoderIndex_data()

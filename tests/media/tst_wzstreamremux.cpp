@@ -7,7 +7,59 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
 using namespace fixtures;
+
+namespace {
+
+// One HTTP reply on 127.0.0.1 that announces the whole body and closes after part of it.
+class CutReply
+{
+public:
+    CutReply(const QByteArray &body, int sent)
+    {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(listener, reinterpret_cast<sockaddr *>(&a), len) != 0 || listen(listener, 1) != 0
+            || getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return;
+        port = ntohs(a.sin_port);
+        worker = std::thread([this, body, sent] {
+            const int c = accept(listener, nullptr, nullptr);
+            if (c < 0)
+                return;
+            char request[4096];
+            (void)!read(c, request, sizeof request);
+            const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                                   + QByteArray::number(body.size()) + "\r\n\r\n" + body.left(sent);
+            (void)!write(c, reply.constData(), size_t(reply.size()));
+            close(c);
+        });
+    }
+    ~CutReply()
+    {
+        shutdown(listener, SHUT_RDWR);
+        if (worker.joinable())
+            worker.join();
+        close(listener);
+    }
+    int port = 0;
+
+private:
+    int listener = -1;
+    std::thread worker;
+};
+
+} // namespace
 
 class TestWZStreamRemux : public QObject
 {
@@ -23,6 +75,7 @@ private slots:
     void failuresKeepInput_data();
     void failuresKeepInput();
     void refusedProtocols();
+    void readErrorBeforeTheEnd();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -195,6 +248,26 @@ void TestWZStreamRemux::refusedProtocols()
     QString subfile = "subfile,,start,0,end,0,,:" + path("tmp.raw");
     QCOMPARE(remux.remux(subfile, path("tmp.mp4"), final_name, 25), -15);
     QVERIFY(!QFileInfo::exists(final_name));
+}
+
+// Reading that fails before the end of the input is no success: the result stays
+// under its temporary name, with its trailer, and the final name is not created.
+void TestWZStreamRemux::readErrorBeforeTheEnd()
+{
+    QFile raw(path("video.h264"));
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    const QByteArray body = raw.readAll();
+    CutReply server(body, body.size() * 2 / 3);
+    QVERIFY(server.port > 0);
+    LogCapture log;
+    QString input = QString("http://127.0.0.1:%1/tmp.raw?x=1&wzmultipart=1").arg(server.port);
+    QString final_name = path("my_export.mp4");
+    WZStreamRemux remux;
+    QCOMPARE(remux.remux(input, path("tmp.mp4"), final_name, 25), 1);
+    QCOMPARE(log.count("[ERROR] WZStream Remux :: Error occurred "), 1);
+    QVERIFY(!QFileInfo::exists(final_name));
+    const Probe p = probe(path("tmp.mp4"));
+    QVERIFY2(p.frames > 0 && p.frames < 50, qPrintable(QString::number(p.frames)));
 }
 
 QTEST_APPLESS_MAIN(TestWZStreamRemux)
