@@ -1,13 +1,13 @@
 // The certificate texts and the embedded-authority rule of the TLS policy, on
 // certificates made at test time.
 #include "networkaccessmanager.h"
-#include "tessalypki.h"
+#include "testpki.h"
 
 #include <QProcess>
 #include <QTest>
 
-using Kind = TessalyPki::Kind;
-Q_DECLARE_METATYPE(TessalyPki::Kind)
+using Kind = TestPki::Kind;
+Q_DECLARE_METATYPE(TestPki::Kind)
 
 class TestCertificateRules : public QObject
 {
@@ -25,8 +25,8 @@ private slots:
 
 private:
     QByteArray openssl(const QStringList &arguments);
-    TessalyPki m_pki;
-    TessalyPki m_otherPki;
+    TestPki m_pki{TestPki::Profile::EmbeddedAuthority};
+    TestPki m_otherPki{TestPki::Profile::EmbeddedAuthority};
 };
 
 void TestCertificateRules::initTestCase()
@@ -65,20 +65,20 @@ void TestCertificateRules::keyIdBytes()
 
 void TestCertificateRules::keyIdentifiers()
 {
-    const QByteArray ski = NetworkAccessManager::subjectKeyId(m_pki.certificate(Kind::Authority));
+    const QByteArray ski = NetworkAccessManager::subjectKeyId(m_pki.certificate(Kind::Ca));
     QCOMPARE(ski.size(), 20);
     const QByteArray expected = QByteArray::fromHex(
-        openssl({QStringLiteral("x509"), QStringLiteral("-in"), m_pki.certificatePath(Kind::Authority),
+        openssl({QStringLiteral("x509"), QStringLiteral("-in"), m_pki.certificatePath(Kind::Ca),
                  QStringLiteral("-noout"), QStringLiteral("-ext"), QStringLiteral("subjectKeyIdentifier")})
             .split('\n')
             .last()
             .trimmed()
             .replace(':', ""));
     QCOMPARE(ski, expected);
-    QCOMPARE(NetworkAccessManager::authorityKeyId(m_pki.certificate(Kind::SecureServer)), ski);
+    QCOMPARE(NetworkAccessManager::authorityKeyId(m_pki.certificate(Kind::NamedServer)), ski);
     QCOMPARE(NetworkAccessManager::authorityKeyId(m_pki.certificate(Kind::LookAlike)), ski);
-    QVERIFY(NetworkAccessManager::authorityKeyId(m_pki.certificate(Kind::SecureServer))
-            != NetworkAccessManager::subjectKeyId(m_otherPki.certificate(Kind::Authority)));
+    QVERIFY(NetworkAccessManager::authorityKeyId(m_pki.certificate(Kind::NamedServer))
+            != NetworkAccessManager::subjectKeyId(m_otherPki.certificate(Kind::Ca)));
 }
 
 void TestCertificateRules::texts()
@@ -100,9 +100,9 @@ void TestCertificateRules::embeddedAuthority_data()
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<bool>("withAuthorityInChain");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("secureserver, leaf only") << Kind::SecureServer << false << true;
-    QTest::newRow("secureserver, authority sent too") << Kind::SecureServer << true << true;
-    QTest::newRow("with an IP alternative name") << Kind::SecureServerIp << false << false;
+    QTest::newRow("secureserver, leaf only") << Kind::NamedServer << false << true;
+    QTest::newRow("secureserver, authority sent too") << Kind::NamedServer << true << true;
+    QTest::newRow("with an IP alternative name") << Kind::IpServer << false << false;
     QTest::newRow("self-signed look-alike") << Kind::LookAlike << false << false;
     QTest::newRow("expired") << Kind::Expired << true << false;
 }
@@ -114,12 +114,12 @@ void TestCertificateRules::embeddedAuthority()
     const QSslCertificate peer = m_pki.certificate(kind);
     QList<QSslCertificate> chain{peer};
     if (withAuthorityInChain)
-        chain << m_pki.certificate(Kind::Authority);
-    const QList<QSslCertificate> authority{m_pki.certificate(Kind::Authority)};
+        chain << m_pki.certificate(Kind::Ca);
+    const QList<QSslCertificate> authority{m_pki.certificate(Kind::Ca)};
     QTEST(NetworkAccessManager::issuedByEmbeddedAuthority(peer, chain, authority), "accepted");
 
     // Another authority, or none, never accepts.
-    QVERIFY(!NetworkAccessManager::issuedByEmbeddedAuthority(peer, chain, {m_otherPki.certificate(Kind::Authority)}));
+    QVERIFY(!NetworkAccessManager::issuedByEmbeddedAuthority(peer, chain, {m_otherPki.certificate(Kind::Ca)}));
     QVERIFY(!NetworkAccessManager::issuedByEmbeddedAuthority(peer, chain, {}));
 }
 
@@ -127,7 +127,7 @@ void TestCertificateRules::lookAlikeFailsOnlyBySignature()
 {
     // Everything but the signature matches the rule.
     const QSslCertificate fake = m_pki.certificate(Kind::LookAlike);
-    const QSslCertificate ca = m_pki.certificate(Kind::Authority);
+    const QSslCertificate ca = m_pki.certificate(Kind::Ca);
     QCOMPARE(NetworkAccessManager::authorityKeyId(fake), NetworkAccessManager::subjectKeyId(ca));
     QCOMPARE(fake.issuerInfo(QSslCertificate::CommonName), ca.subjectInfo(QSslCertificate::CommonName));
     QVERIFY(fake.subjectAlternativeNames().values(QSsl::DnsEntry).contains(QStringLiteral("secureserver")));
@@ -138,15 +138,15 @@ void TestCertificateRules::lookAlikeFailsOnlyBySignature()
 
 void TestCertificateRules::chainAnchorIsTheOnlyTrust()
 {
-    const QSslCertificate leaf = m_pki.certificate(Kind::SecureServer);
-    QVERIFY(NetworkAccessManager::chainVerifies({leaf}, m_pki.certificate(Kind::Authority)));
+    const QSslCertificate leaf = m_pki.certificate(Kind::NamedServer);
+    QVERIFY(NetworkAccessManager::chainVerifies({leaf}, m_pki.certificate(Kind::Ca)));
     // The authority sent by the server does not make another anchor trusted.
-    QVERIFY(!NetworkAccessManager::chainVerifies({leaf, m_pki.certificate(Kind::Authority)},
-                                                 m_otherPki.certificate(Kind::Authority)));
+    QVERIFY(!NetworkAccessManager::chainVerifies({leaf, m_pki.certificate(Kind::Ca)},
+                                                 m_otherPki.certificate(Kind::Ca)));
     // A self-signed certificate is not its own anchor unless it is the anchor.
-    QVERIFY(!NetworkAccessManager::chainVerifies({m_otherPki.certificate(Kind::Authority)},
-                                                 m_pki.certificate(Kind::Authority)));
-    QVERIFY(!NetworkAccessManager::chainVerifies({}, m_pki.certificate(Kind::Authority)));
+    QVERIFY(!NetworkAccessManager::chainVerifies({m_otherPki.certificate(Kind::Ca)},
+                                                 m_pki.certificate(Kind::Ca)));
+    QVERIFY(!NetworkAccessManager::chainVerifies({}, m_pki.certificate(Kind::Ca)));
     QVERIFY(!NetworkAccessManager::chainVerifies({leaf}, QSslCertificate()));
 }
 

@@ -3,7 +3,7 @@
 #include "http_singleton.h"
 #include "korvanesim.h"
 #include "networkaccessmanager.h"
-#include "tessalypki.h"
+#include "testpki.h"
 #include "testprompter.h"
 
 #include <QDeadlineTimer>
@@ -12,7 +12,7 @@
 #include <QTest>
 
 using Answer = SimServerCheck::Answer;
-using Kind = TessalyPki::Kind;
+using Kind = TestPki::Kind;
 
 namespace {
 // The outcomes of a driver, as "server_connection(args)" or "error(text)".
@@ -73,7 +73,7 @@ private:
     int primary() const { return m_sim->requestCount(SimServerCheck::primaryPath()); }
     int fallback() const { return m_sim->requestCount(SimServerCheck::fallbackPath()); }
 
-    TessalyPki m_pki;
+    TestPki m_pki{TestPki::Profile::EmbeddedAuthority};
     std::unique_ptr<KorvaneSim> m_sim;
 };
 
@@ -81,14 +81,14 @@ void TestConnect::initTestCase()
 {
     Http_singleton::instance()->generate_nonce(10);
     QVERIFY2(m_pki.generate(), qPrintable(m_pki.errorString()));
-    NetworkAccessManager::setCaCertificateFile(m_pki.certificatePath(Kind::Authority));
+    NetworkAccessManager::setCaCertificateFile(m_pki.certificatePath(Kind::Ca));
 }
 
 void TestConnect::init()
 {
     NetworkAccessManager::acceptedFingerprints().clear();
     m_sim = std::make_unique<KorvaneSim>();
-    m_sim->setCertificate(m_pki.certificate(Kind::SecureServerIp), m_pki.key(Kind::SecureServerIp));
+    m_sim->setCertificate(m_pki.certificate(Kind::IpServer), m_pki.key(Kind::IpServer));
     QVERIFY2(m_sim->start(), qPrintable(m_sim->errorString()));
 }
 

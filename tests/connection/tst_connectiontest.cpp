@@ -5,7 +5,7 @@
 #include "korvanesim.h"
 #include "networkaccessmanager.h"
 #include "safeurl.h"
-#include "tessalypki.h"
+#include "testpki.h"
 #include "testprompter.h"
 
 #include <QDeadlineTimer>
@@ -19,7 +19,7 @@
 #include <QTest>
 
 using Answer = SimServerCheck::Answer;
-using Kind = TessalyPki::Kind;
+using Kind = TestPki::Kind;
 Q_DECLARE_METATYPE(SimServerCheck::Answer)
 
 namespace {
@@ -95,7 +95,7 @@ private:
     QString http() const { return m_sim->httpUrl().toString(QUrl::StripTrailingSlash); }
     QString https() const { return m_sim->httpsUrl().toString(QUrl::StripTrailingSlash); }
 
-    TessalyPki m_pki;
+    TestPki m_pki{TestPki::Profile::EmbeddedAuthority};
     std::unique_ptr<KorvaneSim> m_sim;
 };
 
@@ -103,7 +103,7 @@ void TestConnectionTest::initTestCase()
 {
     Http_singleton::instance()->generate_nonce(10);
     QVERIFY2(m_pki.generate(), qPrintable(m_pki.errorString()));
-    NetworkAccessManager::setCaCertificateFile(m_pki.certificatePath(Kind::Authority));
+    NetworkAccessManager::setCaCertificateFile(m_pki.certificatePath(Kind::Ca));
 }
 
 void TestConnectionTest::init()
@@ -111,7 +111,7 @@ void TestConnectionTest::init()
     NetworkAccessManager::acceptedFingerprints().clear();
     Http_singleton::instance()->set_vpn(false, false);
     m_sim = std::make_unique<KorvaneSim>();
-    m_sim->setCertificate(m_pki.certificate(Kind::SecureServerIp), m_pki.key(Kind::SecureServerIp));
+    m_sim->setCertificate(m_pki.certificate(Kind::IpServer), m_pki.key(Kind::IpServer));
     QVERIFY2(m_sim->start(), qPrintable(m_sim->errorString()));
 }
 

@@ -2,7 +2,7 @@
 #include "http_singleton.h"
 #include "korvanesim.h"
 #include "networkaccessmanager.h"
-#include "tessalypki.h"
+#include "testpki.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,7 +32,7 @@ private slots:
 
 private:
     QUrl closedUrl(const QString &path, const QString &scheme = QStringLiteral("http"));
-    TessalyPki m_pki;
+    TestPki m_pki{TestPki::Profile::EmbeddedAuthority};
 };
 
 void TestNetworkAccessManager::initTestCase()
@@ -116,8 +116,8 @@ void TestNetworkAccessManager::embeddedAuthority()
     const QString bundle = dir.filePath(QStringLiteral("ca.pem"));
     QFile file(bundle);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(m_pki.certificate(TessalyPki::Kind::Authority).toPem());
-    file.write(m_pki.certificate(TessalyPki::Kind::LookAlike).toPem());
+    file.write(m_pki.certificate(TestPki::Kind::Ca).toPem());
+    file.write(m_pki.certificate(TestPki::Kind::LookAlike).toPem());
     file.close();
     NetworkAccessManager::setCaCertificateFile(present ? bundle : dir.filePath(QStringLiteral("absent.pem")));
 
@@ -128,10 +128,10 @@ void TestNetworkAccessManager::embeddedAuthority()
     QNetworkReply *reply = manager.get(QNetworkRequest(closedUrl(QStringLiteral("/"), QStringLiteral("https"))));
     const QList<QSslCertificate> cas = reply->request().sslConfiguration().caCertificates();
     if (configured) {
-        QCOMPARE(cas, QList<QSslCertificate>({m_pki.certificate(TessalyPki::Kind::Authority),
-                                              m_pki.certificate(TessalyPki::Kind::LookAlike)}));
+        QCOMPARE(cas, QList<QSslCertificate>({m_pki.certificate(TestPki::Kind::Ca),
+                                              m_pki.certificate(TestPki::Kind::LookAlike)}));
     } else {
-        QVERIFY(!cas.contains(m_pki.certificate(TessalyPki::Kind::Authority)));
+        QVERIFY(!cas.contains(m_pki.certificate(TestPki::Kind::Ca)));
     }
     QStringList lines = log.matching(QStringLiteral("Network controller ::"));
     QCOMPARE(lines, line.isEmpty() ? QStringList() : QStringList{line});

@@ -3,7 +3,7 @@
 #include "korvanesim.h"
 #include "networkaccessmanager.h"
 #include "serveurconnectionwidget.h"
-#include "tessalypki.h"
+#include "testpki.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -228,11 +228,11 @@ void TestServeurConnectionWidget::handsCheckedServerToOwner()
 {
     QFETCH(QString, address);
     QFETCH(bool, returnKey);
-    TessalyPki pki;
+    TestPki pki{TestPki::Profile::EmbeddedAuthority};
     QVERIFY2(pki.generate(), qPrintable(pki.errorString()));
-    NetworkAccessManager::setCaCertificateFile(pki.certificatePath(TessalyPki::Kind::Authority));
+    NetworkAccessManager::setCaCertificateFile(pki.certificatePath(TestPki::Kind::Ca));
     KorvaneSim sim;
-    sim.setCertificate(pki.certificate(TessalyPki::Kind::SecureServerIp), pki.key(TessalyPki::Kind::SecureServerIp));
+    sim.setCertificate(pki.certificate(TestPki::Kind::IpServer), pki.key(TestPki::Kind::IpServer));
     QVERIFY2(sim.start(), qPrintable(sim.errorString()));
     const QString port = QString::number(sim.httpsPort());
 

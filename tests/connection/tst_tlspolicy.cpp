@@ -4,7 +4,7 @@
 #include "korvanesim.h"
 #include "messageboxsslprompter.h"
 #include "networkaccessmanager.h"
-#include "tessalypki.h"
+#include "testpki.h"
 #include "testprompter.h"
 
 #include <QApplication>
@@ -15,9 +15,9 @@
 #include <QTest>
 #include <QTimer>
 
-using Kind = TessalyPki::Kind;
+using Kind = TestPki::Kind;
 using Answer = SslPrompter::Answer;
-Q_DECLARE_METATYPE(TessalyPki::Kind)
+Q_DECLARE_METATYPE(TestPki::Kind)
 Q_DECLARE_METATYPE(SslPrompter::Answer)
 
 namespace {
@@ -54,7 +54,7 @@ private:
     Outcome request(NetworkAccessManager &manager, KorvaneSim &sim);
     bool serve(KorvaneSim &sim, Kind kind);
 
-    TessalyPki m_pki;
+    TestPki m_pki{TestPki::Profile::EmbeddedAuthority};
     std::unique_ptr<KorvaneSim> m_sim;
     std::unique_ptr<TestPrompter> m_prompter;
     TestPrompter *m_current = nullptr;
@@ -64,7 +64,7 @@ void TestTlsPolicy::initTestCase()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Lumora"));
     QVERIFY2(m_pki.generate(), qPrintable(m_pki.errorString()));
-    NetworkAccessManager::setCaCertificateFile(m_pki.certificatePath(Kind::Authority));
+    NetworkAccessManager::setCaCertificateFile(m_pki.certificatePath(Kind::Ca));
 }
 
 void TestTlsPolicy::init()
@@ -73,7 +73,7 @@ void TestTlsPolicy::init()
     m_prompter = std::make_unique<TestPrompter>();
     m_current = m_prompter.get();
     m_sim = std::make_unique<KorvaneSim>();
-    QVERIFY(serve(*m_sim, Kind::SecureServer));
+    QVERIFY(serve(*m_sim, Kind::NamedServer));
 }
 
 void TestTlsPolicy::cleanup()
@@ -122,15 +122,15 @@ void TestTlsPolicy::decisions_data()
     QTest::addColumn<bool>("remembered");
 
     // Accepted in silence by the embedded-authority rule, with or without use-CA.
-    QTest::newRow("authority's secureserver, use-CA") << Kind::SecureServer << true << false << Answer::Refused
+    QTest::newRow("authority's secureserver, use-CA") << Kind::NamedServer << true << false << Answer::Refused
                                                        << true << 0 << QStringList() << true;
-    QTest::newRow("authority's secureserver, no use-CA") << Kind::SecureServer << false << false << Answer::Refused
+    QTest::newRow("authority's secureserver, no use-CA") << Kind::NamedServer << false << false << Answer::Refused
                                                           << true << 0 << QStringList() << true;
     // With an IP name the rule refuses; without use-CA the owner is told to retry.
-    QTest::newRow("IP name, no use-CA") << Kind::SecureServerIp << false << false << Answer::Accepted << false << 0
+    QTest::newRow("IP name, no use-CA") << Kind::IpServer << false << false << Answer::Accepted << false << 0
                                         << QStringList{"ssl_error"} << false;
     // With use-CA the authority is trusted and the name matches: no TLS error at all.
-    QTest::newRow("IP name, use-CA") << Kind::SecureServerIp << true << false << Answer::Refused << true << 0
+    QTest::newRow("IP name, use-CA") << Kind::IpServer << true << false << Answer::Refused << true << 0
                                      << QStringList() << false;
     QTest::newRow("look-alike, no use-CA") << Kind::LookAlike << false << false << Answer::Accepted << false << 0
                                            << QStringList{"ssl_error"} << false;
@@ -188,7 +188,7 @@ void TestTlsPolicy::registeredCertificate_data()
     const QString expiry = NetworkAccessManager::expiryText(fake);
     QTest::newRow("same text") << NetworkAccessManager::registeredText(fake) << true;
     QTest::newRow("same expiry, other fingerprint")
-        << expiry + QLatin1Char('|') + NetworkAccessManager::fingerprint(m_pki.certificate(Kind::SecureServerIp))
+        << expiry + QLatin1Char('|') + NetworkAccessManager::fingerprint(m_pki.certificate(Kind::IpServer))
         << false;
     QTest::newRow("older form, expiry alone") << expiry << false;
     QTest::newRow("fingerprint in capitals") << NetworkAccessManager::registeredText(fake).toUpper() << false;

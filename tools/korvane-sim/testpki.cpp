@@ -19,10 +19,46 @@ QString lastHexLine(const QByteArray &output)
     return QString::fromLatin1(lines.isEmpty() ? QByteArray() : lines.last().trimmed()).remove(QLatin1Char(':'));
 }
 
+const char kLeafExtensions[] = "basicConstraints = CA:FALSE\n"
+                               "keyUsage = critical,digitalSignature,keyEncipherment\n"
+                               "extendedKeyUsage = serverAuth\n"
+                               "subjectKeyIdentifier = hash\n"
+                               "authorityKeyIdentifier = keyid\n";
+
+// What a profile puts in its certificates.
+struct Names
+{
+    const char *caSubject;
+    const char *ipServerSubject;
+    const char *ipServerNames;
+    const char *expiredSubject;
+    const char *expiredNames;
+    const char *lookAlikeNames;
+    bool lookAlikeIsAuthority; // the authority's extensions and serial, or a server's extensions
+};
+
+const Names &namesOf(TestPki::Profile profile)
+{
+    static const Names simulator{"/O=Korvane Test/CN=Korvane Test CA",
+                                 "/CN=127.0.0.1", "IP:127.0.0.1,DNS:localhost",
+                                 "/CN=127.0.0.1", "IP:127.0.0.1,DNS:localhost",
+                                 "IP:127.0.0.1,DNS:localhost", true};
+    static const Names embedded{"/O=Korvane Test/CN=TESSALY Test Authority",
+                                "/CN=secureserver", "DNS:secureserver,IP:127.0.0.1",
+                                "/CN=secureserver", "DNS:secureserver",
+                                "DNS:secureserver", false};
+    return profile == TestPki::Profile::EmbeddedAuthority ? embedded : simulator;
+}
+
 } // namespace
 
-TestPki::TestPki() = default;
+TestPki::TestPki(Profile profile) : m_profile(profile) {}
 TestPki::~TestPki() = default;
+
+QString TestPki::caSubject(Profile profile)
+{
+    return QLatin1String(namesOf(profile).caSubject);
+}
 
 QString TestPki::fileStem(Kind kind)
 {
@@ -104,11 +140,13 @@ bool TestPki::makeKey(Kind kind)
                 keyPath(kind)});
 }
 
-bool TestPki::issue(Kind kind, const QString &subject, const QString &extensions, const QString &start,
+bool TestPki::issue(Kind kind, const QString &subject, const QString &names, const QString &start,
                     const QString &end)
 {
     const QString stem = fileStem(kind);
-    if (!makeKey(kind) || !writeFile(stem + QStringLiteral(".ext"), extensions.toUtf8()))
+    if (!makeKey(kind)
+        || !writeFile(stem + QStringLiteral(".ext"),
+                      QByteArray(kLeafExtensions) + "subjectAltName = " + names.toUtf8() + '\n'))
         return false;
     if (!run({QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-config"), path(QStringLiteral("req.cnf")),
               QStringLiteral("-key"), keyPath(kind), QStringLiteral("-subj"), subject,
@@ -121,6 +159,49 @@ bool TestPki::issue(Kind kind, const QString &subject, const QString &extensions
                 QStringLiteral("-out"), certificatePath(kind),
                 QStringLiteral("-startdate"), start, QStringLiteral("-enddate"), end,
                 QStringLiteral("-extfile"), path(stem + QStringLiteral(".ext"))});
+}
+
+bool TestPki::makeLookAlike()
+{
+    const Names &names = namesOf(m_profile);
+    QByteArray ski;
+    QByteArray serial;
+    if (!run({QStringLiteral("x509"), QStringLiteral("-in"), certificatePath(Kind::Ca), QStringLiteral("-noout"),
+              QStringLiteral("-ext"), QStringLiteral("subjectKeyIdentifier")}, &ski)
+        || !run({QStringLiteral("x509"), QStringLiteral("-in"), certificatePath(Kind::Ca), QStringLiteral("-noout"),
+                 QStringLiteral("-serial")}, &serial))
+        return false;
+    const QString keyId = lastHexLine(ski);
+    const QString serialHex = QString::fromLatin1(serial.trimmed()).section(QLatin1Char('='), 1);
+    if (keyId.size() != 40 || serialHex.isEmpty()) {
+        m_error = QStringLiteral("cannot read the authority's key identifier");
+        return false;
+    }
+    QString colonId;
+    for (int i = 0; i < keyId.size(); i += 2)
+        colonId += (i ? QStringLiteral(":") : QString()) + keyId.mid(i, 2);
+    const QString usage = names.lookAlikeIsAuthority
+                              ? QStringLiteral("basicConstraints = critical,CA:TRUE\n"
+                                               "keyUsage = critical,digitalSignature,keyCertSign,cRLSign\n")
+                              : QStringLiteral("basicConstraints = CA:FALSE\n"
+                                               "keyUsage = critical,digitalSignature,keyEncipherment\n");
+    QStringList arguments{QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-new"),
+                          QStringLiteral("-config"), path(QStringLiteral("look-alike.cnf")),
+                          QStringLiteral("-extensions"), QStringLiteral("ext"),
+                          QStringLiteral("-key"), keyPath(Kind::LookAlike), QStringLiteral("-subj"), caSubject(m_profile),
+                          QStringLiteral("-sha256"), QStringLiteral("-days"), QStringLiteral("365"),
+                          QStringLiteral("-out"), certificatePath(Kind::LookAlike)};
+    if (names.lookAlikeIsAuthority)
+        arguments << QStringLiteral("-set_serial") << QStringLiteral("0x") + serialHex;
+    return writeFile(QStringLiteral("look-alike.cnf"),
+                     QStringLiteral("[ req ]\ndistinguished_name = dn\nprompt = no\n[ dn ]\nCN = unused\n"
+                                    "[ ext ]\n%1"
+                                    "subjectKeyIdentifier = %2\n"
+                                    "2.5.29.35 = DER:30:16:80:14:%2\n"
+                                    "subjectAltName = %3\n")
+                         .arg(usage, colonId, QLatin1String(names.lookAlikeNames))
+                         .toUtf8())
+        && makeKey(Kind::LookAlike) && run(arguments);
 }
 
 bool TestPki::generate()
@@ -162,59 +243,20 @@ bool TestPki::generate()
         || !run({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-new"),
                  QStringLiteral("-config"), path(QStringLiteral("req.cnf")),
                  QStringLiteral("-extensions"), QStringLiteral("ca_ext"),
-                 QStringLiteral("-key"), keyPath(Kind::Ca), QStringLiteral("-subj"), caSubject(),
+                 QStringLiteral("-key"), keyPath(Kind::Ca), QStringLiteral("-subj"), caSubject(m_profile),
                  QStringLiteral("-sha256"), QStringLiteral("-days"), QStringLiteral("365"),
                  QStringLiteral("-out"), certificatePath(Kind::Ca)}))
         return false;
 
-    const QString leaf = QStringLiteral("basicConstraints = CA:FALSE\n"
-                                        "keyUsage = critical,digitalSignature,keyEncipherment\n"
-                                        "extendedKeyUsage = serverAuth\n"
-                                        "subjectKeyIdentifier = hash\n"
-                                        "authorityKeyIdentifier = keyid\n");
-    if (!issue(Kind::NamedServer, QStringLiteral("/CN=secureserver"),
-               leaf + QStringLiteral("subjectAltName = DNS:secureserver\n"), start, end)
-        || !issue(Kind::IpServer, QStringLiteral("/CN=127.0.0.1"),
-                  leaf + QStringLiteral("subjectAltName = IP:127.0.0.1,DNS:localhost\n"), start, end)
-        || !issue(Kind::Expired, QStringLiteral("/CN=127.0.0.1"),
-                  leaf + QStringLiteral("subjectAltName = IP:127.0.0.1,DNS:localhost\n"),
+    const Names &names = namesOf(m_profile);
+    if (!issue(Kind::NamedServer, QStringLiteral("/CN=secureserver"), QStringLiteral("DNS:secureserver"), start, end)
+        || !issue(Kind::IpServer, QLatin1String(names.ipServerSubject), QLatin1String(names.ipServerNames), start, end)
+        || !issue(Kind::Expired, QLatin1String(names.expiredSubject), QLatin1String(names.expiredNames),
                   QStringLiteral("20200101000000Z"), QStringLiteral("20200201000000Z")))
         return false;
 
-    // The impostor: the authority's names, serial and key identifiers on another key.
-    QByteArray ski;
-    QByteArray serial;
-    if (!run({QStringLiteral("x509"), QStringLiteral("-in"), certificatePath(Kind::Ca), QStringLiteral("-noout"),
-              QStringLiteral("-ext"), QStringLiteral("subjectKeyIdentifier")}, &ski)
-        || !run({QStringLiteral("x509"), QStringLiteral("-in"), certificatePath(Kind::Ca), QStringLiteral("-noout"),
-                 QStringLiteral("-serial")}, &serial))
-        return false;
-    const QString keyId = lastHexLine(ski);
-    const QString serialHex = QString::fromLatin1(serial.trimmed()).section(QLatin1Char('='), 1);
-    if (keyId.size() != 40 || serialHex.isEmpty()) {
-        m_error = QStringLiteral("cannot read the authority's key identifier");
-        return false;
-    }
-    QString colonId;
-    for (int i = 0; i < keyId.size(); i += 2)
-        colonId += (i ? QStringLiteral(":") : QString()) + keyId.mid(i, 2);
-    if (!writeFile(QStringLiteral("look-alike.cnf"),
-                   QStringLiteral("[ req ]\ndistinguished_name = dn\nprompt = no\n[ dn ]\nCN = unused\n"
-                                  "[ ext ]\nbasicConstraints = critical,CA:TRUE\n"
-                                  "keyUsage = critical,digitalSignature,keyCertSign,cRLSign\n"
-                                  "subjectKeyIdentifier = %1\n"
-                                  "2.5.29.35 = DER:30:16:80:14:%1\n"
-                                  "subjectAltName = IP:127.0.0.1,DNS:localhost\n")
-                       .arg(colonId)
-                       .toUtf8())
-        || !makeKey(Kind::LookAlike)
-        || !run({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-new"),
-                 QStringLiteral("-config"), path(QStringLiteral("look-alike.cnf")),
-                 QStringLiteral("-extensions"), QStringLiteral("ext"),
-                 QStringLiteral("-key"), keyPath(Kind::LookAlike), QStringLiteral("-subj"), caSubject(),
-                 QStringLiteral("-set_serial"), QStringLiteral("0x") + serialHex,
-                 QStringLiteral("-sha256"), QStringLiteral("-days"), QStringLiteral("365"),
-                 QStringLiteral("-out"), certificatePath(Kind::LookAlike)}))
+    // The impostor: the authority's names and key identifiers on another key.
+    if (!makeLookAlike())
         return false;
 
     for (Kind kind : {Kind::Ca, Kind::NamedServer, Kind::IpServer, Kind::LookAlike, Kind::Expired}) {

@@ -15,15 +15,28 @@
 class TestPki
 {
 public:
+    // Which names the certificates carry.
+    enum class Profile {
+        // The simulator's own: authority "Korvane Test CA", servers for 127.0.0.1.
+        Simulator,
+        // For the embedded-authority rule: authority "TESSALY Test Authority",
+        // every server certificate for "secureserver".
+        EmbeddedAuthority,
+    };
+
     enum class Kind {
         Ca,           // the test authority
         NamedServer,  // CN "secureserver", DNS name only, no IP address
-        IpServer,     // CN "127.0.0.1", IP address 127.0.0.1 (and DNS localhost)
-        LookAlike,    // self-signed, other key, the authority's names, serial and key identifiers
-        Expired,      // issued by the authority for 127.0.0.1, valid in January 2020 only
+        IpServer,     // Simulator: CN "127.0.0.1", IP 127.0.0.1 and DNS localhost;
+                      // EmbeddedAuthority: CN "secureserver", DNS secureserver and IP 127.0.0.1
+        LookAlike,    // self-signed on another key, the authority's names and key identifiers;
+                      // Simulator: an authority with its serial, IP 127.0.0.1 and DNS localhost;
+                      // EmbeddedAuthority: a server certificate, DNS secureserver, no IP address
+        Expired,      // issued by the authority, valid in January 2020 only; for 127.0.0.1 and
+                      // DNS localhost (Simulator) or CN and DNS "secureserver" (EmbeddedAuthority)
     };
 
-    TestPki();
+    explicit TestPki(Profile profile = Profile::Simulator);
     ~TestPki();
     TestPki(const TestPki &) = delete;
     TestPki &operator=(const TestPki &) = delete;
@@ -33,6 +46,7 @@ public:
     bool isValid() const { return m_valid; }
     QString errorString() const { return m_error; }
     QString directory() const;
+    Profile profile() const { return m_profile; }
 
     QString certificatePath(Kind kind) const;
     QString keyPath(Kind kind) const;
@@ -40,17 +54,18 @@ public:
     QSslKey key(Kind kind) const;
     QSslCertificate caCertificate() const { return certificate(Kind::Ca); }
 
-    static QString caSubject() { return QStringLiteral("/O=Korvane Test/CN=Korvane Test CA"); }
+    static QString caSubject(Profile profile = Profile::Simulator);
     static QString fileStem(Kind kind);
 
 private:
     bool run(const QStringList &arguments, QByteArray *output = nullptr);
     bool writeFile(const QString &name, const QByteArray &text);
     bool makeKey(Kind kind);
-    bool issue(Kind kind, const QString &subject, const QString &extensions, const QString &start,
-               const QString &end);
+    bool issue(Kind kind, const QString &subject, const QString &names, const QString &start, const QString &end);
+    bool makeLookAlike();
     QString path(const QString &name) const;
 
+    Profile m_profile;
     std::unique_ptr<QTemporaryDir> m_dir;
     bool m_valid = false;
     QString m_error;
