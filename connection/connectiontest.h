@@ -57,7 +57,7 @@ public slots:
 
 private:
     void deleteTimer();
-    void releaseManager(bool now);
+    void releaseManager();
 
     QTimer *m_timer = nullptr;
     bool m_https = false;
