@@ -23,40 +23,6 @@ void SimWorkspace::install(KorvaneSim &sim)
                         [this](const SimRequest &request) { return handle(request); });
 }
 
-void SimWorkspace::installPage(KorvaneSim &sim, const QString &pagePath)
-{
-    sim.addRoute("GET", pagePath, [this](const SimRequest &) {
-        QJsonObject session;
-        QByteArray list;
-        {
-            QMutexLocker lock(&m_mutex);
-            session = m_pageSession;
-        }
-        list = workspacesText();
-        // Each global is a JavaScript string holding JSON.
-        const auto literal = [](const QByteArray &json) {
-            return QJsonDocument(QJsonArray{QString::fromUtf8(json)}).toJson(QJsonDocument::Compact).mid(1).chopped(1).replace("</", "<\\/");
-        };
-        QByteArray html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Espace</title><script>\n"
-                          "var wzusersession = "
-            + literal(QJsonDocument(session).toJson(QJsonDocument::Compact)) + ";\nvar wzworkspaces = " + literal(list)
-            + ";\n</script></head><body>Espace de travail</body></html>";
-        return SimResponse::text(html, 200, "text/html; charset=utf-8");
-    });
-}
-
-void SimWorkspace::setPageSession(const QJsonObject &session)
-{
-    QMutexLocker lock(&m_mutex);
-    m_pageSession = session;
-}
-
-void SimWorkspace::setWorkspacesText(const QByteArray &text)
-{
-    QMutexLocker lock(&m_mutex);
-    m_fixture = text;
-}
-
 void SimWorkspace::setSessionId(const QString &id)
 {
     QMutexLocker lock(&m_mutex);
@@ -79,8 +45,6 @@ void SimWorkspace::reset()
     m_message.clear();
     m_errorCode.clear();
     m_saved.clear();
-    m_pageSession = QJsonObject();
-    m_fixture.clear();
 }
 
 QList<SimWorkspace::Saved> SimWorkspace::saved() const
@@ -92,8 +56,6 @@ QList<SimWorkspace::Saved> SimWorkspace::saved() const
 QByteArray SimWorkspace::workspacesText() const
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_fixture.isEmpty())
-        return m_fixture;
     QJsonArray list;
     for (const Saved &s : m_saved)
         list.append(QJsonObject{{QStringLiteral("app_uuid"), s.appUuid},

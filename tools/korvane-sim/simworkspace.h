@@ -33,14 +33,6 @@ public:
     };
 
     void install(KorvaneSim &sim);
-    // A page directly under the root ("/workspace.php" unless given) whose
-    // globals hold the session (wzusersession) and workspacesText()
-    // (wzworkspaces), both as JSON texts.
-    void installPage(KorvaneSim &sim, const QString &pagePath = QStringLiteral("/workspace.php"));
-    // The session object of that page: "sessionid", "user_login", …
-    void setPageSession(const QJsonObject &session);
-    // In place of the saved list, a text of the test's own (a fixture).
-    void setWorkspacesText(const QByteArray &text);
 
     // The session id a save must carry; empty accepts any non-empty key.
     void setSessionId(const QString &id);
@@ -61,6 +53,4 @@ private:
     QString m_message;
     QString m_errorCode;
     QList<Saved> m_saved;
-    QJsonObject m_pageSession;
-    QByteArray m_fixture;
 };
