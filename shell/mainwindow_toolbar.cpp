@@ -9,6 +9,7 @@
 #include "http_singleton.h"
 #include "logger.h"
 #include "maintoolbar.h"
+#include "plaintooltip.h"
 #include "scanwidget.h"
 #include "settings.h"
 #include "shortcut.h"
@@ -256,7 +257,7 @@ void MainWindow::add_custom_shortcuts(bool separator_first)
         const QString icon = shortcut->get_icon().isEmpty() ? QStringLiteral(":/imgs/hyperlink.png")
                                                             : shortcut->get_icon();
         auto *action = new QAction(QIcon(icon), shortcut->get_name(), this);
-        action->setToolTip(shortcut->get_name());
+        action->setToolTip(plainToolTip(shortcut->get_name()));
         connect(action, &QAction::triggered, this, &MainWindow::open_external_shortcut);
         m_mainToolbar->addAction(action);
     }
