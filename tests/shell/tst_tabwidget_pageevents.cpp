@@ -27,6 +27,8 @@ private slots:
     void reload_data();
     void reload();
     void showUrlLogged();
+    void windowEvents_data();
+    void windowEvents();
 
 private:
     WebView *openTab(const QString &path);
@@ -157,6 +159,57 @@ void TestTabWidgetPageEvents::showUrlLogged()
     LogCapture log;
     m_tabs->event_show_url(true, 3);
     QCOMPARE(log.count(QStringLiteral("[INFO] Tab view :: event_show_url 1 - 3")), 1);
+}
+
+void TestTabWidgetPageEvents::windowEvents_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<bool>("startPageCurrent");
+    QTest::addColumn<QString>("viewLine");
+    QTest::addColumn<int>("views");
+    QTest::newRow("move finished: every view")
+        << "move_finished" << false << "[INFO] WebView :: event_window_move_finished :: plugin count" << 2;
+    QTest::newRow("resize finished: every view, also from the start page")
+        << "resize_finished" << true << "[INFO] WebView :: event_window_resize_finished :: plugin count" << 2;
+    QTest::newRow("hide: the current view") << "hide" << false << "[INFO] WebView :: event window hide" << 1;
+    QTest::newRow("show: the current view") << "show" << false << "[INFO] Web View :: event window show" << 1;
+    QTest::newRow("activate: the current view")
+        << "activate" << false << "[INFO] WebView :: event window activate" << 1;
+    QTest::newRow("deactivate: the current view")
+        << "deactivate" << false << "[INFO] WebView :: event window deactivate" << 1;
+    QTest::newRow("hide with the start page current: none")
+        << "hide" << true << "[INFO] WebView :: event window hide" << 0;
+}
+
+void TestTabWidgetPageEvents::windowEvents()
+{
+    QFETCH(QString, event);
+    QFETCH(bool, startPageCurrent);
+    QFETCH(QString, viewLine);
+    QFETCH(int, views);
+    openTab(QStringLiteral("/index.php"));
+    WebView *current = openTab(QStringLiteral("/main.php"));
+    m_tabs->setCurrentIndex(startPageCurrent ? 0 : m_tabs->indexOf(current));
+
+    // Slots called straight: no event loop runs, so only these calls log.
+    LogCapture log;
+    if (event == QLatin1String("move_finished"))
+        m_tabs->event_window_move_finished();
+    else if (event == QLatin1String("resize_finished"))
+        m_tabs->event_window_resize_finished();
+    else if (event == QLatin1String("hide"))
+        m_tabs->event_window_hide();
+    else if (event == QLatin1String("show"))
+        m_tabs->event_window_show();
+    else if (event == QLatin1String("activate"))
+        m_tabs->event_window_activate();
+    else
+        m_tabs->event_window_deactivate();
+    QCOMPARE(log.count(viewLine), views);
+
+    // A view without overlays is left as it is by the unload of video plugins.
+    m_tabs->event_window_unload_video_plugins();
+    QVERIFY(!current->is_need_reload());
 }
 
 int main(int argc, char **argv)
