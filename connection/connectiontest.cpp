@@ -2,7 +2,6 @@
 
 #include "http_singleton.h"
 #include "logger.h"
-#include "lumora_build_config.h"
 #include "networkaccessmanager.h"
 #include "safeurl.h"
 
@@ -14,12 +13,6 @@
 #include <QUrl>
 
 namespace {
-QString &apiKeyValue()
-{
-    static QString key = QStringLiteral(LUMORA_API_KEY);
-    return key;
-}
-
 QString textOf(const QJsonObject &object, const char *key)
 {
     const QJsonValue value = object.value(QLatin1String(key));
@@ -36,12 +29,12 @@ ConnectionTest::~ConnectionTest()
 
 QString ConnectionTest::api_key()
 {
-    return apiKeyValue();
+    return Http_singleton::api_key();
 }
 
 void ConnectionTest::set_api_key(const QString &key)
 {
-    apiKeyValue() = key;
+    Http_singleton::set_api_key(key);
 }
 
 void ConnectionTest::setUrls(const QString &url_server, const QString &url_connection)

@@ -22,8 +22,8 @@ public:
     static QString primaryPath() { return QStringLiteral("/bin/wzservercheck.php"); }
     static QString fallbackPath() { return QStringLiteral("/cgi-bin/wzapictrl"); }
 
-    // The key the servers expect in the check (32 lower-case hexadecimal
-    // digits); the build's value unless the deployment gives another.
+    // The key the servers expect in the check: the application's one key
+    // setting (Http_singleton::api_key), shared with the destination check.
     static QString api_key();
     static void set_api_key(const QString &key);
 
