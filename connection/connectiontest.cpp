@@ -80,10 +80,8 @@ void ConnectionTest::urlExists(const QString &url, const QString &path, int time
     logLine(QStringLiteral("[INFO] Test connection :: urlExists :: url :: ") + SafeUrl::forLog(url));
     logLine(QStringLiteral("[INFO] Test connection :: urlExists :: url API :: ") + path);
 
-    // The root: scheme and authority; the user information never goes out.
-    const QUrl parsed(url);
-    const QString root = parsed.scheme() + QStringLiteral("://")
-        + parsed.authority(QUrl::FullyEncoded | QUrl::RemoveUserInfo);
+    // The root: scheme, host and port; the user information never goes out.
+    const QString root = SafeUrl::serverRoot(url);
     logLine(QStringLiteral("[INFO] Test connection :: urlExists :: url server :: ") + root);
 
     deleteTimer();
@@ -106,6 +104,7 @@ void ConnectionTest::urlExists(const QString &url, const QString &path, int time
     connect(m_manager, &QNetworkAccessManager::finished, this, &ConnectionTest::get_response);
     connect(m_manager, &NetworkAccessManager::ssl_fail, this, &ConnectionTest::sslFail);
     connect(m_manager, &NetworkAccessManager::stop_timer, this, &ConnectionTest::stop_timer);
+    connect(m_manager, &NetworkAccessManager::restart_timer, this, &ConnectionTest::restart_timer);
     connect(m_manager, &NetworkAccessManager::register_ssl_warning, this, &ConnectionTest::do_register_ssl_warning);
 
     m_manager->setUseCaCertificate(m_useCa);
@@ -115,12 +114,18 @@ void ConnectionTest::urlExists(const QString &url, const QString &path, int time
 
     m_reply = m_manager->post(request, body);
 
-    if (timeout_ms > 0) {
-        m_timer = new QTimer(this);
-        m_timer->setSingleShot(true);
-        connect(m_timer, &QTimer::timeout, this, &ConnectionTest::timeout);
-        m_timer->start(timeout_ms);
-    }
+    m_timeoutMs = timeout_ms;
+    armTimer();
+}
+
+void ConnectionTest::armTimer()
+{
+    if (m_timeoutMs <= 0)
+        return;
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &ConnectionTest::timeout);
+    m_timer->start(m_timeoutMs);
 }
 
 void ConnectionTest::get_response(QNetworkReply *reply)
@@ -242,6 +247,16 @@ void ConnectionTest::sslFail()
 void ConnectionTest::stop_timer()
 {
     deleteTimer();
+}
+
+void ConnectionTest::restart_timer()
+{
+    // The certificate question was answered: the request still pending gets the
+    // whole time-out again, so a server that then holds it cannot hang the check.
+    if (!m_reply || m_reply->isFinished())
+        return;
+    deleteTimer();
+    armTimer();
 }
 
 void ConnectionTest::timeout()

@@ -53,13 +53,16 @@ public slots:
     void sslErrors();
     void sslFail();
     void stop_timer();
+    void restart_timer();
     void do_register_ssl_warning(QString text);
 
 private:
+    void armTimer();
     void deleteTimer();
     void releaseManager(bool now);
 
     QTimer *m_timer = nullptr;
+    int m_timeoutMs = 0;
     bool m_https = false;
     QString m_urlConnection;
     QString m_urlServer;
