@@ -13,9 +13,6 @@
 #include <QTimer>
 #include <QUrl>
 
-namespace {
-} // namespace
-
 ConnectionTest::ConnectionTest() : QObject(nullptr) {}
 
 ConnectionTest::~ConnectionTest()
