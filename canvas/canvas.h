@@ -75,6 +75,13 @@ public:
     QRect picture_rect() const;
 
     // Status texts.
+    struct HeaderTexts
+    {
+        QString left;
+        QString right;
+        bool full_band = false;
+    };
+    HeaderTexts status_header_texts() const;
     int osd_point_size() const;
     static QString status_error_text(const QString &message);
     static QString ptz_status_text(int status, const QString &command, const QString &fault,

@@ -21,6 +21,26 @@ int Canvas::osd_point_size() const
     return std::clamp(size, 6, 18);
 }
 
+Canvas::HeaderTexts Canvas::status_header_texts() const
+{
+    HeaderTexts texts;
+    if (buffer_size_in_ms < 1 || !buffering_active || motion_mode) {
+        if (timestamp.isEmpty()) {
+            texts.left = QStringLiteral("Loading ...");
+            texts.full_band = true;
+            return texts;
+        }
+        texts.left = timestamp;
+        if (video_infos)
+            texts.right = QStringLiteral("FPS ") + QString::number(fps_shown, 'f', 2) + QStringLiteral(" - ")
+                          + QCoreApplication::translate("Canvas", "%1/s").arg(format_bit_rate(stream_speed.toDouble()));
+        return texts;
+    }
+    texts.left = QStringLiteral("Buffering ") + QString::number(buffering_percent) + QStringLiteral(" % ...");
+    texts.full_band = true;
+    return texts;
+}
+
 void Canvas::draw_status_header(QPainter *painter)
 {
     const int x = picture_placement[0];
@@ -34,34 +54,20 @@ void Canvas::draw_status_header(QPainter *painter)
     const QFontMetrics metrics(font);
     const int h = metrics.height();
     const int band = int(1.5 * h);
-    const QRect left_text(x + 2, y + h / 4, W, h);
     const QColor band_colour(0, 0, 0, 60);
 
     if (!timestamp.isEmpty())
         painter->fillRect(QRect(x, y, w, band), band_colour);
-
-    if (buffer_size_in_ms < 1 || !buffering_active || motion_mode) {
-        if (timestamp.isEmpty()) {
-            painter->fillRect(QRect(x, y, W, band), band_colour);
-            log_info(QStringLiteral("] :: draw overlay :: Loading ..."));
-            painter->drawText(left_text, 0, QStringLiteral("Loading ..."));
-            return;
-        }
-        QString info;
-        int advance = 0;
-        if (video_infos) {
-            info = QStringLiteral("FPS ") + QString::number(fps_shown, 'f', 2) + QStringLiteral(" - ")
-                   + QCoreApplication::translate("Canvas", "%1/s").arg(format_bit_rate(stream_speed.toDouble()));
-            advance = metrics.horizontalAdvance(info);
-        }
-        painter->drawText(left_text, 0, timestamp);
-        if (video_infos)
-            painter->drawText(QRect(W - advance - x, y + h / 4, W, h), 0, info);
-        return;
+    const HeaderTexts texts = status_header_texts();
+    if (texts.full_band)
+        painter->fillRect(QRect(x, y, W, band), band_colour);
+    if (texts.left == QLatin1String("Loading ...") && timestamp.isEmpty())
+        log_info(QStringLiteral("] :: draw overlay :: Loading ..."));
+    painter->drawText(QRect(x + 2, y + h / 4, W, h), 0, texts.left);
+    if (!texts.right.isEmpty()) {
+        const int advance = metrics.horizontalAdvance(texts.right);
+        painter->drawText(QRect(W - advance - x, y + h / 4, W, h), 0, texts.right);
     }
-    painter->fillRect(QRect(x, y, W, band), band_colour);
-    painter->drawText(left_text, 0,
-                      QStringLiteral("Buffering ") + QString::number(buffering_percent) + QStringLiteral(" % ..."));
 }
 
 QString Canvas::ptz_status_text(int status, const QString &command, const QString &fault,
