@@ -302,8 +302,10 @@ void Canvas::paintEvent(QPaintEvent *)
         if (is_stream_start()) {
             log_info(QStringLiteral("] :: paint event :: start decoding"));
             painter.end();
-            recreate_stream();
+            // Cleared first: the start hands back queued events and must not
+            // find this paint still initial.
             initial_repaint = false;
+            recreate_stream();
         } else {
             log_info(QStringLiteral("] :: paint event :: start stream not set"));
         }

@@ -164,11 +164,12 @@ void Canvas::stopAndDeleteDisplayThread()
     if (!display->is_stopped())
         display->set_stop();
 
+    // Only the queued signals are handed back here (no paint runs inside a teardown).
     const quint32 frames0 = frames_deleted;
     const quint32 bufs0 = buffers_released;
-    QCoreApplication::sendPostedEvents(this, 0);
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (handback)
-        QCoreApplication::sendPostedEvents(handback, 0);
+        QCoreApplication::sendPostedEvents(handback, QEvent::MetaCall);
     const quint32 frames1 = frames_deleted;
     const quint32 bufs1 = buffers_released;
 
@@ -191,9 +192,9 @@ void Canvas::stopAndDeleteDisplayThread()
     }
     const quint32 frames2 = frames_deleted;
     const quint32 bufs2 = buffers_released;
-    QCoreApplication::sendPostedEvents(this, 0);
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (handback)
-        QCoreApplication::sendPostedEvents(handback, 0);
+        QCoreApplication::sendPostedEvents(handback, QEvent::MetaCall);
     log_info(QStringLiteral("] :: stopAndDeleteDisplayThread done :: ") + QStringLiteral("drain1(frames=")
              + QString::number(frames1 - frames0) + QStringLiteral(", bufs=") + QString::number(bufs1 - bufs0)
              + QStringLiteral(") ") + QStringLiteral("drain2(frames=") + QString::number(frames_deleted - frames2)
@@ -226,8 +227,8 @@ void Canvas::force_start_stream()
     display_buffers[0] = QImage();
     display_buffers[1] = QImage();
     display_index = 0;
-    recreate_stream();
     initial_repaint = false;
+    recreate_stream();
 }
 
 QString Canvas::get_diagnostics() const
