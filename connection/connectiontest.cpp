@@ -4,6 +4,7 @@
 #include "logger.h"
 #include "networkaccessmanager.h"
 #include "safeurl.h"
+#include "servercheckreply.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,14 +12,6 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
-
-namespace {
-QString textOf(const QJsonObject &object, const char *key)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isString() ? value.toString() : QString();
-}
-} // namespace
 
 ConnectionTest::ConnectionTest() : QObject(nullptr) {}
 
@@ -136,17 +129,13 @@ void ConnectionTest::get_response(QNetworkReply *reply)
 
     deleteTimer();
 
-    QByteArray bytes = reply->readAll();
-    const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    const QJsonObject object = QJsonDocument::fromJson(QString::fromUtf8(bytes).toUtf8()).object();
+    const ServerCheckReply answer = ServerCheckReply::read(reply->readAll());
     const QNetworkReply::NetworkError error = reply->error();
     const QString errorString = SafeUrl::forLog(reply->errorString());
 
     logLine(QStringLiteral("[INFO] Test connection :: get response :: origin  ") + SafeUrl::forLog(reply->url()));
 
-    if (object.isEmpty()) {
+    if (answer.empty) {
         if (error == QNetworkReply::NoError) {
             logText("[INFO] Test connection :: get response :: Connection error : response empty");
             // The message is for the user only once no other path is left to try.
@@ -170,7 +159,7 @@ void ConnectionTest::get_response(QNetworkReply *reply)
         return;
     }
 
-    const QString korvaneErr = textOf(object, "korvane_err");
+    const QString &korvaneErr = answer.korvane_err;
     if (!korvaneErr.isEmpty()) {
         if (korvaneErr.contains(QLatin1String("failure")) || korvaneErr.contains(QLatin1String("failed"))) {
             logText("[INFO] Test connection :: get response :: Connection success");
@@ -187,28 +176,15 @@ void ConnectionTest::get_response(QNetworkReply *reply)
         return;
     }
 
-    bool vpn = false;
-    bool protection = false;
-    QString vpnDomain;
-    const QString connectionType = textOf(object, "connection_type");
-    logLine(QStringLiteral("[INFO] Test connection :: get response :: JSON connection_type :: ") + connectionType);
-    if (!connectionType.isEmpty())
-        vpn = true;
-    const QString domain = textOf(object, "vpn_domain");
-    if (!domain.isEmpty()) {
-        logLine(QStringLiteral("[INFO] Test connection :: get response :: vpn domain :: ") + domain);
-        vpnDomain = domain;
-        vpn = true;
-    }
-    const QString state = textOf(object, "state");
-    if (!state.isEmpty()) {
-        logLine(QStringLiteral("[INFO] Test connection :: get response :: state :: ") + state);
-        if (state.contains(QLatin1String("installation")))
-            vpn = true;
-    }
-    const QString appProtection = textOf(object, "wzappprotection");
-    if (!appProtection.isEmpty())
-        protection = appProtection == QLatin1String("1");
+    logLine(QStringLiteral("[INFO] Test connection :: get response :: JSON connection_type :: ")
+            + answer.connection_type);
+    if (!answer.vpn_domain.isEmpty())
+        logLine(QStringLiteral("[INFO] Test connection :: get response :: vpn domain :: ") + answer.vpn_domain);
+    if (!answer.state.isEmpty())
+        logLine(QStringLiteral("[INFO] Test connection :: get response :: state :: ") + answer.state);
+    const bool vpn = answer.vpn();
+    const bool protection = answer.app_protection();
+    const QString &vpnDomain = answer.vpn_domain;
 
     if (error != QNetworkReply::NoError) {
         logLine(QStringLiteral("[INFO] Test connection :: get response :: Connection error :: ") + errorString);

@@ -6,8 +6,10 @@ namespace {
 const QRegularExpression &userInfoPattern()
 {
     // "scheme://user:password@" up to the last '@' of the authority: a
-    // password may itself hold an unencoded '@' (the rule of hostAndPort).
-    static const QRegularExpression re(QStringLiteral("(^|[^A-Za-z0-9+.-])([A-Za-z][A-Za-z0-9+.-]*://)[^/?#\\s]*@"));
+    // password may itself hold an unencoded '@'. The character before the
+    // scheme is looked at, not taken, so that an address right after another
+    // one's '@' is cleaned too.
+    static const QRegularExpression re(QStringLiteral("(?<![A-Za-z0-9+.-])([A-Za-z][A-Za-z0-9+.-]*://)[^/?#\\s]*@"));
     return re;
 }
 
@@ -53,7 +55,7 @@ QUrl SafeUrl::withoutUserInfo(const QUrl &url)
 QString SafeUrl::withoutUserInfo(const QString &url)
 {
     QString text(url);
-    text.replace(userInfoPattern(), QStringLiteral("\\1\\2"));
+    text.replace(userInfoPattern(), QStringLiteral("\\1"));
     return text;
 }
 

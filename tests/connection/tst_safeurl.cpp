@@ -31,6 +31,8 @@ void TestSafeUrl::forLog_data()
                                       << "https://h/cgi-bin/wzapictrl?key=***&wzctrl=apicheck";
     QTest::newRow("session id") << "https://h/bin/wzredirect.php?PHPSESSID=abc123"
                                 << "https://h/bin/wzredirect.php?PHPSESSID=***";
+    QTest::newRow("address after another's user information")
+        << "proxy http://a:b@http://c:d@host/ ftp://u@x://v:w@y/" << "proxy http://http://host/ ftp://x://y/";
     QTest::newRow("at sign in the path stays") << "https://h/a@b" << "https://h/a@b";
     QTest::newRow("not a url") << "Connection refused" << "Connection refused";
 }
