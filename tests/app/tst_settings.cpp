@@ -390,12 +390,19 @@ void TestSettings::storeFileIsPrivate()
 {
     QFETCH(bool, standalone);
     QFETCH(bool, deferred);
-    QDir(native_store_folder()).removeRecursively();
+    const QString lumoraFolder = native_store_folder() + QStringLiteral("/Lumora");
+    QDir(lumoraFolder).removeRecursively();
     Http_singleton::instance()->set_standalone(standalone);
-    const QStringList folders = standalone ? QStringList{QDir::current().absoluteFilePath(QStringLiteral("external"))}
-                                           : QStringList{native_store_folder(), native_store_folder() + "/Lumora"};
-    const QString file = standalone ? iniPath() : native_store_folder() + QStringLiteral("/Lumora/DaDaz.conf");
-    QVERIFY(!QFileInfo::exists(folders.first()));
+    QStringList folders; // the ones Lumora has to create
+    if (standalone) {
+        folders << QDir::current().absoluteFilePath(QStringLiteral("external"));
+    } else {
+        if (!QFileInfo::exists(native_store_folder()))
+            folders << native_store_folder();
+        folders << lumoraFolder;
+    }
+    const QString file = standalone ? iniPath() : lumoraFolder + QStringLiteral("/DaDaz.conf");
+    QVERIFY(!QFileInfo::exists(folders.last()));
 
     const mode_t before = ::umask(022);
     {
@@ -413,7 +420,7 @@ void TestSettings::storeFileIsPrivate()
     for (const QString &folder : folders)
         QCOMPARE(mode_of(folder), 0700);
     QCOMPARE(Settings().get_favoris("0-10.0.0.1-admin").password, QStringLiteral("s3cret"));
-    QDir(native_store_folder()).removeRecursively();
+    QDir(lumoraFolder).removeRecursively();
 }
 
 // A store left readable by others by an earlier installation is closed at the
