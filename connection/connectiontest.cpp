@@ -2,7 +2,6 @@
 
 #include "http_singleton.h"
 #include "logger.h"
-#include "lumora_build_config.h"
 #include "networkaccessmanager.h"
 #include "safeurl.h"
 #include "servercheckreply.h"
@@ -14,15 +13,6 @@
 #include <QTimer>
 #include <QUrl>
 
-namespace {
-QString &apiKeyValue()
-{
-    static QString key = QStringLiteral(LUMORA_API_KEY);
-    return key;
-}
-
-} // namespace
-
 ConnectionTest::ConnectionTest() : QObject(nullptr) {}
 
 ConnectionTest::~ConnectionTest()
@@ -32,12 +22,12 @@ ConnectionTest::~ConnectionTest()
 
 QString ConnectionTest::api_key()
 {
-    return apiKeyValue();
+    return Http_singleton::api_key();
 }
 
 void ConnectionTest::set_api_key(const QString &key)
 {
-    apiKeyValue() = key;
+    Http_singleton::set_api_key(key);
 }
 
 void ConnectionTest::setUrls(const QString &url_server, const QString &url_connection)
@@ -83,10 +73,8 @@ void ConnectionTest::urlExists(const QString &url, const QString &path, int time
     logLine(QStringLiteral("[INFO] Test connection :: urlExists :: url :: ") + SafeUrl::forLog(url));
     logLine(QStringLiteral("[INFO] Test connection :: urlExists :: url API :: ") + path);
 
-    // The root: scheme and authority; the user information never goes out.
-    const QUrl parsed(url);
-    const QString root = parsed.scheme() + QStringLiteral("://")
-        + parsed.authority(QUrl::FullyEncoded | QUrl::RemoveUserInfo);
+    // The root: scheme, host and port; the user information never goes out.
+    const QString root = SafeUrl::serverRoot(url);
     logLine(QStringLiteral("[INFO] Test connection :: urlExists :: url server :: ") + root);
 
     deleteTimer();
@@ -109,6 +97,7 @@ void ConnectionTest::urlExists(const QString &url, const QString &path, int time
     connect(m_manager, &QNetworkAccessManager::finished, this, &ConnectionTest::get_response);
     connect(m_manager, &NetworkAccessManager::ssl_fail, this, &ConnectionTest::sslFail);
     connect(m_manager, &NetworkAccessManager::stop_timer, this, &ConnectionTest::stop_timer);
+    connect(m_manager, &NetworkAccessManager::restart_timer, this, &ConnectionTest::restart_timer);
     connect(m_manager, &NetworkAccessManager::register_ssl_warning, this, &ConnectionTest::do_register_ssl_warning);
 
     m_manager->setUseCaCertificate(m_useCa);
@@ -118,12 +107,18 @@ void ConnectionTest::urlExists(const QString &url, const QString &path, int time
 
     m_reply = m_manager->post(request, body);
 
-    if (timeout_ms > 0) {
-        m_timer = new QTimer(this);
-        m_timer->setSingleShot(true);
-        connect(m_timer, &QTimer::timeout, this, &ConnectionTest::timeout);
-        m_timer->start(timeout_ms);
-    }
+    m_timeoutMs = timeout_ms;
+    armTimer();
+}
+
+void ConnectionTest::armTimer()
+{
+    if (m_timeoutMs <= 0)
+        return;
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &ConnectionTest::timeout);
+    m_timer->start(m_timeoutMs);
 }
 
 void ConnectionTest::get_response(QNetworkReply *reply)
@@ -228,6 +223,16 @@ void ConnectionTest::sslFail()
 void ConnectionTest::stop_timer()
 {
     deleteTimer();
+}
+
+void ConnectionTest::restart_timer()
+{
+    // The certificate question was answered: the request still pending gets the
+    // whole time-out again, so a server that then holds it cannot hang the check.
+    if (!m_reply || m_reply->isFinished())
+        return;
+    deleteTimer();
+    armTimer();
 }
 
 void ConnectionTest::timeout()

@@ -23,6 +23,28 @@ const QRegularExpression &secretItemPattern()
 }
 } // namespace
 
+QString SafeUrl::hostAndPort(const QString &authorityAndRest)
+{
+    QString authority = authorityAndRest;
+    const int end = authority.indexOf(QRegularExpression(QStringLiteral("[/?#]")));
+    if (end >= 0)
+        authority.truncate(end);
+    const int at = authority.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0)
+        authority.remove(0, at + 1);
+    return authority;
+}
+
+QString SafeUrl::serverRoot(const QString &url)
+{
+    const int separator = url.indexOf(QLatin1String("://"));
+    if (separator <= 0) {
+        const QUrl parsed(url);
+        return parsed.scheme() + QStringLiteral("://") + parsed.authority(QUrl::FullyEncoded | QUrl::RemoveUserInfo);
+    }
+    return url.left(separator).toLower() + QStringLiteral("://") + hostAndPort(url.mid(separator + 3));
+}
+
 QUrl SafeUrl::withoutUserInfo(const QUrl &url)
 {
     QUrl copy(url);
