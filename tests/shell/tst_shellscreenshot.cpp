@@ -5,7 +5,10 @@
 #include "tabbar.h"
 #include "tabwidget.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QMouseEvent>
+#include <QWebEngineView>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -27,6 +30,8 @@ class TestShellScreenshot : public QObject
     Q_OBJECT
 private slots:
     void darkWindowWithToolbarAndStartPage();
+    void middleClickPaste_data();
+    void middleClickPaste();
 };
 
 void TestShellScreenshot::darkWindowWithToolbarAndStartPage()
@@ -79,6 +84,49 @@ void TestShellScreenshot::darkWindowWithToolbarAndStartPage()
     QVERIFY2(drawn >= 4, qPrintable(QString::number(drawn)));
     const QPoint corner = toolbar->mapTo(window, QPoint(1, toolbar->height() / 2));
     QVERIFY2(near(pixel(corner), QColor(QStringLiteral("#333333"))), qPrintable(pixel(corner).name()));
+    window->close();
+}
+
+void TestShellScreenshot::middleClickPaste_data()
+{
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QString>("opened");
+
+    QTest::newRow("web address") << "http://127.0.0.1:9/page" << "http://127.0.0.1:9/page";
+    QTest::newRow("file") << "file:///etc/passwd" << "";
+    QTest::newRow("words") << "deux mots" << "";
+}
+
+// A middle click on the strip's own area opens the selection when it is a web
+// address, in a new current tab.
+void TestShellScreenshot::middleClickPaste()
+{
+    QFETCH(QString, selection);
+    QFETCH(QString, opened);
+
+    if (!QGuiApplication::clipboard()->supportsSelection())
+        QSKIP("no selection clipboard on this platform");
+    MainWindow *window = BrowserApplication::instance()->newMainWindow(true);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QGuiApplication::clipboard()->setText(selection, QClipboard::Selection);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), selection);
+    TabWidget *tabs = window->get_tab_widget();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const int before = tabs->count();
+    // Above the corner toolbar: the tab widget's own area, level with the strip.
+    const QPoint free(tabs->width() - 20, 0);
+    QVERIFY(!tabs->childAt(free));
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(free), QPointF(tabs->mapToGlobal(free)),
+                        Qt::MiddleButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tabs, &release);
+    if (opened.isEmpty()) {
+        QCOMPARE(tabs->count(), before);
+    } else {
+        QCOMPARE(tabs->count(), before + 1);
+        auto *view = qobject_cast<QWebEngineView *>(tabs->currentWidget());
+        QVERIFY(view);
+        QTRY_COMPARE(view->url().toString(), opened);
+    }
     window->close();
 }
 
