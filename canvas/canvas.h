@@ -150,6 +150,8 @@ public slots:
     void setup_codecSize(int w, int h);
     void stop_buffering();
     void buffering(bool is_buffering, double percentage);
+    void get_direct_ptz_message(int status, QString command, QString fault, QString driver);
+    void reset_direct_ptz_message();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
