@@ -213,7 +213,7 @@ void new_display_thread::wallclock_step()
     }
     // 3. Stale stream.
     const qint64 progress = m_last_progress_time.load();
-    if (progress > 0 && now() - progress > 10000) {
+    if (progress > 0 && now() - progress > m_stale_ms) {
         log("[WARN]", QStringLiteral("] :: wallclock :: stale stream (no PTS progress %1ms), restart parser")
                           .arg(now() - progress));
         m_last_progress_time.store(now());
@@ -222,7 +222,7 @@ void new_display_thread::wallclock_step()
     }
     // 4. No picture for too long.
     const qint64 real = m_last_real_image_time.load();
-    if (real > 0 && now() - real > 30000) {
+    if (real > 0 && now() - real > m_no_image_ms) {
         log("[WARN]", QStringLiteral("] :: wallclock :: no real image displayed for %1ms, restart parser")
                           .arg(now() - real));
         set_stop_and_restart_parser();
@@ -266,21 +266,18 @@ void new_display_thread::wallclock_step()
     }
     // 8. Frames without time: shown at once, except that pictures of a stream
     // without (or with repeated) time stamps are paced on their frame rate.
-    qint64 t = F->get_time_value();
-    const qint64 previous_raw = m_last_raw_time_value;
+    const qint64 raw = F->get_time_value();
+    qint64 t = raw;
     const bool picture = has_picture(F);
     const double rate = F->get_fps() > 0 ? F->get_fps() : (m_network_fps > 0 ? m_network_fps : 25.0);
     const qint64 interval = qMax<qint64>(1, qint64(1000.0 / rate));
-    if (picture && t >= 0 && t == m_last_raw_time_value && m_last_time_value >= 0) {
-        m_last_raw_time_value = t;
+    if (picture && t >= 0 && t == m_last_raw_time_value && m_last_time_value >= 0)
         t = m_last_time_value + interval;
-    } else if (picture && t < 0) {
+    else if (picture && t < 0)
         t = m_last_time_value >= 0 ? m_last_time_value + interval : 1;
-    } else {
-        m_last_raw_time_value = t;
-    }
     if (t < 0) {
         if (remove_front(F)) {
+            m_last_raw_time_value = raw;
             if (F->get_frame_id() == -99 && qstrcmp(F->get_time_text(), "REPLAY") == 0) {
                 // The view shows the marker and reports it painted.
                 m_replay_wait.store(true);
@@ -340,8 +337,10 @@ void new_display_thread::wallclock_step()
             anchor_clock(t);
             L = step_now - m_anchor_wall_time;
         } else {
-            if (remove_front(F))
+            if (remove_front(F)) {
+                m_last_raw_time_value = raw;
                 drop(F);
+            }
             return;
         }
     }
@@ -367,17 +366,19 @@ void new_display_thread::wallclock_step()
             ++m_inflight_wait_count;
             // The frame is looked at again: its time must not count twice.
             m_last_time_value = previous;
-            m_last_raw_time_value = previous_raw;
             return;
         } else {
             m_inflight_wait_count = 0;
-            if (remove_front(F))
+            if (remove_front(F)) {
+                m_last_raw_time_value = raw;
                 drop(F);
+            }
             return;
         }
     }
     m_inflight_wait_count = 0;
     if (remove_front(F)) {
+        m_last_raw_time_value = raw;
         if (picture) {
             AVFrame *p = F->get_avframe();
             send_frame(F, p, p->width, p->height, AVPixelFormat(F->get_pix_fmt()), F->get_keyframe());

@@ -59,6 +59,12 @@ public:
     // Seams: the wall clock (ms since the epoch) and the sleep of the pacing
     // loop; a test replaces both with a simulated clock.
     void set_clock(std::function<qint64()> now, std::function<void(int)> sleep);
+    // Watchdogs: no progress of the frame times (10 s), no picture sent (30 s).
+    void set_watchdogs(int stale_ms, int no_image_ms)
+    {
+        m_stale_ms = stale_ms;
+        m_no_image_ms = no_image_ms;
+    }
 
     // One step of the pacing loop and the queue trimming (run() repeats them).
     void wallclock_step();
@@ -192,6 +198,8 @@ private:
     QMutex m_last_picture_mutex;
     AVFrame *m_last_picture = nullptr;
 
+    int m_stale_ms = 10000;
+    int m_no_image_ms = 30000;
     std::function<qint64()> m_now;
     std::function<void(int)> m_sleep;
 };

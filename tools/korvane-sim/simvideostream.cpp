@@ -31,14 +31,14 @@ Encoder encoder_for(const QString &codec, int gop)
     const QString g = QString::number(gop);
     if (codec == QLatin1String("hevc"))
         return {"hevc", {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
-                         "log-level=error:repeat-headers=1:bframes=0:keyint=" + g + ":min-keyint=" + g}};
+                         "log-level=error:repeat-headers=1:bframes=0:scenecut=0:keyint=" + g + ":min-keyint=" + g}};
     if (codec == QLatin1String("mpeg4"))
         return {"m4v", {"-c:v", "mpeg4", "-g", g, "-bf", "0", "-q:v", "5", "-flags", "+global_header",
                         "-bsf:v", "dump_extra=freq=keyframe"}};
     if (codec == QLatin1String("jpeg") || codec == QLatin1String("mjpeg"))
         return {"mjpeg", {"-c:v", "mjpeg", "-q:v", "5", "-pix_fmt", "yuvj420p"}};
     return {"h264", {"-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency", "-bf", "0", "-g", g,
-                     "-x264-params", "repeat-headers=1", "-pix_fmt", "yuv420p"}};
+                     "-x264-params", "repeat-headers=1:scenecut=0", "-pix_fmt", "yuv420p"}};
 }
 
 QList<SimVideoStream::Packet> demux(const QString &file, const char *format, QString *error)
