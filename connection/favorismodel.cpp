@@ -11,14 +11,15 @@
 
 FavorisModel::FavorisModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-int FavorisModel::rowCount(const QModelIndex &) const
+// A cell has no children: a valid parent counts no rows and no columns.
+int FavorisModel::rowCount(const QModelIndex &parent) const
 {
-    return m_rows;
+    return parent.isValid() ? 0 : m_rows;
 }
 
-int FavorisModel::columnCount(const QModelIndex &) const
+int FavorisModel::columnCount(const QModelIndex &parent) const
 {
-    return m_columns;
+    return parent.isValid() ? 0 : m_columns;
 }
 
 int FavorisModel::cell_index(const QModelIndex &index) const
@@ -93,6 +94,9 @@ Qt::DropActions FavorisModel::supportedDragActions() const
 
 Qt::ItemFlags FavorisModel::flags(const QModelIndex &index) const
 {
+    // The root takes drops beside the cells and is not an item itself.
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
     const Qt::ItemFlags reduced = Qt::ItemIsSelectable | Qt::ItemIsDropEnabled | Qt::ItemIsEnabled;
     return record_at(index) ? reduced | Qt::ItemIsDragEnabled : reduced;
 }
@@ -187,6 +191,7 @@ void FavorisModel::move_record(const QModelIndex &from, const QModelIndex &to)
     const int target = cell_index(to);
     if (source == target)
         return;
+    emit layoutAboutToBeChanged();
     m_records.move(source, target);
     emit layoutChanged();
 }
