@@ -333,9 +333,12 @@ void MainConnectionWidget::set_window_size(QSize size)
 void MainConnectionWidget::relayout()
 {
     QWidget *measured = m_central ? m_central.data() : this;
-    if (measured->width() > 0)
+    // A page not shown yet has not been laid out: its size says nothing.
+    if (!measured->isVisible())
+        measured = nullptr;
+    if (measured && measured->width() > 0)
         m_window_width = measured->width();
-    if (measured->height() > 0)
+    if (measured && measured->height() > 0)
         m_window_height = measured->height();
     rebuild_groups();
     if (m_serveur_widget)

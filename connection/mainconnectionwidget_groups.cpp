@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 QString MainConnectionWidget::stored_group_color(const QColor &color)
 {
     QString name = color.name(QColor::HexRgb).toLower();
@@ -101,9 +103,15 @@ void MainConnectionWidget::delete_group()
         Settings settings;
         logLine(QStringLiteral("[INFO] Main connection page :: delete group :: group_id ")
                 + settings.get_group_id(list));
-        int position = settings.get_last_group_position(QString()) + 1;
+        // In their order in the list: the store hands the keys in stored order.
+        QList<QPair<int, QString>> members;
         for (const QString &key : settings.get_favoris_list_for_group(list))
-            settings.add_favoris_to_group(key, QString(), position++);
+            members.append({settings.get_favoris(key).group_position, key});
+        std::stable_sort(members.begin(), members.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        int position = settings.get_last_group_position(QString()) + 1;
+        for (const auto &member : members)
+            settings.add_favoris_to_group(member.second, QString(), position++);
         settings.remove_child(list);
     }
     rebuild_groups();
