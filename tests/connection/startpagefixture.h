@@ -89,7 +89,7 @@ public:
         QAbstractItemModel *m = table->model();
         for (int r = 0; r < m->rowCount(); ++r)
             for (int c = 0; c < m->columnCount(); ++c)
-                if (m->index(r, c).data().toString() == label)
+                if (m->index(r, c).data().isValid() && m->index(r, c).data().toString() == label)
                     return m->index(r, c);
         return QModelIndex();
     }
