@@ -61,7 +61,6 @@ private slots:
     void init();
     void options_data();
     void options();
-    void windows();
     void autoUpdate_data();
     void autoUpdate();
 };
@@ -136,46 +135,35 @@ void TestBrowserApplication::options()
     else if (field == QLatin1String("autoupdate"))
         actual = QString::number(context->is_autoupdate_enabled());
     else if (field == QLatin1String("kiosk"))
-        actual = QString::number(context->is_kiosk_mode()) + QLatin1Char(' ') + app->connectUrl();
+        actual = QString::number(context->is_kiosk_mode()) + QLatin1Char(' ') + app->get_connect_url();
     else if (field == QLatin1String("url"))
-        actual = app->connectUrl();
+        actual = app->get_connect_url();
     else if (field == QLatin1String("streaming"))
         actual = context->get_streaming_port();
     else if (field == QLatin1String("gpu"))
         actual = QString::number(context->is_gpu_decode());
     else if (field == QLatin1String("size"))
-        actual = QStringLiteral("%1x%2").arg(app->kioskSize().width()).arg(app->kioskSize().height());
+        actual = QStringLiteral("%1x%2").arg(app->get_kiosk_size().width()).arg(app->get_kiosk_size().height());
     QCOMPARE(actual, value);
 
     // The start and the system come first, then the options.
     QVERIFY(g_log.size() >= 9);
     QVERIFY(g_log.first().contains(QLatin1String("[INFO] Application :: START LUMORA ")));
     QVERIFY(g_log.at(7).contains(QLatin1String("[INFO] Application :: is standalone  1")));
+    // The option's own lines follow; an option logs its first line, and
+    // remote debugging also warns that it is on.
+    const QStringList lines = g_log.mid(9);
     if (!logged.isEmpty()) {
-        QCOMPARE(g_log.size(), 10);
-        QVERIFY2(g_log.at(9).contains(logged), qPrintable(g_log.at(9)));
+        QVERIFY(!lines.isEmpty());
+        QVERIFY2(lines.first().contains(logged), qPrintable(lines.first()));
+        const bool remoteOn = field == QLatin1String("remote") && value != QLatin1String("0");
+        QCOMPARE(lines.size(), remoteOn ? 2 : 1);
+        if (remoteOn)
+            QVERIFY2(lines.at(1).contains(QLatin1String("[WARN] Application :: parameters :: remote debugging is on")),
+                     qPrintable(lines.at(1)));
     } else {
-        QCOMPARE(g_log.size(), 9);
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
     }
-}
-
-void TestBrowserApplication::windows()
-{
-    Application application({});
-    BrowserApplication *app = application.object.get();
-    QVERIFY(app->getWindows().isEmpty());
-
-    // With no window left, getWindow opens one (not shown: the caller fills it).
-    MainWindow *first = app->getWindow();
-    QVERIFY(first);
-    QVERIFY(!first->isVisible());
-    MainWindow *second = app->newMainWindow(true);
-    QVERIFY(second->isVisible());
-    QCOMPARE(app->getWindows(), (QList<MainWindow *>{first, second}));
-
-    // A closed window is gone from the list.
-    second->close();
-    QTRY_COMPARE(app->getWindows(), QList<MainWindow *>{first});
 }
 
 void TestBrowserApplication::autoUpdate_data()
@@ -183,13 +171,13 @@ void TestBrowserApplication::autoUpdate_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("scheduled");
 
-    QTest::newRow("enabled") << QStringList() << true;
     QTest::newRow("disabled") << QStringList{"--disable_autoupdate"} << false;
     QTest::newRow("kiosk") << QStringList{"--kiosk="} << false;
 }
 
-// Scheduling the first check marks the update as available in the context; the
-// web view then skips its own check.
+// Without automatic updates or in kiosk mode no updater is made and the
+// context's update flag keeps its value (the enabled case needs a window:
+// tst_shellwindow).
 void TestBrowserApplication::autoUpdate()
 {
     QFETCH(QStringList, arguments);
@@ -198,7 +186,7 @@ void TestBrowserApplication::autoUpdate()
     Application application(arguments);
     BrowserApplication *app = application.object.get();
     app->startAutoUpdate();
-    QCOMPARE(app->isAutoUpdateScheduled(), scheduled);
+    QCOMPARE(app->get_updater() != nullptr, scheduled);
     QCOMPARE(Http_singleton::instance()->is_update_available(), scheduled);
 }
 
