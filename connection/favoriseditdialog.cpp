@@ -172,7 +172,7 @@ void FavorisEditDialog::build(const FavorisEditData &data)
     m_group = new QComboBox(this);
     m_group->setFixedHeight(32);
     m_group->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    m_group->addItem(QDialog::tr("Aucune"), QString());
+    m_group->addItem(QObject::tr("Aucune"), QString());
     for (const QString &group : data.groups)
         m_group->addItem(group, group);
     int current = 0;

@@ -234,7 +234,8 @@ void MainConnectionWidget::build_buttons_bar()
     m_search_edit->setPlaceholderText(tr("Rechercher un serveur\u2026"));
     m_search_edit->setClearButtonEnabled(true);
     m_search_edit->setMaximumWidth(240);
-    m_search_edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The other items stretch first: without a floor the placeholder is cut.
+    m_search_edit->setMinimumWidth(220);
     m_search_edit->setFixedHeight(34);
     m_search_edit->setStyleSheet(QLatin1String(kSearchStyle));
     bar->addWidget(m_search_edit);
