@@ -163,22 +163,75 @@ void Settings::set_render_hint(const QString &word)
 
 QString Settings::favoris_group() const
 {
-    return QStringLiteral("favoris") + escape_group_name(m_current_set);
+    return QStringLiteral("favoris") + m_current_set;
 }
 
 QString Settings::favoris_group_group() const
 {
-    return QStringLiteral("favoris_group") + escape_group_name(m_current_set);
+    return QStringLiteral("favoris_group") + m_current_set;
 }
 
-QString Settings::escape_group_name(const QString &text)
+namespace {
+
+// A group path as the store reads it: empty components do not count.
+QString store_path(const QString &path)
 {
-    if (!text.contains(QLatin1Char('/')) && !text.contains(QLatin1Char('\\')))
-        return text;
-    QString escaped = text;
-    escaped.replace(QLatin1Char('/'), QLatin1String("%2F"));
-    escaped.replace(QLatin1Char('\\'), QLatin1String("%5C"));
-    return escaped;
+    return path.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
+}
+
+bool same_or_nested(const QString &a, const QString &b)
+{
+    return a == b || a.startsWith(b + QLatin1Char('/')) || b.startsWith(a + QLatin1Char('/'));
+}
+
+bool is_default_set_name(const QString &name)
+{
+    return name.isEmpty() || name == kDefaultSet || name == QLatin1String("Default");
+}
+
+// Whether the favourites or groups of two sets (their stored suffixes) would
+// share keys.
+bool sets_clash(const QString &a, const QString &b)
+{
+    const QString ownA[] = {store_path(QStringLiteral("favoris") + a), store_path(QStringLiteral("favoris_group") + a)};
+    const QString ownB[] = {store_path(QStringLiteral("favoris") + b), store_path(QStringLiteral("favoris_group") + b)};
+    for (const QString &x : ownA) {
+        for (const QString &y : ownB) {
+            if (same_or_nested(x, y))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString Settings::favoris_set_name_error(const QString &name)
+{
+    return favoris_set_name_error(name, get_global_favorites_groupnames());
+}
+
+QString Settings::favoris_set_name_error(const QString &name, const QStringList &existing)
+{
+    if (is_default_set_name(name) || existing.contains(name))
+        return QString();
+    QStringList sets = existing;
+    if (!sets.contains(kDefaultSet))
+        sets.prepend(kDefaultSet);
+    for (const QString &other : sets) {
+        if (sets_clash(name, is_default_set_name(other) ? QString() : other))
+            return QStringLiteral("Le nom \u00ab %1 \u00bb ne peut pas \u00eatre utilis\u00e9 : les favoris de ce jeu "
+                                  "se m\u00ealeraient \u00e0 ceux du jeu \u00ab %2 \u00bb.")
+                .arg(name, other);
+    }
+    return QString();
+}
+
+QString Settings::favoris_key_error(const QString &address, const QString &login)
+{
+    if (!address.contains(QLatin1Char('/')) && !login.contains(QLatin1Char('/')))
+        return QString();
+    return QStringLiteral("L'adresse et l'identifiant d'un favori ne peuvent pas contenir \u00ab / \u00bb.");
 }
 
 bool Settings::to_bool(const QVariant &value)

@@ -52,10 +52,16 @@ public:
     QString favoris_group() const;
     QString favoris_group_group() const;
 
-    // One group-path component made from outside text (a set name, an address,
-    // a login): "/" and "\" would open other groups, so they are replaced by
-    // "%2F" and "%5C". Any text without them comes back unchanged.
-    static QString escape_group_name(const QString &text);
+    // Set names, addresses and logins are appended to the group names unchanged,
+    // so a "/" in them opens groups below. These say, in French, why a name
+    // cannot be created because its keys would fall into another entry's (a set
+    // "Paris" and a set "Paris/Lyon", a set "_group" and the default set's
+    // groups); empty when the name may be used. An existing name is accepted.
+    QString favoris_set_name_error(const QString &name);
+    static QString favoris_set_name_error(const QString &name, const QStringList &existing);
+    // The same for the key of a new favourite: its address and login must not
+    // hold a "/", or the favourite would live inside another key's group.
+    static QString favoris_key_error(const QString &address, const QString &login);
 
     // Reading rules of the store: defaults are texts, converted on reading.
     static bool to_bool(const QVariant &value);

@@ -166,7 +166,7 @@ void Settings::move_favoris_to_set(const QString &key, const QString &targetSet)
     const QString oldGroup = path(favoris_group(), key);
     const auto entries = read_group(*m_settings, oldGroup);
 
-    const QString targetGroup = QStringLiteral("favoris") + escape_group_name(target);
+    const QString targetGroup = QStringLiteral("favoris") + target;
     int newId = 0;
     const QStringList targetKeys = child_groups(*m_settings, targetGroup);
     for (const QString &targetKey : targetKeys) {

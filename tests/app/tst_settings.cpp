@@ -24,8 +24,10 @@ private slots:
     void storedTextsConvert();
     void setSuffix_data();
     void setSuffix();
-    void groupNamesStayInTheirGroup_data();
-    void groupNamesStayInTheirGroup();
+    void setNamesAppendedUnchanged_data();
+    void setNamesAppendedUnchanged();
+    void setNameClashes_data();
+    void setNameClashes();
     void renderHint_data();
     void renderHint();
     void renderHintWrite();
@@ -183,21 +185,24 @@ void TestSettings::setSuffix()
     QCOMPARE(Settings::favoris_set_suffix(display), suffix);
 }
 
-void TestSettings::groupNamesStayInTheirGroup_data()
+// The set name is appended to the group name as it is, so the file holds the
+// layout every installation reads: "/" opens a group below, "\" is a character.
+void TestSettings::setNamesAppendedUnchanged_data()
 {
     QTest::addColumn<QString>("set");
     QTest::addColumn<QString>("group");
-    QTest::newRow("ordinary") << "Site A" << "favorisSite A";
-    QTest::newRow("slash") << "a/b" << "favorisa%2Fb";
-    QTest::newRow("climbs") << "/../geometry" << "favoris%2F..%2Fgeometry";
-    QTest::newRow("backslash") << "a\\b" << "favorisa%5Cb";
-    QTest::newRow("percent kept") << "50%" << "favoris50%";
+    QTest::addColumn<QByteArray>("fileText");
+    QTest::newRow("ordinary") << "Site A" << "favorisSite A" << QByteArray("[favorisSite%20A]\nwidth=1\n");
+    QTest::newRow("slash") << "Paris/Lyon" << "favorisParis/Lyon" << QByteArray("[favorisParis]\nLyon\\width=1\n");
+    QTest::newRow("backslash") << "a\\b" << "favorisa\\b" << QByteArray("[favorisa%5Cb]\nwidth=1\n");
+    QTest::newRow("percent kept") << "50%" << "favoris50%" << QByteArray("[favoris50%25]\nwidth=1\n");
 }
 
-void TestSettings::groupNamesStayInTheirGroup()
+void TestSettings::setNamesAppendedUnchanged()
 {
     QFETCH(QString, set);
     QFETCH(QString, group);
+    QFETCH(QByteArray, fileText);
     {
         Settings settings;
         settings.set_global_favorites_current_groupname(set);
@@ -206,19 +211,59 @@ void TestSettings::groupNamesStayInTheirGroup()
         Settings settings;
         QCOMPARE(settings.current_set(), set);
         QCOMPARE(settings.favoris_group(), group);
+        QCOMPARE(settings.favoris_group_group(), QStringLiteral("favoris_group") + set);
         settings.store().beginGroup(settings.favoris_group());
         settings.store().setValue(QStringLiteral("width"), 1);
         settings.store().endGroup();
     }
-    QSettings file(iniPath(), QSettings::IniFormat);
-    QStringList groups = file.childGroups();
-    groups.sort();
-    QStringList expected{QStringLiteral("global_favorites"), group};
-    expected.sort();
-    QCOMPARE(groups, expected);
-    file.beginGroup(group);
-    QCOMPARE(file.childKeys(), QStringList{QStringLiteral("width")});
-    QCOMPARE(file.childGroups(), QStringList());
+    QFile file(iniPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY2(text.contains(fileText), text.constData());
+    QSettings reread(iniPath(), QSettings::IniFormat);
+    QCOMPARE(reread.value(group + QStringLiteral("/width")).toInt(), 1);
+}
+
+// A name is refused when its favourites or groups would share keys with those
+// of a listed set; the message names that set.
+void TestSettings::setNameClashes_data()
+{
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("clashesWith"); // empty: accepted
+    QTest::newRow("below a set") << QStringList{"Paris"} << "Paris/Lyon" << "Paris";
+    QTest::newRow("above a set") << QStringList{"Paris/Lyon"} << "Paris" << "Paris/Lyon";
+    QTest::newRow("same keys, doubled slash") << QStringList{"Paris/Lyon"} << "Paris//Lyon" << "Paris/Lyon";
+    QTest::newRow("same keys, trailing slash") << QStringList{"Paris"} << "Paris/" << "Paris";
+    QTest::newRow("inside the default set") << QStringList() << "/Paris" << "Défaut";
+    QTest::newRow("the default set's groups") << QStringList() << "_group" << "Défaut";
+    QTest::newRow("another set's groups") << QStringList{"Site A"} << "_groupSite A" << "Site A";
+    QTest::newRow("sibling with slash") << QStringList{"Paris"} << "Lyon/Paris" << "";
+    QTest::newRow("longer name") << QStringList{"Site"} << "Site A" << "";
+    QTest::newRow("backslash") << QStringList{"Paris"} << "Paris\\Lyon" << "";
+    QTest::newRow("already listed") << QStringList{"Paris", "Paris/Lyon"} << "Paris/Lyon" << "";
+    QTest::newRow("default set") << QStringList() << "Défaut" << "";
+}
+
+void TestSettings::setNameClashes()
+{
+    QFETCH(QStringList, listed);
+    QFETCH(QString, name);
+    QFETCH(QString, clashesWith);
+    const QString error = Settings::favoris_set_name_error(name, listed);
+    if (clashesWith.isEmpty()) {
+        QCOMPARE(error, QString());
+    } else {
+        QCOMPARE(error, QStringLiteral("Le nom « %1 » ne peut pas être utilisé : les favoris de ce jeu se mêleraient "
+                                       "à ceux du jeu « %2 ».").arg(name, clashesWith));
+    }
+
+    // The store's own list gives the same answer.
+    {
+        Settings settings;
+        settings.set_global_favorites_groupnames(listed);
+    }
+    QCOMPARE(Settings().favoris_set_name_error(name), error);
 }
 
 void TestSettings::renderHint_data()

@@ -1,6 +1,7 @@
 // korvane-sim: the simulated recorder on its own, for `make run`.
 //   korvane-sim --port N [--http-port M] [--bind 127.0.0.1]
 #include "korvanesim.h"
+#include "simvideostream.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -54,11 +55,14 @@ int main(int argc, char **argv)
     }
 
     KorvaneSim sim(options);
+    SimVideoStream::install(sim);
     if (!sim.start()) {
         err << "korvane-sim: " << sim.errorString() << '\n';
         return 1;
     }
     out << "korvane-sim: " << sim.httpsUrl().toString() << " et " << sim.httpUrl().toString() << '\n'
+        << "korvane-sim: flux vidéo " << sim.httpUrl(SimVideoStream::defaultPath()).toString()
+        << "?codec=h264&fps=25\n"
         << "korvane-sim: autorité de test " << sim.pki()->certificatePath(TestPki::Kind::Ca) << '\n';
     out.flush();
 
