@@ -171,7 +171,7 @@ private:
     TabWidget *m_tabWidget = nullptr;
     QLineEdit *m_urlLine = nullptr;
     QLineEdit *m_searchLine = nullptr;
-    MainConnectionWidget *m_startPage = nullptr;
+    QPointer<MainConnectionWidget> m_startPage;
     ScanWidget *m_scanner = nullptr;
     QWidget *m_startContainer = nullptr;
     QHBoxLayout *m_startLayout = nullptr;
