@@ -1,3 +1,4 @@
+#include "bandeau_display.h"
 #include "browserapplication.h"
 #include "centralwidget_wzdownload.h"
 #include "download_presentation.h"
@@ -138,6 +139,7 @@ private slots:
     void shortcuts_data();
     void shortcuts();
     void panelsOnce();
+    void bannerToggle();
     void scannerBesideStartPage();
 
 private:
@@ -660,6 +662,44 @@ void TestShellWindow::panelsOnce()
     for (int i = 0; i < tabs->count(); ++i)
         labels << tabs->tabText(i);
     QCOMPARE(labels, (QStringList{"", "TELECHARGEMENTS", "(Untitled)", "VIVEZOZU", "TRANSMISSION VIDEO"}));
+}
+
+// The banner entry opens a banner for the current server tab; met again while
+// the banner has no window, it discards it without a new one. A right click on
+// it opens the configuration once at a time.
+void TestShellWindow::bannerToggle()
+{
+    auto window = startWindow();
+    window->on_action_bandeau_display_triggered();
+    QVERIFY(!window->get_bandeau());
+
+    window->get_tab_widget()->createTab(false, QStringLiteral("sid"), false);
+    QAction *banner = toolbarAction(window.get(), QStringLiteral("Bandeau (clic droit pour configurer)"));
+    QVERIFY(banner);
+    QCOMPARE(window->get_banner_action(), banner);
+    banner->trigger();
+    QPointer<Bandeau_display> first = window->get_bandeau();
+    QVERIFY(first);
+    banner->trigger();
+    QVERIFY(!window->get_bandeau());
+    flushDeletes();
+    QVERIFY(first.isNull());
+
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    MainToolbar *toolbar = window->get_main_toolbar();
+    QWidget *button = toolbar->widgetForAction(banner);
+    LogCapture log;
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(button->geometry().center()),
+                      QPointF(toolbar->mapToGlobal(button->geometry().center())), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    emit toolbar->signalMousePressEvent(&right);
+    QMouseEvent left(QEvent::MouseButtonPress, QPointF(button->geometry().center()),
+                     QPointF(toolbar->mapToGlobal(button->geometry().center())), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    emit toolbar->signalMousePressEvent(&left);
+    QCOMPARE(log.count(QStringLiteral("[INFO] Main Window :: event bandeau configuration :: create configuration :: ")),
+             1);
 }
 
 void TestShellWindow::scannerBesideStartPage()

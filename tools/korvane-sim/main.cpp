@@ -1,6 +1,7 @@
 // korvane-sim: the simulated recorder on its own, for `make run`.
 //   korvane-sim --port N [--http-port M] [--bind 127.0.0.1]
 #include "korvanesim.h"
+#include "simvideostream.h"
 #include "simwebpages.h"
 #include "simworkspace.h"
 
@@ -56,6 +57,7 @@ int main(int argc, char **argv)
     }
 
     KorvaneSim sim(options);
+    SimVideoStream::install(sim);
     SimWebPages pages(sim);
     SimWorkspace workspaces;
     workspaces.install(sim);
@@ -64,6 +66,8 @@ int main(int argc, char **argv)
         return 1;
     }
     out << "korvane-sim: " << sim.httpsUrl().toString() << " et " << sim.httpUrl().toString() << '\n'
+        << "korvane-sim: flux vidéo " << sim.httpUrl(SimVideoStream::defaultPath()).toString()
+        << "?codec=h264&fps=25\n"
         << "korvane-sim: autorité de test " << sim.pki()->certificatePath(TestPki::Kind::Ca) << '\n';
     out.flush();
 
