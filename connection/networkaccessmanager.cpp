@@ -1,5 +1,7 @@
 #include "networkaccessmanager.h"
 
+#include "curltls.h"
+
 #include "http_singleton.h"
 #include "logger.h"
 #include "safeurl.h"
@@ -53,6 +55,7 @@ QString NetworkAccessManager::caCertificateFile()
 void NetworkAccessManager::setCaCertificateFile(const QString &path)
 {
     caFile() = path;
+    CurlTls::set_authority_file(path);  // libcurl transfers trust the same authority
 }
 
 QList<QSslCertificate> NetworkAccessManager::embeddedAuthority()

@@ -2,6 +2,8 @@
 // user's answer.
 #include "networkaccessmanager.h"
 
+#include "curltls.h"
+
 #include "http_singleton.h"
 #include "logger.h"
 #include "messageboxsslprompter.h"
@@ -167,6 +169,7 @@ bool NetworkAccessManager::issuedByEmbeddedAuthority(const QSslCertificate &peer
 void NetworkAccessManager::accept(QNetworkReply *reply, const QSslCertificate &peer)
 {
     acceptedFingerprints().insert(acceptedKey(reply->url(), fingerprint(peer)));
+    CurlTls::accept_certificate(reply->url().host(), reply->url().port(443), peer);
     reply->ignoreSslErrors();
 }
 
@@ -251,7 +254,8 @@ void NetworkAccessManager::sslErrors(QNetworkReply *reply, QList<QSslError> erro
     if (!self || !guard)
         return;
 
-    // 9. The answer.
+    // 9. The answer; the request goes on (or fails) under the owner's time-out again.
+    emit restart_timer();
     if (answer == SslPrompter::Answer::Refused) {
         logText("[INFO] Network controller :: sslErrors :: send ssl_fail");
         emit ssl_fail();
@@ -259,8 +263,10 @@ void NetworkAccessManager::sslErrors(QNetworkReply *reply, QList<QSslError> erro
     }
     reply->ignoreSslErrors();
     m_errorsAccepted = true;
-    if (!peer.isNull())
+    if (!peer.isNull()) {
         acceptedFingerprints().insert(acceptedKey(url, fingerprint(peer)));
+        CurlTls::accept_certificate(url.host(), url.port(443), peer);
+    }
     if (answer == SslPrompter::Answer::AcceptedAndSaved)
         emit register_ssl_warning(peer.isNull() ? QString() : registeredText(peer));
 }

@@ -1,5 +1,6 @@
 #include "frame.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,10 +11,21 @@ extern "C" {
 
 static constexpr size_t kMaxTimeText = 128;
 
-Frame::Frame() = default;
+static std::atomic<int> g_live_frames{0};
+
+int Frame::live_count()
+{
+    return g_live_frames.load();
+}
+
+Frame::Frame()
+{
+    g_live_frames.fetch_add(1);
+}
 
 Frame::~Frame()
 {
+    g_live_frames.fetch_sub(1);
     std::free(time_text);
     time_text = nullptr;
     free_raw();

@@ -62,6 +62,9 @@ public:
 
     QString toString() const;
 
+    // Frames alive in the process (constructed and not yet destroyed).
+    static int live_count();
+
 private:
     void free_raw();
 

@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWebEngineProfile>
 
 // The tab strip's shortcuts, close buttons and menu, and the tab widget's
 // close rules, on tabs described by letters: S start page, V web view,
@@ -176,6 +177,7 @@ private slots:
     void middleClickCloses();
     void pasteAddress_data();
     void pasteAddress();
+    void sessionProfiles();
 };
 
 void TestTabs::cleanup()
@@ -466,6 +468,26 @@ void TestTabs::pasteAddress()
     QFETCH(QString, text);
     QFETCH(QString, opened);
     QCOMPARE(TabWidget::paste_address(text).toString(), opened);
+}
+
+// Each session tab has a profile of its own: off the record without a session,
+// else stored under a name derived from the session, never the id itself.
+void TestTabs::sessionProfiles()
+{
+    TabWidget widget;
+    addPage(&widget, QLatin1Char('S'));
+    WebView *anonymous = widget.createBackgroundTab(false, QString(), false);
+    WebView *session = widget.createTab(false, QStringLiteral("s3cr3t-session"), false);
+    QVERIFY(anonymous->get_profile() && session->get_profile());
+    QVERIFY(anonymous->get_profile() != session->get_profile());
+    QVERIFY(anonymous->get_profile()->isOffTheRecord());
+    QVERIFY(!session->get_profile()->isOffTheRecord());
+    QVERIFY(!session->get_profile()->storageName().isEmpty());
+    QVERIFY(!session->get_profile()->storageName().contains(QStringLiteral("s3cr3t")));
+    QCOMPARE(session->page()->profile(), session->get_profile());
+    QCOMPARE(widget.currentWidget(), session);
+    QCOMPARE(widget.tabText(2), QStringLiteral("(Untitled)"));
+    QCOMPARE(widget.get_main_window(), nullptr);
 }
 
 int main(int argc, char *argv[])

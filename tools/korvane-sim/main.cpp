@@ -2,6 +2,7 @@
 //   korvane-sim --port N [--http-port M] [--bind 127.0.0.1]
 #include "korvanesim.h"
 #include "simwebpages.h"
+#include "simvideostream.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -56,11 +57,14 @@ int main(int argc, char **argv)
 
     KorvaneSim sim(options);
     SimWebPages pages(sim);
+    SimVideoStream::install(sim);
     if (!sim.start()) {
         err << "korvane-sim: " << sim.errorString() << '\n';
         return 1;
     }
     out << "korvane-sim: " << sim.httpsUrl().toString() << " et " << sim.httpUrl().toString() << '\n'
+        << "korvane-sim: flux vidéo " << sim.httpUrl(SimVideoStream::defaultPath()).toString()
+        << "?codec=h264&fps=25\n"
         << "korvane-sim: autorité de test " << sim.pki()->certificatePath(TestPki::Kind::Ca) << '\n';
     out.flush();
 

@@ -1,0 +1,389 @@
+#include "new_display_thread.h"
+
+#include "logger.h"
+#include "wzscaler.h"
+#include "wzstreamparser.h"
+
+#include <QDateTime>
+#include <QMetaType>
+#include <QMutexLocker>
+
+static std::atomic<int> g_instances{0};
+
+static void register_types()
+{
+    static const bool done = [] {
+        qRegisterMetaType<Frame *>("Frame*");
+        qRegisterMetaType<AVBufferRef *>("AVBufferRef*");
+        qRegisterMetaType<uint8_t *>("uint8_t*");
+        qRegisterMetaType<AVPixelFormat>("AVPixelFormat");
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+new_display_thread::new_display_thread()
+    : m_instance(g_instances.fetch_add(1)), m_scaler(new WZScaler), m_last_picture(av_frame_alloc())
+{
+    register_types();
+    m_now = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    m_sleep = [](int ms) { QThread::msleep(ulong(qMax(0, ms))); };
+}
+
+void new_display_thread::set_clock(std::function<qint64()> now, std::function<void(int)> sleep)
+{
+    m_now = std::move(now);
+    m_sleep = std::move(sleep);
+}
+
+void new_display_thread::set_view_name(const QString &name)
+{
+    m_view_name = name;
+}
+
+void new_display_thread::set_video_quality(int flags)
+{
+    if (flags != -1)
+        m_scale_flags = flags;
+}
+
+QString new_display_thread::log_tag() const
+{
+    return m_view_name + QLatin1Char('#') + QString::number(m_instance);
+}
+
+void new_display_thread::log(const char *level, const QString &step) const
+{
+    logLine(QLatin1String(level) + QStringLiteral(" Display [") + log_tag() + step);
+}
+
+QString new_display_thread::get_last_time_text()
+{
+    QMutexLocker lock(&m_time_text_mutex);
+    return m_last_time_text;
+}
+
+QString new_display_thread::get_last_keyframe_time_text()
+{
+    QMutexLocker lock(&m_time_text_mutex);
+    return m_last_keyframe_time_text;
+}
+
+int new_display_thread::max_list_size_for(double fps, int buffer_ms)
+{
+    const int n = int(fps) * buffer_ms / 1000;
+    const int m = 2 * n;
+    return m <= 2 ? 3 : qMin(m, 200);
+}
+
+int new_display_thread::buffering_target_for(int max_list_size)
+{
+    if (max_list_size < 2)
+        return 0;
+    if (max_list_size <= 9)
+        return 1;
+    return max_list_size / 5;
+}
+
+void new_display_thread::run()
+{
+    log("[INFO]", QStringLiteral("] :: run display & buffer thread"));
+    start_stream_parser();
+    buffering_calculation();
+    log("[INFO]", QStringLiteral("] :: buffering calculation :: out"));
+    if (!m_paused.load()) {
+        uninit_frames();
+        if (m_parser) {
+            if (m_parser_deleted) {
+                log("[WARN]", QStringLiteral("] :: buffering calculation :: parser is currently deleted"));
+            } else {
+                log("[INFO]", QStringLiteral("] :: buffering calculation :: send stop signal to parser"));
+                m_parser->threadStop(true);
+            }
+        }
+    } else {
+        for (;;) {
+            Frame *f = nullptr;
+            {
+                QMutexLocker lock(&m_queue_mutex);
+                if (m_queue.empty())
+                    break;
+                f = m_queue.front();
+                m_queue.pop_front();
+            }
+            emit delete_consumed_frame(f);
+        }
+    }
+    log("[INFO]", QStringLiteral("] :: buffering calculation :: quit"));
+}
+
+void new_display_thread::buffering_calculation()
+{
+    while (!m_stopped.load() && !m_paused.load()) {
+        trim_queue();
+        wallclock_step();
+        if (m_send_error_count > 50) {
+            log("[INFO]", QStringLiteral("] :: buffer calculation :: send frame ERROR [%1]").arg(m_send_error_count));
+            set_stop_and_restart_parser();
+            m_display_ready.store(true);
+        }
+    }
+}
+
+void new_display_thread::uninit_frames()
+{
+    QMutexLocker lock(&m_queue_mutex);
+    while (!m_queue.empty()) {
+        Frame *f = m_queue.front();
+        m_queue.pop_front();
+        emit delete_consumed_frame(f);
+    }
+}
+
+void new_display_thread::trim_queue()
+{
+    const int limit = m_max_list_size.load();
+    if (limit < 0)
+        return;
+    for (;;) {
+        Frame *f = nullptr;
+        {
+            QMutexLocker lock(&m_queue_mutex);
+            if (int(m_queue.size()) <= limit)
+                return;
+            f = m_queue.front();
+            m_queue.pop_front();
+        }
+        delete f;
+    }
+}
+
+void new_display_thread::anchor_clock(qint64 t)
+{
+    m_anchor_time_value = t;
+    m_last_time_value = t;
+    m_anchor_wall_time = now() + m_buffer;
+    m_last_progress_time.store(now());
+}
+
+bool new_display_thread::remove_front(Frame *F)
+{
+    QMutexLocker lock(&m_queue_mutex);
+    if (m_queue.empty() || m_queue.front() != F)
+        return false;
+    m_queue.pop_front();
+    return true;
+}
+
+void new_display_thread::consume(Frame *F)
+{
+    emit delete_consumed_frame(F);
+}
+
+void new_display_thread::drop(Frame *F)
+{
+    delete F;
+}
+
+static bool has_picture(const Frame *F)
+{
+    const AVFrame *p = F->get_avframe();
+    return p && p->data[0];
+}
+
+void new_display_thread::wallclock_step()
+{
+    const int buffer = m_buffer.load();
+    // 1. Direct mode: the loop only idles.
+    if (buffer <= 0) {
+        sleep_ms(50);
+        return;
+    }
+    // 2. Buffering percentage while not anchored.
+    if (m_anchor_time_value < 0 && now() - m_last_buffering_report > 199) {
+        m_last_buffering_report = now();
+        int n;
+        {
+            QMutexLocker lock(&m_queue_mutex);
+            n = int(m_queue.size());
+        }
+        const int target = buffering_target_for(m_max_list_size.load());
+        const int percentage = target <= 0 ? 0 : qMin(99, n * 100 / target);
+        emit send_buffering(true, double(percentage));
+    }
+    // 3. Stale stream.
+    const qint64 progress = m_last_progress_time.load();
+    if (progress > 0 && now() - progress > m_stale_ms) {
+        log("[WARN]", QStringLiteral("] :: wallclock :: stale stream (no PTS progress %1ms), restart parser")
+                          .arg(now() - progress));
+        m_last_progress_time.store(now());
+        set_stop_and_restart_parser();
+        return;
+    }
+    // 4. No picture for too long.
+    const qint64 real = m_last_real_image_time.load();
+    if (real > 0 && now() - real > m_no_image_ms) {
+        log("[WARN]", QStringLiteral("] :: wallclock :: no real image displayed for %1ms, restart parser")
+                          .arg(now() - real));
+        set_stop_and_restart_parser();
+        return;
+    }
+    // A replay marker the view never reported: release the reader anyway.
+    if (m_replay_wait.load() && m_replay_marker_time > 0 && now() - m_replay_marker_time > 5000)
+        get_replay_frame_displayed_now();
+    // 5. Front frame.
+    Frame *F = nullptr;
+    {
+        QMutexLocker lock(&m_queue_mutex);
+        if (!m_queue.empty())
+            F = m_queue.front();
+    }
+    if (!F) {
+        sleep_ms(20);
+        return;
+    }
+    const QString tag = F->get_frametag();
+    // 6. Pause marker.
+    if (tag == QLatin1String("PAUSE")) {
+        if (remove_front(F)) {
+            consume(F);
+            m_display_ready.store(false);
+            m_last_progress_time.store(now());
+        }
+        sleep_ms(20);
+        return;
+    }
+    // 7. No activity: sent at once.
+    if (tag.contains(QLatin1String("noobjects"))) {
+        if (remove_front(F)) {
+            AVFrame *p = F->get_avframe();
+            send_frame(F, p, p ? p->width : 0, p ? p->height : 0, AVPixelFormat(F->get_pix_fmt()),
+                       F->get_keyframe());
+            consume(F);
+            m_last_progress_time.store(now());
+        }
+        return;
+    }
+    // 8. Frames without time: shown at once, except that pictures of a stream
+    // without (or with repeated) time stamps are paced on their frame rate.
+    const qint64 raw = F->get_time_value();
+    qint64 t = raw;
+    const bool picture = has_picture(F);
+    const double rate = F->get_fps() > 0 ? F->get_fps() : (m_network_fps > 0 ? m_network_fps : 25.0);
+    const qint64 interval = qMax<qint64>(1, qint64(1000.0 / rate));
+    if (picture && t >= 0 && t == m_last_raw_time_value && m_last_time_value >= 0)
+        t = m_last_time_value + interval;
+    else if (picture && t < 0)
+        t = m_last_time_value >= 0 ? m_last_time_value + interval : 1;
+    if (t < 0) {
+        if (remove_front(F)) {
+            m_last_raw_time_value = raw;
+            if (F->get_frame_id() == -99 && qstrcmp(F->get_time_text(), "REPLAY") == 0) {
+                // The view shows the marker and reports it painted.
+                m_replay_wait.store(true);
+                m_replay_marker_time = now();
+                emit set_display_frame(nullptr, 0, 0, 0, QStringLiteral("REPLAY"), QString(), false, -99,
+                                       m_network_fps, false, nullptr);
+                emit release_display_buf(nullptr);
+            } else if (picture) {
+                AVFrame *p = F->get_avframe();
+                send_frame(F, p, p->width, p->height, AVPixelFormat(F->get_pix_fmt()), F->get_keyframe());
+            }
+            consume(F);
+            m_last_progress_time.store(now());
+        }
+        return;
+    }
+    // 9. Anchoring once the buffering target is reached.
+    if (m_anchor_time_value < 0) {
+        const int target = buffering_target_for(m_max_list_size.load());
+        if (target > 0) {
+            int n;
+            {
+                QMutexLocker lock(&m_queue_mutex);
+                n = int(m_queue.size());
+            }
+            if (n < target) {
+                sleep_ms(20);
+                return;
+            }
+        }
+        anchor_clock(t);
+    }
+    // 10. Forward gap.
+    if (m_last_time_value > 0 && m_last_time_value < t && t - m_last_time_value > 5000) {
+        log("[INFO]", QStringLiteral("] :: wallclock :: re-anchor on PTS gap %1ms").arg(t - m_last_time_value));
+        anchor_clock(t);
+    }
+    // 11. Lateness.
+    const qint64 step_now = now();
+    qint64 L = (step_now - m_anchor_wall_time) - (t - m_anchor_time_value);
+    // 12. Future frame.
+    if (L < -1000) {
+        log("[INFO]", QStringLiteral("] :: wallclock :: re-anchor on future frame, lateness=%1ms").arg(L));
+        anchor_clock(t);
+        L = step_now - m_anchor_wall_time;
+    }
+    // 13. Progress.
+    const qint64 previous = m_last_time_value;
+    if (m_last_time_value < t)
+        m_last_progress_time.store(now());
+    m_last_time_value = t;
+    // 14. Too late. A backward jump of the times (a replayed recording, a
+    // server clock set back) re-anchors instead of dropping every frame.
+    if (L > 2 * qint64(buffer)) {
+        if (previous >= 0 && t < previous) {
+            log("[INFO]", QStringLiteral("] :: wallclock :: re-anchor on backward PTS jump %1ms").arg(previous - t));
+            anchor_clock(t);
+            L = step_now - m_anchor_wall_time;
+        } else {
+            if (remove_front(F)) {
+                m_last_raw_time_value = raw;
+                drop(F);
+            }
+            return;
+        }
+    }
+    // 15. Due: wait, then send.
+    if (L < 0) {
+        // In slices, so that a stop or a pause is seen at once.
+        qint64 left = -L;
+        while (left > 0 && !m_stopped.load() && !m_paused.load()) {
+            const int slice = int(qMin<qint64>(left, 20));
+            sleep_ms(slice);
+            left -= slice;
+        }
+        if (m_stopped.load() || m_paused.load())
+            return;
+    }
+    if (m_inflight.load() > 2) {
+        if (m_last_emit_time > 0 && now() - m_last_emit_time > 5000) {
+            log("[WARN]", QStringLiteral("] :: wallclock :: inflight stuck (no emit progress %1ms), force reset")
+                              .arg(now() - m_last_emit_time));
+            m_inflight.store(0);
+        } else if (m_inflight_wait_count < 20) {
+            sleep_ms(5);
+            ++m_inflight_wait_count;
+            // The frame is looked at again: its time must not count twice.
+            m_last_time_value = previous;
+            return;
+        } else {
+            m_inflight_wait_count = 0;
+            if (remove_front(F)) {
+                m_last_raw_time_value = raw;
+                drop(F);
+            }
+            return;
+        }
+    }
+    m_inflight_wait_count = 0;
+    if (remove_front(F)) {
+        m_last_raw_time_value = raw;
+        if (picture) {
+            AVFrame *p = F->get_avframe();
+            send_frame(F, p, p->width, p->height, AVPixelFormat(F->get_pix_fmt()), F->get_keyframe());
+            m_last_real_image_time.store(now());
+        }
+        consume(F);
+    }
+}

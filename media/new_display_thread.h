@@ -1,0 +1,205 @@
+#pragma once
+
+#include "frame.h"
+
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+
+extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+class WZScaler;
+class WZStreamParser;
+
+// The per-view thread between a stream reader and the widget that paints.
+// Direct mode (buffer 0): the reader calls get_streamparser_frame_decoded_old
+// with a scaled picture and it is forwarded at once, gated by the view's paint
+// report. Paced mode (buffer > 0): the reader queues Frames, and run() releases
+// each one when the wall clock says it is due, so the video plays with a
+// constant delay equal to the buffer. It owns the reader and drives its life.
+//
+// Ownership: a Frame taken from the queue is destroyed here when dropped, or
+// handed to the view with delete_consumed_frame, whose receiver destroys it. A
+// picture emitted with set_display_frame carries a counted buffer reference;
+// the same reference follows in release_display_buf, whose receiver unrefs it.
+// It never sleeps on the GUI thread and never blocks it for long at teardown.
+class new_display_thread : public QThread
+{
+    Q_OBJECT
+public:
+    new_display_thread();
+    ~new_display_thread() override;
+
+    void set_view_name(const QString &name);
+    QString get_view_name() const { return m_view_name; }
+    void set_buffer(int ms) { m_buffer = ms; }
+    int get_buffer() const { return m_buffer; }
+    void set_video_quality(int flags);
+    bool is_stopped() const { return m_stopped.load(); }
+
+    void init_stream_parser(const QString &scheme, const QString &host, const QString &port,
+                            const QString &second_port, const QString &request, bool object_frames_only,
+                            const QString &codec, bool loop, const QString &proxy_host,
+                            const QString &proxy_port, bool use_proxy, const QString &token);
+
+    void set_display_size(int width, int height, bool keep_aspect, int zoom);
+    QString get_diagnostics();
+    int ref_last_frame(AVFrame *dst);
+    void set_last_frame(const AVFrame *src);
+    void set_first_frame(bool first) { m_first_frame.store(first); }
+
+    // Seams: the wall clock (ms since the epoch) and the sleep of the pacing
+    // loop; a test replaces both with a simulated clock.
+    void set_clock(std::function<qint64()> now, std::function<void(int)> sleep);
+    // Watchdogs: no progress of the frame times (10 s), no picture sent (30 s).
+    void set_watchdogs(int stale_ms, int no_image_ms)
+    {
+        m_stale_ms = stale_ms;
+        m_no_image_ms = no_image_ms;
+    }
+
+    // One step of the pacing loop and the queue trimming (run() repeats them).
+    void wallclock_step();
+    void trim_queue();
+
+    // The frame queue that the reader fills in paced mode.
+    std::deque<Frame *> *frame_queue() { return &m_queue; }
+    QMutex *queue_mutex() { return &m_queue_mutex; }
+    WZStreamParser *parser() const { return m_parser; }
+    int get_max_list_size() const { return m_max_list_size.load(); }
+    QString get_last_time_text();
+    QString get_last_keyframe_time_text();
+
+    QString log_tag() const;
+
+    static int max_list_size_for(double fps, int buffer_ms);
+    static int buffering_target_for(int max_list_size);
+    // The request with its "starttime" item set to the time text's 14 digits.
+    static QString rewrite_starttime(const QString &request, const QString &time_text);
+
+signals:
+    void send_buffering(bool buffering, double percentage);
+    void set_display_frame(uint8_t *frame, int linesize, int width, int height, QString timestamp,
+                           QString drawoverlay, bool isUnwrapped, int frame_id, double fps,
+                           bool is_keyframe, AVBufferRef *held_buf);
+    void release_display_buf(AVBufferRef *buf);
+    void delete_consumed_frame(Frame *f);
+    void error();
+    void streamparser_stop();
+    void can_delete();
+    void set_codec_size(int width, int height);
+    void send_displayError(QString error_overlay, QString error_message, bool is_opacity);
+    void send_streamparser_speed(double speed);
+    void send_streamparser_scaler_dewrap(int width, int height);
+    void send_streamparser_stop_buffering();
+    void send_status_message(QString message);
+
+public slots:
+    void setup_scaler(int w, int h, AVPixelFormat origin_pix_fmt);
+    void security_unlock_display();
+    void get_duration(qlonglong duration);
+    void get_replay_frame_displayed();
+    void set_stop();
+    void set_pause();
+    void start_stream_parser();
+    void recover_stream_parser();
+    void delete_stream_parser();
+    void get_streamparser_codecSize(int width, int height);
+    void get_streamparser_frame_decoded_old(uint8_t *_frame, int _linesize, QString _timestamp,
+                                            QString _drawoverlay, bool isUnwrapped, int frame_id, int width,
+                                            int height, double fps, QString _frametag, bool is_keyframe,
+                                            AVBufferRef *held_buf);
+    void get_streamparser_frame_decoded_old(uint8_t *_frame, int _linesize, QString _timestamp,
+                                            QString _drawoverlay, bool isUnwrapped, int frame_id, int width,
+                                            int height, double fps, QString _frametag, bool is_keyframe);
+    void get_streamparser_displayError(QString error_overlay, QString error_message, bool is_opacity);
+    void get_streamparser_speed(double speed);
+    void get_streamparser_scaler_dewrap(int width, int height);
+    void get_streamparser_stop_buffering();
+    void get_display_hidden(bool hidden);
+    void get_display_show();
+
+protected:
+    void run() override;
+
+private:
+    void buffering_calculation();
+    void set_stop_and_restart_parser();
+    void anchor_clock(qint64 t);
+    void send_frame(Frame *F, AVFrame *picture, int width, int height, AVPixelFormat pix_fmt, bool is_keyframe);
+    void uninit_frames();
+    bool remove_front(Frame *F);
+    void consume(Frame *F);
+    void drop(Frame *F);
+    void stop_reader(bool wait_for_it);
+    qint64 now() const { return m_now(); }
+    void sleep_ms(int ms) { m_sleep(ms); }
+    void log(const char *level, const QString &step) const;
+    void get_replay_frame_displayed_now();
+
+    QString m_view_name;
+    int m_instance = 0;
+    std::atomic<int> m_buffer{0};
+
+    QMutex m_queue_mutex;
+    std::deque<Frame *> m_queue;
+    WZStreamParser *m_parser = nullptr;
+    std::atomic<int> m_max_list_size{-1};
+    int m_last_sent_frame_id = -1;
+    int m_scale_flags = 1024;
+    int m_send_error_count = 0;
+    int m_direct_drop_count = 0;
+    int m_duplicate_count = 0;
+
+    qint64 m_anchor_time_value = -1;
+    qint64 m_anchor_wall_time = 0;
+    qint64 m_last_time_value = -1;
+    qint64 m_last_raw_time_value = -1;
+    qint64 m_replay_marker_time = 0;
+    std::atomic<qint64> m_last_progress_time{-1};
+    std::atomic<qint64> m_last_real_image_time{0};
+    qint64 m_last_buffering_report = 0;
+    std::atomic<bool> m_buffering{true};
+    std::atomic<int> m_inflight{0};
+    qint64 m_last_emit_time = -1;
+    int m_inflight_wait_count = 0;
+    double m_network_fps = -1.0;
+
+    std::atomic<bool> m_first_frame{true};
+    std::atomic<bool> m_stopped{false};
+    std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_display_ready{true};
+    std::atomic<bool> m_replay_wait{false};
+    std::atomic<bool> m_hidden{false};
+    bool m_parser_deleted = false;
+
+    QMutex m_time_text_mutex;
+    QString m_last_time_text;
+    QString m_last_keyframe_time_text;
+
+    WZScaler *m_scaler = nullptr;
+    int m_src_width = -1;
+    int m_src_height = -1;
+    int m_src_pix_fmt = -1;
+    std::atomic<int> m_display_width{0};
+    std::atomic<int> m_display_height{0};
+    std::atomic<bool> m_keep_aspect{true};
+    std::atomic<int> m_zoom{0};
+    std::atomic<bool> m_rebuild{false};
+
+    QMutex m_last_picture_mutex;
+    AVFrame *m_last_picture = nullptr;
+
+    int m_stale_ms = 10000;
+    int m_no_image_ms = 30000;
+    std::function<qint64()> m_now;
+    std::function<void(int)> m_sleep;
+};

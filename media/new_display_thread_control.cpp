@@ -1,0 +1,351 @@
+#include "new_display_thread.h"
+
+#include "logger.h"
+#include "wzscaler.h"
+#include "wzstreamparser.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// A reader that could not be stopped in time: cut off from its display thread
+// and deleted once its own thread has finished.
+void abandon(WZStreamParser *parser)
+{
+    parser->prepare_destroy();
+    parser->disconnect();
+    QObject::connect(parser, &QThread::finished, parser, &QObject::deleteLater);
+    if (parser->isFinished() || !parser->isRunning())
+        parser->deleteLater();
+}
+
+bool on_gui_thread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+} // namespace
+
+QString new_display_thread::rewrite_starttime(const QString &request, const QString &time_text)
+{
+    if (time_text.isEmpty())
+        return request;
+    const QStringList items = request.split(QLatin1Char('&'));
+    QString item;
+    for (const QString &candidate : items) {
+        if (candidate.contains(QLatin1String("starttime")))
+            item = candidate;
+    }
+    if (item.isEmpty())
+        return request;
+    // The digits are written back as read: no time zone takes part.
+    const QDateTime parsed(QDate::fromString(time_text.left(10), QStringLiteral("yyyy-MM-dd")),
+                           QTime::fromString(time_text.mid(11), QStringLiteral("HH:mm:ss.zzz")), Qt::UTC);
+    const QString digits = parsed.toString(QStringLiteral("yyyyMMddHHmmss"));
+    if (digits.isEmpty())
+        return request;
+    QString result = request;
+    result.replace(item, QStringLiteral("starttime=") + digits);
+    return result.isEmpty() ? request : result;
+}
+
+void new_display_thread::init_stream_parser(const QString &scheme, const QString &host, const QString &port,
+                                            const QString &second_port, const QString &request,
+                                            bool object_frames_only, const QString &codec, bool loop,
+                                            const QString &proxy_host, const QString &proxy_port, bool use_proxy,
+                                            const QString &token)
+{
+    log("[INFO]", QStringLiteral("] :: init stream parser :: create stream parser"));
+    if (m_parser) {
+        log("[WARN]", QStringLiteral("] :: init stream parser :: existing parser detected, tearing down to avoid DPB leak"));
+        WZStreamParser *old = m_parser;
+        m_parser = nullptr;
+        disconnect(old, nullptr, this, nullptr);
+        if (old->isRunning()) {
+            old->threadStop(true);
+            old->force_libcurl_stop();
+            // Never waited for on the GUI thread: it goes when its thread ends.
+            if (!old->wait(on_gui_thread() ? 100 : 2000)) {
+                log("[ERROR]", QStringLiteral("] :: init stream parser :: previous parser thread stuck, using deleteLater"));
+                abandon(old);
+                old = nullptr;
+            }
+        }
+        if (old) {
+            old->prepare_destroy();
+            delete old;
+        }
+    }
+    m_parser = new WZStreamParser(scheme, host, port, second_port, request, object_frames_only, codec, loop, this);
+    m_parser->set_proxy(proxy_host, proxy_port, use_proxy);
+    m_parser->set_scale_flags(m_scale_flags);
+    m_parser->set_name(m_view_name);
+    m_parser->set_token(token);
+    connect(m_parser, &WZStreamParser::send_status_message, this, &new_display_thread::send_status_message);
+    connect(m_parser, &WZStreamParser::can_delete, this, &new_display_thread::delete_stream_parser);
+    connect(m_parser, &WZStreamParser::set_restart, this, &new_display_thread::start_stream_parser);
+    connect(m_parser, &WZStreamParser::stop_display_thread, this, &new_display_thread::set_stop);
+    log("[INFO]", QStringLiteral("] :: init stream parser :: codec value ") + codec);
+    if (m_buffer.load() > 0) {
+        m_parser->set_buffering_mode(true);
+        m_parser->set_frame_queue(&m_queue, &m_queue_mutex);
+    }
+}
+
+void new_display_thread::start_stream_parser()
+{
+    log("[INFO]", QStringLiteral("] :: start stream parser"));
+    if (m_stopped.load()) {
+        log("[WARN]", QStringLiteral("] :: start stream parser :: stop thread detected"));
+        return;
+    }
+    m_paused.store(false);
+    m_display_ready.store(true);
+    if (m_last_progress_time.load() > 0)
+        m_last_progress_time.store(now());
+    if (m_last_real_image_time.load() > 0)
+        m_last_real_image_time.store(now());
+    if (!m_parser)
+        return;
+
+    const QString request = m_parser->get_request();
+    if (request.contains(QLatin1String("playback")) || request.contains(QLatin1String("playbacksync"))) {
+        QString taken;
+        bool keyframe;
+        {
+            QMutexLocker lock(&m_time_text_mutex);
+            taken = m_last_keyframe_time_text;
+            keyframe = !taken.isEmpty();
+            if (!keyframe && !m_last_time_text.isEmpty())
+                taken = m_last_time_text;
+        }
+        if (!keyframe && !taken.isEmpty())
+            log("[WARN]", QStringLiteral("] :: start stream parser :: in playback with timestamp, but not a keyframe"));
+        else
+            log("[INFO]", QStringLiteral("] :: start stream parser :: in playback with keyframe timestamp :: ") + taken);
+        const QString rewritten = rewrite_starttime(request, taken);
+        if (!rewritten.isEmpty() && rewritten != request)
+            m_parser->set_request(rewritten);
+    }
+
+    if (!m_parser->isRunning()) {
+        m_parser->start(QThread::InheritPriority);
+        return;
+    }
+    if (!on_gui_thread()) {
+        if (m_parser->wait(3000))
+            m_parser->start(QThread::InheritPriority);
+        else
+            log("[ERROR]", QStringLiteral("] :: start stream parser :: parser toujours actif apres 3000ms, relance abandonnee"));
+        return;
+    }
+    // On the GUI thread nothing waits: the reader starts again when its thread ends.
+    QPointer<WZStreamParser> parser = m_parser;
+    auto started = std::make_shared<bool>(false);
+    auto link = std::make_shared<QMetaObject::Connection>();
+    *link = connect(parser, &QThread::finished, this, [this, parser, started, link] {
+        disconnect(*link);
+        *started = true;
+        if (parser && parser == m_parser && !m_stopped.load())
+            parser->start(QThread::InheritPriority);
+    });
+    QTimer::singleShot(3000, this, [this, started, link] {
+        if (*started)
+            return;
+        disconnect(*link);
+        log("[ERROR]", QStringLiteral("] :: start stream parser :: parser toujours actif apres 3000ms, relance abandonnee"));
+    });
+}
+
+void new_display_thread::set_stop_and_restart_parser()
+{
+    log("[INFO]", QStringLiteral("] :: set stop and restart parser"));
+    m_anchor_time_value = -1;
+    m_buffering.store(true);
+    m_last_real_image_time.store(0);
+    m_send_error_count = 0;
+    if (!m_parser)
+        return;
+    if (m_parser->isRunning()) {
+        m_parser->set_stream_error(true);
+        m_parser->force_libcurl_stop();
+    } else {
+        log("[WARN]", QStringLiteral("] :: set stop and restart parser :: parser arrete, relance directe"));
+        QMetaObject::invokeMethod(this, "recover_stream_parser", Qt::QueuedConnection);
+    }
+}
+
+void new_display_thread::recover_stream_parser()
+{
+    if (m_stopped.load() || !m_parser)
+        return;
+    if (!m_parser->isRunning())
+        start_stream_parser();
+    else
+        log("[INFO]", QStringLiteral("] :: recover stream parser :: parser deja relance, rien a faire"));
+}
+
+void new_display_thread::delete_stream_parser()
+{
+    log("[INFO]", QStringLiteral("] :: delete stream parser"));
+    if (m_parser) {
+        if (m_parser->isRunning()) {
+            log("[WARN]", QStringLiteral("] :: delete stream parser :: stream parser is running, could not delete"));
+            m_parser->threadStop(true);
+            m_parser->prepare_destroy();
+            disconnect(m_parser, nullptr, this, nullptr);
+            m_parser->self_delete();
+        } else {
+            m_parser_deleted = true;
+            delete m_parser;
+        }
+        m_parser = nullptr;
+    }
+    if (m_paused.load())
+        return;
+    log("[INFO]", QStringLiteral("] :: delete stream parser :: self async delete"));
+    deleteLater();
+}
+
+void new_display_thread::stop_reader(bool)
+{
+    if (!m_parser)
+        return;
+    if (m_parser->isRunning()) {
+        log("[INFO]", QStringLiteral("] :: set stop :: stream parser is running. Set Stop"));
+        m_parser->threadStop(true);
+        m_parser->force_libcurl_stop();
+    }
+    if (!m_parser->isRunning()) {
+        log("[INFO]", QStringLiteral("] :: set stop :: stream parser is not running. Send delete"));
+        m_parser->prepare_destroy();
+    }
+}
+
+void new_display_thread::set_stop()
+{
+    log("[INFO]", QStringLiteral("] :: set stop"));
+    m_stopped.store(true);
+    stop_reader(false);
+    if (m_buffer.load() != 0)
+        return;
+    log("[INFO]", QStringLiteral("] :: set stop :: self async delete"));
+    deleteLater();
+}
+
+void new_display_thread::set_pause()
+{
+    log("[INFO]", QStringLiteral("] :: set_pause"));
+    m_paused.store(true);
+    if (m_parser) {
+        m_parser->threadPause();
+        m_parser->force_libcurl_stop();
+    }
+}
+
+void new_display_thread::get_display_hidden(bool hidden)
+{
+    m_hidden.store(true);
+    bool pause = hidden;
+    if (m_parser) {
+        const QString request = m_parser->get_request();
+        if (request.contains(QLatin1String("playback")) || request.contains(QLatin1String("playbacksync"))
+            || request.contains(QLatin1String("wzstreammptvideo")))
+            pause = false;
+    }
+    log("[INFO]", QStringLiteral("] :: Display is hidden :: pause %1").arg(pause ? 1 : 0));
+    if (pause)
+        set_pause();
+}
+
+void new_display_thread::get_display_show()
+{
+    log("[INFO]", QStringLiteral("] :: Display is visible"));
+    m_hidden.store(false);
+    if (m_parser && m_parser->get_request().contains(QLatin1String("playback")))
+        return;
+    if (m_buffer.load() <= 0)
+        start_stream_parser();
+    else
+        start(QThread::InheritPriority);
+}
+
+void new_display_thread::get_replay_frame_displayed()
+{
+    if (!m_replay_wait.load())
+        return;
+    // Called on the GUI thread: the reader is released a second later, not slept for.
+    QTimer::singleShot(1000, this, [this] { get_replay_frame_displayed_now(); });
+}
+
+void new_display_thread::get_replay_frame_displayed_now()
+{
+    if (!m_replay_wait.exchange(false))
+        return;
+    m_replay_marker_time = 0;
+    log("[INFO]", QStringLiteral("] :: unwait threads"));
+    if (m_parser)
+        m_parser->replay_displayed();
+}
+
+new_display_thread::~new_display_thread()
+{
+    log("[INFO]", QStringLiteral("] :: Destroy "));
+    qDebug("Destroy display adress %p", static_cast<void *>(this));
+    m_replay_wait.store(false);
+    if (!m_stopped.load()) {
+        log("[INFO]", QStringLiteral("] :: set stop"));
+        m_stopped.store(true);
+        stop_reader(false);
+    }
+    log("[INFO]", QStringLiteral("] :: Destroy :: is running %1").arg(isRunning() ? 1 : 0));
+    // The loop sees the stop within one sleep slice (50 ms at most).
+    for (int i = 0; i < 20 && isRunning(); ++i) {
+        log("[INFO]", QStringLiteral("] :: Destroy :: wait display %1").arg(i));
+        wait(100);
+        m_stopped.store(true);
+        m_display_ready.store(true);
+        log("[INFO]", QStringLiteral("] :: Destroy :: unwait display %1").arg(i));
+    }
+    if (isRunning())
+        wait();
+    log("[INFO]", QStringLiteral("] :: Destroy :: is running after wait %1").arg(isRunning() ? 1 : 0));
+    if (m_parser) {
+        WZStreamParser *parser = m_parser;
+        m_parser = nullptr;
+        disconnect(parser, nullptr, this, nullptr);
+        bool deleted = false;
+        if (parser->isRunning()) {
+            log("[WARN]", QStringLiteral("] :: Destroy :: stream parser is running, could not delete"));
+            for (int i = 0; i < 5 && parser->isRunning(); ++i) {
+                log("[INFO]", QStringLiteral("] :: Destroy :: wait parser to finish :: try %1").arg(i));
+                if (!parser->is_stopped())
+                    parser->threadStop(true);
+                parser->force_libcurl_stop();
+                parser->wait(100);
+            }
+            if (parser->isRunning()) {
+                log("[ERROR]", QStringLiteral("] :: Destroy :: parser toujours actif apres 500ms, abandon de l'attente"));
+                abandon(parser);
+                deleted = true;
+            }
+        }
+        if (!deleted) {
+            log("[INFO]", QStringLiteral("] :: Destroy :: delete stream parser"));
+            parser->prepare_destroy();
+            delete parser;
+        }
+    }
+    log("[INFO]", QStringLiteral("] :: Destroy :: uninit_frames"));
+    uninit_frames();
+    delete m_scaler;
+    m_scaler = nullptr;
+    av_frame_free(&m_last_picture);
+    log("[INFO]", QStringLiteral("] :: Destroy done"));
+}

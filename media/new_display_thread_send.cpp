@@ -1,0 +1,303 @@
+#include "new_display_thread.h"
+
+#include "logger.h"
+#include "wzscaler.h"
+#include "wzstreamparser.h"
+
+#include <QMutexLocker>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+void new_display_thread::send_frame(Frame *F, AVFrame *picture, int width, int height, AVPixelFormat pix_fmt,
+                                    bool is_keyframe)
+{
+    Q_UNUSED(pix_fmt);
+    // 1. No picture.
+    if (!picture) {
+        log("[ERROR]", QStringLiteral("] :: frame is NULL"));
+        ++m_send_error_count;
+        return;
+    }
+    // 2. Time text.
+    const char *text = F->get_time_text();
+    const QString time_text = text ? QString::fromUtf8(text) : QStringLiteral("ERROR");
+    // 3. Size.
+    if (width < 1 || width > 999999999 || height < 1 || height > 999999999) {
+        emit send_displayError(time_text, QStringLiteral("Decoded frame size %1x%2").arg(width).arg(height), true);
+        ++m_send_error_count;
+        return;
+    }
+    AVFrame *scaled = nullptr;
+    AVBufferRef *ref = nullptr;
+    if (!picture->data[0]) {
+        // 4. No data.
+        if (m_first_frame.load())
+            log("[WARN]", QStringLiteral("] :: send frame :: frame data is NULL"));
+        ++m_send_error_count;
+    } else {
+        // 5. Scaler.
+        if (!m_scaler->is_ready() || m_src_width != width || m_src_height != height
+            || m_src_pix_fmt != F->get_pix_fmt() || m_rebuild.load())
+            setup_scaler(width, height, AVPixelFormat(F->get_pix_fmt()));
+        // 6. Scale.
+        scaled = m_scaler->scale(picture);
+        if (!scaled || !scaled->data[0]) {
+            if (m_first_frame.load())
+                log("[WARN]", QStringLiteral("] :: send frame :: scale_frame returned null"));
+            ++m_send_error_count;
+            scaled = nullptr;
+        } else {
+            if (scaled->buf[0])
+                ref = av_buffer_ref(scaled->buf[0]);
+            QMutexLocker lock(&m_last_picture_mutex);
+            av_frame_unref(m_last_picture);
+            av_frame_ref(m_last_picture, picture);
+        }
+        // 7. Codec size.
+        if (m_first_frame.load() || F->get_codec_width() != m_src_width || F->get_codec_height() != m_src_height) {
+            if (F->get_codec_width() > 0 && F->get_codec_height() > 0) {
+                emit set_codec_size(F->get_codec_width(), F->get_codec_height());
+                emit send_streamparser_scaler_dewrap(F->get_codec_width(), F->get_codec_height());
+            }
+            m_src_pix_fmt = F->get_pix_fmt();
+            m_src_width = F->get_codec_width();
+            m_src_height = F->get_codec_height();
+            m_network_fps = F->get_fps();
+            m_max_list_size.store(max_list_size_for(F->get_fps(), m_buffer.load()));
+            if (m_parser)
+                m_parser->set_max_list_size(m_max_list_size.load());
+        }
+        // 8. First frame.
+        if (m_first_frame.load())
+            log("[INFO]", QStringLiteral("] :: send frame :: send to display frame %1 :: codec %2x%3 :: scaled=%4x%5")
+                              .arg(F->get_frame_id())
+                              .arg(F->get_codec_width())
+                              .arg(F->get_codec_height())
+                              .arg(scaled ? scaled->width : width)
+                              .arg(scaled ? scaled->height : height));
+        // 9.
+        m_first_frame.store(false);
+        m_display_ready.store(false);
+        // 10. Emit.
+        if (scaled) {
+            m_send_error_count = 0;
+            if (!m_hidden.load()) {
+                bool duplicate;
+                {
+                    QMutexLocker lock(&m_time_text_mutex);
+                    // A repeated time text is a duplicate only for the same frame:
+                    // streams without (or with repeated) time stamps still play.
+                    duplicate = time_text == m_last_time_text && F->get_frame_id() == m_last_sent_frame_id;
+                    if (!duplicate) {
+                        m_last_time_text = time_text;
+                        if (is_keyframe)
+                            m_last_keyframe_time_text = time_text;
+                    }
+                }
+                if (duplicate) {
+                    m_display_ready.store(true);
+                    if (++m_duplicate_count > 10)
+                        sleep_ms(100);
+                } else {
+                    m_duplicate_count = 0;
+                    m_inflight.fetch_add(1);
+                    m_last_emit_time = now();
+                    m_last_sent_frame_id = F->get_frame_id();
+                    emit set_display_frame(scaled->data[0], scaled->linesize[0], scaled->width, scaled->height,
+                                           time_text, F->get_drawoverlay(), false, F->get_frame_id(), m_network_fps,
+                                           is_keyframe, ref);
+                    emit release_display_buf(ref);
+                    ref = nullptr;
+                    if (m_buffering.exchange(false))
+                        emit send_buffering(false, 100.0);
+                }
+            }
+        }
+    }
+    // 11. Tag.
+    const QString tag = F->get_frametag();
+    if (!tag.isEmpty())
+        emit send_displayError(time_text, tag.contains(QLatin1String("noobjects")) ? QStringLiteral("NO ACTIVITY") : tag,
+                               true);
+    // 12.
+    if (ref)
+        av_buffer_unref(&ref);
+}
+
+void new_display_thread::get_streamparser_frame_decoded_old(uint8_t *_frame, int _linesize, QString _timestamp,
+                                                            QString _drawoverlay, bool isUnwrapped, int frame_id,
+                                                            int width, int height, double fps, QString _frametag,
+                                                            bool is_keyframe, AVBufferRef *held_buf)
+{
+    if (!m_display_ready.load()) {
+        if (++m_direct_drop_count <= 30) {
+            if (held_buf)
+                av_buffer_unref(&held_buf);
+            return;
+        }
+        m_display_ready.store(true);
+    }
+    m_direct_drop_count = 0;
+    {
+        QMutexLocker lock(&m_time_text_mutex);
+        m_last_time_text = _timestamp;
+        if (is_keyframe)
+            m_last_keyframe_time_text = _timestamp;
+    }
+    emit set_display_frame(_frame, _linesize, width, height, _timestamp, _drawoverlay, isUnwrapped, frame_id, fps,
+                           is_keyframe, held_buf);
+    emit release_display_buf(held_buf);
+    m_display_ready.store(width == -99 && height == -99);
+    if (!_frametag.isEmpty())
+        emit send_displayError(_timestamp,
+                               _frametag.toLower() == QLatin1String("noobjects") ? QStringLiteral("NO ACTIVITY")
+                                                                                 : _frametag,
+                               true);
+}
+
+void new_display_thread::get_streamparser_frame_decoded_old(uint8_t *_frame, int _linesize, QString _timestamp,
+                                                            QString _drawoverlay, bool isUnwrapped, int frame_id,
+                                                            int width, int height, double fps, QString _frametag,
+                                                            bool is_keyframe)
+{
+    get_streamparser_frame_decoded_old(_frame, _linesize, _timestamp, _drawoverlay, isUnwrapped, frame_id, width,
+                                       height, fps, _frametag, is_keyframe, nullptr);
+}
+
+void new_display_thread::setup_scaler(int w, int h, AVPixelFormat origin_pix_fmt)
+{
+    if (!m_scaler) {
+        log("[ERROR]", QStringLiteral("] :: setup_scaler :: m_scaler is NULL"));
+        return;
+    }
+    int out_w = m_display_width.load() > 0 ? m_display_width.load() : w;
+    int out_h = m_display_height.load() > 0 ? m_display_height.load() : h;
+    const int zoom = m_zoom.load();
+    if (zoom > 1) {
+        out_w = qMin(out_w * zoom, w);
+        out_h = qMin(out_h * zoom, h);
+    }
+    int flags = m_scale_flags == -1 ? 1024 : m_scale_flags;
+    if (qint64(out_w) * out_h <= 499999)
+        flags = 2;
+    const char *name = av_get_pix_fmt_name(origin_pix_fmt);
+    const bool keep = m_keep_aspect.load();
+    log("[INFO]", QStringLiteral("] :: setup scaler :: src %1x%2 -> dst %3x%4 ar=%5 q=%6 fmt=%7")
+                      .arg(w)
+                      .arg(h)
+                      .arg(out_w)
+                      .arg(out_h)
+                      .arg(keep ? 1 : 0)
+                      .arg(flags)
+                      .arg(name ? QString::fromLatin1(name) : QStringLiteral("unknown")));
+    m_scaler->set_name(m_view_name);
+    m_scaler->set_video_quality(flags);
+    m_scaler->setup_scaler(w, h, out_w, out_h, keep, origin_pix_fmt, AV_PIX_FMT_BGRA);
+    m_src_width = w;
+    m_src_height = h;
+    m_src_pix_fmt = origin_pix_fmt;
+    m_rebuild.store(false);
+}
+
+void new_display_thread::set_display_size(int width, int height, bool keep_aspect, int zoom)
+{
+    if (qAbs(width - m_display_width.load()) <= 3 && qAbs(height - m_display_height.load()) <= 3
+        && keep_aspect == m_keep_aspect.load() && zoom == m_zoom.load())
+        return;
+    m_display_width.store(width);
+    m_display_height.store(height);
+    m_keep_aspect.store(keep_aspect);
+    m_zoom.store(zoom);
+    m_rebuild.store(true);
+    if (m_buffer.load() == 0 && m_src_width > 0 && m_src_height > 0)
+        setup_scaler(m_src_width, m_src_height, AVPixelFormat(m_src_pix_fmt));
+}
+
+QString new_display_thread::get_diagnostics()
+{
+    int n;
+    {
+        QMutexLocker lock(&m_queue_mutex);
+        n = int(m_queue.size());
+    }
+    const bool ready = m_scaler && m_scaler->is_ready();
+    QString text = QStringLiteral("buf=%1/%2 plugin=%3x%4 scaler=%5x%6->%7x%8 netfps=%9 errs=%10 hidden=%11")
+                       .arg(n)
+                       .arg(m_max_list_size.load())
+                       .arg(m_display_width.load())
+                       .arg(m_display_height.load())
+                       .arg(ready ? m_scaler->get_src_width() : -1)
+                       .arg(ready ? m_scaler->get_src_height() : -1)
+                       .arg(ready ? m_scaler->get_dst_width() : -1)
+                       .arg(ready ? m_scaler->get_dst_height() : -1)
+                       .arg(m_network_fps, 0, 'f', 1)
+                       .arg(m_send_error_count)
+                       .arg(m_hidden.load() ? 1 : 0);
+    if (m_parser)
+        text += QStringLiteral(" parser{") + m_parser->get_diagnostics() + QLatin1Char('}');
+    else
+        text += QStringLiteral(" parser=null");
+    return text;
+}
+
+int new_display_thread::ref_last_frame(AVFrame *dst)
+{
+    if (!dst)
+        return -1;
+    QMutexLocker lock(&m_last_picture_mutex);
+    if (!m_last_picture || !m_last_picture->data[0])
+        return -1;
+    return av_frame_ref(dst, m_last_picture);
+}
+
+void new_display_thread::set_last_frame(const AVFrame *src)
+{
+    if (!src || !src->data[0] || !m_last_picture)
+        return;
+    QMutexLocker lock(&m_last_picture_mutex);
+    av_frame_unref(m_last_picture);
+    av_frame_ref(m_last_picture, src);
+}
+
+void new_display_thread::security_unlock_display()
+{
+    m_display_ready.store(true);
+}
+
+void new_display_thread::get_duration(qlonglong)
+{
+    m_display_ready.store(true);
+    int value = m_inflight.load();
+    while (true) {
+        const int next = value <= 0 ? 0 : value - 1;
+        if (m_inflight.compare_exchange_weak(value, next))
+            break;
+    }
+}
+
+void new_display_thread::get_streamparser_codecSize(int width, int height)
+{
+    emit set_codec_size(width, height);
+}
+
+void new_display_thread::get_streamparser_displayError(QString error_overlay, QString error_message, bool is_opacity)
+{
+    emit send_displayError(error_overlay, error_message, is_opacity);
+}
+
+void new_display_thread::get_streamparser_speed(double speed)
+{
+    emit send_streamparser_speed(speed);
+}
+
+void new_display_thread::get_streamparser_scaler_dewrap(int width, int height)
+{
+    emit send_streamparser_scaler_dewrap(width, height);
+}
+
+void new_display_thread::get_streamparser_stop_buffering()
+{
+    emit send_streamparser_stop_buffering();
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "frame.h"
+#include "wzstreamframer.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <deque>
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+class VideoDecoder;
+class new_display_thread;
+class QTimer;
+
+// Reads one server video stream (multipart, "--myboundary") with libcurl on
+// its own thread, decodes every part and hands it on: directly to its display
+// thread (direct mode), or as a Frame into its owner's queue (buffering and
+// export modes). When a transfer ends it replays, stops, stays paused or
+// reconnects after a back-off. Other threads only set its flags, wake it, or
+// change its request between transfers.
+class WZStreamParser : public QThread
+{
+    Q_OBJECT
+public:
+    WZStreamParser(const QString &scheme, const QString &host, const QString &port, const QString &second_port,
+                   const QString &request, bool object_frames_only, const QString &codec, bool loop,
+                   new_display_thread *display);
+    explicit WZStreamParser(new_display_thread *display = nullptr);
+    ~WZStreamParser() override;
+
+    void set_name(const QString &name);
+    QString get_name() const { return QString::fromUtf8(m_name); }
+    void set_proxy(const QString &proxy_host, const QString &proxy_port, bool use_proxy);
+    void set_scale_flags(int flags) { m_scale_flags = flags; }
+    void set_token(const QString &token) { m_token = token; }
+    void set_buffering_mode(bool on) { m_buffering_mode.store(on); }
+    void set_export_mode(bool on) { m_export_mode = on; }
+    void set_raw_mode(bool on) { m_raw_mode = on; }
+    void set_max_list_size(int n) { m_max_list_size.store(n); }
+    void set_frame_queue(std::deque<Frame *> *queue, QMutex *mutex);
+    // Ceilings on outside input (defaults are generous).
+    void set_max_part_size(int bytes) { m_framer.set_max_part_size(bytes); }
+    void set_max_header_line(int bytes) { m_framer.set_max_header_line(bytes); }
+    // Delays of the reconnection back-off, 1 by default; tests shorten them.
+    void set_delay_scale(double scale) { m_delay_scale = scale; }
+
+    bool is_stopped() const { return m_stop.load(); }
+    bool is_paused() const { return m_pause.load(); }
+    bool has_stream_error() const { return m_stream_error.load(); }
+    void set_stream_error(bool on) { m_stream_error.store(on); }
+    void force_libcurl_stop();
+    void prepare_destroy();
+    void replay_displayed() { m_replay_wait.store(false); }
+    bool is_replay_waiting() const { return m_replay_wait.load(); }
+    QString get_request();
+    void set_request(const QString &path);
+    QString get_diagnostics();
+    int get_attempts() const { return m_attempts.load(); }
+    int get_frame_id() const { return m_frame_id; }
+
+    // Back-pressure statistics.
+    int get_waits() const { return m_waits.load(); }
+    int get_events() const { return m_events.load(); }
+    int get_drops() const { return m_drops.load(); }
+
+    // The delay before reconnection attempt n+1 (n: attempts so far), 0 for none.
+    static int backoff_delay(int attempts, bool error_page);
+
+    // Byte entry points of the transfer, also fed directly by tests.
+    size_t header_callback(const char *data, size_t size, size_t count);
+    size_t write_callback(const char *data, size_t size, size_t count);
+    void read_stream(const char *data, qsizetype length);
+    bool is_error_page() const { return m_error_page; }
+
+signals:
+    void error(QString, QString);
+    void error();
+    void stop_display_thread();
+    void signal_network_fps(int, bool);
+    void set_codec_size(int, int);
+    void signal_setup_scaler_dewrap(int, int);
+    void frame_decoded(int frameid, AVFrame *pFrame, uint8_t **frame_data, int framelenght, char *timestamp,
+                       QString drawoverlay, bool is_keyframe, double fps, int width, int height,
+                       AVPixelFormat pix_fmt, int frames_contained, int bitdepth, bool isYUV);
+    void frame_decoded_old(uint8_t *frame_data, int frame_linesize, QString timestamp, QString drawoverlay,
+                           bool keyframe, int frame_count, int width, int height);
+    void speed_send(double);
+    void send_status_message(QString);
+    void set_restart();
+    void can_delete();
+
+public slots:
+    void restart_network_fps(int frame_bytesReceived, bool is_keyframe);
+    void calc_network_fps();
+    void threadStop(bool delete_after_reply);
+    void threadPause();
+    void self_delete();
+
+protected:
+    void run() override;
+
+private:
+    friend class WZStreamParserTransfer;
+    int get_stream();
+    void begin_connection();
+    void stream_parsing_finished(bool *replay);
+    void handle_part(const char *part, int size);
+    void queued_delivery(const char *part, int size, const QString &time_text, qint64 time_value, double fps);
+    void direct_delivery(const char *part, int size, const QString &time_text, double fps);
+    void send_placeholder(const QString &time_text);
+    void corrupted_frames_report();
+    void error_page_block(const char *data, qsizetype length);
+    void log(const char *level, const QString &step) const;
+    bool keep_reading() const { return !m_stop.load() && !m_pause.load(); }
+
+    std::deque<Frame *> *m_queue = nullptr;
+    QMutex *m_queue_mutex = nullptr;
+    QByteArray m_name;
+    // Guards the display pointer and the owner's queue against detachment.
+    mutable QMutex m_display_mutex;
+    new_display_thread *m_display = nullptr;
+    VideoDecoder *m_decoder = nullptr;
+    void *m_easy = nullptr;
+    void *m_multi = nullptr;
+    QMutex m_handle_mutex;
+    QString m_scheme, m_host, m_port, m_second_port;
+    QMutex m_request_mutex;
+    QString m_request;
+    QString m_codec;
+    QString m_proxy_host, m_proxy_port;
+    QString m_token;
+    bool m_use_proxy = false;
+    bool m_object_frames_only = false;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_pause{false};
+    std::atomic<bool> m_buffering_mode{false};
+    bool m_loop = false;
+    bool m_decoder_open = false;
+    std::atomic<bool> m_replay_wait{false};
+    bool m_raw_mode = false;
+    bool m_export_mode = false;
+    bool m_connected = false;
+    qint64 m_stream_start = 0;
+    std::atomic<bool> m_stream_error{false};
+    std::atomic<int> m_first_frame_delivered{0};
+    std::atomic<int> m_attempts{0};
+    int m_speed_bytes = 0;
+    int m_scale_flags = -1;
+    int m_codec_width = -1;
+    int m_codec_height = -1;
+    std::atomic<int> m_max_list_size{-1};
+    std::atomic<int> m_waits{0};
+    std::atomic<int> m_events{0};
+    std::atomic<int> m_drops{0};
+    std::atomic<int> m_running_handles{-1};
+    QString m_last_tag;
+    int m_tag_repeats = 0;
+    std::atomic<bool> m_can_delete_sent{false};
+    std::atomic<bool> m_delete_after_reply{false};
+    std::atomic<bool> m_self_delete{false};
+    bool m_error_page = false;
+    QByteArray m_response_headers;
+    int m_bytes_since_part = 0;
+    int m_frame_id = 1;
+    std::atomic<int> m_decode_errors{0};
+    int m_error_limit = 100;
+    QElapsedTimer m_speed_timer;
+    QDateTime m_last_speed_time;
+    double m_delay_scale = 1.0;
+    QTimer *m_restart_timer = nullptr;
+    WZStreamFramer m_framer;
+};

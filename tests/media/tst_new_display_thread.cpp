@@ -1,0 +1,326 @@
+#include "displaysink.h"
+#include "frame.h"
+#include "new_display_thread.h"
+
+#include <QtTest>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+// The display thread's pacing on a simulated clock: frames released with a
+// constant delay equal to the buffer, late ones dropped, jumps re-anchored,
+// buffering reported; and the direct-mode paint gate. Every Frame is counted.
+class TestNewDisplayThread : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void paced_delay_equals_buffer();
+    void lateness_data();
+    void lateness();
+    void untimed_streams_data();
+    void untimed_streams();
+    void buffering_sequence();
+    void tags_and_pause();
+    void direct_mode_gate();
+    void starttime_rewrite_data();
+    void starttime_rewrite();
+    void queue_limits_data();
+    void queue_limits();
+};
+
+namespace {
+
+constexpr qint64 kT0 = 1709633472000;  // 2024-03-05 10:11:12 UTC
+
+struct Clock
+{
+    qint64 now = 1000000;
+};
+
+Frame *make_frame(int id, qint64 time_value, bool keyframe = false, const QString &tag = {})
+{
+    auto *f = new Frame;
+    AVFrame *p = av_frame_alloc();
+    p->format = AV_PIX_FMT_YUV420P;
+    p->width = 32;
+    p->height = 18;
+    av_frame_get_buffer(p, 0);
+    f->set_avframe(p);
+    av_frame_free(&p);
+    f->set_width(32);
+    f->set_height(18);
+    f->set_codec_width(32);
+    f->set_codec_height(18);
+    f->set_pix_fmt(AV_PIX_FMT_YUV420P);
+    f->set_frame_id(id);
+    f->set_time_value(time_value);
+    if (time_value >= 0)
+        f->set_time_text(QDateTime::fromMSecsSinceEpoch(time_value, Qt::UTC)
+                             .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                             .toUtf8()
+                             .constData());
+    f->set_fps(25.0);
+    f->set_keyframe(keyframe);
+    f->set_frametag(tag);
+    return f;
+}
+
+void push(new_display_thread &d, Frame *f)
+{
+    QMutexLocker lock(d.queue_mutex());
+    d.frame_queue()->push_back(f);
+}
+
+int queued(new_display_thread &d)
+{
+    QMutexLocker lock(d.queue_mutex());
+    return int(d.frame_queue()->size());
+}
+
+// Runs pacing steps until the clock reaches `until`.
+void run_until(new_display_thread &d, Clock &c, qint64 until)
+{
+    while (c.now < until)
+        d.wallclock_step();
+}
+
+struct Rig
+{
+    Clock clock;
+    new_display_thread *owned = new new_display_thread;
+    new_display_thread &display = *owned;
+    DisplaySink sink;
+    explicit Rig(int buffer, bool paint = true)
+        : sink(owned, [this] { return clock.now; }, paint)
+    {
+        display.set_view_name(QStringLiteral("7"));
+        display.set_buffer(buffer);
+        display.set_clock([this] { return clock.now; }, [this](int ms) {
+            clock.now += qMax(1, ms);
+            deliver();
+        });
+    }
+    // Frames the reader appends when the clock reaches their time.
+    void schedule(qint64 at, Frame *f) { pending.append({at, f}); }
+    void deliver()
+    {
+        while (!pending.isEmpty() && pending.first().first <= clock.now)
+            push(display, pending.takeFirst().second);
+    }
+    void run_until(qint64 until)
+    {
+        deliver();
+        ::run_until(display, clock, until);
+    }
+    QList<QPair<qint64, Frame *>> pending;
+    // The sink outlives the display thread: it takes the Frames still queued.
+    ~Rig() { delete owned; }
+};
+
+} // namespace
+
+void TestNewDisplayThread::cleanup()
+{
+    QCOMPARE(Frame::live_count(), 0);
+}
+
+// Frames arriving in real time leave the display thread the buffer later.
+void TestNewDisplayThread::paced_delay_equals_buffer()
+{
+    {
+        Rig rig(500);
+        QList<qint64> arrival;
+        for (int i = 0; i < 50; ++i) {
+            arrival << rig.clock.now + i * 40;
+            rig.schedule(arrival.last(), make_frame(i + 1, kT0 + i * 40, i % 25 == 0));
+        }
+        rig.run_until(arrival.last() + 1000);
+        QCOMPARE(rig.sink.pictures(), 50);
+        for (const DisplaySink::Shown &s : rig.sink.shown) {
+            const qint64 delay = s.at - arrival.at(s.frame_id - 1);
+            QVERIFY2(qAbs(delay - 500) <= 40, qPrintable(QStringLiteral("frame %1 delay %2").arg(s.frame_id).arg(delay)));
+        }
+        QCOMPARE(rig.sink.consumed, 50);
+        QCOMPARE(rig.sink.released, 50);
+        QCOMPARE(rig.display.get_max_list_size(), 24);
+        QCOMPARE(rig.display.get_last_keyframe_time_text(), QStringLiteral("2024-03-05 10:11:13.000"));
+    }
+}
+
+void TestNewDisplayThread::lateness_data()
+{
+    QTest::addColumn<qint64>("advance");  // wall time from the first frame to the second
+    QTest::addColumn<qint64>("delta");    // frame time from the first frame to the second
+    QTest::addColumn<qint64>("delay");    // wall time from its arrival to its emission, -1 dropped
+    // Lateness L = advance - 500 - delta.
+    QTest::newRow("on time") << qint64(540) << qint64(40) << qint64(0);
+    QTest::newRow("twice the buffer late is still sent") << qint64(1540) << qint64(40) << qint64(0);
+    QTest::newRow("one more millisecond is dropped") << qint64(1541) << qint64(40) << qint64(-1);
+    QTest::newRow("1000 ms early waits") << qint64(540) << qint64(1040) << qint64(1000);
+    QTest::newRow("1001 ms early re-anchors") << qint64(540) << qint64(1041) << qint64(500);
+    QTest::newRow("gap of 5000 ms keeps the clock") << qint64(5800) << qint64(5000) << qint64(0);
+    QTest::newRow("gap of 5001 ms re-anchors") << qint64(5801) << qint64(5001) << qint64(500);
+    QTest::newRow("backward jump re-anchors") << qint64(540) << qint64(-60000) << qint64(500);
+}
+
+void TestNewDisplayThread::lateness()
+{
+    QFETCH(qint64, advance);
+    QFETCH(qint64, delta);
+    QFETCH(qint64, delay);
+    {
+        Rig rig(500);
+        const qint64 start = rig.clock.now;
+        push(rig.display, make_frame(1, kT0, true));
+        run_until(rig.display, rig.clock, start + advance);
+        QCOMPARE(rig.sink.pictures(), 1);
+        const qint64 arrival = rig.clock.now;
+        push(rig.display, make_frame(2, kT0 + delta));
+        run_until(rig.display, rig.clock, arrival + 2000);
+        if (delay < 0) {
+            QCOMPARE(rig.sink.pictures(), 1);
+            QCOMPARE(rig.sink.consumed, 1);  // the dropped one is destroyed by the display thread
+            QCOMPARE(queued(rig.display), 0);
+        } else {
+            QCOMPARE(rig.sink.pictures(), 2);
+            QVERIFY2(qAbs(rig.sink.shown.last().at - arrival - delay) <= 20,
+                     qPrintable(QString::number(rig.sink.shown.last().at - arrival)));
+        }
+    }
+}
+
+void TestNewDisplayThread::untimed_streams_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("no Timestamp") << "none";
+    QTest::newRow("repeated Timestamp") << "repeat";
+}
+
+// Without time stamps, or with one repeated, every picture is still shown, at the stream's rate.
+void TestNewDisplayThread::untimed_streams()
+{
+    QFETCH(QString, kind);
+    {
+        Rig rig(400);
+        for (int i = 0; i < 20; ++i)
+            rig.schedule(rig.clock.now + i * 40, make_frame(i + 1, kind == "none" ? -1 : kT0));
+        rig.run_until(rig.clock.now + 3000);
+        QCOMPARE(rig.sink.pictures(), 20);
+        for (int i = 1; i < 20; ++i) {
+            const qint64 step = rig.sink.shown[i].at - rig.sink.shown[i - 1].at;
+            QVERIFY2(step >= 20 && step <= 60, qPrintable(QStringLiteral("%1: %2").arg(i).arg(step)));
+        }
+    }
+}
+
+// Buffering after a stalled stream: 0, 25, 50, 75 %, then the first frame ends it.
+void TestNewDisplayThread::buffering_sequence()
+{
+    {
+        Rig rig(500);
+        rig.display.set_watchdogs(2000, 30000);
+        push(rig.display, make_frame(1, kT0, true));
+        run_until(rig.display, rig.clock, rig.clock.now + 600);
+        QCOMPARE(rig.sink.buffering, (QStringList{"on 0", "off 100"}));
+        // Silence: the watchdog restarts the stream and the clock is let go.
+        run_until(rig.display, rig.clock, rig.clock.now + 2500);
+        rig.sink.buffering.clear();
+        for (int k = 0; k < 4; ++k) {
+            run_until(rig.display, rig.clock, rig.clock.now + 210);
+            push(rig.display, make_frame(2 + k, kT0 + 3000 + k * 40));
+        }
+        run_until(rig.display, rig.clock, rig.clock.now + 1000);
+        QCOMPARE(rig.sink.buffering, (QStringList{"on 0", "on 25", "on 50", "on 75", "off 100"}));
+        QCOMPARE(rig.sink.pictures(), 5);
+    }
+}
+
+// A pause marker is never shown; a "noobjects" tag is shown at once with its text.
+void TestNewDisplayThread::tags_and_pause()
+{
+    {
+        Rig rig(500);
+        const qint64 start = rig.clock.now;
+        push(rig.display, make_frame(1, kT0, true));
+        push(rig.display, make_frame(2, kT0 + 40, false, QStringLiteral("PAUSE")));
+        push(rig.display, make_frame(3, kT0 + 5000, false, QStringLiteral("noobjects")));
+        rig.run_until(start + 700);
+        QCOMPARE(rig.sink.pictures(), 2);
+        QCOMPARE(rig.sink.shown.last().frame_id, 3);
+        QVERIFY(rig.sink.shown.last().at - start < 600);  // not paced on its time
+        QCOMPARE(rig.sink.errors, QStringList{"2024-03-05 10:11:17.000|NO ACTIVITY"});
+        QCOMPARE(rig.sink.consumed, 3);
+    }
+}
+
+// Direct mode: after a picture the view must paint; 30 frames are dropped, the 31st goes through.
+void TestNewDisplayThread::direct_mode_gate()
+{
+    Rig rig(0, false);
+    AVBufferRef *pixels = av_buffer_alloc(64);
+    auto send = [&](int id, int w) {
+        rig.display.get_streamparser_frame_decoded_old(pixels->data, 16, QStringLiteral("t%1").arg(id), QString(),
+                                                       false, id, w, w, 25.0, QString(), id == 1,
+                                                       av_buffer_ref(pixels));
+    };
+    send(0, -99);  // a placeholder leaves the view ready
+    send(1, 4);
+    for (int id = 2; id <= 32; ++id)
+        send(id, 4);
+    QCOMPARE(rig.sink.shown.size(), 3);
+    QCOMPARE(rig.sink.shown[1].frame_id, 1);
+    QCOMPARE(rig.sink.shown[2].frame_id, 32);
+    rig.display.get_duration(0);
+    send(33, 4);
+    QCOMPARE(rig.sink.shown.last().frame_id, 33);
+    QCOMPARE(av_buffer_get_ref_count(pixels), 1);  // every reference handed over was released
+    av_buffer_unref(&pixels);
+    QCOMPARE(rig.display.get_last_keyframe_time_text(), QStringLiteral("t1"));
+}
+
+void TestNewDisplayThread::starttime_rewrite_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("time_text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("item between two others")
+        << "/playback?cam=2&starttime=20240101000000&endtime=x" << "2024-03-05 10:11:12.345"
+        << "/playback?cam=2&starttime=20240305101112&endtime=x";
+    QTest::newRow("no starttime item") << "/playback?cam=2" << "2024-03-05 10:11:12.345" << "/playback?cam=2";
+    QTest::newRow("nothing shown yet") << "/playback?starttime=1" << "" << "/playback?starttime=1";
+    QTest::newRow("unreadable time") << "/playback?starttime=1" << "REPLAY" << "/playback?starttime=1";
+}
+
+void TestNewDisplayThread::starttime_rewrite()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, time_text);
+    QFETCH(QString, expected);
+    QCOMPARE(new_display_thread::rewrite_starttime(request, time_text), expected);
+}
+
+void TestNewDisplayThread::queue_limits_data()
+{
+    QTest::addColumn<double>("fps");
+    QTest::addColumn<int>("buffer");
+    QTest::addColumn<int>("max_list");
+    QTest::addColumn<int>("target");
+    QTest::newRow("25 fps, 500 ms") << 25.0 << 500 << 24 << 4;
+    QTest::newRow("2 fps, 500 ms") << 2.0 << 500 << 3 << 1;
+    QTest::newRow("60 fps, 3000 ms") << 60.0 << 3000 << 200 << 40;
+}
+
+void TestNewDisplayThread::queue_limits()
+{
+    QFETCH(double, fps);
+    QFETCH(int, buffer);
+    QFETCH(int, max_list);
+    QFETCH(int, target);
+    QCOMPARE(new_display_thread::max_list_size_for(fps, buffer), max_list);
+    QCOMPARE(new_display_thread::buffering_target_for(max_list), target);
+}
+
+QTEST_GUILESS_MAIN(TestNewDisplayThread)
+#include "tst_new_display_thread.moc"

@@ -1,0 +1,380 @@
+#include "curltls.h"
+#include "displaysink.h"
+#include "frame.h"
+#include "korvanesim.h"
+#include "new_display_thread.h"
+#include "simvideostream.h"
+#include "wzstreamparser.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The stream reader and its display thread against the simulated recorder on
+// loopback: every codec, codec changes, error pages, back-off seen as new
+// connections, a stall, a playback resume, the replay handshake, TLS, and a
+// bounded teardown. Every Frame made is destroyed once (Frame::live_count).
+class TestWZStreamParser : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void codecs_data();
+    void codecs();
+    void codec_change_mid_stream();
+    void error_pages_data();
+    void error_pages();
+    void backoff_data();
+    void backoff();
+    void reconnection_backoff();
+    void stall_restarts_reader();
+    void playback_resume_at_last_keyframe();
+    void looped_playback_replays();
+    void teardown_bounded_data();
+    void teardown_bounded();
+    void tls_data();
+    void tls();
+    void jpeg_count_matches_ffmpeg();
+
+private:
+    struct View
+    {
+        new_display_thread *display = nullptr;
+        DisplaySink *sink = nullptr;
+        QPointer<WZStreamParser> parser;
+        ~View()
+        {
+            delete display;  // the sink stays for what the teardown hands back
+            QCoreApplication::sendPostedEvents();
+            delete sink;
+        }
+    };
+    View *open(const QString &request, int buffer, const QString &scheme = QStringLiteral("http"),
+               bool loop = false, const QString &token = {});
+    quint16 port(const QString &scheme) const
+    {
+        return scheme == QLatin1String("https") ? m_sim->httpsPort() : m_sim->httpPort();
+    }
+
+    std::unique_ptr<KorvaneSim> m_sim;
+};
+
+TestWZStreamParser::View *TestWZStreamParser::open(const QString &request, int buffer, const QString &scheme,
+                                                   bool loop, const QString &token)
+{
+    auto *v = new View;
+    v->display = new new_display_thread;
+    v->sink = new DisplaySink(v->display, [] { return QDateTime::currentMSecsSinceEpoch(); });
+    v->display->set_view_name(QStringLiteral("12"));
+    v->display->set_buffer(buffer);
+    v->display->init_stream_parser(scheme, QStringLiteral("127.0.0.1"), QString::number(port(scheme)),
+                                   QStringLiteral("-1"), request, false, QString(), loop, QString(), QString(),
+                                   false, token);
+    v->parser = v->display->parser();
+    v->parser->set_delay_scale(0.2);
+    if (buffer > 0)
+        v->display->start(QThread::InheritPriority);
+    else
+        v->display->start_stream_parser();
+    return v;
+}
+
+void TestWZStreamParser::initTestCase()
+{
+    KorvaneSim::Options options;
+    options.ownThread = true;
+    m_sim = std::make_unique<KorvaneSim>(options);
+    SimVideoStream::install(*m_sim);
+    QVERIFY2(m_sim->start(), qPrintable(m_sim->errorString()));
+    CurlTls::set_authority_file(m_sim->pki()->certificatePath(TestPki::Kind::Ca));
+    // Encode the patterns once, before the timed parts of the tests.
+    for (const char *codec : {"h264", "hevc", "mpeg4", "jpeg"})
+        QVERIFY(!SimVideoStream::packets(codec, 320, 180, 50, 25).isEmpty());
+}
+
+void TestWZStreamParser::cleanup()
+{
+    QTRY_COMPARE(Frame::live_count(), 0);
+    m_sim->reset();
+    CurlTls::forget_accepted();
+    CurlTls::set_authority_file(m_sim->pki()->certificatePath(TestPki::Kind::Ca));
+}
+
+void TestWZStreamParser::codecs_data()
+{
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<int>("buffer");
+    for (const char *codec : {"h264", "hevc", "mpeg4", "jpeg"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 direct").arg(codec))) << QString(codec) << 0;
+        QTest::newRow(qPrintable(QStringLiteral("%1 paced").arg(codec))) << QString(codec) << 300;
+    }
+}
+
+void TestWZStreamParser::codecs()
+{
+    QFETCH(QString, codec);
+    QFETCH(int, buffer);
+    std::unique_ptr<View> v(open("/wzstream?codec=" + codec + "&fps=25", buffer));
+    QTRY_VERIFY_WITH_TIMEOUT(v->sink->pictures() >= 10, 8000);
+    const DisplaySink::Shown &last = v->sink->shown.last();
+    QCOMPARE(last.width, 320);
+    QCOMPARE(last.height, 180);
+    QVERIFY(last.held);
+    QVERIFY(last.timestamp.startsWith(QDate::currentDate().toString(Qt::ISODate).left(4)));
+    QVERIFY(v->sink->codec_sizes.contains("320x180"));
+    QCOMPARE(v->sink->status.value(0), QStringLiteral("connected"));
+    QCOMPARE(m_sim->requestCount("/wzstream"), 1);
+    AVFrame *full = av_frame_alloc();
+    QCOMPARE(v->display->ref_last_frame(full), 0);
+    QCOMPARE(full->width, 320);
+    av_frame_free(&full);
+}
+
+void TestWZStreamParser::codec_change_mid_stream()
+{
+    std::unique_ptr<View> v(open("/wzstream?codec=h264&fps=25&switch=10:jpeg", 0));
+    QTRY_VERIFY_WITH_TIMEOUT(v->sink->shown.size() >= 25 && v->sink->shown.last().frame_id > 20, 8000);
+    QVERIFY(v->sink->errors.isEmpty());
+    QCOMPARE(m_sim->requestCount("/wzstream"), 1);  // the decoder changed, not the connection
+}
+
+void TestWZStreamParser::error_pages_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("text/html page") << "error=Camera+absente" << "| Camera absente";
+    QTest::newRow("status 404") << "status=404" << "| statut 404";
+    QTest::newRow("unknown codec") << "codec=jpeg&switch=0:vp9" << "failed to open decoder|NO VIDEO";
+}
+
+// What the server says is shown; the reconnection waits 3 s (here scaled to 600 ms).
+void TestWZStreamParser::error_pages()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, shown);
+    std::unique_ptr<View> v(open("/wzstream?" + query, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(v->sink->errors.contains(shown), 5000);
+    QCOMPARE(v->sink->pictures(), 0);
+    if (shown.contains("NO VIDEO")) {
+        QTRY_VERIFY(v->parser && v->parser->isFinished());  // the reader stopped
+        QTest::qWait(300);
+        QCOMPARE(m_sim->requestCount("/wzstream"), 1);
+        return;
+    }
+    QVERIFY(m_sim->waitForRequest("/wzstream", 5000, 2));
+    const QList<SimRequest> r = m_sim->requests("/wzstream");
+    QVERIFY(r[0].received.msecsTo(r[1].received) >= 550);
+}
+
+void TestWZStreamParser::backoff_data()
+{
+    QTest::addColumn<int>("attempts");
+    QTest::addColumn<bool>("error_page");
+    QTest::addColumn<int>("delay");
+    const int delays[] = {0, 500, 1000, 2000, 4000, 5000, 5000};
+    for (int n = 0; n < 7; ++n)
+        QTest::newRow(qPrintable(QStringLiteral("attempt %1").arg(n + 1))) << n << false << delays[n];
+    QTest::newRow("error page") << 0 << true << 3000;
+    QTest::newRow("error page, later attempt") << 6 << true << 3000;
+}
+
+void TestWZStreamParser::backoff()
+{
+    QFETCH(int, attempts);
+    QFETCH(bool, error_page);
+    QFETCH(int, delay);
+    QCOMPARE(WZStreamParser::backoff_delay(attempts, error_page), delay);
+}
+
+// Short failed transfers: each reconnection is a new connection, later each time.
+void TestWZStreamParser::reconnection_backoff()
+{
+    std::unique_ptr<View> v(open("/wzstream?codec=jpeg&fps=25&drop=1", 0));
+    QVERIFY(m_sim->waitForRequest("/wzstream", 8000, 5));
+    const QList<SimRequest> r = m_sim->requests("/wzstream");
+    const int expected[] = {0, 100, 200, 400};  // 0, 500, 1000, 2000 ms scaled by 0.2
+    QSet<quint64> connections;
+    for (int i = 0; i < 4; ++i) {
+        const qint64 gap = r[i].received.msecsTo(r[i + 1].received);
+        QVERIFY2(gap >= expected[i] - 10 && gap < expected[i] + 300, qPrintable(QStringLiteral("gap %1: %2").arg(i).arg(gap)));
+        connections << r[i].connectionId;
+    }
+    QCOMPARE(connections.size(), 4);
+    QVERIFY(v->parser->get_attempts() >= 4);
+}
+
+// A stream that goes silent: the display thread's watchdog restarts the reader.
+void TestWZStreamParser::stall_restarts_reader()
+{
+    auto *display = new new_display_thread;
+    DisplaySink sink(display);
+    display->set_view_name("5");
+    display->set_buffer(300);
+    display->set_watchdogs(1000, 30000);
+    display->init_stream_parser("http", "127.0.0.1", QString::number(m_sim->httpPort()), "-1",
+                                "/wzstream?codec=h264&fps=25&stall=15", false, QString(), false, {}, {}, false, {});
+    display->start();
+    QTRY_VERIFY_WITH_TIMEOUT(sink.pictures() >= 10, 5000);
+    QVERIFY(m_sim->waitForRequest("/wzstream", 5000, 2));
+    const int before = sink.pictures();
+    QTRY_VERIFY_WITH_TIMEOUT(sink.pictures() >= before + 5, 5000);  // pictures again after the restart
+    delete display;
+    QCoreApplication::sendPostedEvents();
+}
+
+// A playback stream that drops resumes at the last key frame shown.
+void TestWZStreamParser::playback_resume_at_last_keyframe()
+{
+    // 10 fps, a key frame every 9: key frame 18 at +1.8 s, last part shown 20 at +2.0 s.
+    std::unique_ptr<View> v(open("/wzstream/playback?codec=h264&fps=10&gop=9&cam=3&starttime=20240305101112&drop=21", 0));
+    // The test's event loop runs meanwhile: the sink paints every picture.
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->requestCount("/wzstream/playback") >= 2, 8000);
+    const SimRequest second = m_sim->requests("/wzstream/playback").at(1);
+    QString key_text;
+    for (const DisplaySink::Shown &s : v->sink->shown) {
+        if (s.keyframe && s.width > 0 && s.at < second.received.toMSecsSinceEpoch())
+            key_text = s.timestamp;
+    }
+    QCOMPARE(key_text, QStringLiteral("2024-03-05 10:11:13.800"));
+    QCOMPARE(second.queryItems().value("starttime"), QStringLiteral("20240305101113"));
+    QCOMPARE(second.queryItems().value("cam"), QStringLiteral("3"));
+}
+
+// Looped playback in paced mode: the replay marker reaches the view, the view
+// reports it painted, and the reader replays.
+void TestWZStreamParser::looped_playback_replays()
+{
+    std::unique_ptr<View> v(open("/wzstream/playback?codec=h264&fps=25&frames=8", 300, "http", true));
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(v->sink->shown.begin(), v->sink->shown.end(),
+                                         [](const DisplaySink::Shown &s) { return s.timestamp == "REPLAY"; }),
+                             8000);
+    QVERIFY(m_sim->waitForRequest("/wzstream/playback", 6000, 2));
+    QVERIFY(!v->parser->is_replay_waiting());
+}
+
+void TestWZStreamParser::teardown_bounded_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<int>("buffer");
+    QTest::addColumn<bool>("loop");
+    QTest::newRow("stalled, direct") << "/wzstream?codec=h264&stall=3" << 0 << false;
+    QTest::newRow("stalled, paced") << "/wzstream?codec=h264&stall=3" << 500 << false;
+    QTest::newRow("flowing, paced") << "/wzstream?codec=hevc" << 1000 << false;
+    QTest::newRow("reader in replay wait") << "/wzstream/playback?codec=h264&frames=4" << 300 << true;
+    QTest::newRow("waiting for a reconnection") << "/wzstream?error=x" << 0 << false;
+}
+
+// Destroying a view returns quickly whatever its reader is doing; what remains
+// of the reader goes once its thread ends; every Frame is destroyed.
+void TestWZStreamParser::teardown_bounded()
+{
+    QFETCH(QString, request);
+    QFETCH(int, buffer);
+    QFETCH(bool, loop);
+    auto *display = new new_display_thread;
+    DisplaySink sink(display, {}, false);  // never paints: the replay marker stays unreported
+    display->set_buffer(buffer);
+    display->init_stream_parser("http", "127.0.0.1", QString::number(m_sim->httpPort()), "-1", request, false,
+                                QString(), loop, {}, {}, false, {});
+    QPointer<WZStreamParser> parser = display->parser();
+    if (buffer > 0)
+        display->start();
+    else
+        display->start_stream_parser();
+    QVERIFY(m_sim->waitForRequest(request.section('?', 0, 0), 5000));
+    QTest::qWait(700);
+    QElapsedTimer timer;
+    timer.start();
+    delete display;
+    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(parser.isNull(), 5000);
+    QCoreApplication::sendPostedEvents();
+}
+
+void TestWZStreamParser::tls_data()
+{
+    QTest::addColumn<bool>("authority");
+    QTest::addColumn<int>("accepted_port_offset");  // -1: nothing accepted
+    QTest::addColumn<bool>("plays");
+    QTest::newRow("embedded authority") << true << -1 << true;
+    QTest::newRow("unknown authority") << false << -1 << false;
+    QTest::newRow("accepted certificate, pinned for this server") << false << 0 << true;
+    QTest::newRow("accepted for another port only") << false << 1 << false;
+}
+
+// TLS stays verified: the embedded authority, or a certificate the operator
+// accepted for that very server. The token travels as x-auth-token.
+void TestWZStreamParser::tls()
+{
+    QFETCH(bool, authority);
+    QFETCH(int, accepted_port_offset);
+    QFETCH(bool, plays);
+    QTemporaryDir empty;
+    if (!authority)
+        CurlTls::set_authority_file(empty.filePath("none.crt"));
+    if (accepted_port_offset >= 0)
+        CurlTls::accept_certificate("127.0.0.1", m_sim->httpsPort() + accepted_port_offset,
+                                    m_sim->pki()->certificate(TestPki::Kind::IpServer));
+    std::unique_ptr<View> v(open("/wzstream?codec=jpeg&fps=25", 0, "https", false, "tok3n"));
+    if (plays) {
+        QTRY_VERIFY_WITH_TIMEOUT(v->sink->pictures() >= 3, 8000);
+        QCOMPARE(m_sim->lastRequest("/wzstream")->header("x-auth-token"), QByteArray("tok3n"));
+        QVERIFY(m_sim->lastRequest("/wzstream")->tls);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->tlsFailures() >= 1, 5000);
+        QTest::qWait(500);
+        QCOMPARE(v->sink->pictures(), 0);
+        QCOMPARE(m_sim->requestCount("/wzstream"), 0);
+    }
+    QCOMPARE(CurlTls::masked_line("x-auth-token: tok3n"), QStringLiteral("x-auth-token: ***"));
+}
+
+// An independent reader of the same bytes: ffmpeg's mpjpeg demuxer counts as many frames.
+void TestWZStreamParser::jpeg_count_matches_ffmpeg()
+{
+    const QString url = m_sim->httpUrl("/wzstream").toString() + "?codec=jpeg&paced=0&frames=30";
+    QByteArray bytes;
+    {
+        QProcess curl;
+        curl.start("curl", {"-s", "--max-time", "10", url});
+        QVERIFY(curl.waitForFinished(15000));
+        bytes = curl.readAllStandardOutput();
+    }
+    QVERIFY(bytes.size() > 1000);
+    // ffmpeg knows the image type only.
+    bytes.replace("Content-Type: frame/jpeg", "Content-Type: image/jpeg");
+    QTemporaryDir dir;
+    QFile file(dir.filePath("stream.mjpeg"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-f", "mpjpeg", "-count_frames", "-show_entries", "stream=nb_read_frames",
+                            "-of", "csv=p=0", file.fileName()});
+    QVERIFY(probe.waitForFinished(30000));
+    const int ffmpeg_frames = probe.readAllStandardOutput().trimmed().toInt();
+
+    std::deque<Frame *> queue;
+    QMutex mutex;
+    WZStreamParser reader("http", "127.0.0.1", QString::number(m_sim->httpPort()), "-1",
+                          "/wzstream?codec=jpeg&paced=0&frames=30", false, QString(), false, nullptr);
+    reader.set_name("RAW DATA");
+    reader.set_export_mode(true);
+    reader.set_max_list_size(100);
+    reader.set_frame_queue(&queue, &mutex);
+    reader.start();
+    QTRY_VERIFY_WITH_TIMEOUT(reader.isFinished(), 10000);
+    int pictures = 0;
+    for (Frame *f : queue) {
+        pictures += f->get_avframe() && f->get_avframe()->width == 320 ? 1 : 0;
+        delete f;
+    }
+    QCOMPARE(ffmpeg_frames, 30);
+    QCOMPARE(pictures, ffmpeg_frames);
+}
+
+QTEST_GUILESS_MAIN(TestWZStreamParser)
+#include "tst_wzstreamparser.moc"
