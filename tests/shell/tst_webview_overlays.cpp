@@ -6,7 +6,10 @@
 #include "videoplugin.h"
 #include "webview.h"
 
+#include <QApplication>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QWheelEvent>
 #include <QResizeEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -57,6 +60,7 @@ private slots:
     void activation();
     void withoutOverlays();
     void urlShow();
+    void ctrlWheel();
 };
 
 void TestWebViewOverlays::move_data()
@@ -197,6 +201,42 @@ void TestWebViewOverlays::urlShow()
     QVERIFY(f.canvas(3)->isVisible());
     QTest::qWait(400);
     QCOMPARE(f.sent, QStringList());
+}
+
+namespace {
+// Stands for the engine's render widget: counts the wheel events it gets.
+class WheelCounter : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int wheels = 0;
+
+protected:
+    void wheelEvent(QWheelEvent *) override { ++wheels; }
+};
+} // namespace
+
+void TestWebViewOverlays::ctrlWheel()
+{
+    WebView view(false, QString(), nullptr, false);
+    auto *child = new WheelCounter(&view);
+    auto wheel = [child]() {
+        QWheelEvent e(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(child, &e);
+    };
+    auto key = [child](QEvent::Type type) {
+        QKeyEvent e(type, Qt::Key_Control, type == QEvent::KeyPress ? Qt::ControlModifier : Qt::NoModifier);
+        QApplication::sendEvent(child, &e);
+    };
+    wheel();
+    QCOMPARE(child->wheels, 1);
+    key(QEvent::KeyPress);
+    wheel();
+    QCOMPARE(child->wheels, 1); // Ctrl held: the page never zooms
+    key(QEvent::KeyRelease);
+    wheel();
+    QCOMPARE(child->wheels, 2);
 }
 
 QTEST_MAIN(TestWebViewOverlays)
