@@ -195,6 +195,6 @@ private:
     // The deployer shortcuts of the latest toolbar build: the entries point
     // into this object, so it lives until the next build.
     std::unique_ptr<ExternalShortcuts> m_shortcuts;
-    // The placeholder start page until the real one takes tab 0.
+    // The start page's central widget, the page of tab 0.
     QWidget *m_startWidget = nullptr;
 };
