@@ -35,6 +35,8 @@ constexpr int kClientFd = 3;
 int g_socket = -1;
 std::atomic<int> g_crashingThread{0};
 CrashMessage g_message;
+// The signal stack of the thread that installs the handlers.
+alignas(16) char g_altStack[kAltStackSize];
 
 // Waits for one reply byte; async-signal-safe.
 bool waitReply(int fd, char expected, int timeoutMs)
@@ -132,7 +134,7 @@ bool installHandlers()
 {
     stack_t stack;
     __builtin_memset(&stack, 0, sizeof(stack));
-    stack.ss_sp = new char[kAltStackSize];
+    stack.ss_sp = g_altStack;
     stack.ss_size = kAltStackSize;
     ::sigaltstack(&stack, nullptr);
 

@@ -12,6 +12,21 @@
 #include <QJsonObject>
 
 namespace {
+// The servers live until the end of the process; this list owns them and frees
+// them when the process ends.
+struct ServerOwner
+{
+    ~ServerOwner() { qDeleteAll(servers); }
+    QList<ExternalServer *> servers;
+};
+
+ExternalServer *keepForProcess(ExternalServer *server)
+{
+    static ServerOwner owner;
+    owner.servers.append(server);
+    return server;
+}
+
 QString textOf(const QJsonObject &object, const char *key)
 {
     const QJsonValue value = object.value(QLatin1String(key));
@@ -67,7 +82,8 @@ void ExternalConfiguration::get_configuration_array(const QString &path)
     const QJsonArray servers = root.value(QLatin1String("wzserverlist")).toArray();
     for (const QJsonValue &entry : servers) {
         const QJsonObject server = entry.toObject();
-        m_servers.append(new ExternalServer(textOf(server, "name"), textOf(server, "address"), textOf(server, "port")));
+        m_servers.append(keepForProcess(
+            new ExternalServer(textOf(server, "name"), textOf(server, "address"), textOf(server, "port"))));
         logLine(QStringLiteral("[INFO] External Configuration :: get configuration array :: server :: #")
                 + QString::number(m_servers.size()));
     }

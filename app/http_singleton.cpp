@@ -90,6 +90,17 @@ QString Http_singleton::get_apps_url() { return QStringLiteral(LUMORA_APPS_URL);
 QString Http_singleton::product_label() { return QStringLiteral("Lumora"); }
 QString Http_singleton::settings_application_name() { return QStringLiteral("DaDaz"); }
 
+namespace {
+QString &apiKeyValue()
+{
+    static QString key = QStringLiteral(LUMORA_API_KEY);
+    return key;
+}
+} // namespace
+
+QString Http_singleton::api_key() { return apiKeyValue(); }
+void Http_singleton::set_api_key(const QString &key) { apiKeyValue() = key; }
+
 QString Http_singleton::product_name()
 {
     QString name = QString::fromLatin1(kProductName);

@@ -73,6 +73,10 @@ public:
     static QString product_label();
     static QString product_name();
     static QString settings_application_name();
+    // The key of the server check and of the destination check (32 lower-case
+    // hexadecimal digits): the build's value unless the deployment sets another.
+    static QString api_key();
+    static void set_api_key(const QString &key);
 
     // Paths and colours derived from the external path.
     QString get_settings_directory_name() const;

@@ -70,6 +70,12 @@ public:
     // Download hash journal of a recording day.
     bool log_file_hash(const DownloadFileRecord &record);
     QJsonArray get_json_array(const QString &path);
+    // Writers of one journal, in every process of the user, serialise on this
+    // lock file: "hash_", 16 hexadecimal digits of the SHA-1 of the journal
+    // path, ".lock", in a folder of the temporary directory that only the user
+    // may enter (never in the day folder, whose files the integrity check counts).
+    static QString hash_lock_folder();
+    static QString hash_lock_file(const QString &journal);
 
     // Shape zones placed on a picture rectangle; the caller owns the shapes.
     QList<Shape *> parse_shapes(const QString &text, int x0, int y0, int width, int height);

@@ -7,6 +7,7 @@
 #include <openssl/crypto.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -19,6 +20,11 @@
 
 #include <memory>
 #include <new>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -98,6 +104,28 @@ bool is_day_folder_name(const QString &date)
     return true;
 }
 
+// The lock folder, made 0700 when missing. An existing one is used only when it
+// is a real folder (no symbolic link followed) owned by this user; a looser
+// mode of our own folder is tightened.
+bool private_lock_folder(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        logLine(kLog + QStringLiteral("cannot create directory: ") + folder);
+        return false;
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    bool usable = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    if (usable && (st.st_mode & 0777) != 0700)
+        usable = ::fchmod(fd, 0700) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!usable)
+        logLine(kLog + QStringLiteral("dossier des verrous refuse (lien, proprietaire ou droits) :: ") + folder);
+    return usable;
+}
+
 bool write_file_hash(const DownloadFileRecord &record)
 {
     const QString archive = record.get_archive_path();
@@ -133,13 +161,10 @@ bool write_file_hash(const DownloadFileRecord &record)
                             {QStringLiteral("path"), relative},
                             {QStringLiteral("sha256"), sha256}};
 
-    // The lock sits beside the journal: only those who may write the journal
-    // can take or hold it.
-    if (!QDir().mkpath(day_folder)) {
-        logLine(kLog + QStringLiteral("cannot create directory: ") + day_folder);
+    const QString folder = JSONparser::hash_lock_folder();
+    if (!private_lock_folder(folder))
         return false;
-    }
-    QLockFile lock(journal + QStringLiteral(".lock"));
+    QLockFile lock(JSONparser::hash_lock_file(journal));
     lock.setStaleLockTime(kStaleLockMs);
     QElapsedTimer waited;
     waited.start();
@@ -151,6 +176,11 @@ bool write_file_hash(const DownloadFileRecord &record)
             return false;
         }
         QThread::msleep(kLockStepMs);
+    }
+
+    if (!QDir().mkpath(day_folder)) {
+        logLine(kLog + QStringLiteral("cannot create directory: ") + day_folder);
+        return false;
     }
 
     const QFileInfo before(journal);
@@ -222,6 +252,19 @@ bool JSONparser::log_file_hash(const DownloadFileRecord &record)
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker->wait();
     return written;
+}
+
+QString JSONparser::hash_lock_folder()
+{
+    // One folder per user: a folder of another user is never entered.
+    return QDir::tempPath() + QStringLiteral("/wzlocks-") + QString::number(::geteuid());
+}
+
+QString JSONparser::hash_lock_file(const QString &journal)
+{
+    const QByteArray digest = QCryptographicHash::hash(journal.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return hash_lock_folder() + QStringLiteral("/hash_") + QString::fromLatin1(digest.left(16))
+           + QStringLiteral(".lock");
 }
 
 QJsonArray JSONparser::get_json_array(const QString &path)

@@ -52,10 +52,16 @@ public:
     QString favoris_group() const;
     QString favoris_group_group() const;
 
-    // One group-path component made from outside text (a set name, an address,
-    // a login): "/" and "\" would open other groups, so they are replaced by
-    // "%2F" and "%5C". Any text without them comes back unchanged.
-    static QString escape_group_name(const QString &text);
+    // Set names, addresses and logins are appended to the group names unchanged,
+    // so a "/" in them opens groups below. These say, in French, why a name
+    // cannot be created because its keys would fall into another entry's (a set
+    // "Paris" and a set "Paris/Lyon", a set "_group" and the default set's
+    // groups); empty when the name may be used. An existing name is accepted.
+    QString favoris_set_name_error(const QString &name);
+    static QString favoris_set_name_error(const QString &name, const QStringList &existing);
+    // The same for the key of a new favourite: its address and login must not
+    // hold a "/", or the favourite would live inside another key's group.
+    static QString favoris_key_error(const QString &address, const QString &login);
 
     // Reading rules of the store: defaults are texts, converted on reading.
     static bool to_bool(const QVariant &value);
@@ -63,7 +69,7 @@ public:
 
     // For the keys of the favourites, groups and per-server options.
     QSettings &store() { return *m_settings; }
-    void sync() { m_settings->sync(); }
+    void sync();
 
     // Favourites of the current set (settings_favoris.cpp).
     QStringList get_favoris_keys();
@@ -170,6 +176,11 @@ public:
                                            const QString &srcPath, const QString &dstPath, const QString &filter);
 
 private:
+    // The store holds logins and passwords: before the file is written it is
+    // made the user's alone (created 0600 in folders created 0700; a wider mode
+    // of the user's own file is tightened).
+    void secure_store_file();
+
     bool has_favoris(const QString &key);
     bool has_group_id(const QString &id);
     void repair_favoris_ids(const QStringList &keys);
@@ -181,4 +192,6 @@ private:
 
     std::unique_ptr<QSettings> m_settings;
     QString m_current_set;
+    // Sees the store's deferred write coming and secures the file first.
+    std::unique_ptr<QObject> m_write_guard;
 };

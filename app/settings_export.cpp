@@ -51,7 +51,7 @@ Settings::FilePrompt &open_prompt()
 // The store suffix of a set display name: only "Défaut" itself is the default set.
 QString set_suffix(const QString &name)
 {
-    return name == kDefaultSetName ? QString() : Settings::escape_group_name(name);
+    return name == kDefaultSetName ? QString() : name;
 }
 
 QString file_name_part(QString text)
@@ -315,11 +315,30 @@ bool Settings::import_settings_from(const QString &fileName)
     text_value(file, path(kGlobal, kSetKey), &namedSet);
     if (namedSet == kDefaultSetName)
         namedSet.clear();
-    QStringList declaredNames;
+    Settings local;
+    QStringList localNames = local.get_global_favorites_groupnames();
+    // A set whose keys would fall into those of a set already here is refused:
+    // the two would read each other's favourites.
+    auto refused = [&](const QString &name) {
+        const QString error = favoris_set_name_error(name, localNames);
+        if (!error.isEmpty())
+            logLine(QStringLiteral("[WARN] Settings Import & Export :: import_settings :: ") + error);
+        return !error.isEmpty();
+    };
+    if (!namedSet.isEmpty() && refused(namedSet))
+        return false;
+
     QStringList suffixes;
+    bool namesChanged = false;
+    auto declare = [&](const QString &name) {
+        if (!localNames.contains(name)) {
+            localNames.append(name);
+            namesChanged = true;
+        }
+        suffixes.append(name);
+    };
     if (!namedSet.isEmpty()) {
-        declaredNames.append(namedSet);
-        suffixes.append(escape_group_name(namedSet));
+        declare(namedSet);
     } else {
         suffixes.append(QString());
         const QVariant listed = file.value(path(kGlobal, kNamesKey));
@@ -327,20 +346,9 @@ bool Settings::import_settings_from(const QString &fileName)
             listed.typeId() == QMetaType::QString || listed.typeId() == QMetaType::QStringList ? listed.toStringList()
                                                                                                : QStringList();
         for (const QString &name : names) {
-            if (name.isEmpty() || name == kDefaultSetName || declaredNames.contains(name))
+            if (name.isEmpty() || name == kDefaultSetName || suffixes.contains(name) || refused(name))
                 continue;
-            declaredNames.append(name);
-            suffixes.append(escape_group_name(name));
-        }
-    }
-
-    Settings local;
-    QStringList localNames = local.get_global_favorites_groupnames();
-    bool namesChanged = false;
-    for (const QString &name : declaredNames) {
-        if (!localNames.contains(name)) {
-            localNames.append(name);
-            namesChanged = true;
+            declare(name);
         }
     }
     if (namesChanged) {
@@ -353,8 +361,9 @@ bool Settings::import_settings_from(const QString &fileName)
     QSettings &store = *local.m_settings;
     QSet<QString> accepted{kGlobal};
     for (const QString &s : suffixes) {
-        accepted.insert(kFavoris + s);
-        accepted.insert(kGroups + s);
+        // A set name holding "/" lives in groups below its first part.
+        accepted.insert((kFavoris + s).section(QLatin1Char('/'), 0, 0, QString::SectionSkipEmpty));
+        accepted.insert((kGroups + s).section(QLatin1Char('/'), 0, 0, QString::SectionSkipEmpty));
         import_favoris(file, store, kFavoris + s);
         import_groups(file, store, kGroups + s);
     }
@@ -362,7 +371,7 @@ bool Settings::import_settings_from(const QString &fileName)
         if (!accepted.contains(top))
             logLine(QStringLiteral("[WARN] Settings Import & Export :: import_settings :: groupe ignoré : ") + top);
     }
-    store.sync();
+    local.sync();
     return true;
 }
 

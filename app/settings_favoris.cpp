@@ -53,8 +53,7 @@ bool is_port_text(const QString &text, int *port)
 
 QString Settings::compose_favoris_key(int id, const QString &address, const QString &login)
 {
-    return QString::number(id) + QLatin1Char('-') + escape_group_name(address) + QLatin1Char('-')
-           + escape_group_name(login);
+    return QString::number(id) + QLatin1Char('-') + address + QLatin1Char('-') + login;
 }
 
 QString Settings::free_favoris_key(const QString &group, int *id, const QString &rest)
@@ -143,10 +142,15 @@ int Settings::get_max_favoris_id()
 void Settings::add_favoris(const QString &label, const QString &address, const QString &login, const QString &url,
                            const QString &password)
 {
+    const QString refused = favoris_key_error(address, login);
+    if (!refused.isEmpty()) {
+        logLine(QStringLiteral("[ERROR] Settings :: add favoris :: ") + refused);
+        return;
+    }
     // After a renumbering the composed key may already name another favourite:
     // take the next free front number rather than writing into it.
     int id = get_max_favoris_id() + 1;
-    const QString rest = escape_group_name(address) + QLatin1Char('-') + escape_group_name(login);
+    const QString rest = address + QLatin1Char('-') + login;
     const QString key = free_favoris_key(favoris_group(), &id, rest);
 
     const QString group = path(favoris_group(), key);
@@ -175,7 +179,7 @@ bool Settings::set_favoris_label(const QString &key, const QString &label)
         return false;
     }
     m_settings->setValue(path(path(favoris_group(), key), kLabel), encrypt_value(label));
-    m_settings->sync();
+    sync();
     return true;
 }
 
@@ -212,8 +216,12 @@ QString Settings::set_favoris_endpoint(const QString &key, const QString &host, 
 
     const QString address = port.isEmpty() ? host : host + QLatin1Char(':') + QString::number(portNumber);
     const QString login = decrypt_value(values.value(kLogin).toString());
-    const QString newKey = key.section(QLatin1Char('-'), 0, 0) + QLatin1Char('-') + escape_group_name(address)
-                           + QLatin1Char('-') + escape_group_name(login);
+    const QString refused = favoris_key_error(address, login);
+    if (!refused.isEmpty()) {
+        logLine(QStringLiteral("[ERROR] Settings :: set favoris endpoint :: ") + refused);
+        return QString();
+    }
+    const QString newKey = key.section(QLatin1Char('-'), 0, 0) + QLatin1Char('-') + address + QLatin1Char('-') + login;
     values.insert(kAddress, encrypt_value(address));
     values.insert(kUrl, encrypt_value(url.toString()));
 
@@ -227,7 +235,7 @@ QString Settings::set_favoris_endpoint(const QString &key, const QString &host, 
         m_settings->setValue(path(newGroup, it.key()), it.value());
     if (newKey != key)
         m_settings->remove(oldGroup);
-    m_settings->sync();
+    sync();
     return newKey;
 }
 
@@ -309,7 +317,7 @@ void Settings::set_serv_migrate_from(const QString &key, const QString &scope)
     if (!has_favoris(key))
         return;
     m_settings->setValue(path(path(favoris_group(), key), kMigrateFrom), scope);
-    m_settings->sync();
+    sync();
 }
 
 void Settings::remove_serv_migrate_from(const QString &key)
@@ -317,7 +325,7 @@ void Settings::remove_serv_migrate_from(const QString &key)
     if (!has_favoris(key))
         return;
     m_settings->remove(path(path(favoris_group(), key), kMigrateFrom));
-    m_settings->sync();
+    sync();
 }
 
 QString Settings::get_serv_migrate_from(const QString &key)
@@ -394,7 +402,7 @@ void Settings::patch_position(const QString &groupName)
     const QStringList ordered = favoris_in_position_order(groupName, QString());
     for (int i = 0; i < ordered.size(); ++i)
         m_settings->setValue(path(path(favoris_group(), ordered.at(i)), kPosition), i);
-    m_settings->sync();
+    sync();
 }
 
 int Settings::get_last_group_position(const QString &groupName)

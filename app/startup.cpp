@@ -141,6 +141,8 @@ int lumoraMain(int argc, char *argv[])
     createDataDirectory();
     installMessageHandler();
     chooseRenderBackend();
+    // The web views and the Qt Quick scenes share one OpenGL context group.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     BrowserApplication application(argc, argv);
     startCrashHandler();

@@ -4,7 +4,6 @@
 #include "logger.h"
 #include "safeurl.h"
 
-#include <QRegularExpression>
 
 namespace {
 bool isDigits(const QString &text)
@@ -40,13 +39,8 @@ QString Connect::makeUrl(const QString &address, const QString &port, bool https
         https = false;
         host.remove(0, 7);
     }
-    // The address names a server: whatever path, query or fragment follows goes.
-    const int end = host.indexOf(QRegularExpression(QStringLiteral("[/?#]")));
-    if (end >= 0)
-        host.truncate(end);
-    const int at = host.lastIndexOf(QLatin1Char('@'));
-    if (at >= 0)
-        host.remove(0, at + 1);
+    // The address names a server: path, query, fragment and user information go.
+    host = SafeUrl::hostAndPort(host);
     // A port typed with the address.
     if (host.startsWith(QLatin1Char('['))) {
         const int close = host.indexOf(QLatin1Char(']'));

@@ -2,9 +2,9 @@
 
 #include "http_singleton.h"
 #include "logger.h"
-#include "lumora_build_config.h"
 #include "networkaccessmanager.h"
 #include "safeurl.h"
+#include "servercheckreply.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,20 +12,6 @@
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
-
-namespace {
-QString &apiKeyValue()
-{
-    static QString key = QStringLiteral(LUMORA_API_KEY);
-    return key;
-}
-
-QString textOf(const QJsonObject &object, const char *key)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isString() ? value.toString() : QString();
-}
-} // namespace
 
 ConnectionTest::ConnectionTest() : QObject(nullptr) {}
 
@@ -36,12 +22,12 @@ ConnectionTest::~ConnectionTest()
 
 QString ConnectionTest::api_key()
 {
-    return apiKeyValue();
+    return Http_singleton::api_key();
 }
 
 void ConnectionTest::set_api_key(const QString &key)
 {
-    apiKeyValue() = key;
+    Http_singleton::set_api_key(key);
 }
 
 void ConnectionTest::setUrls(const QString &url_server, const QString &url_connection)
@@ -87,10 +73,8 @@ void ConnectionTest::urlExists(const QString &url, const QString &path, int time
     logLine(QStringLiteral("[INFO] Test connection :: urlExists :: url :: ") + SafeUrl::forLog(url));
     logLine(QStringLiteral("[INFO] Test connection :: urlExists :: url API :: ") + path);
 
-    // The root: scheme and authority; the user information never goes out.
-    const QUrl parsed(url);
-    const QString root = parsed.scheme() + QStringLiteral("://")
-        + parsed.authority(QUrl::FullyEncoded | QUrl::RemoveUserInfo);
+    // The root: scheme, host and port; the user information never goes out.
+    const QString root = SafeUrl::serverRoot(url);
     logLine(QStringLiteral("[INFO] Test connection :: urlExists :: url server :: ") + root);
 
     deleteTimer();
@@ -113,6 +97,7 @@ void ConnectionTest::urlExists(const QString &url, const QString &path, int time
     connect(m_manager, &QNetworkAccessManager::finished, this, &ConnectionTest::get_response);
     connect(m_manager, &NetworkAccessManager::ssl_fail, this, &ConnectionTest::sslFail);
     connect(m_manager, &NetworkAccessManager::stop_timer, this, &ConnectionTest::stop_timer);
+    connect(m_manager, &NetworkAccessManager::restart_timer, this, &ConnectionTest::restart_timer);
     connect(m_manager, &NetworkAccessManager::register_ssl_warning, this, &ConnectionTest::do_register_ssl_warning);
 
     m_manager->setUseCaCertificate(m_useCa);
@@ -122,12 +107,18 @@ void ConnectionTest::urlExists(const QString &url, const QString &path, int time
 
     m_reply = m_manager->post(request, body);
 
-    if (timeout_ms > 0) {
-        m_timer = new QTimer(this);
-        m_timer->setSingleShot(true);
-        connect(m_timer, &QTimer::timeout, this, &ConnectionTest::timeout);
-        m_timer->start(timeout_ms);
-    }
+    m_timeoutMs = timeout_ms;
+    armTimer();
+}
+
+void ConnectionTest::armTimer()
+{
+    if (m_timeoutMs <= 0)
+        return;
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &ConnectionTest::timeout);
+    m_timer->start(m_timeoutMs);
 }
 
 void ConnectionTest::get_response(QNetworkReply *reply)
@@ -138,17 +129,13 @@ void ConnectionTest::get_response(QNetworkReply *reply)
 
     deleteTimer();
 
-    QByteArray bytes = reply->readAll();
-    const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    const QJsonObject object = QJsonDocument::fromJson(QString::fromUtf8(bytes).toUtf8()).object();
+    const ServerCheckReply answer = ServerCheckReply::read(reply->readAll());
     const QNetworkReply::NetworkError error = reply->error();
     const QString errorString = SafeUrl::forLog(reply->errorString());
 
     logLine(QStringLiteral("[INFO] Test connection :: get response :: origin  ") + SafeUrl::forLog(reply->url()));
 
-    if (object.isEmpty()) {
+    if (answer.empty) {
         if (error == QNetworkReply::NoError) {
             logText("[INFO] Test connection :: get response :: Connection error : response empty");
             // The message is for the user only once no other path is left to try.
@@ -172,7 +159,7 @@ void ConnectionTest::get_response(QNetworkReply *reply)
         return;
     }
 
-    const QString korvaneErr = textOf(object, "korvane_err");
+    const QString &korvaneErr = answer.korvane_err;
     if (!korvaneErr.isEmpty()) {
         if (korvaneErr.contains(QLatin1String("failure")) || korvaneErr.contains(QLatin1String("failed"))) {
             logText("[INFO] Test connection :: get response :: Connection success");
@@ -189,28 +176,15 @@ void ConnectionTest::get_response(QNetworkReply *reply)
         return;
     }
 
-    bool vpn = false;
-    bool protection = false;
-    QString vpnDomain;
-    const QString connectionType = textOf(object, "connection_type");
-    logLine(QStringLiteral("[INFO] Test connection :: get response :: JSON connection_type :: ") + connectionType);
-    if (!connectionType.isEmpty())
-        vpn = true;
-    const QString domain = textOf(object, "vpn_domain");
-    if (!domain.isEmpty()) {
-        logLine(QStringLiteral("[INFO] Test connection :: get response :: vpn domain :: ") + domain);
-        vpnDomain = domain;
-        vpn = true;
-    }
-    const QString state = textOf(object, "state");
-    if (!state.isEmpty()) {
-        logLine(QStringLiteral("[INFO] Test connection :: get response :: state :: ") + state);
-        if (state.contains(QLatin1String("installation")))
-            vpn = true;
-    }
-    const QString appProtection = textOf(object, "wzappprotection");
-    if (!appProtection.isEmpty())
-        protection = appProtection == QLatin1String("1");
+    logLine(QStringLiteral("[INFO] Test connection :: get response :: JSON connection_type :: ")
+            + answer.connection_type);
+    if (!answer.vpn_domain.isEmpty())
+        logLine(QStringLiteral("[INFO] Test connection :: get response :: vpn domain :: ") + answer.vpn_domain);
+    if (!answer.state.isEmpty())
+        logLine(QStringLiteral("[INFO] Test connection :: get response :: state :: ") + answer.state);
+    const bool vpn = answer.vpn();
+    const bool protection = answer.app_protection();
+    const QString &vpnDomain = answer.vpn_domain;
 
     if (error != QNetworkReply::NoError) {
         logLine(QStringLiteral("[INFO] Test connection :: get response :: Connection error :: ") + errorString);
@@ -249,6 +223,16 @@ void ConnectionTest::sslFail()
 void ConnectionTest::stop_timer()
 {
     deleteTimer();
+}
+
+void ConnectionTest::restart_timer()
+{
+    // The certificate question was answered: the request still pending gets the
+    // whole time-out again, so a server that then holds it cannot hang the check.
+    if (!m_reply || m_reply->isFinished())
+        return;
+    deleteTimer();
+    armTimer();
 }
 
 void ConnectionTest::timeout()

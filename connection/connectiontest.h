@@ -22,8 +22,8 @@ public:
     static QString primaryPath() { return QStringLiteral("/bin/wzservercheck.php"); }
     static QString fallbackPath() { return QStringLiteral("/cgi-bin/wzapictrl"); }
 
-    // The key the servers expect in the check (32 lower-case hexadecimal
-    // digits); the build's value unless the deployment gives another.
+    // The key the servers expect in the check: the application's one key
+    // setting (Http_singleton::api_key), shared with the destination check.
     static QString api_key();
     static void set_api_key(const QString &key);
 
@@ -53,13 +53,16 @@ public slots:
     void sslErrors();
     void sslFail();
     void stop_timer();
+    void restart_timer();
     void do_register_ssl_warning(QString text);
 
 private:
+    void armTimer();
     void deleteTimer();
     void releaseManager(bool now);
 
     QTimer *m_timer = nullptr;
+    int m_timeoutMs = 0;
     bool m_https = false;
     QString m_urlConnection;
     QString m_urlServer;

@@ -83,7 +83,10 @@ public:
 signals:
     void ssl_error();
     void ssl_fail();
+    // Around the certificate question: the owner's time-out stops before it
+    // and starts again once the user has answered.
     void stop_timer();
+    void restart_timer();
     void register_ssl_warning(QString text);
 
 public slots:

@@ -254,7 +254,8 @@ void NetworkAccessManager::sslErrors(QNetworkReply *reply, QList<QSslError> erro
     if (!self || !guard)
         return;
 
-    // 9. The answer.
+    // 9. The answer; the request goes on (or fails) under the owner's time-out again.
+    emit restart_timer();
     if (answer == SslPrompter::Answer::Refused) {
         logText("[INFO] Network controller :: sslErrors :: send ssl_fail");
         emit ssl_fail();

@@ -8,6 +8,12 @@ if [ -x "$build/tools/korvane-sim/korvane-sim" ]; then
   sim_pid=$!
   echo "Enregistreur simulé : https://127.0.0.1:8443 (et http://127.0.0.1:8080)"
 fi
+# The web engine refuses its sandbox to root; only this script, never the
+# program, switches it off, and only for a root session.
+if [ "$(id -u)" = 0 ]; then
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+  echo "Session root : bac à sable du moteur web désactivé pour ce lancement"
+fi
 "$build/lumora" "$@"
 rc=$?
 [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null

@@ -1,33 +1,39 @@
 #include "browserapplication.h"
+#include "commandline.h"
 
-#include "messageboxsslprompter.h"
-#include "networkaccessmanager.h"
-
+#include "connectiontest.h"
+#include "downloadbinary.h"
+#include "downloadmanager.h"
 #include "http_singleton.h"
 #include "logger.h"
 #include "mainwindow.h"
+#include "messageboxsslprompter.h"
+#include "networkaccessmanager.h"
 #include "settings.h"
+#include "updatedialog.h"
 
-#include <QDebug>
 #include <QFileDialog>
+#include <QPixmap>
 #include <QScreen>
 #include <QSysInfo>
 #include <QTimer>
 
 namespace {
 constexpr int kFirstUpdateCheckMs = 5000;
+constexpr int kServerCheckTimeoutMs = 15000;
 
-QString valueOf(const QString &argument, const QString &option)
+DownloadManager *g_downloadManager = nullptr;
+
+QString title()
 {
-    QString value = argument;
-    return value.remove(option);
+    return Http_singleton::product_name() + QLatin1Char(' ') + Http_singleton::app_version();
 }
-}
+
+} // namespace
 
 BrowserApplication::BrowserApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
-    const QString title = Http_singleton::product_name() + QLatin1Char(' ') + Http_singleton::app_version();
-    logLine(QStringLiteral("[INFO] Application :: START ") + title);
+    logLine(QStringLiteral("[INFO] Application :: START ") + title());
     logText("[INFO] Application :: INFORMATIONS");
     logLine(QStringLiteral("[INFO] Application :: product        ") + QSysInfo::prettyProductName());
     logLine(QStringLiteral("[INFO] Application :: arch           ") + QSysInfo::currentCpuArchitecture());
@@ -45,18 +51,19 @@ BrowserApplication::BrowserApplication(int &argc, char **argv) : QApplication(ar
 
     // Favourites export and import ask for their file over the current main window.
     Settings::set_file_prompts(
-        [](const QString &title, const QString &path, const QString &filter) {
-            return QFileDialog::getSaveFileName(instance()->getWindow(), title, path, filter);
+        [](const QString &caption, const QString &path, const QString &filter) {
+            return QFileDialog::getSaveFileName(instance()->getWindow(), caption, path, filter);
         },
-        [](const QString &title, const QString &path, const QString &filter) {
-            return QFileDialog::getOpenFileName(instance()->getWindow(), title, path, filter);
+        [](const QString &caption, const QString &path, const QString &filter) {
+            return QFileDialog::getOpenFileName(instance()->getWindow(), caption, path, filter);
         });
 }
 
 BrowserApplication::~BrowserApplication()
 {
-    for (const QPointer<MainWindow> &window : std::as_const(m_windows))
+    for (const QPointer<MainWindow> &window : std::as_const(windows))
         delete window.data();
+    delete m_connectionTest;
 }
 
 BrowserApplication *BrowserApplication::instance()
@@ -64,108 +71,91 @@ BrowserApplication *BrowserApplication::instance()
     return static_cast<BrowserApplication *>(QCoreApplication::instance());
 }
 
+DownloadManager *BrowserApplication::getDownloadManager()
+{
+    if (!g_downloadManager)
+        g_downloadManager = new DownloadManager(nullptr);
+    return g_downloadManager;
+}
+
 void BrowserApplication::parseCommandLine()
 {
-    Http_singleton *context = Http_singleton::instance();
-    const QString title = Http_singleton::product_name() + QLatin1Char(' ') + Http_singleton::app_version();
-    const QStringList arguments = QCoreApplication::arguments();
-    for (const QString &raw : arguments) {
-        const QString argument = QString::fromUtf8(raw.toLocal8Bit());
-        if (argument.contains(QLatin1String("--fullscreen"))) {
-            m_fullScreen = true;
-            logText("[INFO] Application :: parameters :: set fullscreen");
-        } else if (argument.contains(QLatin1String("--url"))) {
-            m_connectUrl = valueOf(argument, QStringLiteral("--url="));
-            logLine(QStringLiteral("[INFO] Application :: parameters :: connect url :: ") + m_connectUrl);
-        } else if (argument.contains(QLatin1String("--debug"))) {
-            context->set_log_level(1);
-        } else if (argument.contains(QLatin1String("--remote-debug-port="))) {
-            bool ok = false;
-            const int port = valueOf(argument, QStringLiteral("--remote-debug-port=")).toInt(&ok);
-            if (ok && port >= 1 && port <= 65535) {
-                context->set_remote_debug_port(port);
-                logLine(QStringLiteral("[INFO] Application :: parameters :: remote debugging enabled on 127.0.0.1:")
-                        + QString::number(port));
-            } else {
-                logText("[WARN] Application :: parameters :: invalid --remote-debug-port value, remote debugging disabled");
-            }
-        } else if (argument.contains(QLatin1String("--streamingport"))) {
-            const QString port = valueOf(argument, QStringLiteral("--streamingport="));
-            if (!port.isEmpty())
-                context->set_streaming_port(port);
-        } else if (argument.contains(QLatin1String("--kiosk="))) {
-            m_fullScreen = true;
-            context->set_kiosk_mode(true);
-            context->set_gpu_decode(false);
-            m_connectUrl = valueOf(argument, QStringLiteral("--kiosk="));
-        } else if (argument.contains(QLatin1String("--cameras_limit"))) {
-            bool ok = false;
-            const int limit = valueOf(argument, QStringLiteral("--cameras_limit=")).toInt(&ok);
-            if (ok)
-                context->set_cameras_limit(limit);
-        } else if (argument.contains(QLatin1String("--gpu-decode"))) {
-            context->set_gpu_decode(true);
-        } else if (argument.contains(QLatin1String("--size="))) {
-            const QString value = valueOf(argument, QStringLiteral("--size="));
-            if (value.contains(QLatin1Char('x'))) {
-                const QStringList parts = value.split(QLatin1Char('x'));
-                m_kioskSize = QSize(parts.value(0).toInt(), parts.value(1).toInt());
-            }
-        } else if (argument.contains(QLatin1String("--user_path="))) {
-            context->set_user_path(valueOf(argument, QStringLiteral("--user_path=")));
-        } else if (argument.contains(QLatin1String("--version"))) {
-            qDebug() << title;
-        } else if (argument.contains(QLatin1String("--external_path="))) {
-            context->set_external_path(valueOf(argument, QStringLiteral("--external_path=")));
-        } else if (argument.contains(QLatin1String("--disable_autoupdate"))) {
-            context->set_autoupdate_enabled(false);
-        } else if (argument.contains(QLatin1String("--packet_type="))) {
-            const QString type = valueOf(argument, QStringLiteral("--packet_type="));
-            context->set_packet_type(type);
-            if (type.contains(QLatin1String("rpm")) || type.contains(QLatin1String("deb"))) {
-                context->set_standalone(false);
-                logText("[INFO] Application :: parameters :: set app standalone to FALSE");
-            }
-        }
-    }
+    CommandLine line;
+    line.parse(QCoreApplication::arguments());
+    fullScreen = line.fullScreen;
+    connectUrl = line.connectUrl;
+    kioskSize = line.kioskSize;
 }
 
 void BrowserApplication::dropClosedWindows()
 {
-    for (int i = m_windows.size() - 1; i >= 0; --i) {
-        if (m_windows.at(i).isNull())
-            m_windows.removeAt(i);
+    for (int i = windows.size() - 1; i >= 0; --i) {
+        if (windows.at(i).isNull())
+            windows.removeAt(i);
     }
 }
 
-MainWindow *BrowserApplication::newMainWindow(bool connectScreen)
+void BrowserApplication::ensureConnectionTest(MainWindow *window)
+{
+    if (m_connectionTest)
+        return;
+    m_connectionTest = new ConnectionTest();
+    connect(m_connectionTest, qOverload<QString, QString, bool>(&ConnectionTest::connectError), this,
+            &BrowserApplication::checkWzapictrlConnect);
+    connect(m_connectionTest, &ConnectionTest::ssl_error, this, &BrowserApplication::checkConnect);
+    connect(m_connectionTest, qOverload<QString, QString, bool>(&ConnectionTest::isConnected), window,
+            qOverload<QString, QString, bool>(&MainWindow::connection));
+    connect(m_connectionTest, qOverload<QString, QString, bool, QString, bool>(&ConnectionTest::isConnected), window,
+            qOverload<QString, QString, bool, QString, bool>(&MainWindow::connection));
+}
+
+MainWindow *BrowserApplication::newMainWindow(bool _connectScreen)
 {
     dropClosedWindows();
-    m_connectScreen = connectScreen;
-    logLine(QStringLiteral("[INFO] Application :: new window :: ") + QLatin1String(connectScreen ? "1" : "0"));
-    auto *window = new MainWindow();
-    m_connectScreen = false;
-    m_windows.prepend(window);
-    if (connectScreen) {
+    connectScreen = _connectScreen;
+    logLine(QStringLiteral("[INFO] Application :: new window :: ") + QLatin1String(_connectScreen ? "1" : "0"));
+    if (_connectScreen) {
+        auto *window = new MainWindow();
+        currentWindow = window;
+        ensureConnectionTest(window);
+        window->setConnection(true);
+        if (!connectUrl.isEmpty()) {
+            m_connectionTest->set_use_ca_certificate(false);
+            checkConnect(connectUrl, false);
+        }
+        connectScreen = false;
+        windows.prepend(window);
         placeConnectionWindow(window);
     } else if (!Http_singleton::instance()->is_kiosk_mode()) {
         logText("[INFO] Application :: new window :: add window");
+        auto *window = new MainWindow();
+        currentWindow = window;
+        windows.prepend(window);
     } else {
         logText("[INFO] Application :: new window :: kiosk mode");
-        if (m_kioskSize.width() > 0 && m_kioskSize.height() > 0) {
+        auto *window = new MainWindow();
+        currentWindow = window;
+        ensureConnectionTest(window);
+        if (!connectUrl.isEmpty()) {
+            m_connectionTest->set_use_ca_certificate(false);
+            checkConnect(connectUrl, false);
+        }
+        connectScreen = false;
+        windows.prepend(window);
+        if (kioskSize.width() > 0 && kioskSize.height() > 0) {
             logLine(QStringLiteral("[INFO] Application :: new window :: set minimum size ")
-                    + QString::number(m_kioskSize.width()) + QLatin1Char('x') + QString::number(m_kioskSize.height()));
-            window->setMinimumSize(m_kioskSize);
+                    + QString::number(kioskSize.width()) + QLatin1Char('x') + QString::number(kioskSize.height()));
+            window->setMinimumSize(kioskSize);
         }
         logText("[INFO] Application :: new window :: show fullscreen");
         window->showFullScreen();
     }
-    return m_windows.first();
+    return windows.first();
 }
 
 void BrowserApplication::placeConnectionWindow(MainWindow *window)
 {
-    if (m_fullScreen) {
+    if (fullScreen) {
         logText("[INFO] Application :: new window :: show full screen");
         window->showFullScreen();
         return;
@@ -184,7 +174,11 @@ void BrowserApplication::placeConnectionWindow(MainWindow *window)
     for (int i = 0; i < screens.size(); ++i) {
         const QRect available = screens.at(i)->availableGeometry();
         logLine(QStringLiteral("[INFO] Application :: new window :: screen %1 :: geometry %2x%3 - %4x%5")
-                    .arg(i).arg(available.x()).arg(available.y()).arg(available.width()).arg(available.height()));
+                    .arg(i)
+                    .arg(available.x())
+                    .arg(available.y())
+                    .arg(available.width())
+                    .arg(available.height()));
         if (available.contains(rect)) {
             logLine(QStringLiteral("[INFO] Application :: new window :: screen %1 contain previous geometry").arg(i));
             match = true;
@@ -196,7 +190,10 @@ void BrowserApplication::placeConnectionWindow(MainWindow *window)
             rect = primary->availableGeometry();
     }
     logLine(QStringLiteral("[INFO] Application :: new window :: set geometry :: %1,%2 // %3x%4")
-                .arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()));
+                .arg(rect.x())
+                .arg(rect.y())
+                .arg(rect.width())
+                .arg(rect.height()));
     window->setGeometry(rect);
     if (maximized) {
         logText("[INFO] Application :: new window :: show maximized");
@@ -207,36 +204,134 @@ void BrowserApplication::placeConnectionWindow(MainWindow *window)
     }
 }
 
+MainWindow *BrowserApplication::newMainWindow(bool _connectScreen, bool autoConnectEnable, int x, int y, int width,
+                                              int height, int maximized)
+{
+    dropClosedWindows();
+    connectScreen = _connectScreen;
+    logLine(QStringLiteral("[INFO] Application :: new window with size :: ")
+            + QLatin1String(_connectScreen ? "1" : "0"));
+    auto *window = new MainWindow();
+    currentWindow = window;
+    if (_connectScreen) {
+        window->setConnection(autoConnectEnable);
+        connectScreen = false;
+        windows.prepend(window);
+        if (fullScreen) {
+            logText("[INFO] Application :: new window with size :: show full screen");
+            window->showFullScreen();
+        } else {
+            window->setGeometry(QRect(x, y, width, height));
+            if (maximized != 0) {
+                logText("[INFO] Application :: new window with size :: show maximized");
+                window->showMaximized();
+            } else {
+                logText("[INFO] Application :: new window with size :: show default");
+                window->show();
+            }
+        }
+    } else {
+        windows.prepend(window);
+    }
+    return windows.first();
+}
+
 MainWindow *BrowserApplication::getWindow()
 {
     dropClosedWindows();
-    if (m_windows.isEmpty())
+    if (windows.isEmpty())
         newMainWindow(false);
-    for (int i = 0; i < m_windows.size(); ++i) {
-        if (m_windows.at(i)->isActiveWindow()) {
+    for (int i = 0; i < windows.size(); ++i) {
+        if (windows.at(i)->isActiveWindow()) {
             logLine(QStringLiteral("[INFO] Application :: get window :: %1 is active").arg(i));
-            return m_windows.at(i);
+            return windows.at(i);
         }
     }
     logText("[INFO] Application :: get window :: return default");
-    return m_windows.first();
+    return windows.first();
 }
 
 QList<MainWindow *> BrowserApplication::getWindows()
 {
     dropClosedWindows();
-    QList<MainWindow *> windows;
-    for (auto it = m_windows.crbegin(); it != m_windows.crend(); ++it)
-        windows.append(it->data());
-    return windows;
+    QList<MainWindow *> list;
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        list.append(it->data());
+    return list;
+}
+
+void BrowserApplication::checkConnect(QString url_auto_connect, bool isHttps)
+{
+    const QUrl url(url_auto_connect);
+    int port = url.port();
+    if (port < 0)
+        port = url.scheme().contains(QLatin1String("https")) ? 443 : 80;
+    const QString server = url.scheme() + QStringLiteral("://") + url.host() + QLatin1Char(':') + QString::number(port);
+    logLine(QStringLiteral("[INFO] Application :: check connect :: url :: ") + server);
+    if (!m_connectionTest)
+        return;
+    m_connectionTest->setUrls(server, url_auto_connect);
+    m_connectionTest->urlExists(server, ConnectionTest::primaryPath(), kServerCheckTimeoutMs, isHttps);
+}
+
+void BrowserApplication::checkWzapictrlConnect(QString serveur, QString url_autoconnect, bool isHttps)
+{
+    if (!m_connectionTest)
+        return;
+    disconnect(m_connectionTest, qOverload<QString, QString, bool>(&ConnectionTest::connectError), this,
+               &BrowserApplication::checkWzapictrlConnect);
+    m_connectionTest->setUrls(serveur, url_autoconnect);
+    m_connectionTest->urlExists(serveur, ConnectionTest::fallbackPath(), kServerCheckTimeoutMs, isHttps);
 }
 
 void BrowserApplication::startAutoUpdate()
 {
     Http_singleton *context = Http_singleton::instance();
-    if (!context->is_autoupdate_enabled() || context->is_kiosk_mode() || m_autoUpdateScheduled)
+    if (!context->is_autoupdate_enabled() || context->is_kiosk_mode() || updater)
         return;
-    m_autoUpdateScheduled = true;
     context->set_update_available(true);
-    QTimer::singleShot(kFirstUpdateCheckMs, this, &BrowserApplication::autoUpdateCheckDue);
+    updater = new DownloadBinary(Http_singleton::app_version(), getWindow(), this);
+    updater->setQuitAfterLaunch(true);
+    updater->setMajorUpgradeProbe(true);
+    connect(updater, &DownloadBinary::updateAvailable, this, &BrowserApplication::onUpdateAvailable);
+    connect(updater, &DownloadBinary::updateCheckFailed, this, [](QString error) {
+        logLine(QStringLiteral("[WARN] Auto Update :: check failed :: ") + error);
+        Http_singleton::instance()->set_update_available(false);
+    });
+    QTimer::singleShot(kFirstUpdateCheckMs, Qt::CoarseTimer, updater, &DownloadBinary::checkForUpdates);
+}
+
+void BrowserApplication::onUpdateAvailable(QVersionNumber, QVersionNumber, QString, QUrl, QString)
+{
+    updateFound = true;
+    updateSummary = updater ? updater->updateSummary() : QString();
+    Http_singleton::instance()->set_update_available(true);
+    logLine(QStringLiteral("[INFO] Auto Update :: update available :: ") + updateSummary);
+    for (const QPointer<MainWindow> &window : std::as_const(windows)) {
+        if (window)
+            window->show_update_notice(updateSummary);
+    }
+}
+
+void BrowserApplication::showUpdateDialog()
+{
+    if (!updater || updateDialogOpen || !updater->hasPendingUpdate())
+        return;
+    updateDialogOpen = true;
+    MainWindow *window = getWindow();
+    updater->setParentWidget(window);
+    auto *dialog = new UpdateDialog(updater, window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this] { updateDialogOpen = false; });
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+QIcon BrowserApplication::defaultTabIcon(QUrl url)
+{
+    Q_UNUSED(url);
+    if (defaultIcon.isNull())
+        defaultIcon = QIcon(QStringLiteral(":/imgs/defaulticon2.png"));
+    return QIcon(defaultIcon.pixmap(16, 16, QIcon::Normal, QIcon::Off));
 }

@@ -1,15 +1,22 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QUrl>
+#include <QVersionNumber>
 
+class ConnectionTest;
+class DownloadBinary;
+class DownloadManager;
 class MainWindow;
 
-// The application object: reads the command line into the application context
-// and keeps the main windows, newest first.
+// The application object: reads the command line into the application context,
+// checks the start address, keeps the main windows (newest first) and creates
+// them, runs the automatic update check and hands out the download manager.
 class BrowserApplication : public QApplication
 {
     Q_OBJECT
@@ -18,35 +25,53 @@ public:
     ~BrowserApplication() override;
 
     static BrowserApplication *instance();
+    static DownloadManager *getDownloadManager();
 
-    void setImportUrl(const QString &url) { m_connectUrl = url; }
-    QString connectUrl() const { return m_connectUrl; }
-    bool isFullScreen() const { return m_fullScreen; }
-    QSize kioskSize() const { return m_kioskSize; }
-
+    void setImportUrl(QString url) { connectUrl = url; }
     MainWindow *getWindow();
     QList<MainWindow *> getWindows();
+    void startAutoUpdate();
+    void showUpdateDialog();
+    QIcon defaultTabIcon(QUrl url);
 
-    // Whether startAutoUpdate scheduled the first update check.
-    bool isAutoUpdateScheduled() const { return m_autoUpdateScheduled; }
+    bool is_first_show_done() const { return firstShowDone; }
+    void set_first_show_done(bool done) { firstShowDone = done; }
+    bool is_update_found() const { return updateFound; }
+    QString get_update_summary() const { return updateSummary; }
+    bool is_update_dialog_open() const { return updateDialogOpen; }
+
+    QString get_connect_url() const { return connectUrl; }
+    bool is_full_screen() const { return fullScreen; }
+    QSize get_kiosk_size() const { return kioskSize; }
+    DownloadBinary *get_updater() const { return updater; }
+    ConnectionTest *get_connection_test() const { return m_connectionTest; }
 
 public slots:
-    MainWindow *newMainWindow(bool connectScreen);
-    void startAutoUpdate();
-
-signals:
-    // The first update check is due; the updater connects here.
-    void autoUpdateCheckDue();
+    MainWindow *newMainWindow(bool _connectScreen);
+    MainWindow *newMainWindow(bool connectScreen, bool autoConnectEnable, int x, int y, int width, int height,
+                              int maximized);
+    void checkConnect(QString url_auto_connect, bool isHttps);
+    void checkWzapictrlConnect(QString serveur, QString url_autoconnect, bool isHttps);
+    void onUpdateAvailable(QVersionNumber current, QVersionNumber remote, QString notes, QUrl packageUrl,
+                           QString sha256);
 
 private:
     void parseCommandLine();
     void dropClosedWindows();
+    void ensureConnectionTest(MainWindow *window);
     void placeConnectionWindow(MainWindow *window);
 
-    bool m_fullScreen = false;
-    bool m_connectScreen = true;
-    bool m_autoUpdateScheduled = false;
-    QString m_connectUrl;
-    QSize m_kioskSize = QSize(-1, -1);
-    QList<QPointer<MainWindow>> m_windows;
+    bool firstShowDone = false;
+    ConnectionTest *m_connectionTest = nullptr;
+    QList<QPointer<MainWindow>> windows;
+    bool connectScreen = true;
+    bool fullScreen = false;
+    QIcon defaultIcon;
+    QString connectUrl;
+    MainWindow *currentWindow = nullptr;
+    QSize kioskSize = QSize(-1, -1);
+    DownloadBinary *updater = nullptr;
+    bool updateFound = false;
+    bool updateDialogOpen = false;
+    QString updateSummary;
 };

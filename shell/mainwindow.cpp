@@ -1,14 +1,379 @@
 #include "mainwindow.h"
 
+#include "bandeau_display.h"
+#include "browserapplication.h"
+#include "centralwidget_wzdownload.h"
+#include "crashfilechecker.h"
+#include "download_presentation.h"
+#include "downloadmanager.h"
+#include "downloadmultiitems_presentation.h"
+#include "externalshortcuts.h"
 #include "http_singleton.h"
+#include "logger.h"
+#include "maintoolbar.h"
+#include "settings.h"
+#include "tabbar.h"
+#include "tabwidget.h"
+#include "webview.h"
+#include "wzdownload_log.h"
+#include "wztheme.h"
 
-#include <QLabel>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QNetworkProxyFactory>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+#include <limits>
+
+namespace {
+constexpr int kSettleMs = 500;
+
+std::function<void()> &resume_notice()
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(Http_singleton::product_name());
-    auto *page = new QLabel(Http_singleton::product_name(), this);
-    page->setAlignment(Qt::AlignCenter);
-    setCentralWidget(page);
+    static std::function<void()> notice;
+    return notice;
+}
+
+const char *kToolbarStyle =
+    "QToolBar { background-color:#333333; border:none; padding:1px 3px; spacing:2px; }"
+    "QToolBar::separator { background:#454545; width:1px; margin:3px 5px; }"
+    "QToolButton { background:transparent; border:none; border-radius:6px; padding:2px 5px; margin:0px; }"
+    "QToolButton:hover { background:rgba(33,150,243,0.18); }"
+    "QToolButton:pressed { background:rgba(33,150,243,0.30); }"
+    "QToolButton:checked { background:rgba(33,150,243,0.28); }"
+    "QToolButton::menu-indicator { width:7px; height:7px; subcontrol-position: bottom right; subcontrol-origin: "
+    "padding; bottom:1px; right:1px; }";
+}
+
+MainWindow::MainWindow() : QMainWindow(nullptr)
+{
+    logText("[INFO] Main Window ::Constructor");
+    m_tabWidget = new TabWidget(this);
+
+    {
+        Settings settings;
+        const bool useSystem = settings.get_use_system_proxy();
+        logLine(QStringLiteral("[INFO] Main Window :: Proxy use system configuration ")
+                + QLatin1String(useSystem ? "1" : "0"));
+        QNetworkProxyFactory::setUseSystemConfiguration(useSystem);
+    }
+
+    int minimumWidth = 1600;
+    int minimumHeight = 900;
+    if (QScreen *primary = QGuiApplication::primaryScreen()) {
+        const QRect available = primary->availableGeometry();
+        logLine(QStringLiteral("[INFO] Main Window :: minimum size :: available geometry %1x%2")
+                    .arg(available.width())
+                    .arg(available.height()));
+        minimumWidth = qMin(available.width(), 1600);
+        minimumHeight = qMin(available.height(), 900);
+    }
+    logLine(QStringLiteral("[INFO] Main Window :: minimum size :: %1x%2").arg(minimumWidth).arg(minimumHeight));
+    setMinimumSize(minimumWidth, minimumHeight);
+
+    m_title = Http_singleton::product_name() + QLatin1Char(' ') + Http_singleton::app_version();
+    setWindowTitle(m_title);
+
+    auto *central = new QWidget(this);
+    // The strip's colour shows around the corner toolbar.
+    central->setObjectName(QStringLiteral("mainCentral"));
+    central->setAttribute(Qt::WA_StyledBackground);
+    central->setStyleSheet(QStringLiteral("QWidget#mainCentral { background:#333333; }"));
+    auto *layout = new QVBoxLayout(central);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tabWidget);
+    setCentralWidget(central);
+
+    m_mainToolbar = new MainToolbar(this);
+    m_mainToolbar->setFixedWidth(width());
+    m_mainToolbar->setIconSize(QSize(20, 20));
+    m_mainToolbar->setStyleSheet(QLatin1String(kToolbarStyle));
+    m_tabWidget->setCornerWidget(m_mainToolbar, Qt::TopRightCorner);
+
+    TabBar *bar = m_tabWidget->tab_bar();
+    connect(bar, &TabBar::load_toolbar, this, &MainWindow::load_toolbar);
+    connect(bar, &QTabBar::currentChanged, this, &MainWindow::adjustLocation);
+    connect(bar, &TabBar::display_search_toolbar, this, &MainWindow::display_search_toolbar);
+    connect(bar, &TabBar::tabbar_raw_download, this, &MainWindow::display_raw_download);
+    connect(bar, &TabBar::tabbar_wz_transcode, this, &MainWindow::display_wz_transcode);
+    connect(bar, &TabBar::tabbar_show_vivezozu, this, &MainWindow::display_vivezozu_new_version);
+    connect(bar, &TabBar::tabbar_register_manual_favoris, this, &MainWindow::register_manual_favoris);
+    connect(m_mainToolbar, &MainToolbar::signalMousePressEvent, this, &MainWindow::catch_tabwidget_mousepressevent);
+    connect(this, &MainWindow::set_search_text, bar, &TabBar::get_search_text);
+    connect(this, &MainWindow::set_search_next_text, bar, &TabBar::get_search_next_text);
+    connect(this, &MainWindow::set_search_previous_text, bar, &TabBar::get_search_previous_text);
+    connect(bar, &TabBar::tabbar_send_wzlog, this, &MainWindow::send_wzlog);
+    connect(bar, &TabBar::tabbar_analyse_tab, this, &MainWindow::analyse_current_tab);
+    connect(this, &MainWindow::event_window_move, m_tabWidget, &TabWidget::event_window_move);
+    connect(this, &MainWindow::event_window_move_finished, m_tabWidget, &TabWidget::event_window_move_finished);
+    connect(this, &MainWindow::event_window_resize_finished, m_tabWidget, &TabWidget::event_window_resize_finished);
+    connect(this, &MainWindow::event_window_resize, m_tabWidget, &TabWidget::event_window_resize);
+    connect(this, &MainWindow::event_window_activate, m_tabWidget, &TabWidget::event_window_activate);
+    connect(this, &MainWindow::event_window_deactivate, m_tabWidget, &TabWidget::event_window_deactivate);
+    connect(this, &MainWindow::event_window_hide, m_tabWidget, &TabWidget::event_window_hide);
+    connect(this, &MainWindow::event_window_show, m_tabWidget, &TabWidget::event_window_show);
+    connect(this, &MainWindow::event_show_url, m_tabWidget, &TabWidget::event_show_url);
+    connect(this, &MainWindow::event_window_unload_video_plugins, m_tabWidget,
+            &TabWidget::event_window_unload_video_plugins);
+
+    logText("[INFO] Main Window ::Constructor DONE");
+    CrashFileChecker::check();
+
+    m_resizeTimer = new QTimer();
+    m_resizeTimer->setSingleShot(true);
+    connect(m_resizeTimer, &QTimer::timeout, this, &MainWindow::event_window_resize_finished);
+    m_moveTimer = new QTimer();
+    m_moveTimer->setSingleShot(true);
+    connect(m_moveTimer, &QTimer::timeout, this, &MainWindow::move_security);
+
+    installEventFilter(this);
+    setAttribute(Qt::WA_MouseTracking);
+}
+
+MainWindow::~MainWindow()
+{
+    delete m_resizeTimer;
+    delete m_moveTimer;
+}
+
+void MainWindow::set_resume_notice(std::function<void()> notice)
+{
+    resume_notice() = std::move(notice);
+}
+
+void MainWindow::setConnection(bool autoConnect)
+{
+    logText("[INFO] Main Window :: set Connection");
+    QWidget *startPage = create_start_page();
+    m_startContainer = new QWidget(this);
+    m_startLayout = new QHBoxLayout(m_startContainer);
+    m_startLayout->setSpacing(0);
+    m_startLayout->setContentsMargins(0, 0, 0, 0);
+    m_startLayout->addWidget(startPage);
+    m_startContainer->setAcceptDrops(true);
+    m_startContainer->setStyleSheet(QStringLiteral("background:#1B1B1B"));
+    BrowserApplication *application = BrowserApplication::instance();
+    if (application && application->is_update_found())
+        start_page_show_update_banner(application->get_update_summary());
+    m_tabWidget->addTab(m_startContainer, QString());
+    m_tabWidget->createFalseView(false, QString(), false, false, QString(), false);
+    logText("[INFO] Main Window :: Connection Screen displayed");
+    if (autoConnect)
+        start_page_auto_connect();
+}
+
+bool MainWindow::eventFilter(QObject *object, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::NonClientAreaMouseButtonRelease:
+        m_resizeTimer->stop();
+        emit event_window_activate();
+        if (m_resizing) {
+            logText("[INFO] Main Window :: event filter :: resizing finished");
+            m_resizing = false;
+            emit event_window_resize_finished();
+        }
+        if (m_moving) {
+            logText("[INFO] Main Window :: event filter :: move finished");
+            m_moving = false;
+            m_moveTimer->stop();
+            emit event_window_move_finished();
+        }
+        break;
+    case QEvent::Show:
+        logText("[INFO] Main Window :: event filter :: Show");
+        if (!isMinimized())
+            emit event_window_activate();
+        break;
+    case QEvent::Hide:
+        logText("[INFO] Main Window :: event filter :: Hide");
+        emit event_window_hide();
+        break;
+    case QEvent::WindowDeactivate:
+        emit event_window_deactivate();
+        break;
+    case QEvent::WindowActivate:
+        if (m_moving) {
+            logText("[INFO] Main Window :: event filter :: Window Activate during move :: move finished");
+            m_moving = false;
+            m_moveTimer->stop();
+            emit event_window_move_finished();
+        }
+        logText("[INFO] Main Window :: event filter :: Window Activate with no move");
+        if (m_resizing) {
+            logText("[INFO] Main Window :: event filter :: Window Activate :: resizing finished");
+            m_resizing = false;
+        }
+        emit event_window_activate();
+        break;
+    case QEvent::Move: {
+        const QPoint position = mapToGlobal(contentsRect().topLeft());
+        if (m_lastPosition.isNull())
+            m_lastPosition = position;
+        emit event_window_move(m_lastPosition, position);
+        m_moving = true;
+        m_lastPosition = position;
+        m_moveTimer->start(kSettleMs);
+        break;
+    }
+    case QEvent::WindowStateChange: {
+        const Qt::WindowStates state = windowState();
+        if (state == Qt::WindowMaximized || state == Qt::WindowNoState) {
+            logText("[INFO] Main Window :: event filter :: Window Maximized");
+            emit event_window_activate();
+            m_resizeTimer->stop();
+            if (state == Qt::WindowMaximized || isActiveWindow())
+                m_resizeTimer->start();
+            m_resizing = false;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        logText("[INFO] Main Window :: event filter ::  MouseButtonRelease");
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton)
+            logText("[INFO] Main Window :: event filter :: MidButton pressed");
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(object, event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    m_resizing = true;
+    emit event_window_resize(event);
+    m_resizeTimer->start(kSettleMs);
+    if (m_startContainer && m_tabWidget->currentIndex() == 0)
+        start_page_set_window_size(event->size());
+}
+
+void MainWindow::resizing_done()
+{
+    logText("[INFO] Main Window :: resizing done");
+    emit event_window_activate();
+    if (m_resizing) {
+        logText("[INFO] Main Window :: resizing done :: resizing finished");
+        m_resizing = false;
+    }
+    m_moving = false;
+    m_moveTimer->stop();
+}
+
+void MainWindow::move_security()
+{
+    logText("[INFO] Main Window :: move security");
+    if (m_moving) {
+        logText("[INFO] Main Window :: move security :: set move finished");
+        m_moving = false;
+        m_moveTimer->stop();
+        emit event_window_move_finished();
+    }
+    emit event_window_activate();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    logText("[INFO] Main Window :: closeEvent");
+    if (Centralwidget_wzdownload *panel = m_tabWidget->get_download_panel()) {
+        Download_presentation *presentation = panel->download_presentation;
+        if (presentation && presentation->active_downloads_count() > 0) {
+            if (!presentation->ask_cancel_downloads(this)) {
+                event->ignore();
+                return;
+            }
+            logText("[INFO] Main Window :: YES to CANCEL DOWNLOAD");
+            WZDownload_log::clear_download_log();
+        }
+    }
+    logText("[INFO] Main Window :: closeEvent :: quit");
+    if (m_workspaceWorker) {
+        m_workspaceWorker->deleteLater();
+        m_workspaceWorker = nullptr;
+    }
+
+    const QRect rect = geometry();
+    const bool maximized = isMaximized();
+    {
+        Settings settings;
+        settings.set_main_window_geometry(rect.x(), rect.y(), rect.width(), rect.height(), maximized);
+    }
+    logLine(QStringLiteral("[INFO] Main Window :: closeEvent :: register geometry :: %1x%2x%3x%4x%5")
+                .arg(rect.x())
+                .arg(rect.y())
+                .arg(rect.width())
+                .arg(rect.height())
+                .arg(maximized ? 1 : 0));
+
+    WZDownload_log::clear_finished();
+    clear_download_manager_settings();
+    event->accept();
+
+    if (m_bandeau) {
+        logText("[INFO] Main Window :: closeEvent :: close bandeau");
+        disconnect(m_bandeau, &Bandeau_display::bandeau_closed, this, &MainWindow::bandeau_closed);
+        m_bandeau->close_window();
+        m_bandeau->deleteLater();
+        m_bandeau = nullptr;
+    }
+    for (int i = 0; i < m_tabWidget->count(); ++i) {
+        if (WebView *view = m_tabWidget->view_at(i)) {
+            logLine(QStringLiteral("[INFO] Main Window :: closeEvent :: unload plugins in view ") + QString::number(i));
+            view->unload_all_plugins();
+        }
+    }
+    logText("[INFO] Main Window :: closeEvent :: close all tabs");
+    m_tabWidget->closeAllTabs();
+    logText("[INFO] Main Window :: closeEvent :: delete tabs container");
+    m_tabWidget->deleteLater();
+    logText("[INFO] Main Window :: closeEvent :: delete ");
+    deleteLater();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    BrowserApplication *application = BrowserApplication::instance();
+    if (!application || application->is_first_show_done())
+        return;
+    application->set_first_show_done(true);
+
+    const QList<DownloadFileRecord> records = WZDownload_log::get_downloading_files();
+    if (records.isEmpty())
+        return;
+    // A wider sum than the sizes: many large files must not wrap the total.
+    qint64 total = 0;
+    for (const DownloadFileRecord &record : records) {
+        bool ok = false;
+        const int size = record.get_file_size().toInt(&ok);
+        if (ok)
+            total += size;
+    }
+
+    if (resume_notice()) {
+        resume_notice()();
+    } else {
+        QMessageBox box;
+        box.setStyleSheet(WzTheme::dialogStyleSheet());
+        box.setText(tr("Téléchargements détectés"));
+        box.setInformativeText(tr("Reprise automatique des téléchargements"));
+        box.addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
+        box.setIcon(QMessageBox::Information);
+        box.exec();
+    }
+
+    auto *item = new DownloadMultiItems_Presentation(records, records.first().get_archive_path());
+    item->setType(QStringLiteral("multi"));
+    if (total > 0) {
+        logLine(QStringLiteral("[INFO] Main Window :: set full datasize ") + QString::number(total));
+        item->set_full_datasize(total);
+    }
+    display_download_details(item);
 }

@@ -1,11 +1,200 @@
 #pragma once
 
-#include <QMainWindow>
+#include "downloadmultiitems_presentation.h"
+#include "presentation_interface.h"
 
-// A main window of the program. Closing it destroys it.
+#include <QList>
+#include <QMainWindow>
+#include <QPoint>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class Bandeau_display;
+class BandeauConfig;
+class ExternalShortcuts;
+class MainConnectionWidget;
+class MainToolbar;
+class QAction;
+class QHBoxLayout;
+class QLineEdit;
+class QTimer;
+class QToolBar;
+class ScanWidget;
+class TabWidget;
+class WebView;
+
+// A top-level window of the client: the tab widget with the start page in
+// tab 0, server pages and native panels in the others, and the main toolbar in
+// the corner of the tab strip. Turns its window events into the event_window_*
+// signals that keep the pages' native overlays in place.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    MainWindow();
+    ~MainWindow() override;
+
+    TabWidget *get_tab_widget() const { return m_tabWidget; }
+    QToolBar *get_url_toolbar() const { return m_urlToolbar; }
+    MainToolbar *get_main_toolbar() const { return m_mainToolbar; }
+    QToolBar *get_search_toolbar() const { return m_searchToolbar; }
+    ScanWidget *get_scanner() const { return m_scanner; }
+    QWidget *get_start_container() const { return m_startContainer; }
+    QAction *get_banner_action() const { return m_bandeauAction; }
+    QAction *get_proxy_action() const { return m_proxyAction; }
+    QAction *get_render_action() const { return m_renderAction; }
+    QAction *get_update_badge() const { return m_updateBadge; }
+    Bandeau_display *get_bandeau() const { return m_bandeau; }
+
+    void show_update_notice(QString summary);
+    void show_update_badge();
+    void add_custom_shortcuts(bool separator_first);
+    void add_render_engine_menu();
+    void open_bandeau(WebView *view);
+    void adopt_bandeau(Bandeau_display *banner);
+    void release_bandeau(Bandeau_display *banner);
+    void request_user_json();
+    void register_favorite_from_session(QVariant result);
+
+    // The silhouette of an icon in one colour (white and transparent pixels
+    // stay out of it).
+    static QIcon silhouette(const QString &path, const QColor &color);
+
+    // Tests acknowledge the download-resume notice in place of the message box.
+    static void set_resume_notice(std::function<void()> notice);
+
+signals:
+    void reload_favoris();
+    void set_search_text(QString text);
+    void set_search_previous_text(QString text);
+    void set_search_next_text(QString text);
+    void event_window_move(QPoint old_pos, QPoint new_pos);
+    void event_window_resize(QResizeEvent *event);
+    void event_window_activate();
+    void event_window_deactivate();
+    void event_window_hide();
+    void event_window_show();
+    void event_show_url(bool shown, int height);
+    void event_window_unload_video_plugins();
+    void event_window_move_finished();
+    void event_window_resize_finished();
+
+public slots:
+    // Window, start page and window events.
+    void resizeEvent(QResizeEvent *event) override;
+    void resizing_done();
+    void move_security();
+    void setConnection(bool autoConnect);
+
+    // Toolbar and menus (mainwindow_toolbar.cpp).
+    void adjustLocation();
+    void load_toolbar();
+    void on_menuAlt_triggered();
+    void display_search_toolbar();
+    void search_text(QString text);
+    void search_next_text();
+    void search_previous_text();
+    void setup_wzscan();
+    void slotDownloadManager();
+    void open_external_shortcut();
+    void set_network_proxy();
+    void set_hardware_decode(QString value);
+    void send_wzlog();
+    void analyse_current_tab();
+
+    // Connection flow (mainwindow_connection.cpp).
+    void connection(QString url_server, QString url_connection, bool is_vpn, QString vpn_domain,
+                    bool app_protection);
+    void connection(QString url_server, QString url_connection, bool is_vpn, QString vpn_domain);
+    void connection(QString url_server, QString url_connection, bool is_vpn);
+    void setBrowser(QString _url_server, QString _url_connection, bool is_vpn, QString vpn_domain,
+                    bool app_protection, bool from_workspace_restore);
+    void setBrowser(QString _url_server, QString _url_connection, bool is_vpn, QString vpn_domain,
+                    bool app_protection);
+    void setBrowser(QString _url_server, QString _url_connection, bool is_vpn, QString vpn_domain);
+    void setBrowser(QString _url_server, QString _url_connection, bool is_vpn);
+    void changeLocation();
+    void connect_scanned_ip(QString ip, QString port);
+    void open_external_url();
+    void on_webview_session_ready();
+    void check_register_favorite();
+    void check_pin_code(QString pin);
+    void register_manual_favoris();
+    void save_userworkspace();
+    void load_userworkspace();
+    void clone_tab();
+    void back_tab();
+
+    // Banner and panels (mainwindow_panels.cpp).
+    void on_action_bandeau_display_triggered();
+    void on_action_bandeau_config_triggered();
+    void bandeau_display_camera(QString url, QString key);
+    void bandeau_closed();
+    void bandeau_closed_and_restart();
+    void bandeau_configuration_closed();
+    void catch_tabwidget_mousepressevent(QMouseEvent *event);
+    void display_download_details();
+    void display_download_details(QList<Presentation_Interface *> items);
+    void display_download_details(DownloadMultiItems_Presentation *item);
+    void display_wz_transcode();
+    void display_vivezozu_new_version();
+    void display_raw_download();
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // The start page in tab 0 (mainwindow_startpage.cpp): its widget and the
+    // few calls the window makes on it.
+    QWidget *create_start_page();
+    void start_page_set_window_size(QSize size);
+    void start_page_show_update_banner(QString summary);
+    bool start_page_banner_dismissed() const;
+    void start_page_auto_connect();
+    void start_page_check_connect(QString server, bool isHttps);
+
+    void clear_toolbar();
+    void add_toolbar_entry(const QString &text, const QString &icon, void (MainWindow::*slot)());
+    void add_proxy_entry();
+    void remove_url_toolbar();
+    void remove_search_toolbar(bool clear_highlights);
+    void create_download_panel(const QList<Presentation_Interface *> &items);
+    void make_panel_current(QWidget *panel);
+
+    TabWidget *m_tabWidget = nullptr;
+    QLineEdit *m_urlLine = nullptr;
+    QLineEdit *m_searchLine = nullptr;
+    QPointer<MainConnectionWidget> m_startPage;
+    ScanWidget *m_scanner = nullptr;
+    QWidget *m_startContainer = nullptr;
+    QHBoxLayout *m_startLayout = nullptr;
+    QToolBar *m_urlToolbar = nullptr;
+    QToolBar *m_searchToolbar = nullptr;
+    MainToolbar *m_mainToolbar = nullptr;
+    QAction *m_favorisAction = nullptr;
+    QAction *m_bandeauAction = nullptr;
+    QAction *m_proxyAction = nullptr;
+    QAction *m_renderAction = nullptr;
+    QPointer<QAction> m_updateBadge;
+    Bandeau_display *m_bandeau = nullptr;
+    BandeauConfig *m_bandeauConfig = nullptr;
+    QObject *m_workspaceWorker = nullptr; // the UserWorkspace_utility of the last save
+    QTimer *m_resizeTimer = nullptr;
+    QTimer *m_moveTimer = nullptr;
+    QString m_title;
+    bool m_resizing = false;
+    bool m_moving = false;
+    QPoint m_lastPosition;
+    // The deployer shortcuts of the latest toolbar build: the entries point
+    // into this object, so it lives until the next build.
+    std::unique_ptr<ExternalShortcuts> m_shortcuts;
+    // The placeholder start page until the real one takes tab 0.
+    QWidget *m_startWidget = nullptr;
 };

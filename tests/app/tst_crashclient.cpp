@@ -38,15 +38,30 @@ QStringList filesUnder(const QString &root)
     return files;
 }
 
-// The crash itself, in a child so the test survives it.
+// The crash itself, in a child so the test survives it. Under the sanitizers
+// undefined behaviour ends the program before the fault: the signal is raised.
+#ifdef LUMORA_SANITIZE
+constexpr bool kFaultsRaised = true;
+#else
+constexpr bool kFaultsRaised = false;
+#endif
+
 [[gnu::noinline]] void writeThroughNull()
 {
+    if (kFaultsRaised) {
+        ::raise(SIGSEGV);
+        return;
+    }
     volatile int *volatile pointer = nullptr;
     *pointer = 1;
 }
 
 [[gnu::noinline]] void divideByZero()
 {
+    if (kFaultsRaised) {
+        ::raise(SIGFPE);
+        return;
+    }
     int zero = 0;
     int one = 1;
     asm volatile("" : "+r"(zero), "+r"(one));
@@ -143,7 +158,7 @@ void TestCrashClient::crashLeavesDump()
     QVERIFY(content.contains("signal: " + QByteArray::number(signal) + " "));
     QVERIFY(content.contains("program: " + QFile::encodeName(QCoreApplication::applicationFilePath())));
     QVERIFY(content.contains("--- maps\n"));
-    if (how == 0)
+    if (how == 0 && !kFaultsRaised)
         QVERIFY(content.contains("address: 0x0\n"));
 }
 

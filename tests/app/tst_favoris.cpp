@@ -18,7 +18,10 @@ private slots:
     void firstFavouritesOfASet();
     void keyComposition_data();
     void keyComposition();
+    void slashInKeyRefused_data();
+    void slashInKeyRefused();
     void addNeverWritesIntoAnotherFavourite();
+    void handWrittenStoreReads_data();
     void handWrittenStoreReads();
     void undecipherableValuesReadEmpty();
     void missingPositionsArePatchedOnAdd();
@@ -92,9 +95,7 @@ void TestFavoris::keyComposition_data()
     QTest::newRow("bracketed IPv6") << "[fe80::1]:8443" << "admin" << "3-[fe80::1]:8443-admin";
     QTest::newRow("accents and spaces") << "caméra est" << "opérateur 2" << "3-caméra est-opérateur 2";
     QTest::newRow("percent stays") << "h%2Fx" << "a%b" << "3-h%2Fx-a%b";
-    QTest::newRow("slash in login") << "10.0.0.1" << "site/admin" << "3-10.0.0.1-site%2Fadmin";
-    QTest::newRow("backslash in login") << "10.0.0.1" << "DOMAINE\\jean" << "3-10.0.0.1-DOMAINE%5Cjean";
-    QTest::newRow("slash in address") << "h/../network_proxy" << "u" << "3-h%2F..%2Fnetwork_proxy-u";
+    QTest::newRow("backslash in login") << "10.0.0.1" << "DOMAINE\\jean" << "3-10.0.0.1-DOMAINE\\jean";
     QTest::newRow("empty login") << "10.0.0.1" << "" << "3-10.0.0.1-";
 }
 
@@ -118,6 +119,36 @@ void TestFavoris::keyComposition()
     QCOMPARE(settings.store().childGroups(), QStringList{"favoris"});
 }
 
+// A "/" in the key would put the favourite inside another key's group: the
+// favourite "3-10.0.0.1-site" would read the values of login "site/admin".
+void TestFavoris::slashInKeyRefused_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("login");
+    QTest::newRow("slash in login") << "10.0.0.1" << "site/admin";
+    QTest::newRow("trailing slash in login") << "10.0.0.1" << "site/";
+    QTest::newRow("slash in address") << "h/../network_proxy" << "u";
+}
+
+void TestFavoris::slashInKeyRefused()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, login);
+    const QString message = QStringLiteral("L'adresse et l'identifiant d'un favori ne peuvent pas contenir « / ».");
+    QCOMPARE(Settings::favoris_key_error(address, login), message);
+    QCOMPARE(Settings::favoris_key_error("10.0.0.1", "DOMAINE\\jean"), QString());
+
+    // After a renumbering the next id is 1, the front number of this key.
+    StoreFixture::writeRawFavourite("1-10.0.0.1-site", "0");
+    Settings settings;
+    LogCapture log;
+    settings.add_favoris("Serveur", address, login, "https://h/", QString());
+    QVERIFY(log.has("[ERROR] Settings :: add favoris :: " + message));
+    QCOMPARE(settings.store().allKeys(),
+             (QStringList{"favoris/1-10.0.0.1-site/0", "favoris/1-10.0.0.1-site/2", "favoris/1-10.0.0.1-site/4"}));
+    QCOMPARE(settings.get_favoris("1-10.0.0.1-site").label, QStringLiteral("label 1-10.0.0.1-site"));
+}
+
 void TestFavoris::addNeverWritesIntoAnotherFavourite()
 {
     // After a renumbering the key "1-h-u" carries the id 0: the next id is 1 and
@@ -133,34 +164,55 @@ void TestFavoris::addNeverWritesIntoAnotherFavourite()
     QCOMPARE(settings.get_favoris("2-h-u").id, 2);
 }
 
+// A store as an earlier installation wrote it: the set name appended to the
+// group names unchanged, a "/" in it opening a group below its first part.
+void TestFavoris::handWrittenStoreReads_data()
+{
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<QByteArray>("setText");
+    QTest::addColumn<QByteArray>("favorisSection");
+    QTest::addColumn<QByteArray>("groupSection");
+    QTest::addColumn<QByteArray>("below");
+    QTest::newRow("Site A") << "Site A" << QByteArray("Site A") << QByteArray("favorisSite%20A")
+                            << QByteArray("favoris_groupSite%20A") << QByteArray();
+    QTest::newRow("Paris/Lyon") << "Paris/Lyon" << QByteArray("Paris/Lyon") << QByteArray("favorisParis")
+                                << QByteArray("favoris_groupParis") << QByteArray("Lyon\\");
+}
+
 void TestFavoris::handWrittenStoreReads()
 {
+    QFETCH(QString, set);
+    QFETCH(QByteArray, setText);
+    QFETCH(QByteArray, favorisSection);
+    QFETCH(QByteArray, groupSection);
+    QFETCH(QByteArray, below);
     const TextCipher cipher(TextCipher::settingsKey());
     auto enc = [&](const char *text) { return cipher.encryptToBase64(QString::fromUtf8(text)).toLatin1(); };
+    const QByteArray fav = below + "7-10.1.2.3%3A8443-admin\\";
     m_store->writeIni("[global_favorites]\n"
-                      "global_favorites_current_groupname=Site A\n"
-                      "global_favorites_groupnames=Site A, D\xc3\xa9" "faut\n"
+                      "global_favorites_current_groupname=" + setText + "\n"
+                      "global_favorites_groupnames=" + setText + ", D\xc3\xa9" "faut\n"
                       "\n"
-                      "[favorisSite%20A]\n"
-                      "7-10.1.2.3%3A8443-admin\\0=7\n"
-                      "7-10.1.2.3%3A8443-admin\\1=" + enc("admin") + "\n"
-                      "7-10.1.2.3%3A8443-admin\\2=" + enc("Quai n\xc2\xb0" "3") + "\n"
-                      "7-10.1.2.3%3A8443-admin\\3=" + enc("10.1.2.3:8443") + "\n"
-                      "7-10.1.2.3%3A8443-admin\\4=" + enc("https://10.1.2.3:8443/index.php?a=1") + "\n"
-                      "7-10.1.2.3%3A8443-admin\\5=" + enc("mdp") + "\n"
-                      "7-10.1.2.3%3A8443-admin\\serv_auto_connect=true\n"
-                      "7-10.1.2.3%3A8443-admin\\serv_group=Quais\n"
-                      "7-10.1.2.3%3A8443-admin\\serv_group_position=4\n"
-                      "7-10.1.2.3%3A8443-admin\\serv_ishttps=true\n"
-                      "7-10.1.2.3%3A8443-admin\\serv_port=8443\n"
-                      "7-10.1.2.3%3A8443-admin\\serv_ssl_expiration_date=20271231235959|AB:CD\n"
+                      "[" + favorisSection + "]\n"
+                      + fav + "0=7\n"
+                      + fav + "1=" + enc("admin") + "\n"
+                      + fav + "2=" + enc("Quai n\xc2\xb0" "3") + "\n"
+                      + fav + "3=" + enc("10.1.2.3:8443") + "\n"
+                      + fav + "4=" + enc("https://10.1.2.3:8443/index.php?a=1") + "\n"
+                      + fav + "5=" + enc("mdp") + "\n"
+                      + fav + "serv_auto_connect=true\n"
+                      + fav + "serv_group=Quais\n"
+                      + fav + "serv_group_position=4\n"
+                      + fav + "serv_ishttps=true\n"
+                      + fav + "serv_port=8443\n"
+                      + fav + "serv_ssl_expiration_date=20271231235959|AB:CD\n"
                       "\n"
-                      "[favoris_groupSite%20A]\n"
-                      "2\\group_name=Quais\n"
-                      "2\\group_color=#00ff8800\n"
-                      "2\\group_collapsed=true\n");
+                      "[" + groupSection + "]\n"
+                      + below + "2\\group_name=Quais\n"
+                      + below + "2\\group_color=#00ff8800\n"
+                      + below + "2\\group_collapsed=true\n");
     Settings settings;
-    QCOMPARE(settings.current_set(), QStringLiteral("Site A"));
+    QCOMPARE(settings.current_set(), set);
     QCOMPARE(settings.get_favoris_keys(), QStringList{"7-10.1.2.3:8443-admin"});
     const FavorisRecord record = settings.get_favoris("7-10.1.2.3:8443-admin");
     QCOMPARE(record.id, 7);

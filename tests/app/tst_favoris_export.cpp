@@ -34,7 +34,9 @@ private slots:
     void importedGroupsKeepLocalLists();
     void importOverALocalFavourite_data();
     void importOverALocalFavourite();
+    void handWrittenFileImports_data();
     void handWrittenFileImports();
+    void importRefusesAClashingSet();
     void strayLinesCostOnlyThemselves();
     void copyWithGroupMergesByName();
     void copySettingsCopiesEveryKey();
@@ -535,37 +537,59 @@ void TestFavorisExport::importOverALocalFavourite()
     QCOMPARE(record.ssl_expiration_date, marksKept ? QStringLiteral("20301231235959|AA") : QString());
 }
 
+// A file in the documented layout, as another installation writes it: the set
+// name appended unchanged, a "/" in it opening a group below its first part.
+void TestFavorisExport::handWrittenFileImports_data()
+{
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<QByteArray>("favorisSection");
+    QTest::addColumn<QByteArray>("groupSection");
+    QTest::addColumn<QByteArray>("below");
+    QTest::newRow("Site Nord") << "Site Nord" << QByteArray("favorisSite%20Nord")
+                               << QByteArray("favoris_groupSite%20Nord") << QByteArray();
+    QTest::newRow("Paris/Lyon") << "Paris/Lyon" << QByteArray("favorisParis") << QByteArray("favoris_groupParis")
+                                << QByteArray("Lyon\\");
+}
+
 void TestFavorisExport::handWrittenFileImports()
 {
-    // A file in the documented layout, as another installation writes it.
+    QFETCH(QString, set);
+    QFETCH(QByteArray, favorisSection);
+    QFETCH(QByteArray, groupSection);
+    QFETCH(QByteArray, below);
     const TextCipher cipher(TextCipher::settingsKey());
     auto enc = [&](const char *text) { return cipher.encryptToBase64(QString::fromUtf8(text)).toLatin1(); };
+    const QByteArray fav = below + "3-192.168.10.4%3A443-exploitation\\";
     QFile file(filePath("hand.wzfav"));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[global_favorites]\n"
-               "global_favorites_groupname=Site Nord\n"
+               "global_favorites_groupname=" + set.toUtf8() + "\n"
                "\n"
-               "[favorisSite%20Nord]\n"
-               "3-192.168.10.4%3A443-exploitation\\0=3\n"
-               "3-192.168.10.4%3A443-exploitation\\1=" + enc("exploitation") + "\n"
-               "3-192.168.10.4%3A443-exploitation\\2=" + enc("Poste de garde") + "\n"
-               "3-192.168.10.4%3A443-exploitation\\3=" + enc("192.168.10.4:443") + "\n"
-               "3-192.168.10.4%3A443-exploitation\\4=" + enc("https://192.168.10.4:443/") + "\n"
-               "3-192.168.10.4%3A443-exploitation\\serv_group=Entr\xc3\xa9" "es\n"
-               "3-192.168.10.4%3A443-exploitation\\serv_group_position=0\n"
-               "3-192.168.10.4%3A443-exploitation\\serv_ishttps=true\n"
-               "3-192.168.10.4%3A443-exploitation\\serv_port=443\n"
+               "[" + favorisSection + "]\n"
+               + fav + "0=3\n"
+               + fav + "1=" + enc("exploitation") + "\n"
+               + fav + "2=" + enc("Poste de garde") + "\n"
+               + fav + "3=" + enc("192.168.10.4:443") + "\n"
+               + fav + "4=" + enc("https://192.168.10.4:443/") + "\n"
+               + fav + "serv_group=Entr\xc3\xa9" "es\n"
+               + fav + "serv_group_position=0\n"
+               + fav + "serv_ishttps=true\n"
+               + fav + "serv_port=443\n"
                "\n"
-               "[favoris_groupSite%20Nord]\n"
-               "0\\group_collapsed=false\n"
-               "0\\group_color=#00ff8800\n"
-               "0\\group_name=Entr\xc3\xa9" "es\n");
+               "[" + groupSection + "]\n"
+               + below + "0\\group_collapsed=false\n"
+               + below + "0\\group_color=#00ff8800\n"
+               + below + "0\\group_name=Entr\xc3\xa9" "es\n");
     file.close();
 
     m_target->use();
+    LogCapture log;
     QVERIFY(Settings::import_settings_from(filePath("hand.wzfav")));
+    QVERIFY(!log.has("groupe ignoré"));
     Settings target;
-    QCOMPARE(target.current_set(), QStringLiteral("Site Nord"));
+    QCOMPARE(target.get_global_favorites_groupnames(), (QStringList{"Défaut", set}));
+    QCOMPARE(target.current_set(), set);
+    QCOMPARE(target.get_favoris_keys(), QStringList{"3-192.168.10.4:443-exploitation"});
     QCOMPARE(target.get_group_names(), QStringList{"Entrées"});
     QCOMPARE(target.get_group_color("0"), QStringLiteral("#00ff8800"));
     QCOMPARE(target.get_favoris_list_for_group("Entrées"), QStringList{"3-192.168.10.4:443-exploitation"});
@@ -578,10 +602,36 @@ void TestFavorisExport::handWrittenFileImports()
     QCOMPARE(record.https, true);
 
     // Exported again, the same layout comes out.
-    QVERIFY(Settings::export_settings_to(filePath("again.wzfav"), "Site Nord", "favoris", QString()));
+    QVERIFY(Settings::export_settings_to(filePath("again.wzfav"), set, "favoris", QString()));
     const QByteArray again = fileText("again.wzfav");
-    QVERIFY(again.contains("[favorisSite%20Nord]\n3-192.168.10.4%3A443-exploitation\\0=3\n"));
-    QVERIFY(again.contains("0\\group_name=Entr\xc3\xa9" "es\n"));
+    QVERIFY2(again.contains("[" + favorisSection + "]\n" + fav + "0=3\n"), again.constData());
+    QVERIFY(again.contains(below + "0\\group_name=Entr\xc3\xa9" "es\n"));
+}
+
+// A set whose favourites would fall into those of a set already here is not
+// imported: the store keeps its sets as they were.
+void TestFavorisExport::importRefusesAClashingSet()
+{
+    m_target->use();
+    {
+        Settings target;
+        target.set_global_favorites_groupnames({"Défaut", "Paris"});
+        target.set_global_favorites_current_groupname("Paris");
+    }
+    Settings().add_favoris("Gare", "10.0.0.9", "ops", "https://10.0.0.9/", QString());
+    const QByteArray before = m_target->iniText();
+
+    QFile file(filePath("lyon.wzfav"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[global_favorites]\nglobal_favorites_groupname=Paris/Lyon\n\n"
+               "[favorisParis]\nLyon\\0-h-u\\0=0\nLyon\\0-h-u\\2=" + Settings::encrypt_value("Quai").toLatin1() + "\n");
+    file.close();
+    LogCapture log;
+    QVERIFY(!Settings::import_settings_from(filePath("lyon.wzfav")));
+    QVERIFY(log.has("[WARN] Settings Import & Export :: import_settings :: Le nom « Paris/Lyon » ne peut pas être "
+                    "utilisé : les favoris de ce jeu se mêleraient à ceux du jeu « Paris »."));
+    QCOMPARE(m_target->iniText(), before);
+    QCOMPARE(Settings().get_favoris_keys(), QStringList{"0-10.0.0.9-ops"});
 }
 
 void TestFavorisExport::strayLinesCostOnlyThemselves()

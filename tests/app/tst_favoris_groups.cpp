@@ -300,10 +300,12 @@ void TestFavorisGroups::moveToSetRefusals()
     QCOMPARE(settings.get_favoris_keys(), (QStringList{"0-a-u", "1-b-u"}));
     QCOMPARE(settings.store().childGroups(), QStringList{"favoris"});
 
-    // A set whose name holds a slash stays one group.
+    // A set whose name holds a slash keeps its name in the group path as it is.
     settings.move_favoris_to_set("1-b-u", "Nord/Sud");
-    QCOMPARE(settings.store().childGroups(), (QStringList{"favoris", "favorisNord%2FSud"}));
-    QCOMPARE(Settings::escape_group_name("Nord/Sud"), QStringLiteral("Nord%2FSud"));
+    QCOMPARE(settings.store().childGroups(), (QStringList{"favoris", "favorisNord"}));
+    settings.set_global_favorites_current_groupname("Nord/Sud");
+    QCOMPARE(Settings().get_favoris_keys(), QStringList{"0-b-u"});
+    QVERIFY(settings.store().contains("favorisNord/Sud/0-b-u/2"));
 }
 
 void TestFavorisGroups::setsKeepTheirOwnFavourites()

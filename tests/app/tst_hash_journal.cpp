@@ -5,7 +5,9 @@
 #include "encrypt.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -18,6 +20,9 @@
 #include <QTimer>
 
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The encrypted per-day hash journal under concurrent writers.
 class TestHashJournal : public QObject
@@ -37,7 +42,12 @@ private slots:
     void emptyJournal();
     void readArray_data();
     void readArray();
-    void lockBesideJournal();
+    void lockInPrivateFolder();
+    void lockFolderModes_data();
+    void lockFolderModes();
+    void lockFolderRefused_data();
+    void lockFolderRefused();
+    void dayFolderListingUnchanged();
     void threadsLoseNothing();
     void processesLoseNothing();
     void guiKeepsRunningWhileWaiting();
@@ -46,11 +56,13 @@ private slots:
 private:
     QString day() const { return m_root + "/2024-03-05"; }
     QString journal() const { return day() + "/hash.json"; }
+    QString lockFolder() const { return m_tmp + "/wzlocks-" + QString::number(geteuid()); }
     DownloadFileRecord record(const QString &relative, const QString &sha = "ab12") const;
     QJsonArray entries() const;
 
     QTemporaryDir m_dir;
     QString m_root;
+    QString m_tmp;
 };
 
 namespace {
@@ -70,6 +82,36 @@ bool write_encrypted(const QString &path, const QByteArray &plain, bool other_ke
     QFile f(path);
     return n > 0 && f.open(QIODevice::WriteOnly) && f.write(out.left(n)) == n;
 }
+
+// Every entry below a folder, hidden ones included, relative to it.
+QStringList listing(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(folder).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+int mode_of(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// Holds the journal's lock as another writer would.
+struct HeldLock
+{
+    explicit HeldLock(const QString &journal) : lock(JSONparser::hash_lock_file(journal))
+    {
+        QDir().mkpath(JSONparser::hash_lock_folder());
+        held = lock.tryLock(0);
+    }
+    QLockFile lock;
+    bool held = false;
+};
 
 QByteArray file_bytes(const QString &path)
 {
@@ -107,6 +149,11 @@ void TestHashJournal::init()
 {
     static int n = 0;
     m_root = m_dir.path() + QStringLiteral("/korvane_test-%1").arg(++n);
+    // A temporary directory of its own, so each test starts without a lock folder.
+    m_tmp = m_dir.path() + QStringLiteral("/tmp-%1").arg(n);
+    QVERIFY(QDir().mkpath(m_tmp));
+    qputenv("TMPDIR", QFile::encodeName(m_tmp));
+    QCOMPARE(JSONparser::hash_lock_folder(), lockFolder());
 }
 
 void TestHashJournal::refused_data()
@@ -136,6 +183,7 @@ void TestHashJournal::refused()
     QVERIFY(!parser.log_file_hash(r));
     QCOMPARE(log.count("[ERROR] JSONparser :: log file hash :: " + line), 1);
     QVERIFY(!QFileInfo::exists(m_root)); // nothing created, no lock taken
+    QVERIFY(!QFileInfo::exists(lockFolder()));
 }
 
 void TestHashJournal::firstEntry()
@@ -151,9 +199,9 @@ void TestHashJournal::firstEntry()
     QCOMPARE(e, (QJsonObject{{"file", "cam_1.wzvideo"}, {"date", "2024-03-05"}, {"time", "120000"},
                              {"absolutepath", day() + "/120000/cam_1.wzvideo"},
                              {"path", "120000/cam_1.wzvideo"}, {"sha256", "deadbeef"}}));
-    QVERIFY(!QFileInfo::exists(journal() + ".lock")); // released
-    const QStringList left = QDir(day()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    QCOMPARE(left, QStringList{"hash.json"}); // no temporary file left behind
+    QCOMPARE(QDir(lockFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList()); // released
+    QCOMPARE(listing(day()), QStringList{"hash.json"}); // no lock or temporary file left behind
 }
 
 void TestHashJournal::pathOutsideDay()
@@ -291,22 +339,112 @@ void TestHashJournal::readArray()
     QCOMPARE(log.has("[ERROR] JSONparser :: get json array :: faild to openfile READ :: " + journal()), logged);
 }
 
-// Another local user cannot block the journal by pre-creating a lock in the
-// shared temporary directory: the lock lives beside the journal.
-void TestHashJournal::lockBesideJournal()
+// Writers meet on the lock named after the journal in the user's lock folder;
+// the day folder holds only the day's files meanwhile.
+void TestHashJournal::lockInPrivateFolder()
 {
-    const QString shared = QDir::tempPath() + "/wzlocks";
-    const bool shared_existed = QFileInfo::exists(shared);
-    QVERIFY(QDir().mkpath(day()));
-    QLockFile held(journal() + ".lock");
-    QVERIFY(held.tryLock(0));
-    QTimer::singleShot(300, [&held] { held.unlock(); });
+    const QByteArray digest = QCryptographicHash::hash(journal().toUtf8(), QCryptographicHash::Sha1).toHex();
+    QCOMPARE(JSONparser::hash_lock_file(journal()), lockFolder() + "/hash_" + digest.left(16) + ".lock");
+    QVERIFY(QDir().mkpath(day() + "/120000"));
+    HeldLock other(journal());
+    QVERIFY(other.held);
+    QStringList during;
+    QTimer::singleShot(300, [&] {
+        during = listing(day());
+        other.lock.unlock();
+    });
     QElapsedTimer t;
     t.start();
     JSONparser parser;
     QVERIFY(parser.log_file_hash(record("120000/a.wzvideo")));
     QVERIFY(t.elapsed() >= 250); // it did wait for that lock
-    QCOMPARE(QFileInfo::exists(shared), shared_existed);
+    QCOMPARE(during, QStringList{"120000"});
+    QCOMPARE(listing(day()), (QStringList{"120000", "hash.json"}));
+    QVERIFY(!QFileInfo::exists(journal() + ".lock"));
+}
+
+void TestHashJournal::lockFolderModes_data()
+{
+    QTest::addColumn<int>("existing"); // mode of a folder already there, -1: none
+    QTest::newRow("created") << -1;
+    QTest::newRow("own folder, open to all") << 0777;
+    QTest::newRow("own folder, private") << 0700;
+}
+
+// Made 0700 whatever the umask; an own folder opened wider is closed again.
+void TestHashJournal::lockFolderModes()
+{
+    QFETCH(int, existing);
+    if (existing >= 0) {
+        QVERIFY(QDir().mkdir(lockFolder()));
+        QCOMPARE(::chmod(QFile::encodeName(lockFolder()).constData(), mode_t(existing)), 0);
+    }
+    const mode_t umask_before = ::umask(0);
+    JSONparser parser;
+    const bool written = parser.log_file_hash(record("120000/a.wzvideo"));
+    ::umask(umask_before);
+    QVERIFY(written);
+    QCOMPARE(mode_of(lockFolder()), 0700);
+    QCOMPARE(QFileInfo(lockFolder()).ownerId(), uint(geteuid()));
+    QCOMPARE(entries().size(), 1);
+}
+
+void TestHashJournal::lockFolderRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("symbolic link to an own folder") << "link";
+    QTest::newRow("folder of another user") << "foreign";
+    QTest::newRow("a file") << "file";
+}
+
+// A lock folder this user does not own alone is never used: the write fails,
+// nothing is written into it and the journal stays as it was.
+void TestHashJournal::lockFolderRefused()
+{
+    QFETCH(QString, kind);
+    const QString elsewhere = m_dir.path() + "/elsewhere-" + QString::number(qHash(m_root));
+    if (kind == "link") {
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QFile::link(elsewhere, lockFolder()));
+    } else if (kind == "foreign") {
+        if (geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        QVERIFY(QDir().mkdir(lockFolder()));
+        QCOMPARE(::chown(QFile::encodeName(lockFolder()).constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(QFile::encodeName(lockFolder()).constData(), 0777), 0);
+    } else {
+        QVERIFY(QFile(lockFolder()).open(QIODevice::WriteOnly));
+    }
+    const int mode = mode_of(lockFolder());
+    LogCapture log;
+    JSONparser parser;
+    QVERIFY(!parser.log_file_hash(record("120000/a.wzvideo")));
+    QVERIFY(log.has("[ERROR] JSONparser :: log file hash :: dossier des verrous refuse (lien, proprietaire ou "
+                    "droits) :: " + lockFolder()));
+    QVERIFY(!QFileInfo::exists(day()));
+    QCOMPARE(mode_of(lockFolder()), mode);
+    if (kind == "link")
+        QCOMPARE(listing(elsewhere), QStringList());
+    if (kind == "foreign") {
+        QCOMPARE(QFileInfo(lockFolder()).ownerId(), 65534u);
+        QCOMPARE(listing(lockFolder()), QStringList());
+    }
+}
+
+// Rewriting the journal adds nothing to the day folder: the integrity check and
+// the day's digest see the same files before and after.
+void TestHashJournal::dayFolderListingUnchanged()
+{
+    JSONparser parser;
+    QVERIFY(QDir().mkpath(day() + "/120000"));
+    QVERIFY(QFile(day() + "/120000/cam_1.wzvideo").open(QIODevice::WriteOnly));
+    QVERIFY(parser.log_file_hash(record("120000/cam_1.wzvideo")));
+    const QStringList before = listing(day());
+    QCOMPARE(before, (QStringList{"120000", "120000/cam_1.wzvideo", "hash.json"}));
+    QVERIFY(parser.log_file_hash(record("120000/cam_1.wzvideo", "cd34")));
+    QVERIFY(parser.log_file_hash(record("120000/cam_2.wzvideo")));
+    QCOMPARE(listing(day()), before);
+    QCOMPARE(entries().size(), 2);
 }
 
 void TestHashJournal::threadsLoseNothing()
@@ -368,13 +506,13 @@ void TestHashJournal::processesLoseNothing()
 void TestHashJournal::guiKeepsRunningWhileWaiting()
 {
     QVERIFY(QDir().mkpath(day()));
-    QLockFile held(journal() + ".lock");
-    QVERIFY(held.tryLock(0));
+    HeldLock held(journal());
+    QVERIFY(held.held);
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
     ticker.start(50);
-    QTimer::singleShot(1500, [&held] { held.unlock(); });
+    QTimer::singleShot(1500, [&held] { held.lock.unlock(); });
     JSONparser parser;
     QVERIFY(parser.log_file_hash(record("120000/a.wzvideo")));
     QVERIFY2(ticks >= 15, qPrintable(QString::number(ticks)));
@@ -386,8 +524,8 @@ void TestHashJournal::lockTimeout()
     QVERIFY(QDir().mkpath(day()));
     QVERIFY(write_encrypted(journal(), "[]"));
     const QByteArray before = file_bytes(journal());
-    QLockFile held(journal() + ".lock");
-    QVERIFY(held.tryLock(0));
+    HeldLock held(journal());
+    QVERIFY(held.held);
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });

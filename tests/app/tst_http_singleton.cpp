@@ -1,4 +1,5 @@
 #include "http_singleton.h"
+#include "lumora_build_config.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,8 +66,12 @@ void TestHttpSingleton::freshDefaults()
     QCOMPARE(Http_singleton::settings_application_name(), QStringLiteral("DaDaz"));
     QVERIFY(Http_singleton::get_apps_url().startsWith(QStringLiteral("https://")));
     QVERIFY(Http_singleton::get_apps_url().endsWith(QStringLiteral("/wzapps/")));
-    QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+_\\d+\\.[A-Z]+$"))
+    // Three dotted numbers, "_", the build number and the channel in capitals.
+    QCOMPARE(Http_singleton::app_version(), QStringLiteral(LUMORA_APP_VERSION));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+_\\d+[A-Z]+$"))
                 .match(Http_singleton::app_version()).hasMatch());
+    QCOMPARE(Http_singleton::api_key(), QStringLiteral(LUMORA_API_KEY));
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(Http_singleton::api_key()).hasMatch());
 }
 
 void TestHttpSingleton::canvasCountNeverNegative()

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 // Each test runs in a fresh HOME that is also the working directory, so the
 // standalone store is HOME/external/config.conf.
 class TestSettings : public QObject
@@ -24,14 +26,19 @@ private slots:
     void storedTextsConvert();
     void setSuffix_data();
     void setSuffix();
-    void groupNamesStayInTheirGroup_data();
-    void groupNamesStayInTheirGroup();
+    void setNamesAppendedUnchanged_data();
+    void setNamesAppendedUnchanged();
+    void setNameClashes_data();
+    void setNameClashes();
     void renderHint_data();
     void renderHint();
     void renderHintWrite();
     void renderHintWriteFailure();
     void packagedInstallationUsesNativeStore();
     void externalPathChoosesTheIniFile();
+    void storeFileIsPrivate_data();
+    void storeFileIsPrivate();
+    void existingStoreFileTightened();
 
 private:
     QString iniPath() const { return QDir::current().absoluteFilePath(QStringLiteral("external/config.conf")); }
@@ -183,21 +190,24 @@ void TestSettings::setSuffix()
     QCOMPARE(Settings::favoris_set_suffix(display), suffix);
 }
 
-void TestSettings::groupNamesStayInTheirGroup_data()
+// The set name is appended to the group name as it is, so the file holds the
+// layout every installation reads: "/" opens a group below, "\" is a character.
+void TestSettings::setNamesAppendedUnchanged_data()
 {
     QTest::addColumn<QString>("set");
     QTest::addColumn<QString>("group");
-    QTest::newRow("ordinary") << "Site A" << "favorisSite A";
-    QTest::newRow("slash") << "a/b" << "favorisa%2Fb";
-    QTest::newRow("climbs") << "/../geometry" << "favoris%2F..%2Fgeometry";
-    QTest::newRow("backslash") << "a\\b" << "favorisa%5Cb";
-    QTest::newRow("percent kept") << "50%" << "favoris50%";
+    QTest::addColumn<QByteArray>("fileText");
+    QTest::newRow("ordinary") << "Site A" << "favorisSite A" << QByteArray("[favorisSite%20A]\nwidth=1\n");
+    QTest::newRow("slash") << "Paris/Lyon" << "favorisParis/Lyon" << QByteArray("[favorisParis]\nLyon\\width=1\n");
+    QTest::newRow("backslash") << "a\\b" << "favorisa\\b" << QByteArray("[favorisa%5Cb]\nwidth=1\n");
+    QTest::newRow("percent kept") << "50%" << "favoris50%" << QByteArray("[favoris50%25]\nwidth=1\n");
 }
 
-void TestSettings::groupNamesStayInTheirGroup()
+void TestSettings::setNamesAppendedUnchanged()
 {
     QFETCH(QString, set);
     QFETCH(QString, group);
+    QFETCH(QByteArray, fileText);
     {
         Settings settings;
         settings.set_global_favorites_current_groupname(set);
@@ -206,19 +216,59 @@ void TestSettings::groupNamesStayInTheirGroup()
         Settings settings;
         QCOMPARE(settings.current_set(), set);
         QCOMPARE(settings.favoris_group(), group);
+        QCOMPARE(settings.favoris_group_group(), QStringLiteral("favoris_group") + set);
         settings.store().beginGroup(settings.favoris_group());
         settings.store().setValue(QStringLiteral("width"), 1);
         settings.store().endGroup();
     }
-    QSettings file(iniPath(), QSettings::IniFormat);
-    QStringList groups = file.childGroups();
-    groups.sort();
-    QStringList expected{QStringLiteral("global_favorites"), group};
-    expected.sort();
-    QCOMPARE(groups, expected);
-    file.beginGroup(group);
-    QCOMPARE(file.childKeys(), QStringList{QStringLiteral("width")});
-    QCOMPARE(file.childGroups(), QStringList());
+    QFile file(iniPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY2(text.contains(fileText), text.constData());
+    QSettings reread(iniPath(), QSettings::IniFormat);
+    QCOMPARE(reread.value(group + QStringLiteral("/width")).toInt(), 1);
+}
+
+// A name is refused when its favourites or groups would share keys with those
+// of a listed set; the message names that set.
+void TestSettings::setNameClashes_data()
+{
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("clashesWith"); // empty: accepted
+    QTest::newRow("below a set") << QStringList{"Paris"} << "Paris/Lyon" << "Paris";
+    QTest::newRow("above a set") << QStringList{"Paris/Lyon"} << "Paris" << "Paris/Lyon";
+    QTest::newRow("same keys, doubled slash") << QStringList{"Paris/Lyon"} << "Paris//Lyon" << "Paris/Lyon";
+    QTest::newRow("same keys, trailing slash") << QStringList{"Paris"} << "Paris/" << "Paris";
+    QTest::newRow("inside the default set") << QStringList() << "/Paris" << "Défaut";
+    QTest::newRow("the default set's groups") << QStringList() << "_group" << "Défaut";
+    QTest::newRow("another set's groups") << QStringList{"Site A"} << "_groupSite A" << "Site A";
+    QTest::newRow("sibling with slash") << QStringList{"Paris"} << "Lyon/Paris" << "";
+    QTest::newRow("longer name") << QStringList{"Site"} << "Site A" << "";
+    QTest::newRow("backslash") << QStringList{"Paris"} << "Paris\\Lyon" << "";
+    QTest::newRow("already listed") << QStringList{"Paris", "Paris/Lyon"} << "Paris/Lyon" << "";
+    QTest::newRow("default set") << QStringList() << "Défaut" << "";
+}
+
+void TestSettings::setNameClashes()
+{
+    QFETCH(QStringList, listed);
+    QFETCH(QString, name);
+    QFETCH(QString, clashesWith);
+    const QString error = Settings::favoris_set_name_error(name, listed);
+    if (clashesWith.isEmpty()) {
+        QCOMPARE(error, QString());
+    } else {
+        QCOMPARE(error, QStringLiteral("Le nom « %1 » ne peut pas être utilisé : les favoris de ce jeu se mêleraient "
+                                       "à ceux du jeu « %2 ».").arg(name, clashesWith));
+    }
+
+    // The store's own list gives the same answer.
+    {
+        Settings settings;
+        settings.set_global_favorites_groupnames(listed);
+    }
+    QCOMPARE(Settings().favoris_set_name_error(name), error);
 }
 
 void TestSettings::renderHint_data()
@@ -309,6 +359,93 @@ void TestSettings::externalPathChoosesTheIniFile()
     QVERIFY(QDir::setCurrent(home));
     Settings settings;
     QCOMPARE(settings.get_use_system_proxy(), false);
+}
+
+namespace {
+int mode_of(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+QString native_store_folder()
+{
+    return qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
+}
+} // namespace
+
+void TestSettings::storeFileIsPrivate_data()
+{
+    QTest::addColumn<bool>("standalone");
+    QTest::addColumn<bool>("deferred"); // written by the store's own flush from the event loop
+    QTest::newRow("config.conf") << true << false;
+    QTest::newRow("config.conf, deferred write") << true << true;
+    QTest::newRow("native store") << false << false;
+    QTest::newRow("native store, deferred write") << false << true;
+}
+
+// In a fresh HOME the store that holds the favourites' logins is created 0600,
+// and every folder Lumora creates for it 0700, whatever the umask.
+void TestSettings::storeFileIsPrivate()
+{
+    QFETCH(bool, standalone);
+    QFETCH(bool, deferred);
+    const QString lumoraFolder = native_store_folder() + QStringLiteral("/Lumora");
+    QDir(lumoraFolder).removeRecursively();
+    Http_singleton::instance()->set_standalone(standalone);
+    QStringList folders; // the ones Lumora has to create
+    if (standalone) {
+        folders << QDir::current().absoluteFilePath(QStringLiteral("external"));
+    } else {
+        if (!QFileInfo::exists(native_store_folder()))
+            folders << native_store_folder();
+        folders << lumoraFolder;
+    }
+    const QString file = standalone ? iniPath() : lumoraFolder + QStringLiteral("/DaDaz.conf");
+    QVERIFY(!QFileInfo::exists(folders.last()));
+
+    const mode_t before = ::umask(022);
+    {
+        Settings settings;
+        QVERIFY(!QFileInfo::exists(file)); // reading creates nothing
+        settings.set_use_system_proxy(true);
+        if (deferred) {
+            QTRY_VERIFY(QFileInfo::exists(file));
+            QCOMPARE(mode_of(file), 0600);
+        }
+        settings.add_favoris("Entrepôt", "10.0.0.1", "admin", "https://10.0.0.1/", "s3cret");
+    }
+    ::umask(before);
+    QCOMPARE(mode_of(file), 0600);
+    for (const QString &folder : folders)
+        QCOMPARE(mode_of(folder), 0700);
+    QCOMPARE(Settings().get_favoris("0-10.0.0.1-admin").password, QStringLiteral("s3cret"));
+    QDir(lumoraFolder).removeRecursively();
+}
+
+// A store left readable by others by an earlier installation is closed at the
+// next write; what it held stays, and a folder Lumora did not create is left alone.
+void TestSettings::existingStoreFileTightened()
+{
+    QVERIFY(QDir().mkpath(QStringLiteral("external")));
+    QVERIFY(::chmod("external", 0755) == 0);
+    QFile file(iniPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[network_proxy]\nuse_system_proxy=true\n");
+    file.close();
+    QVERIFY(::chmod(QFile::encodeName(iniPath()).constData(), 0644) == 0);
+    {
+        Settings settings;
+        QVERIFY(settings.get_use_system_proxy());
+        settings.set_hardware_decoder(QStringLiteral("OpenGL"));
+        settings.sync();
+        QCOMPARE(mode_of(iniPath()), 0600);
+    }
+    QCOMPARE(mode_of(iniPath()), 0600);
+    QCOMPARE(mode_of(QStringLiteral("external")), 0755);
+    Settings settings;
+    QVERIFY(settings.get_use_system_proxy());
+    QCOMPARE(settings.get_hardware_decoder(), QStringLiteral("OpenGL"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

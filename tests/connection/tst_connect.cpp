@@ -57,6 +57,7 @@ private slots:
     void failedFallback();
     void timeoutEndsAtOnce();
     void silentCaRetry();
+    void heldAfterTheQuestion();
     void selfSignedQuestion_data();
     void selfSignedQuestion();
     void notJson_data();
@@ -114,6 +115,8 @@ void TestConnect::makeUrl_data()
     QTest::newRow("port typed in the address") << "https://host:8443/x" << "443" << true << "https://host:8443" << true;
     QTest::newRow("empty port after colon") << "host:" << "443" << true << "https://host:443" << true;
     QTest::newRow("user information dropped") << "admin:pw@host" << "443" << true << "https://host:443" << true;
+    QTest::newRow("at sign in the password") << "http://op:s3cr@t@127.0.0.1/" << "80" << true
+                                             << "http://127.0.0.1:80" << false;
     QTest::newRow("IPv6 with port") << "[::1]:8443" << "443" << true << "https://[::1]:8443" << true;
     QTest::newRow("IPv6 without port") << "https://[::1]/" << "443" << true << "https://[::1]:443" << true;
     QTest::newRow("empty address") << "" << "443" << true << "https://:443" << true;
@@ -188,6 +191,29 @@ void TestConnect::silentCaRetry()
     QCOMPARE(fallback(), 0);
     QVERIFY(prompter.questions.isEmpty());
     QVERIFY(driver.test()->use_ca_certificate());
+}
+
+// Once the certificate question is answered the check has its time-out again:
+// a server that then holds the request ends the check with the form's error.
+void TestConnect::heldAfterTheQuestion()
+{
+    m_sim->setCertificate(m_pki.certificate(Kind::LookAlike), m_pki.key(Kind::LookAlike));
+    m_sim->setFault(SimServerCheck::primaryPath(), SimFault::stall());
+    TestPrompter prompter;
+    prompter.answer = SslPrompter::Answer::Accepted;
+    prompter.whileAsking = [] { QTest::qWait(500); };
+    Connect driver;
+    driver.setTimeout(400);
+    Outcomes out(driver);
+    QElapsedTimer clock;
+    clock.start();
+    driver.goConnect(QStringLiteral("127.0.0.1"), tlsPort(), QString(), QString(), true);
+    QVERIFY(out.wait(1, 5000));
+    QVERIFY2(clock.elapsed() >= 850, qPrintable(QString::number(clock.elapsed())));
+    QTest::qWait(200);
+    QCOMPARE(out.list, (QList<QStringList>{{"error", "Serveur injoignable, connexion impossible."}}));
+    QCOMPARE(prompter.questions.size(), 1);
+    QCOMPARE(fallback(), 0);
 }
 
 void TestConnect::selfSignedQuestion_data()

@@ -89,6 +89,9 @@ private slots:
     void tlsRetryOnce();
     void refusedCertificate();
     void questionStopsTimer();
+    void timeoutAgainAfterTheQuestion_data();
+    void timeoutAgainAfterTheQuestion();
+    void atSignInThePassword();
     void savedCertificateAndAcceptedFlag();
 
 private:
@@ -346,6 +349,63 @@ void TestConnectionTest::questionStopsTimer()
     test.urlExists(https(), ConnectionTest::primaryPath(), 1500, true);
     QVERIFY(record.wait());
     QCOMPARE(record.names(), QStringList{"isConnected"});
+}
+
+void TestConnectionTest::timeoutAgainAfterTheQuestion_data()
+{
+    QTest::addColumn<SslPrompter::Answer>("answer");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("accepted") << SslPrompter::Answer::Accepted << QStringList{"connectTimeout"};
+    QTest::newRow("accepted and saved") << SslPrompter::Answer::AcceptedAndSaved
+                                        << QStringList{"register", "connectTimeout"};
+}
+
+// The answered question gives the request the whole time-out again: a server
+// that holds the connection afterwards ends in connectTimeout, not in silence.
+void TestConnectionTest::timeoutAgainAfterTheQuestion()
+{
+    QFETCH(SslPrompter::Answer, answer);
+    QFETCH(QStringList, names);
+    m_sim->setCertificate(m_pki.certificate(Kind::LookAlike), m_pki.key(Kind::LookAlike));
+    m_sim->setFault(SimServerCheck::primaryPath(), SimFault::stall());
+    TestPrompter prompter;
+    prompter.answer = answer;
+    prompter.whileAsking = [] { QTest::qWait(700); };
+    ConnectionTest test;
+    Recorder record(test);
+    test.set_use_ca_certificate(true);
+    test.setUrls(https(), https());
+    QElapsedTimer clock;
+    clock.start();
+    test.urlExists(https(), ConnectionTest::primaryPath(), 500, true);
+    QVERIFY(record.wait(names.size(), 5000));
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(elapsed >= 1150 && elapsed < 4000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(record.names(), names);
+    QCOMPARE(record.events.last(), (QStringList{"connectTimeout", https(), https(), "true"}));
+    QVERIFY(m_sim->waitForRequest(SimServerCheck::primaryPath()));
+    QCOMPARE(prompter.questions.size(), 1);
+    QVERIFY(!test.networkManager());
+}
+
+// A password holding "@": the request goes to the host after the last "@",
+// and neither the password nor any part of it is handed on or logged.
+void TestConnectionTest::atSignInThePassword()
+{
+    const QString port = QString::number(m_sim->httpPort());
+    const QString url = QStringLiteral("http://op:s3cr@t@127.0.0.1:") + port + QStringLiteral("/");
+    LogCapture log;
+    ConnectionTest test;
+    Recorder record(test);
+    test.setUrls(url, url);
+    test.urlExists(url, ConnectionTest::primaryPath(), 5000, false);
+    QVERIFY(record.wait());
+    const QString handedOn = QStringLiteral("http://127.0.0.1:") + port + QStringLiteral("/");
+    QCOMPARE(record.events.first(), (QStringList{"isConnected", handedOn, handedOn, "false"}));
+    QCOMPARE(m_sim->lastRequest()->target, QByteArray("/bin/wzservercheck.php"));
+    QVERIFY(log.has(QStringLiteral("[INFO] Test connection :: urlExists :: url server :: http://127.0.0.1:") + port));
+    QVERIFY(!log.text().contains(QLatin1String("s3cr")));
+    QVERIFY(!log.text().contains(QLatin1String("t@127")));
 }
 
 void TestConnectionTest::savedCertificateAndAcceptedFlag()

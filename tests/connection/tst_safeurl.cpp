@@ -9,6 +9,8 @@ private slots:
     void forLog_data();
     void forLog();
     void urlWithoutUserInfo();
+    void oneUserInfoRule_data();
+    void oneUserInfoRule();
 };
 
 void TestSafeUrl::forLog_data()
@@ -29,6 +31,12 @@ void TestSafeUrl::forLog_data()
                                       << "https://h/cgi-bin/wzapictrl?key=***&wzctrl=apicheck";
     QTest::newRow("session id") << "https://h/bin/wzredirect.php?PHPSESSID=abc123"
                                 << "https://h/bin/wzredirect.php?PHPSESSID=***";
+    QTest::newRow("login token of a manual favourite")
+        << "https://h/index.php?wzaccount64=bm9uY2U9MTIzNHx1c2VyX2xvZ2luPWE=&x=1"
+        << "https://h/index.php?wzaccount64=***&x=1";
+    QTest::newRow("user key") << "https://h/x?userkey=UK42" << "https://h/x?userkey=***";
+    QTest::newRow("address after another's user information")
+        << "proxy http://a:b@http://c:d@host/ ftp://u@x://v:w@y/" << "proxy http://http://host/ ftp://x://y/";
     QTest::newRow("at sign in the path stays") << "https://h/a@b" << "https://h/a@b";
     QTest::newRow("not a url") << "Connection refused" << "Connection refused";
 }
@@ -44,6 +52,33 @@ void TestSafeUrl::urlWithoutUserInfo()
     const QUrl url(QStringLiteral("https://admin:pw@10.0.0.5:8443/path?q=1"));
     QCOMPARE(SafeUrl::withoutUserInfo(url).toString(), QStringLiteral("https://10.0.0.5:8443/path?q=1"));
     QVERIFY(!SafeUrl::forLog(url).contains(QLatin1String("pw")));
+}
+
+// The server root of the check and the handed-on address end the user
+// information at the same "@": the last one before the path.
+void TestSafeUrl::oneUserInfoRule_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("handedOn");
+    QTest::newRow("plain") << "http://127.0.0.1:8080/" << "http://127.0.0.1:8080" << "http://127.0.0.1:8080/";
+    QTest::newRow("at sign in the password") << "http://op:s3cr@t@127.0.0.1:8080/"
+                                             << "http://127.0.0.1:8080" << "http://127.0.0.1:8080/";
+    QTest::newRow("at signs after the authority") << "https://op:p@ss@host:8443/a@b?c=d@e#f@g"
+                                                  << "https://host:8443" << "https://host:8443/a@b?c=d@e#f@g";
+    QTest::newRow("at sign in the query only") << "http://host/x?next=a@b" << "http://host" << "http://host/x?next=a@b";
+    QTest::newRow("no path") << "https://u:v@w@host" << "https://host" << "https://host";
+    QTest::newRow("IPv6") << "https://op:a@b@[fe80::1]:443/" << "https://[fe80::1]:443" << "https://[fe80::1]:443/";
+    QTest::newRow("scheme in capitals") << "HTTP://op@Host:80/" << "http://Host:80" << "HTTP://Host:80/";
+}
+
+void TestSafeUrl::oneUserInfoRule()
+{
+    QFETCH(QString, url);
+    QTEST(SafeUrl::serverRoot(url), "root");
+    QTEST(SafeUrl::withoutUserInfo(url), "handedOn");
+    QCOMPARE(SafeUrl::hostAndPort(url.mid(url.indexOf(QLatin1String("://")) + 3)),
+             SafeUrl::serverRoot(url).section(QLatin1String("://"), 1));
 }
 
 QTEST_APPLESS_MAIN(TestSafeUrl)

@@ -23,7 +23,7 @@
 
 namespace {
 
-const QByteArray kApiKey = "0123456789abcdef0123456789abcdef";
+const QByteArray kApiKey = LUMORA_API_KEY;
 const QByteArray kCheckBody = "key=" + kApiKey + "&wzctrl=apicheck";
 
 struct Reply
@@ -394,7 +394,7 @@ void TestKorvaneSim::defaultPassphrase()
     QCOMPARE(KorvaneSim::defaultPassphrase(), QStringLiteral(LUMORA_UA_PASSPHRASE));
     m_sim.setUserAgentPassphrase("something else");
     m_sim.reset();
-    const QByteArray ua = SimAccessKey::userAgent("1.0.0_1.RELEASE", "20261221090000", "0123456789",
+    const QByteArray ua = SimAccessKey::userAgent(LUMORA_APP_VERSION, "20261221090000", "0123456789",
                                                   LUMORA_UA_PASSPHRASE);
     const Reply r = send(m_sim.httpUrl(SimServerCheck::primaryPath()), "POST", kCheckBody, ua);
     QCOMPARE(r.status, 200);

@@ -39,8 +39,8 @@ void closeFirstWindow()
         report("windows", QString::number(windows.size()));
         report("fullscreen", QString::number(windows.first()->isFullScreen()));
         report("font", QApplication::font().family());
-        report("import", application->connectUrl());
-        report("update", QString::number(application->isAutoUpdateScheduled()));
+        report("import", application->get_connect_url());
+        report("update", QString::number(application->get_updater() != nullptr));
         report("translation", QCoreApplication::translate("QPlatformTheme", "Cancel"));
         report("locale", QLocale().name());
         std::fflush(stdout);

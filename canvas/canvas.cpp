@@ -1,0 +1,364 @@
+#include "canvas.h"
+
+#include "displaythreadhandback.h"
+#include "http_singleton.h"
+#include "logger.h"
+#include "nativeptzinterface.h"
+#include "new_display_thread.h"
+#include "shape.h"
+
+#include <QByteArray>
+#include <QCloseEvent>
+#include <QHideEvent>
+#include <QShowEvent>
+#include <QTimer>
+
+#include <memory>
+
+#include "jsonparser.h"
+
+Canvas::Canvas(QWidget *parent) : QWidget(parent, Qt::WindowFlags())
+{
+    log_info(QStringLiteral("] :: Construct"));
+    parent_widget = parent;
+    ending_timer = new QTimer();
+    resize_timer = new QTimer(this);
+    resize_timer->setSingleShot(true);
+    connect(resize_timer, &QTimer::timeout, this, &Canvas::resizeDone);
+    connect(ending_timer, &QTimer::timeout, this, &Canvas::timerEnding);
+    raise_live_count();
+    setStyleSheet(QStringLiteral("background-color: black;"));
+}
+
+Canvas::~Canvas()
+{
+    log_info(QStringLiteral("] :: Destroy"));
+    set_stream_ended(true);
+    // A canvas leaves the live count once, whatever stopped it before.
+    lower_live_count();
+
+    if (ending_timer) {
+        ending_timer->stop();
+        delete ending_timer;
+        ending_timer = nullptr;
+    }
+    if (resize_timer) {
+        resize_timer->stop();
+        delete resize_timer;
+        resize_timer = nullptr;
+    }
+    if (ptz_driver) {
+        log_info(QStringLiteral("] :: Destroy :: Destroy native PTZ "));
+        delete ptz_driver;
+        ptz_driver = nullptr;
+    }
+    if (fullscreen) {
+        log_info(QStringLiteral("] :: Destroy :: Destroy fullscreen "));
+        log_info(QStringLiteral("] :: Destroy :: Destroy fullscreen ending_done "));
+        emit ending_done();
+    }
+    if (display_thread)
+        stopAndDeleteDisplayThread();
+    clear_zones();
+    log_info(QStringLiteral("] :: Destroy finished"));
+}
+
+void Canvas::log_info(const QString &step) const
+{
+    logLine(QStringLiteral("[INFO] Plugin [") + plugin_id + step);
+}
+
+void Canvas::log_warn(const QString &step) const
+{
+    logLine(QStringLiteral("[WARN] Plugin [") + plugin_id + step);
+}
+
+void Canvas::log_error(const QString &step) const
+{
+    logLine(QStringLiteral("[ERROR] Plugin [") + plugin_id + step);
+}
+
+void Canvas::raise_live_count()
+{
+    if (live_counted)
+        return;
+    Http_singleton *context = Http_singleton::instance();
+    context->set_canvas_count(context->get_canvas_count() + 1);
+    live_counted = true;
+}
+
+void Canvas::lower_live_count()
+{
+    if (!live_counted)
+        return;
+    Http_singleton *context = Http_singleton::instance();
+    context->set_canvas_count(context->get_canvas_count() - 1);
+    live_counted = false;
+}
+
+void Canvas::set_shapes(QString text)
+{
+    clear_zones();
+    shapes_text = text;
+    if (text.isEmpty()) {
+        setMouseTracking(false);
+        return;
+    }
+    events_enabled = false;
+    dewarp360 = false;
+    const QString json = QString::fromUtf8(QByteArray::fromBase64(text.toUtf8()));
+    auto parser = std::make_unique<JSONparser>(nullptr);
+    const QRect area = picture_rect();
+    zones = parser->parse_shapes(json, area.x(), area.y(), area.width(), area.height());
+    setMouseTracking(true);
+}
+
+void Canvas::clear_zones()
+{
+    qDeleteAll(zones);
+    zones.clear();
+}
+
+void Canvas::set_video_id(QString text)
+{
+    if (text.isEmpty())
+        return;
+    bool ok = false;
+    const int id = text.toInt(&ok, 10);
+    video_id = ok ? id : 0;
+}
+
+void Canvas::set_video_quality(int flags)
+{
+    if (flags >= 0)
+        video_quality = flags;
+}
+
+void Canvas::set_player_display()
+{
+    player_display = 1;
+}
+
+// --- End of a stream, pause, start ---
+
+void Canvas::set_stream_ended(bool ended)
+{
+    update_ending(ended);
+    if (ending) {
+        emit send_status_message(QStringLiteral("disconnecting"));
+        update();
+        set_ending();
+    }
+}
+
+void Canvas::set_ending()
+{
+    log_info(QStringLiteral("] :: set ending"));
+    ending = true;
+    emit display_stop();
+    lower_live_count();
+}
+
+void Canvas::set_stream_start(bool start)
+{
+    log_info(QStringLiteral("] :: set stream start :: ") + QString::number(start ? 1 : 0));
+    stream_start = start ? 1 : 0;
+    if (!start)
+        return;
+    ending = false;
+    raise_live_count();
+    max_frame_id = -1;
+    initial_repaint = true;
+    first_frame_shown = 0;
+    draw_logged = 0;
+    log_info(QStringLiteral("] :: set stream start :: send update to display"));
+    update();
+}
+
+void Canvas::checkEnding()
+{
+    log_info(QStringLiteral("] :: Check Ending"));
+    if (display_thread)
+        emit display_stop();
+    if (ending_timer && ending_timer->isActive())
+        ending_timer->stop();
+    log_info(QStringLiteral("] :: Check Ending :: value :: ") + QString::number(ending ? 1 : 0));
+    if (ending)
+        return;
+    initial_repaint = true;
+    if (ending_timer && ending_timer->isActive())
+        ending_timer->stop();
+    log_info(QStringLiteral("] :: checkEnding :: set displayError :: No Frame ... Retrying ..."));
+    displayError(QStringLiteral("No Frame ... Retrying ..."), QStringLiteral("NO VIDEO"), true);
+}
+
+void Canvas::timerEnding()
+{
+    checkEnding();
+}
+
+void Canvas::go()
+{
+    log_info(QStringLiteral("] :: Go instance    ")
+             + QString::number(Http_singleton::instance()->get_canvas_count()));
+    log_info(QStringLiteral("] :: Go initial     ") + QString::number(initial_repaint ? 1 : 0));
+    if (ending_timer && ending_timer->isActive())
+        ending_timer->stop();
+}
+
+void Canvas::setPause()
+{
+    log_info(QStringLiteral("] :: setPause"));
+    paused = true;
+    emit display_pause();
+}
+
+void Canvas::setStart()
+{
+    log_info(QStringLiteral("] :: setStart"));
+    paused = false;
+    emit display_start();
+}
+
+void Canvas::hideAndPause(bool pause)
+{
+    paused = pause;
+    hide();
+}
+
+void Canvas::showEvent(QShowEvent *event)
+{
+    log_info(QStringLiteral("] :: showEvent"));
+    if (event->type() == QEvent::Show) {
+        paused = false;
+        emit display_show();
+    }
+    QWidget::showEvent(event);
+}
+
+void Canvas::hideEvent(QHideEvent *event)
+{
+    log_info(QStringLiteral("] :: hide event"));
+    if (bandeau_mode) {
+        log_info(QStringLiteral("] :: hide event :: ignore event, is bandeau"));
+        return;
+    }
+    if (event->type() == QEvent::Hide && !fullscreen && !ending) {
+        log_info(QStringLiteral("] :: hide event :: emit display hidden :: with pause ")
+                 + QString::number(paused ? 1 : 0));
+        emit display_hidden(paused);
+    }
+}
+
+void Canvas::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+}
+
+void Canvas::stop_buffering()
+{
+    log_info(QStringLiteral("] :: stop_buffering"));
+    buffer_size_in_ms = 0;
+}
+
+void Canvas::buffering(bool is_buffering, double percentage)
+{
+    const int percent = static_cast<int>(percentage);
+    if ((is_buffering ? 1 : 0) != buffering_active || percent != buffering_percent) {
+        buffering_active = is_buffering ? 1 : 0;
+        buffering_percent = percent;
+        update();
+    }
+}
+
+// --- Resize ---
+
+void Canvas::resizeEvent(QResizeEvent *event)
+{
+    log_info(QStringLiteral("] :: resizeEvent"));
+    clear_zones();
+    if (resize_timer) {
+        log_info(QStringLiteral("] :: resizeEvent :: check event"));
+        if (resize_timer->isActive())
+            resize_timer->stop();
+        log_info(QStringLiteral("] :: resizeEvent :: start event"));
+        resize_timer->start(150);
+    } else {
+        log_info(QStringLiteral("] :: resizeEvent :: no event to start"));
+    }
+    QWidget::resizeEvent(event);
+}
+
+void Canvas::resizeDone()
+{
+    log_info(QStringLiteral("] :: Resize Done ") + QString::number(width()) + QLatin1Char('x')
+             + QString::number(height()));
+    zoomed = false;
+    resize_display();
+    if (codec_width > 0 && codec_height > 0)
+        codec_resize(codec_width, codec_height);
+    update();
+}
+
+void Canvas::setup_codecSize(int w, int h)
+{
+    log_info(QStringLiteral("] :: setup_codecSize ") + QString::number(w) + QLatin1Char('x')
+             + QString::number(h));
+    codec_height = h;
+    codec_width = w;
+    overlay_source_width = w;
+    overlay_source_height = h;
+}
+
+void Canvas::codec_resize(int w, int h)
+{
+    setup_codecSize(w, h);
+}
+
+void Canvas::display_update()
+{
+    display_updates += 1.0;
+    update();
+}
+
+// --- Full screen ---
+
+void Canvas::restore_from_fullscreen()
+{
+    if (!fullscreen)
+        return;
+    log_info(QStringLiteral("] :: restore_from_fullscreen :: programmatic exit"));
+    fullscreen = false;
+    if (!fullscreen_geometry.isNull() && fullscreen_geometry.isValid()) {
+        setGeometry(fullscreen_geometry);
+        fullscreen_geometry = QRect();
+    }
+    reset_digital_zoom();
+    update();
+}
+
+void Canvas::set_zoom(int level, double origin_x, double origin_y)
+{
+    if (level <= 0) {
+        zoomed = false;
+        zoom_level = 0;
+        overlay_source_width = codec_width;
+        overlay_source_height = codec_height;
+    } else {
+        zoom_level = level;
+        zoomed = true;
+        zoom_origin = QPointF(origin_x, origin_y);
+    }
+    resize_display();
+    update();
+}
+
+void Canvas::reset_digital_zoom()
+{
+    zoomed = false;
+    zoom_level = 0;
+    zoom_crop = QRect();
+    zoom_origin = QPointF(0, 0);
+    resize_display();
+    emit send_clic_event(QStringLiteral("zoom_out"), 0, 0, 1);
+}

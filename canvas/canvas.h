@@ -1,0 +1,257 @@
+#pragma once
+
+#include "displayinterface.h"
+
+#include <QColor>
+#include <QGraphicsEllipseItem>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+extern "C" {
+#include <libavutil/buffer.h>
+}
+
+class DisplayThreadHandback;
+class Frame;
+class QPainter;
+class QTimer;
+class Shape;
+
+// The widget that shows one live or recorded video view. Its creator fills the
+// DisplayInterface part, shows the widget, and the first paint starts the
+// stream: the canvas owns one display thread at a time, which owns the stream
+// reader. Pictures arrive by queued signals with a counted buffer reference;
+// the canvas copies them into one of its two display buffers and lets the
+// reference go in the slot that follows. GUI thread only. It never waits for
+// a display thread to finish: a thread that is still busy at teardown is handed
+// to a reaper that deletes it once it has ended.
+class Canvas : public QWidget, public DisplayInterface
+{
+    Q_OBJECT
+public:
+    explicit Canvas(QWidget *parent = nullptr);
+    ~Canvas() override;
+
+    void set_shapes(QString text) override;
+    void set_video_id(QString text) override;
+    void set_video_quality(int flags) override;
+
+    void set_stream_start(bool start);
+    void set_stream_ended(bool ended);
+    void set_ending();
+    void recreate_stream();
+    void start_video_stream();
+    void stopAndDeleteDisplayThread();
+    void force_start_stream();
+    void restore_from_fullscreen();
+    void hideAndPause(bool pause);
+    void set_player_display();
+    bool is_stream_start() const { return stream_start != 0; }
+    double get_zoom_center_x() const { return zoom_origin.x(); }
+    double get_zoom_center_y() const { return zoom_origin.y(); }
+    int get_zoom_level() const { return zoom_level; }
+    void set_zoom(int level, double origin_x, double origin_y);
+    QString get_diagnostics() const;
+
+    void set_fullscreen_geometry(const QRect &rect) { fullscreen_geometry = rect; }
+    void set_shadow(bool shadow) { hd_shadow = shadow ? 1 : 0; }
+    bool is_shadow() const { return hd_shadow != 0; }
+
+    // Placement rules shared by the painters and the input handlers.
+    QRect fit_picture_rect(QSize size) const;
+    static QRect clamp_rect(QRect rect, int width, int height);
+    int zoom_factor() const;
+    static QRect zoom_crop_rect(QPoint centre, int width, int height, int widget_width,
+                                int widget_height, int level);
+    static int pull_inside(int value, int limit) { return value >= limit ? value - 1 : value; }
+    QRect picture_rect() const;
+
+    // Status texts.
+    struct HeaderTexts
+    {
+        QString left;
+        QString right;
+        bool full_band = false;
+    };
+    HeaderTexts status_header_texts() const;
+    int osd_point_size() const;
+    static QString status_error_text(const QString &message);
+    static QString ptz_status_text(int status, const QString &command, const QString &fault,
+                                   const QString &driver, QColor *colour);
+
+    // Counters a test or a diagnosis reads.
+    quint32 get_frames_deleted() const { return frames_deleted; }
+    quint32 get_buffers_released() const { return buffers_released; }
+    quint64 get_frames_accepted() const { return frames_accepted; }
+    int get_streams_created() const { return streams_created; }
+    int get_streams_skipped() const { return streams_skipped; }
+    QString get_source_key() const;
+    new_display_thread *get_display_thread() const;
+    QString get_draw_overlay_text() const { return draw_overlay_text; }
+    QString get_error_text() const { return error_shown ? error_text : QString(); }
+
+signals:
+    void emitPTZ(QRect rect);
+    void emitBandeau(QString camera_id);
+    void ff_stop();
+    void ff_closeall();
+    void ff_start();
+    void ff_pause();
+    void ending_done();
+    void close_fullscreen();
+    void onchange_timestamp(QString timestamp, QString fps, QString speed);
+    void send_snapshot(QString session_id, QImage image);
+    void paint_done(qlonglong duration);
+    void send_duration(qlonglong duration);
+    void replay_frame_displayed();
+    void display_stop();
+    void display_start();
+    void display_pause();
+    void signal_set_pause();
+    void display_hidden(bool paused);
+    void display_show();
+    void change_camera_id(int view, int camera);
+    void hide_all_plugins();
+    void show_all_plugins();
+    void send_clic_event(QString name, int x, int y, int value);
+    void send_status_message(QString message);
+    void stream_ready();
+    void entered_fullscreen();
+    void exited_fullscreen();
+
+public slots:
+    void timerEnding();
+    void codec_resize(int w, int h);
+    void resizeDone();
+    void display_update();
+    void delete_display_thread();
+    void displayFrame(uint8_t *_frame, int _linesize, int frame_width, int frame_height,
+                      QString _timestamp, QString _drawoverlay, bool isUnwrapped, int frame_id,
+                      double fps, bool is_keyframe, AVBufferRef *held_buf);
+    void displayFrame(uint8_t *_frame, int _linesize, int frame_width, int frame_height,
+                      QString _timestamp, QString _drawoverlay, bool isUnwrapped, int frame_id,
+                      double fps, bool is_keyframe);
+    void onReleaseDisplayBuf(AVBufferRef *buf);
+    void onDeleteConsumedFrame(Frame *f);
+    void displayError(QString error, QString error_message, bool is_opacity);
+    void speed_receive(double speed);
+    void checkEnding();
+    void setPause();
+    void setStart();
+    void go();
+    void setup_codecSize(int w, int h);
+    void stop_buffering();
+    void buffering(bool is_buffering, double percentage);
+    void get_direct_ptz_message(int status, QString command, QString fault, QString driver);
+    void reset_direct_ptz_message();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void log_info(const QString &step) const;
+    void log_warn(const QString &step) const;
+    void log_error(const QString &step) const;
+    bool display_running() const;
+    void resize_display();
+    void on_display_thread_destroyed();
+    void setFrameForDisplay(const uint8_t *data, int linesize, int width, int height);
+    void reset_display_buffers();
+    void publish_time(const QString &previous, const QString &current);
+    QString published_speed() const;
+    void draw_black(QPainter *painter);
+    void draw_error_text(QPainter *painter);
+
+    void draw_image(QPainter *painter);
+    void draw_status_header(QPainter *painter);
+    void draw_ptz_status(QPainter *painter);
+    void draw_centre_mark(QPainter *painter);
+    void draw_text_at(QPainter *painter, QPointF point, int flags, const QString &text,
+                      QRectF *bounding = nullptr);
+    void draw_text_at(QPainter *painter, double x, double y, int flags, const QString &text,
+                      QRectF *bounding = nullptr);
+
+    void paint_draw_overlays(QPainter *painter);
+    void draw_overlay_command(const QString &name, const QString &parameters);
+    void paint_line_command(const QString &parameters);
+    void paint_text_command(const QString &parameters);
+    void paint_filled_rect_command(const QString &parameters);
+    void paint_rect_command(const QString &parameters);
+    void paint_circle_command(const QString &parameters);
+    bool overlay_mapping_ready() const;
+
+    void clear_zones();
+    void reset_digital_zoom();
+    void raise_live_count();
+    void lower_live_count();
+
+    // Lifecycle.
+    QWidget *parent_widget = nullptr;
+    unsigned char stream_start = 1;
+    unsigned char player_display = 0;
+    QTimer *resize_timer = nullptr;
+    QString source_key;
+    unsigned char recreate_pending = 0;
+    int streams_created = 0;
+    int streams_skipped = 0;
+    unsigned char buffering_active = 0;
+    int buffering_percent = -1;
+    // This canvas is in the live-canvas count; it leaves it once.
+    bool live_counted = false;
+    // Hands the display thread's frames and buffers back, also after this canvas is gone.
+    QPointer<DisplayThreadHandback> handback;
+
+    // Frame display.
+    QImage display_buffers[2];
+    int display_index = 0;
+    quint64 alloc_failures = 0;
+    quint32 frames_deleted = 0;
+    quint32 buffers_released = 0;
+    quint64 frames_accepted = 0;
+    double fps_received = 0;
+    double fps_shown = 0;
+    double display_updates = 0;
+    unsigned char first_frame_shown = 0;
+    unsigned char draw_logged = 0;
+    unsigned char error_shown = 0;
+    QString error_text;
+    unsigned char error_background_black = 0;
+    QString draw_overlay_text;
+    unsigned char dewarp_view_shown = 0;
+    int picture_placement[4] = {0, 0, 0, 0};
+    QRect last_target_rect;
+    QRect last_source_rect;
+    QSize last_image_size{-1, -1};
+    QRect fullscreen_geometry;
+    unsigned char hd_shadow = 0;
+
+    // Digital zoom state read by the painters.
+    bool zoomed = false;
+    int zoom_level = 0;
+    QRect zoom_crop;
+    QPointF zoom_origin;
+
+    // Status texts and input state read by the painters.
+    int ptz_message_status = 0;
+    QGraphicsEllipseItem centre_circle;
+    bool pressed = false;
+    bool hold_started = false;
+
+    // Shape zones of the view.
+    QList<Shape *> zones;
+
+    // The painter of the current paint pass, for the overlay commands.
+    QPainter *overlay_painter = nullptr;
+};

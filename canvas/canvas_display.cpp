@@ -1,0 +1,359 @@
+// Frame display: the hand-over from the display thread, the two display
+// buffers, the error overlay and the paint pass.
+#include "canvas.h"
+
+#include "frame.h"
+#include "http_singleton.h"
+#include "logger.h"
+#include "new_display_thread.h"
+
+#include <QDateTime>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QTimer>
+
+#include <chrono>
+#include <cstring>
+
+namespace {
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+const QString kPublishedFormat = QStringLiteral("yyyyMMddHHmmsszzz");
+} // namespace
+
+void Canvas::displayFrame(uint8_t *_frame, int _linesize, int frame_width, int frame_height,
+                          QString _timestamp, QString _drawoverlay, bool, int frame_id, double fps,
+                          bool is_keyframe, AVBufferRef *held_buf)
+{
+    if (paused || ending) {
+        log_warn(QStringLiteral("] :: get display frame :: is pause or ending "));
+        return;
+    }
+    if (!first_frame_shown)
+        log_info(QStringLiteral("] :: get display frame :: ") + QString::number(frame_id)
+                 + QStringLiteral(" :: frame size ") + QString::number(frame_width) + QLatin1Char('x')
+                 + QString::number(frame_height) + QStringLiteral(" timestamp ") + _timestamp);
+    if (frame_width == -99 && frame_height == -99) {
+        if (!first_frame_shown) {
+            log_info(QStringLiteral("] :: get display frame :: force update detected"));
+            update();
+        }
+        return;
+    }
+    if (frame_width < 1 || frame_height < 1) {
+        // The replay marker of a looped recording carries no picture: its text is
+        // painted so that the paint can report it.
+        if (!_frame && _timestamp.contains(QLatin1String("REPLAY"))) {
+            timestamp = _timestamp;
+            update();
+        }
+        return;
+    }
+    if (player_display && (frame_width != codec_width || frame_height != codec_height))
+        setup_codecSize(frame_width, frame_height);
+    resize_display();
+    frame_received_at = std::chrono::system_clock::now();
+    buffering_active = 0;
+    if (ending)
+        return;
+    if (!_frame) {
+        log_error(QStringLiteral("] :: frame display data is NULL"));
+        emit send_duration(0);
+        return;
+    }
+    if (held_buf && held_buf->data) {
+        const qint64 offset = _frame - held_buf->data;
+        const qint64 needed = offset + qint64(_linesize) * (frame_height - 1) + qint64(frame_width) * 4;
+        if (offset < 0 || _linesize < frame_width * 4 || qint64(held_buf->size) < needed) {
+            log_warn(QStringLiteral("] :: get display frame :: frame ") + QString::number(frame_width)
+                     + QLatin1Char('x') + QString::number(frame_height) + QStringLiteral(" linesize=")
+                     + QString::number(_linesize) + QStringLiteral(" needs ") + QString::number(needed)
+                     + QStringLiteral(" bytes from a buffer of ") + QString::number(held_buf->size)
+                     + QStringLiteral(" bytes (offset ") + QString::number(offset)
+                     + QStringLiteral(") :: frame ignored"));
+            emit send_duration(0);
+            return;
+        }
+    }
+    setFrameForDisplay(_frame, _linesize, frame_width, frame_height);
+    ++frames_accepted;
+    dewarp_view_shown = dewarp_view ? 1 : 0;
+    error_shown = 0;
+    if (text_overlay || time_overlay)
+        publish_time(timestamp, _timestamp);
+    timestamp = _timestamp;
+    if (is_keyframe)
+        keyframe_timestamp = _timestamp;
+    if (draw_overlay)
+        draw_overlay_text = _drawoverlay;
+    if (!first_frame_shown) {
+        log_info(QStringLiteral("] :: get display frame :: update displayer with frame ")
+                 + QString::number(frame_id) + QStringLiteral(" timestamp : ") + _timestamp);
+        first_frame_shown = 1;
+        emit stream_ready();
+    }
+    if (fps > 0)
+        fps_received = fps;
+    if (frame_id > max_frame_id)
+        max_frame_id = frame_id;
+    update();
+}
+
+void Canvas::displayFrame(uint8_t *_frame, int _linesize, int frame_width, int frame_height,
+                          QString _timestamp, QString _drawoverlay, bool isUnwrapped, int frame_id,
+                          double fps, bool is_keyframe)
+{
+    displayFrame(_frame, _linesize, frame_width, frame_height, _timestamp, _drawoverlay, isUnwrapped,
+                 frame_id, fps, is_keyframe, nullptr);
+}
+
+void Canvas::setFrameForDisplay(const uint8_t *data, int linesize, int width, int height)
+{
+    const QString address = QString::number(reinterpret_cast<quintptr>(data), 16);
+    if (width < 1 || height < 1 || !data) {
+        logLine(QStringLiteral("[ERROR] Plugin [%1] :: setFrameForDisplay invalid args data=%2 w=%3 h=%4 "
+                               "linesize=%5")
+                    .arg(plugin_id, address)
+                    .arg(width)
+                    .arg(height)
+                    .arg(linesize));
+        reset_display_buffers();
+        return;
+    }
+    if (linesize < width * 4) {
+        logLine(QStringLiteral("[ERROR] Plugin [%1] :: setFrameForDisplay bad linesize=%2 (< %3) w=%4 h=%5 "
+                               "data=%6")
+                    .arg(plugin_id)
+                    .arg(linesize)
+                    .arg(width * 4)
+                    .arg(width)
+                    .arg(height)
+                    .arg(address));
+        reset_display_buffers();
+        return;
+    }
+    QMutexLocker lock(&frame_mutex);
+    const int back = 1 - display_index;
+    QImage &buffer = display_buffers[back];
+    if (buffer.width() != width || buffer.height() != height)
+        buffer = QImage(width, height, QImage::Format_RGB32);
+    if (buffer.isNull()) {
+        ++alloc_failures;
+        if (alloc_failures == 1 || alloc_failures % 100 == 0)
+            logLine(QStringLiteral("[ERROR] Plugin [%1] :: setFrameForDisplay allocation refusee %2x%3 (echec "
+                                   "n%4) - image abandonnee, derniere image conservee")
+                        .arg(plugin_id)
+                        .arg(width)
+                        .arg(height)
+                        .arg(alloc_failures));
+        return;
+    }
+    // The back buffer is never shared here (a paint's copy ends with the paint),
+    // so bits() does not detach: this is the one copy of the picture.
+    uchar *dst = buffer.bits();
+    const qsizetype dst_stride = buffer.bytesPerLine();
+    const size_t row_bytes = size_t(width) * 4;
+    if (linesize == dst_stride) {
+        std::memcpy(dst, data, row_bytes + size_t(dst_stride) * (height - 1));
+    } else {
+        for (int y = 0; y < height; ++y)
+            std::memcpy(dst + y * dst_stride, data + qsizetype(y) * linesize, row_bytes);
+    }
+    display_index = back;
+}
+
+void Canvas::reset_display_buffers()
+{
+    QMutexLocker lock(&frame_mutex);
+    display_buffers[0] = QImage();
+    display_buffers[1] = QImage();
+    display_index = 0;
+}
+
+void Canvas::onReleaseDisplayBuf(AVBufferRef *buf)
+{
+    if (!buf)
+        return;
+    ++buffers_released;
+    av_buffer_unref(&buf);
+}
+
+void Canvas::onDeleteConsumedFrame(Frame *f)
+{
+    ++frames_deleted;
+    delete f;
+}
+
+void Canvas::speed_receive(double speed)
+{
+    stream_speed = QString::number(speed, 'g', 6);
+}
+
+QString Canvas::published_speed() const
+{
+    double value = stream_speed.toDouble() * 8;
+    if (value >= 1024 && value < 1048576)
+        value /= 1024;
+    return QString::number(static_cast<qint64>(value));
+}
+
+void Canvas::publish_time(const QString &previous, const QString &current)
+{
+    bool changed = false;
+    const QDateTime now = QDateTime::fromString(current, kTimeFormat);
+    if (timestamp_signal_off) {
+        changed = previous != current;
+    } else if (send_timestamp) {
+        const QDateTime before = QDateTime::fromString(previous, kTimeFormat);
+        const QTime a = before.time();
+        const QTime b = now.time();
+        changed = a.hour() != b.hour() || a.minute() != b.minute() || a.second() != b.second();
+    }
+    if (changed)
+        emit onchange_timestamp(now.toString(kPublishedFormat), QString::number(fps_shown, 'g', 6),
+                                published_speed());
+}
+
+QString Canvas::status_error_text(const QString &message)
+{
+    if (!message.contains(QLatin1Char('_')))
+        return message;
+    for (const QChar c : message) {
+        const bool ascii_word = (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                                || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                                || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
+        const bool other_word = c.unicode() > 127 && c.isLetterOrNumber();
+        if (!ascii_word && !other_word)
+            return message;
+    }
+    return QString(message).replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+void Canvas::displayError(QString error, QString error_message, bool is_opacity)
+{
+    if (!error.isEmpty()) {
+        const QDateTime time = QDateTime::fromString(error, kTimeFormat);
+        if (send_timestamp && time.isValid())
+            emit onchange_timestamp(time.toString(kPublishedFormat), QString::number(fps_shown, 'g', 6),
+                                    published_speed());
+        timestamp = error;
+    }
+    error_shown = 1;
+    error_text = status_error_text(error_message);
+    error_background_black = is_opacity ? 0 : 1;
+    update();
+}
+
+void Canvas::draw_black(QPainter *painter)
+{
+    QImage black(width(), height(), QImage::Format_RGB32);
+    black.fill(Qt::black);
+    painter->drawImage(0, 0, black);
+}
+
+void Canvas::draw_error_text(QPainter *painter)
+{
+    if (!error_shown || error_text.isEmpty())
+        return;
+    painter->setPen(Qt::white);
+    QFont font = painter->font();
+    font.setPointSize(20);
+    painter->setFont(font);
+    draw_text_at(painter, QPointF(width() / 2, height() / 2), Qt::AlignHCenter | Qt::AlignVCenter, error_text);
+}
+
+void Canvas::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    if (ending) {
+        draw_black(&painter);
+        return;
+    }
+    const auto now = std::chrono::system_clock::now();
+    paint_started_at = now;
+    if (now - fps_window_start >= std::chrono::nanoseconds(1101000000) && !paused) {
+        fps_shown = fps_received;
+        display_updates = 0;
+        fps_window_start = now;
+    }
+
+    if (initial_repaint) {
+        Http_singleton *context = Http_singleton::instance();
+        log_info(QStringLiteral("] :: paint event :: initial repaint"));
+        log_info(QStringLiteral("] :: paint event :: initial repaint :: check instance :: ")
+                 + QString::number(context->get_canvas_count()));
+        error_shown = 0;
+        display_buffers[0] = QImage();
+        display_buffers[1] = QImage();
+        display_index = 0;
+        log_info(QStringLiteral("] :: paint event :: initial repaint :: draw black image"));
+        draw_black(&painter);
+        if (context->is_kiosk_mode() && context->get_cameras_limit() > 0
+            && context->get_canvas_count() > context->get_cameras_limit()) {
+            if (go_retries <= 3) {
+                ++go_retries;
+                QTimer::singleShot(1000, Qt::PreciseTimer, this, &Canvas::go);
+            } else {
+                displayError(QStringLiteral("NO VIDEO"), QStringLiteral("VIDEO DISPLAY LIMITED"), true);
+                lower_live_count();
+                initial_repaint = false;
+            }
+            return;
+        }
+        if (is_stream_start()) {
+            log_info(QStringLiteral("] :: paint event :: start decoding"));
+            painter.end();
+            // Cleared first: the start hands back queued events and must not
+            // find this paint still initial.
+            initial_repaint = false;
+            recreate_stream();
+        } else {
+            log_info(QStringLiteral("] :: paint event :: start stream not set"));
+        }
+        return;
+    }
+
+    overlay_painter = display_running() || fullscreen ? &painter : nullptr;
+    if (buffer_size_in_ms < 1) {
+        if (display_thread)
+            draw_image(&painter);
+        if (first_frame_shown)
+            draw_centre_mark(&painter);
+        draw_error_text(&painter);
+        if (text_overlay && !bandeau_mode)
+            draw_status_header(&painter);
+        if (!ptz_message_command.isEmpty() && !ptz_message_fault.isEmpty())
+            draw_ptz_status(&painter);
+        if (draw_overlay)
+            paint_draw_overlays(&painter);
+        if (display_thread)
+            display_thread->security_unlock_display();
+    } else {
+        const bool picture_due = (first_frame_shown || !buffering_active || buffering_percent == 100)
+                                 && (display_thread || fullscreen)
+                                 && !timestamp.contains(QLatin1String("No Frame"));
+        if (picture_due || (error_shown && !error_text.isEmpty()))
+            draw_image(&painter);
+        if (first_frame_shown)
+            draw_centre_mark(&painter);
+        draw_error_text(&painter);
+        if (text_overlay && !bandeau_mode) {
+            draw_status_header(&painter);
+            if (timestamp.contains(QLatin1String("REPLAY"))) {
+                log_info(QStringLiteral("] :: paint event :: juste draw REPLAY"));
+                emit replay_frame_displayed();
+            }
+        }
+        if (!ptz_message_command.isEmpty() && !ptz_message_fault.isEmpty())
+            draw_ptz_status(&painter);
+        if (draw_overlay)
+            paint_draw_overlays(&painter);
+        painter.end();
+        paint_latency_us = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::system_clock::now() - frame_received_at)
+                               .count()
+                           / 1000;
+        emit send_duration(paint_latency_us);
+    }
+    overlay_painter = nullptr;
+}

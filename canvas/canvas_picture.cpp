@@ -1,0 +1,201 @@
+// Picture drawing and the placement rules it shares with the other painters.
+#include "canvas.h"
+
+#include "logger.h"
+#include "new_display_thread.h"
+
+#include <QMutexLocker>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+QRect Canvas::fit_picture_rect(QSize size) const
+{
+    const int W = width();
+    const int H = height();
+    const int w = size.width();
+    const int h = size.height();
+    if (w < W && h < H && !fullscreen && aspect_ratio) {
+        const int left = (W - w) / 2;
+        const int top = (H - h) / 2;
+        return QRect(QPoint(left, top), QPoint(left + w - 1, top + h - 1));
+    }
+    if (!aspect_ratio || w <= 0 || h <= 0)
+        return QRect(QPoint(0, 0), QPoint(W - 1, H - 1));
+    const double s = std::min(double(W) / w, double(H) / h);
+    const int fw = int(std::lround(w * s));
+    const int fh = int(std::lround(h * s));
+    const int left = (W - fw) / 2;
+    const int top = (H - fh) / 2;
+    return QRect(QPoint(left, top), QPoint(left + fw - 1, top + fh - 1));
+}
+
+QRect Canvas::clamp_rect(QRect rect, int width, int height)
+{
+    if (width < 1 || height < 1)
+        return QRect(QPoint(0, 0), QPoint(-1, -1));
+    int x1 = rect.left(), x2 = rect.right(), y1 = rect.top(), y2 = rect.bottom();
+    auto axis = [](int &a, int &b, int limit) {
+        if (b - a + 1 > limit)
+            b = a + limit - 1;
+        const int size = b - a + 1;
+        a = a < 0 ? 0 : std::min(a, limit - size);
+        b = a + size - 1;
+    };
+    axis(x1, x2, width);
+    axis(y1, y2, height);
+    return QRect(QPoint(x1, y1), QPoint(x2, y2));
+}
+
+int Canvas::zoom_factor() const
+{
+    return zoom_level;
+}
+
+QRect Canvas::zoom_crop_rect(QPoint centre, int W, int H, int ww, int wh, int level)
+{
+    if (W <= 0 || H <= 0 || ww <= 0 || wh <= 0)
+        return QRect(QPoint(0, 0), QPoint(-1, -1));
+    const double a = double(ww) / wh;
+    int base_w = W, base_h = H;
+    if (double(W) / H > a)
+        base_w = std::max(int(std::lround(H * a)), 1);
+    else
+        base_h = std::max(int(std::lround(W / a)), 1);
+    const int L = level > 0 ? level : 1;
+    const int cw = std::max(base_w / L, 1);
+    const int ch = std::max(base_h / L, 1);
+    const int left = int(std::lround(centre.x() - cw * 0.5));
+    const int top = int(std::lround(centre.y() - ch * 0.5));
+    return clamp_rect(QRect(left, top, cw, ch), W, H);
+}
+
+QRect Canvas::picture_rect() const
+{
+    return QRect(QPoint(picture_placement[0], picture_placement[1]),
+                 QPoint(picture_placement[0] + picture_placement[2] - 1,
+                        picture_placement[1] + picture_placement[3] - 1));
+}
+
+void Canvas::draw_image(QPainter *painter)
+{
+    const int W = width();
+    const int H = height();
+    const int cw = codec_width;
+    const int ch = codec_height;
+    auto restore_opacity = [&]() {
+        if (error_shown)
+            painter->setOpacity(1.0);
+    };
+    if (error_shown)
+        painter->setOpacity(0.3);
+
+    QImage image;
+    if (error_shown && error_background_black) {
+        image = QImage(W, H, QImage::Format_RGB32);
+        image.fill(Qt::black);
+    } else {
+        if (display_buffers[display_index].isNull()) {
+            restore_opacity();
+            return;
+        }
+        if (!dewarp360 && !draw_logged)
+            log_info(QStringLiteral("] :: draw image :: create image :: ") + QString::number(max_frame_id)
+                     + QStringLiteral(" size : ") + QString::number(cw) + QLatin1Char('x') + QString::number(ch));
+        QMutexLocker lock(&frame_mutex);
+        image = display_buffers[display_index];
+    }
+    if (image.isNull()) {
+        log_info(QStringLiteral("] :: draw image :: image is null"));
+        restore_opacity();
+        return;
+    }
+    const int iw = image.width();
+    const int ih = image.height();
+    last_image_size = image.size();
+
+    if ((!display_thread || display_thread->is_stopped()) && !fullscreen) {
+        painter->setPen(Qt::white);
+        painter->drawText(QRect(QPoint(W / 2 - 20, H / 2 - 20), QPoint(W / 2 + 59, H / 2 - 6)),
+                          Qt::TextDontClip, QStringLiteral("No Video"));
+        restore_opacity();
+        return;
+    }
+
+    const double sx = cw > 0 ? double(iw) / cw : 1.0;
+    const double sy = ch > 0 ? double(ih) / ch : 1.0;
+    QRect target, source;
+    QPointF origin(0, 0);
+    zoomed = zoom_level > 0;
+    if (zoom_level <= 0) {
+        target = fit_picture_rect(QSize(iw, ih));
+        source = QRect(0, 0, iw, ih);
+        zoom_crop = QRect(QPoint(0, 0), QPoint(-1, -1));
+    } else {
+        if (zoom_crop.right() < zoom_crop.left() || zoom_crop.bottom() < zoom_crop.top())
+            zoom_crop = zoom_crop_rect(QPoint(cw / 2, ch / 2), cw, ch, W, H, zoom_level);
+        zoom_crop = clamp_rect(zoom_crop, cw, ch);
+        origin = QPointF(zoom_crop.left(), zoom_crop.top());
+        if (zoom_level == 1) {
+            int tx = 0, ty = 0, tw = W, th = H;
+            if (W > iw) {
+                tw = iw;
+                tx = (W - iw) / 2;
+            }
+            if (H > ih) {
+                th = ih;
+                ty = (H - ih) / 2;
+            }
+            target = QRect(tx, ty, tw, th);
+            if (W < iw || H < ih)
+                source = clamp_rect(QRect(0, 0, tw, th), iw, ih);
+            else
+                source = QRect(0, 0, iw, ih);
+        } else {
+            const int X = int(std::lround(sx * zoom_crop.left()));
+            const int Y = int(std::lround(sy * zoom_crop.top()));
+            const int w = std::max(1, int(std::lround(zoom_crop.width() * sx)));
+            const int h = std::max(1, int(std::lround(zoom_crop.height() * sy)));
+            const int left = std::max(0, std::min(iw - w, X));
+            const int top = std::max(0, std::min(ih - h, Y));
+            source = QRect(left, top, w, h);
+            target = QRect(0, 0, W, H);
+        }
+    }
+    picture_placement[0] = target.x();
+    picture_placement[1] = target.y();
+    picture_placement[2] = target.width();
+    picture_placement[3] = target.height();
+    zoom_origin = origin;
+
+    painter->setPen(Qt::white);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter->drawImage(QRectF(target), image, QRectF(source));
+
+    const int x = target.x(), y = target.y(), pw = target.width();
+    if (bandeau_mode && text_overlay) {
+        painter->fillRect(QRect(QPoint(x, y), QPoint(x + pw - 1, y + 19)), QColor(0, 0, 0, 60));
+        painter->drawText(QRect(QPoint(x + 2, y + 2), QPoint(x + W + 1, y + 21)), Qt::TextDontClip, camera_name);
+    }
+    if (bandeau_mode && tile_timestamp && !timestamp.isEmpty()) {
+        painter->save();
+        QFont font = painter->font();
+        font.setPointSize(osd_point_size());
+        painter->setFont(font);
+        const int sh = QFontMetrics(font).height() + 4;
+        painter->fillRect(QRect(QPoint(x, y), QPoint(x + pw - 1, y + sh - 1)), QColor(0, 0, 0, 110));
+        painter->setPen(Qt::white);
+        const QString text = QFontMetrics(font).elidedText(timestamp, Qt::ElideRight, pw - 8);
+        painter->drawText(QRect(QPoint(x + 4, y), QPoint(x + pw - 5, y + sh - 1)), Qt::AlignLeft | Qt::AlignVCenter,
+                          text);
+        painter->restore();
+    }
+    restore_opacity();
+    if (!draw_logged) {
+        log_info(QStringLiteral("] :: draw image :: finished"));
+        draw_logged = 1;
+    }
+    last_target_rect = target;
+    last_source_rect = source;
+}

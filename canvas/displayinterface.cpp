@@ -1,0 +1,102 @@
+#include "displayinterface.h"
+
+#include "logger.h"
+
+#include <QTimer>
+
+DisplayInterface::DisplayInterface() = default;
+
+DisplayInterface::~DisplayInterface() = default;
+
+void DisplayInterface::set_text_size(const QString &name)
+{
+    if (name == QLatin1String("auto")) {
+        text_size_auto = true;
+        return;
+    }
+    text_size_auto = false;
+    if (name == QLatin1String("tiny"))
+        text_point_size = 8;
+    else if (name == QLatin1String("small"))
+        text_point_size = 12;
+    else if (name == QLatin1String("normal"))
+        text_point_size = 16;
+    else if (name == QLatin1String("large"))
+        text_point_size = 20;
+}
+
+int DisplayInterface::get_ptz_channel() const
+{
+    bool ok = false;
+    const int channel = ptz_channel.toInt(&ok, 10);
+    return ok ? channel : 0;
+}
+
+void DisplayInterface::set_ptz_speed(double pantilt, double zoom)
+{
+    // Only a Fuji driver takes the zoom speed on its own; no such driver is built here.
+    ptz_pantilt_speed = pantilt;
+    ptz_zoom_speed = zoom;
+}
+
+void DisplayInterface::set_proxy(const QString &host, const QString &port_text, bool use)
+{
+    use_proxy = use;
+    proxy_port = port_text;
+    proxy_host = host;
+}
+
+void DisplayInterface::update_ending(bool value)
+{
+    if (ending_timer && ending_timer->isActive())
+        ending_timer->stop();
+    if (ending != value)
+        ending = value;
+}
+
+void DisplayInterface::setup_parameters(const QString &scheme, const QString &host,
+                                        const QString &port_text, const QString &second_port,
+                                        const QString &request_text)
+{
+    proto = scheme;
+    ip = host;
+    port = port_text;
+    videoport2 = second_port;
+    request = request_text;
+    const QString head = QStringLiteral("[INFO] Plugin ") + plugin_id;
+    logLine(head + QStringLiteral(" :: setup parameters :: proto :: ") + proto);
+    logLine(head + QStringLiteral(" :: setup parameters :: ip :: ") + ip);
+    logLine(head + QStringLiteral(" :: setup parameters :: port :: ") + port);
+    logLine(head + QStringLiteral(" :: setup parameters :: videoport2 :: ") + videoport2);
+    logLine(head + QStringLiteral(" :: setup parameters :: request :: ") + request);
+}
+
+void DisplayInterface::setup_resize(int width, int height)
+{
+    const QString head = QStringLiteral("[INFO] Plugin ") + plugin_id;
+    logLine(head + QStringLiteral(" ::setup_resize + ") + QString::number(width) + QLatin1Char('x')
+            + QString::number(height));
+    overlay_source_width = codec_width;
+    overlay_source_height = codec_height;
+    logLine(head + QStringLiteral(" ::setup_resize done + ") + QString::number(view_scale_x, 'g', 6)
+            + QLatin1Char('x') + QString::number(view_scale_y, 'g', 6));
+    view_width = width;
+    view_height = height;
+}
+
+QString format_bit_rate(double bytes_per_second)
+{
+    double value = bytes_per_second * 8;
+    QString unit;
+    if (value < 1024) {
+        unit = QStringLiteral("b");
+    } else if (value < 1048576) {
+        value /= 1024;
+        unit = QStringLiteral("kb");
+    } else {
+        value /= 1048576;
+        unit = QStringLiteral("Mb");
+    }
+    const int digits = (value > 1000 && value < 1024) ? 4 : 3;
+    return QStringLiteral("%1 %2").arg(QString::number(value, 'g', digits), unit);
+}

@@ -1,0 +1,3 @@
+#include "presentation_interface.h"
+
+Presentation_Interface::Presentation_Interface(QWidget *parent) : QWidget(parent) {}

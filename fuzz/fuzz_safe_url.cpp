@@ -1,0 +1,28 @@
+// Arbitrary addresses and log texts: what SafeUrl lets through holds no user
+// information nor secret item value that a second pass would still find, and
+// an address it hands on has no user information.
+#include "safeurl.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    const QString bare = SafeUrl::withoutUserInfo(text);
+    if (SafeUrl::withoutUserInfo(bare) != bare)
+        __builtin_trap();
+    const QString logged = SafeUrl::forLog(text);
+    if (SafeUrl::forLog(logged) != logged)
+        __builtin_trap();
+
+    const QUrl url(text);
+    if (!SafeUrl::withoutUserInfo(url).userInfo().isEmpty())
+        __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,106 @@
+// One canvas in a real window on the simulated recorder's stream, in both
+// modes; the screenshots stay in the build folder for a look.
+#include "canvas.h"
+#include "frame.h"
+#include "korvanesim.h"
+#include "simvideostream.h"
+
+#include <QtTest>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <memory>
+
+class TestCanvasLive : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void live_picture_data();
+    void live_picture();
+
+private:
+    std::unique_ptr<KorvaneSim> sim;
+};
+
+void TestCanvasLive::initTestCase()
+{
+    KorvaneSim::Options options;
+    options.https = false;
+    sim = std::make_unique<KorvaneSim>(options);
+    SimVideoStream::install(*sim);
+    QVERIFY2(sim->start(), qPrintable(sim->errorString()));
+}
+
+void TestCanvasLive::live_picture_data()
+{
+    QTest::addColumn<QString>("wire");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<int>("buffer");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("MJPEG, direct") << "jpeg" << "mjpeg" << 0 << "canvas-live-mjpeg.png";
+    QTest::newRow("H.264, paced 500 ms") << "h264" << "h264" << 500 << "canvas-live-h264.png";
+}
+
+namespace {
+
+// Pixels of the picture area that differ between two shots.
+int changed_pixels(const QImage &a, const QImage &b, const QRect &area)
+{
+    int changed = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 4)
+        for (int x = area.left(); x <= area.right(); x += 4)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                ++changed;
+    return changed;
+}
+
+} // namespace
+
+void TestCanvasLive::live_picture()
+{
+    QFETCH(QString, wire);
+    QFETCH(QString, codec);
+    QFETCH(int, buffer);
+    QFETCH(QString, file);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Lumora"));
+    window.resize(960, 540);
+    auto *canvas = new Canvas(&window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(canvas);
+    canvas->setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1"), QString::number(sim->httpPort()),
+                             QStringLiteral("-1"),
+                             QStringLiteral("/wzstream?codec=%1&size=1280x720&fps=25&id=31").arg(wire));
+    canvas->set_codec(codec);
+    canvas->set_buffer_size_in_ms(buffer);
+    canvas->set_text_overlay(true);
+    canvas->set_text_size(QStringLiteral("normal"));
+    canvas->set_video_infos(true);
+    canvas->set_aspect_ratio(true);
+    QSignalSpy ready(canvas, &Canvas::stream_ready);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(ready.wait(15000));
+    QTest::qWait(1500); // past the first frame-rate window
+
+    QScreen *screen = window.screen();
+    const QImage first = screen->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    QTest::qWait(400);
+    const QImage second = screen->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(second.save(QStringLiteral(LUMORA_TEST_BINARY_DIR "/") + file));
+
+    const QRect picture = canvas->fit_picture_rect(QSize(1280, 720));
+    QVERIFY2(changed_pixels(first, second, picture) > 20, "the pattern does not move");
+    const Canvas::HeaderTexts header = canvas->status_header_texts();
+    QCOMPARE(header.left, canvas->get_timestamp());
+    QVERIFY(QDateTime::fromString(header.left, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).isValid());
+    QVERIFY2(header.right.startsWith(QStringLiteral("FPS 2")), qPrintable(header.right));
+    QCOMPARE(canvas->get_error_text(), QString());
+}
+
+QTEST_MAIN(TestCanvasLive)
+#include "tst_canvaslive.moc"

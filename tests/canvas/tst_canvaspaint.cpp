@@ -1,0 +1,412 @@
+#include "canvasfixtures.h"
+
+#include <QtTest>
+
+using namespace fixtures;
+
+class TestCanvasPaint : public QObject
+{
+    Q_OBJECT
+private slots:
+    void placement_data();
+    void placement();
+    void hand_over_data();
+    void hand_over();
+    void status_texts_data();
+    void status_texts();
+    void header_texts_data();
+    void header_texts();
+    void header_band_follows_the_picture();
+    void ptz_status_line();
+    void error_overlay();
+    void overlay_commands_data();
+    void overlay_commands();
+    void overlay_text_is_edited_in_place();
+};
+
+namespace {
+
+// The colour at p, and the four quadrant colours at the quarter points of r.
+bool quadrants_at(const QImage &image, const QRect &r, QString *why)
+{
+    const struct {
+        QPoint p;
+        QRgb c;
+    } probes[] = {{{r.left() + r.width() / 4, r.top() + r.height() / 4}, kRed},
+                  {{r.left() + 3 * r.width() / 4, r.top() + r.height() / 4}, kGreen},
+                  {{r.left() + r.width() / 4, r.top() + 3 * r.height() / 4}, kBlue},
+                  {{r.left() + 3 * r.width() / 4, r.top() + 3 * r.height() / 4}, kWhite},
+                  {{r.left() + 1, r.top() + 1}, kRed},
+                  {{r.right() - 1, r.bottom() - 1}, kWhite}};
+    for (const auto &probe : probes) {
+        const QRgb got = image.pixel(probe.p) | 0xff000000;
+        if (got != probe.c) {
+            *why = QStringLiteral("at %1,%2: %3, expected %4")
+                       .arg(probe.p.x())
+                       .arg(probe.p.y())
+                       .arg(got, 8, 16)
+                       .arg(probe.c, 8, 16);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool black_outside(const QImage &image, const QRect &r, QString *why)
+{
+    const QPoint outside[] = {{r.left() - 2, r.center().y()}, {r.right() + 2, r.center().y()},
+                              {r.center().x(), r.top() - 2}, {r.center().x(), r.bottom() + 2}};
+    for (const QPoint &p : outside) {
+        if (!image.rect().contains(p))
+            continue;
+        if ((image.pixel(p) | 0xff000000) != kBlack) {
+            *why = QStringLiteral("at %1,%2 not black").arg(p.x()).arg(p.y());
+            return false;
+        }
+    }
+    return true;
+}
+
+QImage grab_image(Canvas *canvas)
+{
+    return canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+void TestCanvasPaint::placement_data()
+{
+    QTest::addColumn<QSize>("widget");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<bool>("aspect");
+    QTest::addColumn<QRect>("expected");
+    const QSize w(640, 480);
+    QTest::newRow("letterbox") << w << QSize(640, 360) << true << QRect(QPoint(0, 60), QPoint(639, 419));
+    QTest::newRow("letterbox of a larger picture") << w << QSize(1280, 720) << true
+                                                   << QRect(QPoint(0, 60), QPoint(639, 419));
+    QTest::newRow("smaller picture centred at its size") << w << QSize(320, 240) << true
+                                                         << QRect(QPoint(160, 120), QPoint(479, 359));
+    QTest::newRow("pillarbox") << QSize(640, 360) << QSize(480, 480) << true
+                               << QRect(QPoint(140, 0), QPoint(499, 359));
+    QTest::newRow("stretched without aspect") << w << QSize(640, 360) << false << QRect(0, 0, 640, 480);
+    QTest::newRow("small picture stretched") << w << QSize(320, 240) << false << QRect(0, 0, 640, 480);
+}
+
+void TestCanvasPaint::placement()
+{
+    QFETCH(QSize, widget);
+    QFETCH(QSize, picture);
+    QFETCH(bool, aspect);
+    QFETCH(QRect, expected);
+    Canvas canvas;
+    canvas.set_aspect_ratio(aspect);
+    start_fed(&canvas, widget.width(), widget.height());
+    QCOMPARE(canvas.fit_picture_rect(picture), expected);
+
+    // Rows padded beyond the picture, as the scaler's line sizes are.
+    const int stride = picture.width() * 4 + 64;
+    feed(&canvas, quadrants(picture.width(), picture.height(), stride), picture.width(), picture.height(),
+         stride);
+    const QImage shot = grab_image(&canvas);
+    QString why;
+    QVERIFY2(quadrants_at(shot, expected, &why), qPrintable(why));
+    QVERIFY2(black_outside(shot, expected, &why), qPrintable(why));
+}
+
+void TestCanvasPaint::hand_over_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("stride");
+    QTest::addColumn<int>("buffer_bytes");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("emptied");
+    QTest::newRow("whole picture in its buffer") << 64 << 64 * 4 << 64 * 4 * 48 << true << true << false;
+    QTest::newRow("last row one byte past the buffer") << 64 << 64 * 4 << 64 * 4 * 48 - 1 << true << false
+                                                       << false;
+    QTest::newRow("line size below the width, held") << 64 << 64 * 4 - 1 << 64 * 4 * 48 << true << false
+                                                     << false;
+    QTest::newRow("line size below the width, unheld: view emptied") << 64 << 64 * 4 - 1 << 64 * 4 * 48 << false
+                                                                     << false << true;
+}
+
+// Each picture comes with one buffer reference that is released exactly once,
+// after the canvas has copied what it shows; a bad picture is never read.
+void TestCanvasPaint::hand_over()
+{
+    QFETCH(int, width);
+    QFETCH(int, stride);
+    QFETCH(int, buffer_bytes);
+    QFETCH(bool, held);
+    QFETCH(bool, shown);
+    QFETCH(bool, emptied);
+    const int height = 48;
+    Canvas canvas;
+    start_fed(&canvas, width, height);
+    const QByteArray first = plain(width, height, kBlue);
+    feed(&canvas, first, width, height, width * 4);
+    QSignalSpy durations(&canvas, &Canvas::send_duration);
+
+    int frees = 0;
+    QByteArray bytes = quadrants(width, height, width * 4);
+    bytes.resize(buffer_bytes);
+    AVBufferRef *buf = CountedBuffer::make(bytes, &frees);
+    canvas.displayFrame(buf->data, stride, width, height, QStringLiteral("2026-12-26 10:00:01.000"), QString(),
+                        false, 2, 25.0, false, held ? buf : nullptr);
+    QCOMPARE(frees, 0);
+    canvas.onReleaseDisplayBuf(buf);
+    QCOMPARE(frees, 1);
+    QCOMPARE(canvas.get_buffers_released(), 1u);
+
+    const QImage shot = grab_image(&canvas);
+    QString why;
+    if (shown) {
+        QVERIFY2(quadrants_at(shot, QRect(0, 0, width, height), &why), qPrintable(why));
+    } else if (emptied) {
+        QCOMPARE(shot.pixel(5, 5) | 0xff000000, kBlack);
+    } else {
+        QCOMPARE(shot.pixel(5, 5) | 0xff000000, kBlue);
+        QCOMPARE(durations.first().first().toLongLong(), 0);
+    }
+}
+
+void TestCanvasPaint::status_texts_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("off") << -1 << "clic" << "timeout" << "[ERROR] HIK ptz ctrl : OFF (timeout)" << QColor(Qt::red);
+    QTest::newRow("off, unsupported") << -1 << "area" << "area not supported"
+                                      << "[ERROR] HIK ptz ctrl : OFF (command area not supported)"
+                                      << QColor(Qt::red);
+    QTest::newRow("error") << -2 << "clic" << "refused" << "[ERROR] HIK ptz ctrl : refused" << QColor(Qt::red);
+    QTest::newRow("error, unsupported") << -2 << "clic" << "not supported"
+                                        << "[ERROR] HIK ptz ctrl : command clic not supported" << QColor(Qt::red);
+    QTest::newRow("warning") << 0 << "zoom" << "zoom not supported"
+                             << "[WARNING] HIK ptz ctrl : ON (command zoom not supported)"
+                             << QColor::fromString("orange");
+    QTest::newRow("starting") << 1 << "starting" << "x" << "HIK ptz ctrl : starting ..." << QColor(Qt::green);
+    QTest::newRow("ok") << 1 << "ON" << "clic, area" << "[OK] HIK ptz ctrl : ON (clic, area)"
+                        << QColor(Qt::green);
+    QTest::newRow("unknown status") << 5 << "ON" << "x" << "" << QColor();
+}
+
+void TestCanvasPaint::status_texts()
+{
+    QFETCH(int, status);
+    QFETCH(QString, command);
+    QFETCH(QString, fault);
+    QFETCH(QString, text);
+    QFETCH(QColor, colour);
+    QColor got;
+    QCOMPARE(Canvas::ptz_status_text(status, command, fault, QStringLiteral("HIK"), &got), text);
+    QCOMPARE(got, colour);
+}
+
+void TestCanvasPaint::header_texts_data()
+{
+    QTest::addColumn<int>("buffer");
+    QTest::addColumn<bool>("motion");
+    QTest::addColumn<bool>("infos");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<bool>("buffering");
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("right");
+    const QString t = QStringLiteral("2026-12-26 10:00:00.000");
+    QTest::newRow("no frame yet") << 0 << false << true << "" << false << 0.0 << "Loading ..." << "";
+    QTest::newRow("time only") << 0 << false << false << t << false << 0.0 << t << "";
+    QTest::newRow("time and rates") << 0 << false << true << t << false << 0.0 << t << "FPS 0.00 - 7.81 kb/s";
+    QTest::newRow("buffering truncated") << 1000 << false << true << t << true << 37.9 << "Buffering 37 % ..."
+                                         << "";
+    QTest::newRow("motion never buffers") << 1000 << true << false << t << true << 37.9 << t << "";
+    QTest::newRow("buffering done") << 1000 << false << false << t << false << 100.0 << t << "";
+}
+
+void TestCanvasPaint::header_texts()
+{
+    QFETCH(int, buffer);
+    QFETCH(bool, motion);
+    QFETCH(bool, infos);
+    QFETCH(QString, time);
+    QFETCH(bool, buffering);
+    QFETCH(double, percent);
+    QFETCH(QString, left);
+    QFETCH(QString, right);
+    Canvas canvas;
+    canvas.set_buffer_size_in_ms(buffer);
+    canvas.set_motion_mode(motion);
+    canvas.set_video_infos(infos);
+    canvas.set_timestamp(time);
+    canvas.speed_receive(1000);
+    canvas.buffering(buffering, percent);
+    // The shown frame rate waits for the first 1.1 s window: still 0 here.
+    canvas.set_stream_start(false);
+    canvas.set_player_display();
+    canvas.set_stream_start(true);
+    canvas.resize(320, 180);
+    canvas.grab();
+    canvas.set_buffer_size_in_ms(buffer);
+    const QByteArray picture = plain(32, 18, kWhite);
+    canvas.displayFrame(reinterpret_cast<uint8_t *>(const_cast<char *>(picture.constData())), 128, 32, 18,
+                        time, QString(), false, 1, 12.5, true, nullptr);
+    canvas.buffering(buffering, percent);
+    canvas.grab();
+    const Canvas::HeaderTexts texts = canvas.status_header_texts();
+    QCOMPARE(texts.left, left);
+    QCOMPARE(texts.right, right);
+}
+
+void TestCanvasPaint::header_band_follows_the_picture()
+{
+    // A 4:3 picture in a 16:9 widget: the band over the picture darkens it,
+    // the pillar beside it stays black, and the header carries white text.
+    Canvas canvas;
+    canvas.set_aspect_ratio(true);
+    canvas.set_text_overlay(true);
+    start_fed(&canvas, 640, 360);
+    feed(&canvas, plain(480, 360, kWhite), 480, 360, 480 * 4);
+    const QImage shot = grab_image(&canvas);
+    const QRect picture = canvas.fit_picture_rect(QSize(480, 360));
+    const QRgb band = shot.pixel(picture.right() - 2, picture.top() + 2);
+    QVERIFY2(qRed(band) > 150 && qRed(band) < 230, qPrintable(QString::number(band, 16)));
+    QCOMPARE(shot.pixel(picture.right() - 2, picture.top() + 60) | 0xff000000, kWhite);
+    QCOMPARE(shot.pixel(picture.left() - 10, picture.top() + 2) | 0xff000000, kBlack);
+}
+
+// A driver's message is drawn in its colour below the header until it is reset;
+// a "no-ptz" report turns the gestures off and reads as an error.
+void TestCanvasPaint::ptz_status_line()
+{
+    Canvas canvas;
+    start_fed(&canvas, 400, 120);
+    feed(&canvas, plain(400, 120, kBlack), 400, 120, 1600);
+    auto red_in_line = [&canvas]() {
+        const QImage shot = grab_image(&canvas);
+        int red = 0;
+        for (int y = 2 * 16 + 14; y <= 2 * 16 + 45; ++y)
+            for (int x = 0; x < 200; ++x)
+                red += qRed(shot.pixel(x, y)) > 200 && qGreen(shot.pixel(x, y)) < 80;
+        return red;
+    };
+    QCOMPARE(red_in_line(), 0);
+    canvas.set_events_enabled(true);
+    canvas.get_direct_ptz_message(0, QStringLiteral("clic"), QStringLiteral("camera says no-ptz"),
+                                  QStringLiteral("ONVIF"));
+    QVERIFY(!canvas.is_events_enabled());
+    QVERIFY(red_in_line() > 20);
+    canvas.reset_direct_ptz_message();
+    QCOMPARE(red_in_line(), 0);
+}
+
+void TestCanvasPaint::error_overlay()
+{
+    Canvas canvas;
+    start_fed(&canvas, 200, 100);
+    feed(&canvas, plain(200, 100, kWhite), 200, 100, 800);
+    const QString before = canvas.get_timestamp();
+
+    // Over black: the picture is hidden, the code is shown with spaces.
+    canvas.displayError(QString(), QStringLiteral("NO_SIGNAL"), false);
+    QCOMPARE(canvas.get_error_text(), QStringLiteral("NO SIGNAL"));
+    QCOMPARE(canvas.get_timestamp(), before);
+    QCOMPARE(grab_image(&canvas).pixel(3, 3) | 0xff000000, kBlack);
+
+    // With opacity: the picture shows through at 0.3; a time tag becomes the time text.
+    canvas.displayError(QStringLiteral("NO VIDEO"), QStringLiteral("WAIT_NOW!"), true);
+    QCOMPARE(canvas.get_error_text(), QStringLiteral("WAIT_NOW!"));
+    QCOMPARE(canvas.get_timestamp(), QStringLiteral("NO VIDEO"));
+    const QRgb dimmed = grab_image(&canvas).pixel(3, 3);
+    QVERIFY2(qRed(dimmed) > 60 && qRed(dimmed) < 100, qPrintable(QString::number(dimmed, 16)));
+
+    // The next picture removes the overlay.
+    feed(&canvas, plain(200, 100, kWhite), 200, 100, 800);
+    QCOMPARE(canvas.get_error_text(), QString());
+    QCOMPARE(grab_image(&canvas).pixel(3, 3) | 0xff000000, kWhite);
+    QCOMPARE(Canvas::status_error_text(QStringLiteral("caméra_2")), QStringLiteral("caméra 2"));
+}
+
+void TestCanvasPaint::overlay_commands_data()
+{
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<QString>("commands");
+    QTest::addColumn<QPoint>("probe");
+    QTest::addColumn<QRgb>("colour");
+
+    const QSize same(400, 300);
+    const QString fill = QStringLiteral("F_RECT{x1=100;y1=100;x2=300;y2=200;border-color=yellow;border-size=4;color=blue%1}");
+    QTest::newRow("line") << same << "LINE{x1=0;y1=0;x2=100;y2=100;border-color=red;border-size=6}" << QPoint(50, 50)
+                          << kRed;
+    QTest::newRow("trailing semicolon drops the command")
+        << same << "LINE{x1=0;y1=0;x2=100;y2=100;border-color=red;border-size=6;}" << QPoint(50, 50) << kBlack;
+    QTest::newRow("fill without alpha is transparent") << same << fill.arg("") << QPoint(200, 150) << kBlack;
+    QTest::newRow("outline of a fill") << same << fill.arg("") << QPoint(100, 150) << QRgb(0xffffff00);
+    QTest::newRow("fill with alpha 255") << same << fill.arg(";alpha=255") << QPoint(200, 150) << kBlue;
+    QTest::newRow("lower-case and unknown names")
+        << same << "line{x1=0;y1=0;x2=100;y2=100;border-color=red;border-size=6}:CIRCLE{x=50;y=50;w=90;h=90;border-color=red;border-size=6}"
+        << QPoint(50, 50) << kBlack;
+    QTest::newRow("later commands over earlier")
+        << same
+        << "F_RECT{x1=100;y1=100;x2=300;y2=200;color=blue;alpha=255}::F_RECT{x1=100;y1=100;x2=300;y2=200;color=red;alpha=255}"
+        << QPoint(200, 150) << kRed;
+    QTest::newRow("circle") << same << "L_CIRC{x=200;y=150;w=100;h=60;border-color=lime;border-size=6}"
+                            << QPoint(150, 150) << kGreen;
+    QTest::newRow("scaled to the view")
+        << QSize(1920, 1080) << "L_RECT{x1=960;y1=540;x2=1920;y2=1080;border-color=red;border-size=6}"
+        << QPoint(200, 225) << kRed;
+    QTest::newRow("scaled, inside the outline")
+        << QSize(1920, 1080) << "L_RECT{x1=960;y1=540;x2=1920;y2=1080;border-color=red;border-size=6}"
+        << QPoint(300, 260) << kBlack;
+    QTest::newRow("line to the view width ends inside")
+        << same << "LINE{x1=390;y1=20;x2=400;y2=20;border-color=red;border-size=6}" << QPoint(398, 20) << kRed;
+    // Outside input: a huge pen is clamped, so far pixels stay black.
+    QTest::newRow("border size clamped")
+        << same << "LINE{x1=0;y1=150;x2=399;y2=150;border-color=red;border-size=1e9}" << QPoint(200, 20) << kBlack;
+    QTest::newRow("border size clamped, near the line")
+        << same << "LINE{x1=0;y1=150;x2=399;y2=150;border-color=red;border-size=1e9}" << QPoint(200, 170) << kRed;
+    QTest::newRow("no reference size: nothing") << QSize(0, 0) << fill.arg(";alpha=255") << QPoint(200, 150) << kBlack;
+
+    // A frame's commands are capped: the 257th is not painted, the 256th is.
+    const QString filler = QStringLiteral("L_RECT{x1=0;y1=0;x2=2;y2=2;border-color=black}:");
+    const QString last = QStringLiteral("F_RECT{x1=100;y1=100;x2=300;y2=200;color=red;alpha=255}");
+    QTest::newRow("256th command painted") << same << filler.repeated(255) + last << QPoint(200, 150) << kRed;
+    QTest::newRow("257th command dropped") << same << filler.repeated(256) + last << QPoint(200, 150) << kBlack;
+}
+
+void TestCanvasPaint::overlay_commands()
+{
+    QFETCH(QSize, source);
+    QFETCH(QString, commands);
+    QFETCH(QPoint, probe);
+    QFETCH(QRgb, colour);
+    Canvas canvas;
+    canvas.set_draw_overlay(true);
+    start_fed(&canvas, 400, 300);
+    canvas.setup_resize(400, 300);
+    feed(&canvas, plain(400, 300, kBlack), 400, 300, 1600, QStringLiteral("2026-12-26 10:00:00.000"), commands);
+    canvas.setup_codecSize(source.width(), source.height());
+    const QImage shot = grab_image(&canvas);
+    QCOMPARE(QString::number(shot.pixel(probe) | 0xff000000, 16), QString::number(colour, 16));
+}
+
+void TestCanvasPaint::overlay_text_is_edited_in_place()
+{
+    Canvas canvas;
+    canvas.set_draw_overlay(true);
+    start_fed(&canvas, 400, 300);
+    canvas.setup_codecSize(400, 300);
+    canvas.setup_resize(400, 300);
+    const QString line = QStringLiteral("LINE{x1=0;y1=0;x2=100;y2=100;border-color=red;border-size=6}");
+    feed(&canvas, plain(400, 300, kBlack), 400, 300, 1600, QStringLiteral("2026-12-26 10:00:00.000"),
+         QLatin1Char(' ') + line);
+    const QImage shot = grab_image(&canvas);
+    QCOMPARE(shot.pixel(50, 50) | 0xff000000, kRed);
+    QCOMPARE(canvas.get_draw_overlay_text(), line + QLatin1Char(':'));
+    grab_image(&canvas);
+    QCOMPARE(canvas.get_draw_overlay_text(), line + QLatin1Char(':'));
+}
+
+QTEST_MAIN(TestCanvasPaint)
+#include "tst_canvaspaint.moc"

@@ -1,0 +1,3 @@
+#include "centralwidget_wztranscode.h"
+
+CentralWidget_WZTranscode::CentralWidget_WZTranscode(QWidget *parent) : QWidget(parent) {}
