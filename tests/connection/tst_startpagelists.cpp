@@ -398,6 +398,12 @@ void TestStartPageLists::sets()
     QSignalSpy refreshed(&sets, &GlobalFavoritesManagement::refresh);
     sets.add_new_group(QStringLiteral("Site B"));
     QCOMPARE(refreshed.count(), 0);
+    // A name whose favourites would fall among another set's is refused with its reason.
+    answers.click(QStringLiteral("Fermer"));
+    sets.add_new_group(QStringLiteral("Site B/Lyon"));
+    QCOMPARE(refreshed.count(), 0);
+    QVERIFY(answers.seen.last().startsWith(QStringLiteral("Nom refusé | Le nom « Site B/Lyon » ne peut pas être utilisé")));
+    QCOMPARE(Settings().get_global_favorites_groupnames(), (QStringList{"Défaut", "Site B"}));
 
     // Back to the default set through the combo; the search is cleared.
     page->search_edit()->setText(QStringLiteral("alp"));
