@@ -69,7 +69,7 @@ public:
 
     // For the keys of the favourites, groups and per-server options.
     QSettings &store() { return *m_settings; }
-    void sync() { m_settings->sync(); }
+    void sync();
 
     // Favourites of the current set (settings_favoris.cpp).
     QStringList get_favoris_keys();
@@ -176,6 +176,11 @@ public:
                                            const QString &srcPath, const QString &dstPath, const QString &filter);
 
 private:
+    // The store holds logins and passwords: before the file is written it is
+    // made the user's alone (created 0600 in folders created 0700; a wider mode
+    // of the user's own file is tightened).
+    void secure_store_file();
+
     bool has_favoris(const QString &key);
     bool has_group_id(const QString &id);
     void repair_favoris_ids(const QStringList &keys);
@@ -187,4 +192,6 @@ private:
 
     std::unique_ptr<QSettings> m_settings;
     QString m_current_set;
+    // Sees the store's deferred write coming and secures the file first.
+    std::unique_ptr<QObject> m_write_guard;
 };

@@ -179,7 +179,7 @@ bool Settings::set_favoris_label(const QString &key, const QString &label)
         return false;
     }
     m_settings->setValue(path(path(favoris_group(), key), kLabel), encrypt_value(label));
-    m_settings->sync();
+    sync();
     return true;
 }
 
@@ -235,7 +235,7 @@ QString Settings::set_favoris_endpoint(const QString &key, const QString &host, 
         m_settings->setValue(path(newGroup, it.key()), it.value());
     if (newKey != key)
         m_settings->remove(oldGroup);
-    m_settings->sync();
+    sync();
     return newKey;
 }
 
@@ -317,7 +317,7 @@ void Settings::set_serv_migrate_from(const QString &key, const QString &scope)
     if (!has_favoris(key))
         return;
     m_settings->setValue(path(path(favoris_group(), key), kMigrateFrom), scope);
-    m_settings->sync();
+    sync();
 }
 
 void Settings::remove_serv_migrate_from(const QString &key)
@@ -325,7 +325,7 @@ void Settings::remove_serv_migrate_from(const QString &key)
     if (!has_favoris(key))
         return;
     m_settings->remove(path(path(favoris_group(), key), kMigrateFrom));
-    m_settings->sync();
+    sync();
 }
 
 QString Settings::get_serv_migrate_from(const QString &key)
@@ -402,7 +402,7 @@ void Settings::patch_position(const QString &groupName)
     const QStringList ordered = favoris_in_position_order(groupName, QString());
     for (int i = 0; i < ordered.size(); ++i)
         m_settings->setValue(path(path(favoris_group(), ordered.at(i)), kPosition), i);
-    m_settings->sync();
+    sync();
 }
 
 int Settings::get_last_group_position(const QString &groupName)

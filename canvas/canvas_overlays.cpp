@@ -3,6 +3,8 @@
 // from the server, so sizes are clamped and the amount of work is capped.
 #include "canvas.h"
 
+#include "drawoverlaycommands.h"
+
 #include <QFont>
 #include <QHash>
 #include <QPainter>
@@ -12,27 +14,10 @@
 
 namespace {
 
-// Limits on outside input: commands per frame, characters of a text value,
-// characters of the stored text, pen width, font size and coordinates.
-constexpr int kMaxCommands = 256;
-constexpr int kMaxTextLength = 256;
-constexpr int kMaxOverlayLength = 64 * 1024;
+// Limits on outside input beyond the reader's: pen width, font size and coordinates.
 constexpr double kMaxBorderSize = 64.0;
 constexpr int kMaxFontSize = 200;
 constexpr int kMaxCoordinate = 100000;
-
-// key -> value of one command; false when a parameter lacks "=".
-bool read_parameters(const QString &parameters, QHash<QString, QString> *values)
-{
-    const QStringList items = parameters.split(QLatin1Char(';'));
-    for (const QString &item : items) {
-        const QStringList pieces = item.split(QLatin1Char('='));
-        if (pieces.size() < 2)
-            return false;
-        values->insert(pieces.at(0), pieces.at(1));
-    }
-    return true;
-}
 
 int integer(const QHash<QString, QString> &values, const char *key)
 {
@@ -64,40 +49,12 @@ bool Canvas::overlay_mapping_ready() const
 
 void Canvas::paint_draw_overlays(QPainter *painter)
 {
-    Q_UNUSED(painter);
-    if (draw_overlay_text.size() > kMaxOverlayLength)
-        draw_overlay_text.truncate(kMaxOverlayLength);
-    if (draw_overlay_text.size() > 1 && draw_overlay_text.startsWith(QLatin1Char(' ')))
-        draw_overlay_text.remove(0, 1);
-    QStringList parts;
-    if (!draw_overlay_text.contains(QLatin1Char(':'))) {
-        if (draw_overlay_text.size() <= 1)
-            return;
-        draw_overlay_text.append(QLatin1Char(':'));
-        parts = draw_overlay_text.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    } else {
-        parts = draw_overlay_text.split(QLatin1Char(':'));
-    }
+    Q_UNUSED(painter); // the commands draw with the pass's painter, set by paintEvent
+    const QList<DrawOverlayCommands::Command> commands = DrawOverlayCommands::split(&draw_overlay_text);
     if (!overlay_painter || !overlay_mapping_ready())
         return;
-    int painted = 0;
-    for (const QString &part : parts) {
-        if (painted >= kMaxCommands)
-            break;
-        const int open = part.indexOf(QLatin1Char('{'));
-        QString name = part;
-        QString parameters = part;
-        if (open >= 0) {
-            name = part.left(open);
-            const int close = part.indexOf(QLatin1Char('}'), open + 1);
-            parameters = close >= 0 ? part.mid(open + 1, close - open - 1) : part.mid(open + 1);
-        }
-        parameters.remove(QLatin1Char('}'));
-        if (name.isEmpty())
-            continue;
-        draw_overlay_command(name, parameters);
-        ++painted;
-    }
+    for (const DrawOverlayCommands::Command &command : commands)
+        draw_overlay_command(command.name, command.parameters);
 }
 
 void Canvas::draw_overlay_command(const QString &name, const QString &parameters)
@@ -160,7 +117,7 @@ public:
 void Canvas::paint_line_command(const QString &parameters)
 {
     QHash<QString, QString> v;
-    if (!read_parameters(parameters, &v))
+    if (!DrawOverlayCommands::read_parameters(parameters, &v))
         return;
     const int x1 = pull_inside(integer(v, "x1"), view_width);
     const int x2 = pull_inside(integer(v, "x2"), view_width);
@@ -178,10 +135,10 @@ void Canvas::paint_line_command(const QString &parameters)
 void Canvas::paint_text_command(const QString &parameters)
 {
     QHash<QString, QString> v;
-    if (!read_parameters(parameters, &v))
+    if (!DrawOverlayCommands::read_parameters(parameters, &v))
         return;
     const int size = std::clamp(v.value(QStringLiteral("font-size")).toInt(nullptr, 10), 0, kMaxFontSize);
-    const QString text = v.value(QStringLiteral("value")).left(kMaxTextLength);
+    const QString text = v.value(QStringLiteral("value")).left(DrawOverlayCommands::max_value_length);
     const int x = integer(v, "x");
     const int y = integer(v, "y");
     OverlayMapping map(overlay_painter, zoomed, zoom_level, zoom_origin, overlay_source_width,
@@ -197,7 +154,7 @@ void Canvas::paint_text_command(const QString &parameters)
 void Canvas::paint_rect_command(const QString &parameters)
 {
     QHash<QString, QString> v;
-    if (!read_parameters(parameters, &v))
+    if (!DrawOverlayCommands::read_parameters(parameters, &v))
         return;
     OverlayMapping map(overlay_painter, zoomed, zoom_level, zoom_origin, overlay_source_width,
                        overlay_source_height, view_width, view_height);
@@ -208,7 +165,7 @@ void Canvas::paint_rect_command(const QString &parameters)
 void Canvas::paint_filled_rect_command(const QString &parameters)
 {
     QHash<QString, QString> v;
-    if (!read_parameters(parameters, &v))
+    if (!DrawOverlayCommands::read_parameters(parameters, &v))
         return;
     OverlayMapping map(overlay_painter, zoomed, zoom_level, zoom_origin, overlay_source_width,
                        overlay_source_height, view_width, view_height);
@@ -223,7 +180,7 @@ void Canvas::paint_filled_rect_command(const QString &parameters)
 void Canvas::paint_circle_command(const QString &parameters)
 {
     QHash<QString, QString> v;
-    if (!read_parameters(parameters, &v))
+    if (!DrawOverlayCommands::read_parameters(parameters, &v))
         return;
     const int x = integer(v, "x");
     const int y = integer(v, "y");

@@ -9,8 +9,14 @@ find_program(XVFB_RUN xvfb-run)
 # Under LUMORA_SANITIZE: leaks are errors, undefined behaviour ends the test with
 # its stack, and tests/lsan.supp names the third-party libraries whose leaks are
 # not ours.
+# Web tests: Chromium inside the web engine frees some objects through a base
+# class of another size, which ASan would stop at, so that one check is off
+# there; and they paint with Qt Quick's software back end, since the GL driver
+# that Xvfb loads is unloaded before the leak check and its leaks could not be
+# told from ours.
+set(LUMORA_ASAN_OPTIONS "detect_leaks=1")
+set(LUMORA_ASAN_WEB_OPTIONS "detect_leaks=1:new_delete_type_mismatch=0")
 set(LUMORA_SANITIZER_ENV
-  "ASAN_OPTIONS=detect_leaks=1"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
@@ -39,6 +45,11 @@ function(lumora_add_test name)
   endif()
   if(LUMORA_SANITIZE)
     list(APPEND env ${LUMORA_SANITIZER_ENV})
+    if(T_WEB)
+      list(APPEND env "ASAN_OPTIONS=${LUMORA_ASAN_WEB_OPTIONS}" "QT_QUICK_BACKEND=software")
+    else()
+      list(APPEND env "ASAN_OPTIONS=${LUMORA_ASAN_OPTIONS}")
+    endif()
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
   if(NOT T_LABELS)

@@ -7,6 +7,7 @@
 #include "download_presentation.h"
 #include "downloadmanager.h"
 #include "downloadmultiitems_presentation.h"
+#include "externalshortcuts.h"
 #include "http_singleton.h"
 #include "logger.h"
 #include "maintoolbar.h"
@@ -79,6 +80,10 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     setWindowTitle(m_title);
 
     auto *central = new QWidget(this);
+    // The strip's colour shows around the corner toolbar.
+    central->setObjectName(QStringLiteral("mainCentral"));
+    central->setAttribute(Qt::WA_StyledBackground);
+    central->setStyleSheet(QStringLiteral("QWidget#mainCentral { background:#333333; }"));
     auto *layout = new QVBoxLayout(central);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class Bandeau_display;
 class BandeauConfig;
@@ -193,7 +194,7 @@ private:
     QPoint m_lastPosition;
     // The deployer shortcuts of the latest toolbar build: the entries point
     // into this object, so it lives until the next build.
-    ExternalShortcuts *m_shortcuts = nullptr;
+    std::unique_ptr<ExternalShortcuts> m_shortcuts;
     // The placeholder start page until the real one takes tab 0.
     QWidget *m_startWidget = nullptr;
 };

@@ -208,6 +208,7 @@ private:
     int m_progress = 0;
     MainWindow *m_mainWindow = nullptr;
     bool m_flag = true;
+    bool m_closingAll = false;
     QPrinter *m_printer = nullptr;
     DownloadManagerWidget m_downloadsList;
     ConnectionTest *m_connectionTest = nullptr;

@@ -17,6 +17,7 @@ private slots:
     void header_texts_data();
     void header_texts();
     void header_band_follows_the_picture();
+    void ptz_status_line();
     void error_overlay();
     void overlay_commands_data();
     void overlay_commands();
@@ -273,6 +274,31 @@ void TestCanvasPaint::header_band_follows_the_picture()
     QVERIFY2(qRed(band) > 150 && qRed(band) < 230, qPrintable(QString::number(band, 16)));
     QCOMPARE(shot.pixel(picture.right() - 2, picture.top() + 60) | 0xff000000, kWhite);
     QCOMPARE(shot.pixel(picture.left() - 10, picture.top() + 2) | 0xff000000, kBlack);
+}
+
+// A driver's message is drawn in its colour below the header until it is reset;
+// a "no-ptz" report turns the gestures off and reads as an error.
+void TestCanvasPaint::ptz_status_line()
+{
+    Canvas canvas;
+    start_fed(&canvas, 400, 120);
+    feed(&canvas, plain(400, 120, kBlack), 400, 120, 1600);
+    auto red_in_line = [&canvas]() {
+        const QImage shot = grab_image(&canvas);
+        int red = 0;
+        for (int y = 2 * 16 + 14; y <= 2 * 16 + 45; ++y)
+            for (int x = 0; x < 200; ++x)
+                red += qRed(shot.pixel(x, y)) > 200 && qGreen(shot.pixel(x, y)) < 80;
+        return red;
+    };
+    QCOMPARE(red_in_line(), 0);
+    canvas.set_events_enabled(true);
+    canvas.get_direct_ptz_message(0, QStringLiteral("clic"), QStringLiteral("camera says no-ptz"),
+                                  QStringLiteral("ONVIF"));
+    QVERIFY(!canvas.is_events_enabled());
+    QVERIFY(red_in_line() > 20);
+    canvas.reset_direct_ptz_message();
+    QCOMPARE(red_in_line(), 0);
 }
 
 void TestCanvasPaint::error_overlay()
