@@ -4,6 +4,7 @@
 
 #include "externalpincode.h"
 #include "logger.h"
+#include "mainconnectionwidget.h"
 #include "settings.h"
 #include "tabwidget.h"
 #include "userworkspace_utility.h"
