@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mainconnectionwidget.h"
 #include "downloadmultiitems_presentation.h"
 #include "presentation_interface.h"
 
@@ -17,7 +18,7 @@
 class Bandeau_display;
 class BandeauConfig;
 class ExternalShortcuts;
-class MainConnectionWidget;
+
 class MainToolbar;
 class QAction;
 class QHBoxLayout;
