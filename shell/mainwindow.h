@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mainconnectionwidget.h"
 #include "downloadmultiitems_presentation.h"
+#include "mainconnectionwidget.h"
 #include "presentation_interface.h"
 
 #include <QList>
@@ -18,7 +18,6 @@
 class Bandeau_display;
 class BandeauConfig;
 class ExternalShortcuts;
-
 class MainToolbar;
 class QAction;
 class QHBoxLayout;
