@@ -19,8 +19,8 @@ void AudioStream::stop_stream()
 
 void AudioStream::run()
 {
-    // A restarted thread runs again until the next stop.
-    m_stop = false;
     while (!m_stop)
         msleep(20);
+    // A restarted thread runs again until the next stop.
+    m_stop = false;
 }

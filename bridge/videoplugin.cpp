@@ -119,8 +119,11 @@ bool VideoPlugin::move_display(int x, int y)
 
 bool VideoPlugin::stop_display()
 {
-    // The stream itself comes with the canvas's display thread.
-    return canvas != nullptr;
+    if (!canvas)
+        return false;
+    canvas->set_stream_ended(true);
+    canvas->set_stream_start(false);
+    return true;
 }
 
 void VideoPlugin::wzsendmove_javascript(const QString &event_type)

@@ -82,6 +82,8 @@ public:
     bool isWebActionEnabled(QWebEnginePage::WebAction action) const;
     bool is_need_reload() const { return m_needReload; }
     bool is_page_auto_reload() const { return m_pageAutoReload; }
+    // Normally from the page's "wzappcontrol"; tests set it directly.
+    void set_page_auto_reload(bool on) { m_pageAutoReload = on; }
 
     void unload_video_plugin(int id);
     void remove_all_video_plugins();

@@ -4,11 +4,19 @@
 #include "jsinterface.h"
 #include "korvanesim.h"
 #include "simwebpages.h"
+#include "plugincontroller.h"
 #include "testwebcertificateprompter.h"
+#include "videoplugin.h"
 #include "webpage.h"
 #include "webview.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -91,6 +99,10 @@ private slots:
     void foreignPage();
     void backgroundTab_data();
     void backgroundTab();
+    void urlChange_data();
+    void urlChange();
+    void login_data();
+    void login();
     void certificateQuestion_data();
     void certificateQuestion();
 
@@ -136,6 +148,10 @@ void TestWebView::sessionTab()
     tab.view->get_js_interface()->recv_mesg_from_cpp(positions());
     QTRY_COMPARE_WITH_TIMEOUT(tab.received(), QStringLiteral("[{\"event_type\":\"move\",\"mesg_type\":\"video_plugins_position\"}]"),
                               5000);
+    // Objects reach the dispatcher, texts only the log.
+    tab.eval(QStringLiteral("window.wzBridge.mesg({mesg_type: 'no_such_type'}); window.wzBridge.mesg('bonjour')"));
+    QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("[ERROR] JSInterface :: Unknown type no_such_type")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("[INFO] JSInterface :: MESG value (string) bonjour")), 5000);
     // Nothing in the log carries the session id in clear.
     QVERIFY(!log.text().contains(tab.view->get_session_id()));
 
@@ -144,6 +160,10 @@ void TestWebView::sessionTab()
     QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("page ready /main.php")) == 1, 10000);
     QCOMPARE(ready.count(), 1);
     QCOMPARE(tab.view->get_session_id(), m_pages->sessions().last());
+    // The server's own update check, once a run, on the session's server.
+    QCOMPARE(log.matching(QStringLiteral("check for update on :: ")),
+             QStringList{QStringLiteral("[INFO] Web View :: loadFinished :: check for update on :: ")
+                         + m_sim.httpsUrl(QStringLiteral("/cgi-bin/dadaz")).toString()});
 }
 
 void TestWebView::foreignPage_data()
@@ -201,6 +221,7 @@ void TestWebView::backgroundTab()
     QUrl first = sameServer ? m_sim.httpsUrl(QStringLiteral("/main.php")) : m_sim.httpUrl(QStringLiteral("/main.php"));
     first.setQuery(QStringLiteral("x=~~~"));
 
+    LogCapture log;
     Tab tab(server, true, session, true);
     QSignalSpy ready(tab.view.get(), &WebView::sessionReady);
     tab.view->load(first);
@@ -212,7 +233,8 @@ void TestWebView::backgroundTab()
                  target.toUtf8());
         QCOMPARE(r.notes.value(QStringLiteral("redirect_accepted")).toBool(), true);
         // The target page belongs to the session through the cookie the redirect set.
-        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(ready.count() == 1, qPrintable(log.matching(QStringLiteral("Web ")).join('\n')),
+                                  20000);
         QCOMPARE(tab.view->get_session_id(), session);
         QCOMPARE(tab.view->url().path(), QStringLiteral("/main.php"));
         QCOMPARE(m_sim.requestCount(SimWebPages::redirectPath()), 1);
@@ -265,6 +287,72 @@ void TestWebView::certificateQuestion()
         QCOMPARE(m_sim.requestCount(QStringLiteral("/index.php")), 0);
     }
     QCOMPARE(m_prompter.questions.size(), 1);
+}
+
+void TestWebView::urlChange_data()
+{
+    QTest::addColumn<QString>("next"); // relative to the page's own address
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("lone hash") << "#" << true;
+    QTest::newRow("fragment") << "#live" << false;
+    QTest::newRow("synchronised playback") << "/main.php?section=playback&msync=1" << true;
+    QTest::newRow("playback") << "/main.php?section=playback" << false;
+    QTest::newRow("other page") << "/index.php" << false;
+}
+
+void TestWebView::urlChange()
+{
+    QFETCH(QString, next);
+    QFETCH(bool, kept);
+    Tab tab(m_sim.httpsUrl());
+    QVERIFY(tab.load(m_sim.httpsUrl(QStringLiteral("/main.php"))));
+    auto *overlay = new VideoPlugin(QStringLiteral("h264"), QStringLiteral("127.0.0.1"), QStringLiteral("https"),
+                                    QStringLiteral("/video?id=1"), 1, 90, 160, 0, 0, 443);
+    overlay->create_and_set_display(nullptr, QRect(0, 0, 800, 600), false);
+    tab.view->get_plugin_controller()->add_video_plugin(1, overlay);
+
+    const QString current = tab.view->url().toString();
+    const QUrl target = next.startsWith(QLatin1Char('#')) ? QUrl(current + next) : m_sim.httpsUrl(next);
+    emit tab.view->urlChanged(target);
+    QCOMPARE(tab.view->get_plugin_controller()->video_plugin_count(), kept ? 1 : 0);
+}
+
+void TestWebView::login_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("right password") << "secret" << true << "Administration";
+    QTest::newRow("cancelled") << "secret" << false << "401 Authentification requise";
+}
+
+void TestWebView::login()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, accept);
+    QFETCH(QString, heading);
+    Tab tab(m_sim.httpsUrl());
+    QString info;
+    // Answers the login form as the user would.
+    QTimer answer;
+    answer.setInterval(50);
+    connect(&answer, &QTimer::timeout, this, [&]() {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QLatin1String("PasswordDialog"))
+            return;
+        answer.stop();
+        info = dialog->findChild<QLabel *>(QStringLiteral("m_infoLabel"))->text();
+        dialog->findChild<QLineEdit *>(QStringLiteral("m_userNameLineEdit"))->setText(QStringLiteral("admin"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("m_passwordLineEdit"))->setText(password);
+        auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+    });
+    answer.start();
+    QVERIFY(tab.load(m_sim.httpsUrl(QStringLiteral("/auth/index.php"))));
+    QTRY_COMPARE_WITH_TIMEOUT(tab.eval(QStringLiteral("document.querySelector('h1') ? document.querySelector('h1').innerText : ''")).toString(),
+                              heading, 10000);
+    QVERIFY2(info.startsWith(QStringLiteral("Enter username and password for \"Korvane\" at https://127.0.0.1:")),
+             qPrintable(info));
 }
 
 QTEST_MAIN(TestWebView)

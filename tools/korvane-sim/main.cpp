@@ -1,8 +1,9 @@
 // korvane-sim: the simulated recorder on its own, for `make run`.
 //   korvane-sim --port N [--http-port M] [--bind 127.0.0.1]
 #include "korvanesim.h"
-#include "simvideostream.h"
 #include "simwebpages.h"
+#include "simvideostream.h"
+
 #include "simworkspace.h"
 
 #include <QCommandLineParser>
@@ -57,8 +58,9 @@ int main(int argc, char **argv)
     }
 
     KorvaneSim sim(options);
-    SimVideoStream::install(sim);
     SimWebPages pages(sim);
+    SimVideoStream::install(sim);
+
     SimWorkspace workspaces;
     workspaces.install(sim);
     if (!sim.start()) {
