@@ -29,6 +29,7 @@ private slots:
     void init();
     void title_data();
     void title();
+    void ownProgress();
     void emptyTitleKept();
     void loginIcon();
     void reload_data();
@@ -101,9 +102,28 @@ void TestTabWidgetPageEvents::title()
     // The server tab's own progress signal.
     emit view->loadProgress(progress);
     QCOMPARE(m_tabs->tabText(index), text);
-    // A report from no tab lands on the current tab.
-    m_tabs->view_setProgress(progress);
+    // A report from no tab lands on the current tab, which keeps its own view's progress.
+    m_tabs->view_setProgress(progress == 50 ? 60 : 50);
     QCOMPARE(m_tabs->tabText(index), text);
+}
+
+void TestTabWidgetPageEvents::ownProgress()
+{
+    WebView *first = openTab(QStringLiteral("/index.php"));
+    WebView *second = openTab(QStringLiteral("/main.php"));
+    const int a = m_tabs->indexOf(first);
+    const int b = m_tabs->indexOf(second);
+    QTRY_COMPARE(m_tabs->tabText(a), QStringLiteral("Korvane simulé"));
+    emit first->loadProgress(40);
+    emit second->loadProgress(70);
+    QCOMPARE(m_tabs->tabText(a), QStringLiteral("Korvane simulé (40%)"));
+    QCOMPARE(m_tabs->tabText(b), QStringLiteral("Korvane simulé (70%)"));
+    // The second view ends; the first is still at its own 40 %.
+    emit second->loadFinished(true);
+    m_tabs->setCurrentIndex(a);
+    m_tabs->view_setProgress(100);
+    QCOMPARE(m_tabs->tabText(a), QStringLiteral("Korvane simulé (40%)"));
+    QCOMPARE(m_tabs->tabText(b), QStringLiteral("Korvane simulé"));
 }
 
 void TestTabWidgetPageEvents::emptyTitleKept()
