@@ -7,7 +7,7 @@ class Shortcut;
 
 // The deployer's custom shortcuts, "external/shortcuts.conf". The shortcuts are
 // children of this object.
-class ExternalShortcuts : public QObject
+class ExternalShortcuts : private QObject
 {
     Q_OBJECT
 public:

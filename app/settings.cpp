@@ -4,9 +4,15 @@
 #include "logger.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const char kGlobalGroup[] = "global_favorites";
@@ -14,6 +20,42 @@ const char kCurrentKey[] = "global_favorites_current_groupname";
 const char kNamesKey[] = "global_favorites_groupnames";
 const QString kDefaultSet = QStringLiteral("D\u00e9faut");
 }
+
+namespace {
+
+// The store writes its pending changes from the event loop when it is not
+// flushed first; this runs just before.
+class WriteGuard : public QObject
+{
+public:
+    explicit WriteGuard(std::function<void()> before) : m_before(std::move(before)) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            m_before();
+        return false;
+    }
+
+private:
+    std::function<void()> m_before;
+};
+
+// Missing folders of a path, made 0700 from the top down.
+void make_private_folders(const QString &folder)
+{
+    QStringList missing;
+    QFileInfo info(folder);
+    while (!info.exists() && !info.isRoot() && !info.absoluteFilePath().isEmpty()) {
+        missing.prepend(info.absoluteFilePath());
+        info = QFileInfo(info.absolutePath());
+    }
+    for (const QString &path : missing) {
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+            return;
+    }
+}
+
+} // namespace
 
 Settings::Settings()
 {
@@ -23,10 +65,46 @@ Settings::Settings()
     else
         m_settings = std::make_unique<QSettings>(Http_singleton::product_label(),
                                                  Http_singleton::settings_application_name());
+    m_write_guard = std::make_unique<WriteGuard>([this] { secure_store_file(); });
+    m_settings->installEventFilter(m_write_guard.get());
     m_current_set = get_global_favorites_current_groupname();
 }
 
-Settings::~Settings() = default;
+Settings::~Settings()
+{
+    // The handle writes what is pending when it goes.
+    secure_store_file();
+}
+
+void Settings::sync()
+{
+    secure_store_file();
+    m_settings->sync();
+}
+
+void Settings::secure_store_file()
+{
+    const QString path = m_settings->fileName();
+    if (path.isEmpty())
+        return;
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // Made only when there is something to write into it.
+        if (errno != ENOENT || m_settings->allKeys().isEmpty())
+            return;
+        make_private_folders(QFileInfo(path).absolutePath());
+        const int created = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (created >= 0)
+            ::close(created);
+        return;
+    }
+    // A file of the user's own, never one behind a link or of someone else.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+        ::fchmod(fd, st.st_mode & 0700);
+    ::close(fd);
+}
 
 QString Settings::get_global_favorites_current_groupname()
 {
@@ -227,11 +305,10 @@ QString Settings::favoris_set_name_error(const QString &name, const QStringList 
     return QString();
 }
 
-QString Settings::favoris_key_error(const QString &address, const QString &login)
+QString Settings::favoris_key_part(const QString &text)
 {
-    if (!address.contains(QLatin1Char('/')) && !login.contains(QLatin1Char('/')))
-        return QString();
-    return QStringLiteral("L'adresse et l'identifiant d'un favori ne peuvent pas contenir \u00ab / \u00bb.");
+    QString part = text;
+    return part.replace(QLatin1Char('/'), QLatin1String("%2F"));
 }
 
 bool Settings::to_bool(const QVariant &value)

@@ -61,7 +61,9 @@ public:
     static QString favoris_set_name_error(const QString &name, const QStringList &existing);
     // The same for the key of a new favourite: its address and login must not
     // hold a "/", or the favourite would live inside another key's group.
-    static QString favoris_key_error(const QString &address, const QString &login);
+    // An address or login as it stands in a favourite's key: a "/" would open a
+    // group inside the store, so it is written "%2F" there (the values keep it).
+    static QString favoris_key_part(const QString &text);
 
     // Reading rules of the store: defaults are texts, converted on reading.
     static bool to_bool(const QVariant &value);
@@ -69,7 +71,7 @@ public:
 
     // For the keys of the favourites, groups and per-server options.
     QSettings &store() { return *m_settings; }
-    void sync() { m_settings->sync(); }
+    void sync();
 
     // Favourites of the current set (settings_favoris.cpp).
     QStringList get_favoris_keys();
@@ -176,6 +178,11 @@ public:
                                            const QString &srcPath, const QString &dstPath, const QString &filter);
 
 private:
+    // The store holds logins and passwords: before the file is written it is
+    // made the user's alone (created 0600 in folders created 0700; a wider mode
+    // of the user's own file is tightened).
+    void secure_store_file();
+
     bool has_favoris(const QString &key);
     bool has_group_id(const QString &id);
     void repair_favoris_ids(const QStringList &keys);
@@ -187,4 +194,6 @@ private:
 
     std::unique_ptr<QSettings> m_settings;
     QString m_current_set;
+    // Sees the store's deferred write coming and secures the file first.
+    std::unique_ptr<QObject> m_write_guard;
 };

@@ -371,7 +371,7 @@ bool Settings::import_settings_from(const QString &fileName)
         if (!accepted.contains(top))
             logLine(QStringLiteral("[WARN] Settings Import & Export :: import_settings :: groupe ignoré : ") + top);
     }
-    store.sync();
+    local.sync();
     return true;
 }
 

@@ -142,15 +142,10 @@ int Settings::get_max_favoris_id()
 void Settings::add_favoris(const QString &label, const QString &address, const QString &login, const QString &url,
                            const QString &password)
 {
-    const QString refused = favoris_key_error(address, login);
-    if (!refused.isEmpty()) {
-        logLine(QStringLiteral("[ERROR] Settings :: add favoris :: ") + refused);
-        return;
-    }
     // After a renumbering the composed key may already name another favourite:
     // take the next free front number rather than writing into it.
     int id = get_max_favoris_id() + 1;
-    const QString rest = address + QLatin1Char('-') + login;
+    const QString rest = favoris_key_part(address) + QLatin1Char('-') + favoris_key_part(login);
     const QString key = free_favoris_key(favoris_group(), &id, rest);
 
     const QString group = path(favoris_group(), key);
@@ -179,7 +174,7 @@ bool Settings::set_favoris_label(const QString &key, const QString &label)
         return false;
     }
     m_settings->setValue(path(path(favoris_group(), key), kLabel), encrypt_value(label));
-    m_settings->sync();
+    sync();
     return true;
 }
 
@@ -216,12 +211,8 @@ QString Settings::set_favoris_endpoint(const QString &key, const QString &host, 
 
     const QString address = port.isEmpty() ? host : host + QLatin1Char(':') + QString::number(portNumber);
     const QString login = decrypt_value(values.value(kLogin).toString());
-    const QString refused = favoris_key_error(address, login);
-    if (!refused.isEmpty()) {
-        logLine(QStringLiteral("[ERROR] Settings :: set favoris endpoint :: ") + refused);
-        return QString();
-    }
-    const QString newKey = key.section(QLatin1Char('-'), 0, 0) + QLatin1Char('-') + address + QLatin1Char('-') + login;
+    const QString newKey = key.section(QLatin1Char('-'), 0, 0) + QLatin1Char('-') + favoris_key_part(address)
+                           + QLatin1Char('-') + favoris_key_part(login);
     values.insert(kAddress, encrypt_value(address));
     values.insert(kUrl, encrypt_value(url.toString()));
 
@@ -235,7 +226,7 @@ QString Settings::set_favoris_endpoint(const QString &key, const QString &host, 
         m_settings->setValue(path(newGroup, it.key()), it.value());
     if (newKey != key)
         m_settings->remove(oldGroup);
-    m_settings->sync();
+    sync();
     return newKey;
 }
 
@@ -317,7 +308,7 @@ void Settings::set_serv_migrate_from(const QString &key, const QString &scope)
     if (!has_favoris(key))
         return;
     m_settings->setValue(path(path(favoris_group(), key), kMigrateFrom), scope);
-    m_settings->sync();
+    sync();
 }
 
 void Settings::remove_serv_migrate_from(const QString &key)
@@ -325,7 +316,7 @@ void Settings::remove_serv_migrate_from(const QString &key)
     if (!has_favoris(key))
         return;
     m_settings->remove(path(path(favoris_group(), key), kMigrateFrom));
-    m_settings->sync();
+    sync();
 }
 
 QString Settings::get_serv_migrate_from(const QString &key)
@@ -402,7 +393,7 @@ void Settings::patch_position(const QString &groupName)
     const QStringList ordered = favoris_in_position_order(groupName, QString());
     for (int i = 0; i < ordered.size(); ++i)
         m_settings->setValue(path(path(favoris_group(), ordered.at(i)), kPosition), i);
-    m_settings->sync();
+    sync();
 }
 
 int Settings::get_last_group_position(const QString &groupName)

@@ -121,7 +121,7 @@ void Settings::insert_group_position(const QString &groupName, const QString &ke
     ordered.insert(index, key);
     for (int i = 0; i < ordered.size(); ++i)
         m_settings->setValue(path(path(favoris_group(), ordered.at(i)), QStringLiteral("serv_group_position")), i);
-    m_settings->sync();
+    sync();
 }
 
 void Settings::add_favoris_to_group(const QString &key, const QString &groupName, int position)
@@ -150,7 +150,7 @@ void Settings::add_favoris_to_group(const QString &key, const QString &groupName
     m_settings->setValue(path(newGroup, QStringLiteral("serv_group")), groupName);
     m_settings->setValue(path(newGroup, QStringLiteral("serv_group_position")), position);
     m_settings->remove(oldGroup);
-    m_settings->sync();
+    sync();
     insert_group_position(groupName, newKey, position);
 }
 
@@ -186,5 +186,5 @@ void Settings::move_favoris_to_set(const QString &key, const QString &targetSet)
     m_settings->setValue(path(newGroup, QStringLiteral("0")), newId);
     m_settings->setValue(path(newGroup, QStringLiteral("serv_group_position")), newId);
     m_settings->remove(oldGroup);
-    m_settings->sync();
+    sync();
 }

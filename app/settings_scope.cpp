@@ -315,6 +315,6 @@ bool Settings::migrate_server_scoped(const QString &oldScope, const QString &new
         copied = true;
     }
     if (copied)
-        m_settings->sync();
+        sync();
     return copied;
 }

@@ -4,7 +4,8 @@
 #include <QString>
 
 // One custom shortcut of the deployer: how the main window opens it is its own.
-class Shortcut : public QObject
+// Its QObject base is not public: it only lets ExternalShortcuts own it.
+class Shortcut : private QObject
 {
     Q_OBJECT
 public:

@@ -90,6 +90,7 @@ public:
     // Counters a test or a diagnosis reads.
     quint32 get_frames_deleted() const { return frames_deleted; }
     quint32 get_buffers_released() const { return buffers_released; }
+    quint64 get_frames_accepted() const { return frames_accepted; }
     int get_streams_created() const { return streams_created; }
     int get_streams_skipped() const { return streams_skipped; }
     QString get_source_key() const;
@@ -149,6 +150,8 @@ public slots:
     void setup_codecSize(int w, int h);
     void stop_buffering();
     void buffering(bool is_buffering, double percentage);
+    void get_direct_ptz_message(int status, QString command, QString fault, QString driver);
+    void reset_direct_ptz_message();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -216,6 +219,7 @@ private:
     quint64 alloc_failures = 0;
     quint32 frames_deleted = 0;
     quint32 buffers_released = 0;
+    quint64 frames_accepted = 0;
     double fps_received = 0;
     double fps_shown = 0;
     double display_updates = 0;

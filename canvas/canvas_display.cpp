@@ -75,6 +75,7 @@ void Canvas::displayFrame(uint8_t *_frame, int _linesize, int frame_width, int f
         }
     }
     setFrameForDisplay(_frame, _linesize, frame_width, frame_height);
+    ++frames_accepted;
     dewarp_view_shown = dewarp_view ? 1 : 0;
     error_shown = 0;
     if (text_overlay || time_overlay)

@@ -3,6 +3,8 @@
 // from the server, so sizes are clamped and the amount of work is capped.
 #include "canvas.h"
 
+#include "drawoverlaycommands.h"
+
 #include <QFont>
 #include <QHash>
 #include <QPainter>
@@ -12,27 +14,10 @@
 
 namespace {
 
-// Limits on outside input: commands per frame, characters of a text value,
-// characters of the stored text, pen width, font size and coordinates.
-constexpr int kMaxCommands = 256;
-constexpr int kMaxTextLength = 256;
-constexpr int kMaxOverlayLength = 64 * 1024;
+// Limits on outside input beyond the reader's: pen width, font size and coordinates.
 constexpr double kMaxBorderSize = 64.0;
 constexpr int kMaxFontSize = 200;
 constexpr int kMaxCoordinate = 100000;
-
-// key -> value of one command; false when a parameter lacks "=".
-bool read_parameters(const QString &parameters, QHash<QString, QString> *values)
-{
-    const QStringList items = parameters.split(QLatin1Char(';'));
-    for (const QString &item : items) {
-        const QStringList pieces = item.split(QLatin1Char('='));
-        if (pieces.size() < 2)
-            return false;
-        values->insert(pieces.at(0), pieces.at(1));
-    }
-    return true;
-}
 
 int integer(const QHash<QString, QString> &values, const char *key)
 {
@@ -64,40 +49,12 @@ bool Canvas::overlay_mapping_ready() const
 
 void Canvas::paint_draw_overlays(QPainter *painter)
 {
-    Q_UNUSED(painter);
-    if (draw_overlay_text.size() > kMaxOverlayLength)
-        draw_overlay_text.truncate(kMaxOverlayLength);
-    if (draw_overlay_text.size() > 1 && draw_overlay_text.startsWith(QLatin1Char(' ')))
-        draw_overlay_text.remove(0, 1);
-    QStringList parts;
-    if (!draw_overlay_text.contains(QLatin1Char(':'))) {
-        if (draw_overlay_text.size() <= 1)
-            return;
-        draw_overlay_text.append(QLatin1Char(':'));
-        parts = draw_overlay_text.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    } else {
-        parts = draw_overlay_text.split(QLatin1Char(':'));
-    }
+    Q_UNUSED(painter); // the commands draw with the pass's painter, set by paintEvent
+    const QList<DrawOverlayCommands::Command> commands = DrawOverlayCommands::split(&draw_overlay_text);
     if (!overlay_painter || !overlay_mapping_ready())
         return;
-    int painted = 0;
-    for (const QString &part : parts) {
-        if (painted >= kMaxCommands)
-            break;
-        const int open = part.indexOf(QLatin1Char('{'));
-        QString name = part;
-        QString parameters = part;
-        if (open >= 0) {
-            name = part.left(open);
-            const int close = part.indexOf(QLatin1Char('}'), open + 1);
-            parameters = close >= 0 ? part.mid(open + 1, close - open - 1) : part.mid(open + 1);
-        }
-        parameters.remove(QLatin1Char('}'));
-        if (name.isEmpty())
-            continue;
-        draw_overlay_command(name, parameters);
-        ++painted;
-    }
+    for (const DrawOverlayCommands::Command &command : commands)
+        draw_overlay_command(command.name, command.parameters);
 }
 
 void Canvas::draw_overlay_command(const QString &name, const QString &parameters)
@@ -118,6 +75,7 @@ namespace {
 
 // Maps reference-picture coordinates to the view, or draws them under the
 // digital zoom's transform; restores the painter when the zoom applied it.
+// The pen, font and antialiasing are set before, so they stay on the painter.
 class OverlayMapping
 {
 public:
@@ -125,7 +83,6 @@ public:
                    int view_w, int view_h)
         : painter(painter), zoomed(zoomed), rx(double(source_w) / view_w), ry(double(source_h) / view_h)
     {
-        painter->setRenderHint(QPainter::Antialiasing, true);
         if (zoomed) {
             painter->save();
             painter->scale(level, level);
@@ -160,15 +117,16 @@ public:
 void Canvas::paint_line_command(const QString &parameters)
 {
     QHash<QString, QString> v;
-    if (!read_parameters(parameters, &v))
+    if (!DrawOverlayCommands::read_parameters(parameters, &v))
         return;
     const int x1 = pull_inside(integer(v, "x1"), view_width);
     const int x2 = pull_inside(integer(v, "x2"), view_width);
     const int y1 = pull_inside(integer(v, "y1"), view_height);
     const int y2 = pull_inside(integer(v, "y2"), view_height);
+    overlay_painter->setRenderHint(QPainter::Antialiasing, true);
+    overlay_painter->setPen(border_pen(v));
     OverlayMapping map(overlay_painter, zoomed, zoom_level, zoom_origin, overlay_source_width,
                        overlay_source_height, view_width, view_height);
-    overlay_painter->setPen(border_pen(v));
     if (zoomed)
         overlay_painter->drawLine(x1, y1, x2, y2);
     else
@@ -178,16 +136,17 @@ void Canvas::paint_line_command(const QString &parameters)
 void Canvas::paint_text_command(const QString &parameters)
 {
     QHash<QString, QString> v;
-    if (!read_parameters(parameters, &v))
+    if (!DrawOverlayCommands::read_parameters(parameters, &v))
         return;
     const int size = std::clamp(v.value(QStringLiteral("font-size")).toInt(nullptr, 10), 0, kMaxFontSize);
-    const QString text = v.value(QStringLiteral("value")).left(kMaxTextLength);
+    const QString text = v.value(QStringLiteral("value")).left(DrawOverlayCommands::max_value_length);
     const int x = integer(v, "x");
     const int y = integer(v, "y");
-    OverlayMapping map(overlay_painter, zoomed, zoom_level, zoom_origin, overlay_source_width,
-                       overlay_source_height, view_width, view_height);
+    overlay_painter->setRenderHint(QPainter::Antialiasing, true);
     overlay_painter->setPen(QPen(colour(v, "color")));
     overlay_painter->setFont(QFont(QStringLiteral("Arial"), size, -1, false));
+    OverlayMapping map(overlay_painter, zoomed, zoom_level, zoom_origin, overlay_source_width,
+                       overlay_source_height, view_width, view_height);
     if (zoomed)
         overlay_painter->drawText(QPoint(x, y), text);
     else
@@ -197,23 +156,25 @@ void Canvas::paint_text_command(const QString &parameters)
 void Canvas::paint_rect_command(const QString &parameters)
 {
     QHash<QString, QString> v;
-    if (!read_parameters(parameters, &v))
+    if (!DrawOverlayCommands::read_parameters(parameters, &v))
         return;
+    overlay_painter->setRenderHint(QPainter::Antialiasing, true);
+    overlay_painter->setPen(border_pen(v));
     OverlayMapping map(overlay_painter, zoomed, zoom_level, zoom_origin, overlay_source_width,
                        overlay_source_height, view_width, view_height);
-    overlay_painter->setPen(border_pen(v));
     overlay_painter->drawRect(map.rect(integer(v, "x1"), integer(v, "y1"), integer(v, "x2"), integer(v, "y2")));
 }
 
 void Canvas::paint_filled_rect_command(const QString &parameters)
 {
     QHash<QString, QString> v;
-    if (!read_parameters(parameters, &v))
+    if (!DrawOverlayCommands::read_parameters(parameters, &v))
         return;
+    overlay_painter->setRenderHint(QPainter::Antialiasing, true);
+    overlay_painter->setPen(border_pen(v));
     OverlayMapping map(overlay_painter, zoomed, zoom_level, zoom_origin, overlay_source_width,
                        overlay_source_height, view_width, view_height);
     const QRect r = map.rect(integer(v, "x1"), integer(v, "y1"), integer(v, "x2"), integer(v, "y2"));
-    overlay_painter->setPen(border_pen(v));
     overlay_painter->drawRect(r);
     QColor fill = colour(v, "color");
     fill.setAlpha(std::clamp(v.value(QStringLiteral("alpha")).toInt(nullptr, 10), 0, 255));
@@ -223,15 +184,16 @@ void Canvas::paint_filled_rect_command(const QString &parameters)
 void Canvas::paint_circle_command(const QString &parameters)
 {
     QHash<QString, QString> v;
-    if (!read_parameters(parameters, &v))
+    if (!DrawOverlayCommands::read_parameters(parameters, &v))
         return;
     const int x = integer(v, "x");
     const int y = integer(v, "y");
     const int w = integer(v, "w");
     const int h = integer(v, "h");
+    overlay_painter->setRenderHint(QPainter::Antialiasing, true);
+    overlay_painter->setPen(border_pen(v));
     OverlayMapping map(overlay_painter, zoomed, zoom_level, zoom_origin, overlay_source_width,
                        overlay_source_height, view_width, view_height);
-    overlay_painter->setPen(border_pen(v));
     if (zoomed) {
         overlay_painter->drawEllipse(QRect(x - w / 2, y - h / 2, w, h));
         return;

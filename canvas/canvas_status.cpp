@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -160,4 +161,31 @@ void Canvas::draw_text_at(QPainter *painter, QPointF point, int flags, const QSt
 void Canvas::draw_text_at(QPainter *painter, double x, double y, int flags, const QString &text, QRectF *bounding)
 {
     draw_text_at(painter, QPointF(x, y), flags, text, bounding);
+}
+
+void Canvas::get_direct_ptz_message(int status, QString command, QString fault, QString driver)
+{
+    log_info(QStringLiteral("] :: get direct PTZ message { ") + driver + QStringLiteral("} ") + command
+             + QStringLiteral(" / ") + fault + QStringLiteral(" / ") + QString::number(status));
+    ptz_message_command = command;
+    ptz_message_fault = fault;
+    ptz_message_driver = driver;
+    ptz_message_status = status;
+    const bool no_ptz = fault.contains(QLatin1String("no-ptz"));
+    if (status == -99 || no_ptz) {
+        events_enabled = false;
+        if (ptz_driver)
+            ptz_driver->setConnected(false);
+        if (no_ptz)
+            ptz_message_status = -1;
+    }
+    QTimer::singleShot(3000, Qt::CoarseTimer, this, &Canvas::reset_direct_ptz_message);
+    update();
+}
+
+void Canvas::reset_direct_ptz_message()
+{
+    ptz_message_command.clear();
+    ptz_message_fault.clear();
+    update();
 }

@@ -17,7 +17,8 @@ const QRegularExpression &secretItemPattern()
 {
     static const QRegularExpression re(
         QStringLiteral("([?&;](?:key|api_key|apikey|access_key|password|passwd|pwd|pass|token|"
-                       "session|sessionid|session_key|phpsessid|auth)=)[^&#\\s]*"),
+                       "session|sessionid|session_key|phpsessid|auth|wzaccount64|wzaccount|userkey|password64|"
+                       "session_auto_key|auto_key)=)[^&#\\s]*"),
         QRegularExpression::CaseInsensitiveOption);
     return re;
 }

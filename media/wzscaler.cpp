@@ -3,6 +3,8 @@
 #include "logger.h"
 
 extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
@@ -74,6 +76,9 @@ void WZScaler::release()
     sws_freeContext(context);
     context = nullptr;
     av_frame_free(&output);
+    // Buffers still held by consumers keep the pool alive until they come back.
+    av_buffer_pool_uninit(&pool);
+    pool_size = 0;
     src_width = src_height = dst_width = dst_height = 0;
     applied_src_range = applied_dst_range = applied_colorspace = -1;
 }
@@ -166,19 +171,55 @@ void WZScaler::set_colorspace(int src_range, int dst_range, int colorspace)
                 .arg(colorspace));
 }
 
+bool WZScaler::take_pooled_buffer_locked()
+{
+    const auto format = static_cast<AVPixelFormat>(dst_pix_fmt);
+    int line_sizes[4] = {};
+    if (av_image_fill_linesizes(line_sizes, format, FFALIGN(dst_width, 32)) < 0)
+        return false;
+    for (int &l : line_sizes)
+        l = FFALIGN(l, 32);
+    uint8_t *planes[4] = {};
+    ptrdiff_t strides[4];
+    for (int i = 0; i < 4; ++i)
+        strides[i] = line_sizes[i];
+    size_t plane_sizes[4] = {};
+    if (av_image_fill_plane_sizes(plane_sizes, format, dst_height, strides) < 0)
+        return false;
+    size_t total = 0;
+    for (size_t p : plane_sizes)
+        total += p;
+    const int size = int(total) + 64;
+    if (!pool || pool_size != size) {
+        av_buffer_pool_uninit(&pool);
+        pool = av_buffer_pool_init(size_t(size), nullptr);
+        pool_size = pool ? size : 0;
+    }
+    AVBufferRef *buffer = pool ? av_buffer_pool_get(pool) : nullptr;
+    if (!buffer)
+        return false;
+    av_frame_unref(output);
+    output->format = dst_pix_fmt;
+    output->width = dst_width;
+    output->height = dst_height;
+    output->buf[0] = buffer;
+    av_image_fill_pointers(planes, format, dst_height, buffer->data, line_sizes);
+    for (int i = 0; i < 4; ++i) {
+        output->data[i] = planes[i];
+        output->linesize[i] = line_sizes[i];
+    }
+    return true;
+}
+
 AVFrame *WZScaler::convert_locked(const uint8_t *const planes[], const int line_sizes[], int height,
                                   int src_range, int colorspace)
 {
-    // Buffers still held by a consumer stay theirs; the output gets new ones. Unlike
-    // av_frame_make_writable this copies no pixels: the conversion overwrites them all.
+    // Buffers still held by a consumer stay theirs; the output takes another from a
+    // small pool of this geometry, reused once consumers let go (no fresh pages per
+    // picture). Unlike av_frame_make_writable this copies no pixels.
     if (!av_frame_is_writable(output)) {
-        av_frame_unref(output);
-        output->format = dst_pix_fmt;
-        output->width = dst_width;
-        output->height = dst_height;
-        const int ret = av_frame_get_buffer(output, 32);
-        if (ret < 0) {
-            logLine(QStringLiteral("[WARN] WZScaler [%1] :: av_frame_make_writable failed: %2").arg(name).arg(ret));
+        if (!take_pooled_buffer_locked()) {
+            logLine(QStringLiteral("[WARN] WZScaler [%1] :: av_frame_make_writable failed").arg(name));
             return nullptr;
         }
     }

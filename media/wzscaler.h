@@ -52,6 +52,7 @@ private:
     void setup_locked(int src_width, int src_height, int dst_width, int dst_height, bool keep_aspect,
                       AVPixelFormat src_format, AVPixelFormat dst_format);
     void release();
+    bool take_pooled_buffer_locked();
     void set_colorspace(int src_range, int dst_range, int colorspace);
     AVFrame *convert_locked(const uint8_t *const planes[], const int line_sizes[], int src_height,
                             int src_range, int colorspace);
@@ -59,6 +60,8 @@ private:
     QMutex mutex;
     SwsContext *context = nullptr;
     AVFrame *output = nullptr;
+    struct AVBufferPool *pool = nullptr;
+    int pool_size = 0;
     QString name;
     int flags = 1024;
     int src_pix_fmt = 0;

@@ -7,6 +7,7 @@
 #include "download_presentation.h"
 #include "downloadmanager.h"
 #include "downloadmultiitems_presentation.h"
+#include "externalshortcuts.h"
 #include "http_singleton.h"
 #include "logger.h"
 #include "maintoolbar.h"
@@ -32,9 +33,9 @@
 namespace {
 constexpr int kSettleMs = 500;
 
-std::function<void()> &resume_notice()
+MainWindow::Notice &information_notice()
 {
-    static std::function<void()> notice;
+    static MainWindow::Notice notice;
     return notice;
 }
 
@@ -79,6 +80,10 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     setWindowTitle(m_title);
 
     auto *central = new QWidget(this);
+    // The strip's colour shows around the corner toolbar.
+    central->setObjectName(QStringLiteral("mainCentral"));
+    central->setAttribute(Qt::WA_StyledBackground);
+    central->setStyleSheet(QStringLiteral("QWidget#mainCentral { background:#333333; }"));
     auto *layout = new QVBoxLayout(central);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -137,9 +142,24 @@ MainWindow::~MainWindow()
     delete m_moveTimer;
 }
 
-void MainWindow::set_resume_notice(std::function<void()> notice)
+void MainWindow::set_information_notice(Notice notice)
 {
-    resume_notice() = std::move(notice);
+    information_notice() = std::move(notice);
+}
+
+void MainWindow::show_information(const QString &text, const QString &informative)
+{
+    if (information_notice()) {
+        information_notice()(text, informative);
+        return;
+    }
+    QMessageBox box;
+    box.setStyleSheet(WzTheme::dialogStyleSheet());
+    box.setText(text);
+    box.setInformativeText(informative);
+    box.addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
+    box.setIcon(QMessageBox::Information);
+    box.exec();
 }
 
 void MainWindow::setConnection(bool autoConnect)
@@ -352,17 +372,7 @@ void MainWindow::showEvent(QShowEvent *event)
             total += size;
     }
 
-    if (resume_notice()) {
-        resume_notice()();
-    } else {
-        QMessageBox box;
-        box.setStyleSheet(WzTheme::dialogStyleSheet());
-        box.setText(tr("Téléchargements détectés"));
-        box.setInformativeText(tr("Reprise automatique des téléchargements"));
-        box.addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
-        box.setIcon(QMessageBox::Information);
-        box.exec();
-    }
+    show_information(tr("Téléchargements détectés"), tr("Reprise automatique des téléchargements"));
 
     auto *item = new DownloadMultiItems_Presentation(records, records.first().get_archive_path());
     item->setType(QStringLiteral("multi"));

@@ -1,71 +1,64 @@
-// The start page of tab 0 and the few calls the window makes on it. Until the
-// favourites page takes this place, tab 0 shows the manual server form.
+// The start page of tab 0 and the few calls the window makes on it.
 #include "mainwindow.h"
 
+#include "browserapplication.h"
 #include "logger.h"
-#include "serveurconnectionwidget.h"
+#include "mainconnectionwidget.h"
+#include "tabbar.h"
 #include "tabwidget.h"
-
-#include <QResizeEvent>
-
-namespace {
-constexpr int kFormHeight = 120;
-
-class StartPagePlaceholder : public QWidget
-{
-public:
-    explicit StartPagePlaceholder(ServeurConnectionWidget *form) : m_form(form)
-    {
-        setObjectName(QStringLiteral("central"));
-        setAttribute(Qt::WA_StyledBackground);
-        setStyleSheet(QStringLiteral("QWidget#central { background:#1B1B1B; }"));
-        form->setParent(this);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        m_form->setFrameGeometry(0, 0, event->size().width(), kFormHeight);
-    }
-
-private:
-    ServeurConnectionWidget *m_form;
-};
-} // namespace
 
 QWidget *MainWindow::create_start_page()
 {
-    auto *form = new ServeurConnectionWidget();
-    connect(form, qOverload<QString, QString, bool>(&ServeurConnectionWidget::trigger), this,
+    // A new connection screen gets a new page.
+    if (m_startPage)
+        m_startPage->deleteLater();
+    m_startPage = new MainConnectionWidget(width(), height());
+    MainConnectionWidget *page = m_startPage;
+    // The page object lives as long as the window; only its central widget is shown.
+    connect(this, &QObject::destroyed, page, &QObject::deleteLater);
+    using P = MainConnectionWidget;
+    connect(page, qOverload<QString, QString, bool>(&P::connection), this,
             qOverload<QString, QString, bool>(&MainWindow::connection));
-    connect(form, qOverload<QString, QString, bool, QString, bool>(&ServeurConnectionWidget::trigger), this,
+    connect(page, qOverload<QString, QString, bool, QString, bool>(&P::connection), this,
             qOverload<QString, QString, bool, QString, bool>(&MainWindow::connection));
-    connect(form, &ServeurConnectionWidget::beginConnect, m_tabWidget, &TabWidget::loginLoadStarted);
-    connect(form, &ServeurConnectionWidget::stopConnect, m_tabWidget, &TabWidget::loginLoadFinished);
-    m_startWidget = new StartPagePlaceholder(form);
+    connect(page, &P::beginConnect, m_tabWidget, &TabWidget::loginLoadStarted);
+    connect(page, &P::stopConnect, m_tabWidget, &TabWidget::loginLoadFinished);
+    connect(page, &P::update_banner_clicked, this, [] {
+        if (BrowserApplication *application = BrowserApplication::instance())
+            application->showUpdateDialog();
+    });
+    connect(this, &MainWindow::reload_favoris, page, &P::reloadFavoris);
+    if (auto *bar = qobject_cast<TabBar *>(m_tabWidget->tabBar()))
+        connect(bar, &TabBar::tabbar_show_hidden_textbox, page, &P::display_hidden_textbox);
+    m_startWidget = page->central();
     return m_startWidget;
 }
 
 void MainWindow::start_page_set_window_size(QSize size)
 {
-    Q_UNUSED(size);
+    if (m_startPage)
+        m_startPage->set_window_size(size);
 }
 
 void MainWindow::start_page_show_update_banner(QString summary)
 {
-    Q_UNUSED(summary);
+    if (m_startPage)
+        m_startPage->show_update_banner(summary);
 }
 
 bool MainWindow::start_page_banner_dismissed() const
 {
-    return false;
+    return m_startPage && m_startPage->banner_dismissed();
 }
 
-void MainWindow::start_page_auto_connect() {}
+void MainWindow::start_page_auto_connect()
+{
+    if (m_startPage)
+        m_startPage->auto_connect_favoris();
+}
 
 void MainWindow::start_page_check_connect(QString server, bool isHttps)
 {
-    Q_UNUSED(server);
-    Q_UNUSED(isHttps);
+    if (m_startPage)
+        m_startPage->checkConnect(server, isHttps);
 }

@@ -9,6 +9,7 @@
 #include "http_singleton.h"
 #include "logger.h"
 #include "maintoolbar.h"
+#include "plaintooltip.h"
 #include "scanwidget.h"
 #include "settings.h"
 #include "shortcut.h"
@@ -23,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QNetworkProxyFactory>
 #include <QProcess>
 #include <QPushButton>
@@ -36,6 +36,15 @@ const char *kUpdateBadgeStyle =
     "padding:2px 5px; margin:0px 6px; }"
     "QToolButton#toolbarUpdateBadge:hover   { background:rgba(33,150,243,0.30); }"
     "QToolButton#toolbarUpdateBadge:pressed { background:rgba(33,150,243,0.42); }";
+
+// The address and search toolbars in the colours of the dark theme.
+const char *kLineToolbarStyle =
+    "QToolBar { background:#1B1B1B; border:none; padding:2px 4px; spacing:4px; }"
+    "QLineEdit { background:#2A2A2A; color:#E0E0E0; border:1px solid #3A3A3A; border-radius:4px; padding:2px 6px; "
+    "selection-background-color:#2196F3; }"
+    "QLineEdit:focus { border:1px solid #2196F3; }"
+    "QPushButton { background:#2A2A2A; border:1px solid #3A3A3A; border-radius:4px; padding:2px 6px; }"
+    "QPushButton:hover { background:#3A3A3A; }";
 
 bool is_panel_label(const QString &label)
 {
@@ -240,10 +249,7 @@ void MainWindow::add_custom_shortcuts(bool separator_first)
 {
     // The entries were built from the shortcuts of this object: it stays until
     // the next build replaces it.
-    if (m_shortcuts)
-        m_shortcuts->deleteLater();
-    m_shortcuts = new ExternalShortcuts();
-    m_shortcuts->setParent(this);
+    m_shortcuts = std::make_unique<ExternalShortcuts>();
     const QList<Shortcut *> shortcuts = m_shortcuts->get_shortcuts_list();
     if (shortcuts.isEmpty())
         return;
@@ -256,7 +262,7 @@ void MainWindow::add_custom_shortcuts(bool separator_first)
         const QString icon = shortcut->get_icon().isEmpty() ? QStringLiteral(":/imgs/hyperlink.png")
                                                             : shortcut->get_icon();
         auto *action = new QAction(QIcon(icon), shortcut->get_name(), this);
-        action->setToolTip(shortcut->get_name());
+        action->setToolTip(plainToolTip(shortcut->get_name()));
         connect(action, &QAction::triggered, this, &MainWindow::open_external_shortcut);
         m_mainToolbar->addAction(action);
     }
@@ -320,6 +326,7 @@ void MainWindow::load_toolbar()
     connect(m_urlLine, &QLineEdit::returnPressed, this, &MainWindow::changeLocation);
     m_urlToolbar = addToolBar(tr("Navigation"));
     m_urlToolbar->setMovable(false);
+    m_urlToolbar->setStyleSheet(QLatin1String(kLineToolbarStyle));
     m_urlToolbar->addWidget(m_urlLine);
     emit event_show_url(true, m_urlToolbar->height());
 }
@@ -340,6 +347,7 @@ void MainWindow::display_search_toolbar()
     m_searchLine->setFixedWidth(150);
     m_searchToolbar = new QToolBar(tr("Recherche"), this);
     m_searchToolbar->setMovable(false);
+    m_searchToolbar->setStyleSheet(QLatin1String(kLineToolbarStyle));
     addToolBar(Qt::BottomToolBarArea, m_searchToolbar);
     m_searchToolbar->addWidget(m_searchLine);
     auto *up = new QPushButton(QIcon(QStringLiteral(":/imgs/br_up.png")), QString(), m_searchToolbar);
@@ -411,13 +419,8 @@ void MainWindow::set_hardware_decode(QString value)
         m_renderAction->setText(QStringLiteral("Moteur de rendu web"));
         m_renderAction->setIcon(silhouette(QStringLiteral(":/imgs/icones_bandeau/gpu-icon.svg"), Qt::white));
     }
-    QMessageBox box;
-    box.setStyleSheet(WzTheme::dialogStyleSheet());
-    box.setText(QStringLiteral("Information"));
-    box.setInformativeText(QStringLiteral("Veuillez redémarrer l'application pour prendre en compte la modification"));
-    box.addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
-    box.setIcon(QMessageBox::Information);
-    box.exec();
+show_information(QStringLiteral("Information"),
+                     QStringLiteral("Veuillez redémarrer l'application pour prendre en compte la modification"));
 }
 
 void MainWindow::add_proxy_entry()

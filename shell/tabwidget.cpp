@@ -8,8 +8,10 @@
 #include "http_singleton.h"
 #include "logger.h"
 #include "mainwindow.h"
+#include "plaintooltip.h"
 #include "tabbar.h"
 #include "urllineedit.h"
+#include "webpage.h"
 #include "webview.h"
 #include "wz_player_qmlpresentation.h"
 #include "wz_transcode_presentation.h"
@@ -217,9 +219,9 @@ QWebEngineProfile *TabWidget::create_profile(const QString &session_id)
     return profile;
 }
 
-QWebEnginePage *TabWidget::create_page(QWebEngineProfile *profile, WebView *view)
+WebPage *TabWidget::create_page(QWebEngineProfile *profile, WebView *view)
 {
-    return new QWebEnginePage(profile, view);
+    return new WebPage(profile, view);
 }
 
 void TabWidget::setupView(WebView *view)
@@ -229,7 +231,7 @@ void TabWidget::setupView(WebView *view)
         if (index < 0)
             return;
         setTabText(index, title);
-        setTabToolTip(index, title);
+        setTabToolTip(index, plainToolTip(title));
         if (index == currentIndex())
             emit titleChanged(title);
     });
@@ -499,7 +501,8 @@ void TabWidget::closeTab(int index)
     } else if (auto *downloads = qobject_cast<Centralwidget_wzdownload *>(page)) {
         logText("[INFO] Tab view :: close tab :: Close Centralwidget_wzdownload");
         Download_presentation *presentation = downloads->download_presentation;
-        if (!presentation || presentation->active_downloads_count() < 1) {
+        // Closing every tab is the window's close, which has asked already.
+        if (!presentation || presentation->active_downloads_count() < 1 || m_closingAll) {
             if (presentation)
                 presentation->close();
         } else if (!presentation->ask_cancel_downloads(this)) {
@@ -530,8 +533,10 @@ void TabWidget::closeAllTabs()
 {
     // From the last tab down: a view's tab goes at once, so counting up would
     // skip the tab that takes its place.
+    m_closingAll = true;
     for (int i = count() - 1; i >= 0; --i)
         closeTab(i);
+    m_closingAll = false;
 }
 
 void TabWidget::closeOtherTabs(int index)

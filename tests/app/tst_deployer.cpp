@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <type_traits>
+
 // The deployer files are read relative to the working directory, which the
 // test harness makes the fresh HOME of this test.
 namespace {
@@ -64,6 +66,10 @@ QString hex(const unsigned char *bytes, int length)
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(bytes), length).toHex());
 }
 }
+
+// The shortcuts' QObject base is theirs, not their users'.
+static_assert(!std::is_convertible_v<Shortcut *, QObject *>);
+static_assert(!std::is_convertible_v<ExternalShortcuts *, QObject *>);
 
 class TestDeployer : public QObject
 {

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 // Each test runs in a fresh HOME that is also the working directory, so the
 // standalone store is HOME/external/config.conf.
 class TestSettings : public QObject
@@ -34,6 +36,9 @@ private slots:
     void renderHintWriteFailure();
     void packagedInstallationUsesNativeStore();
     void externalPathChoosesTheIniFile();
+    void storeFileIsPrivate_data();
+    void storeFileIsPrivate();
+    void existingStoreFileTightened();
 
 private:
     QString iniPath() const { return QDir::current().absoluteFilePath(QStringLiteral("external/config.conf")); }
@@ -354,6 +359,93 @@ void TestSettings::externalPathChoosesTheIniFile()
     QVERIFY(QDir::setCurrent(home));
     Settings settings;
     QCOMPARE(settings.get_use_system_proxy(), false);
+}
+
+namespace {
+int mode_of(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+QString native_store_folder()
+{
+    return qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
+}
+} // namespace
+
+void TestSettings::storeFileIsPrivate_data()
+{
+    QTest::addColumn<bool>("standalone");
+    QTest::addColumn<bool>("deferred"); // written by the store's own flush from the event loop
+    QTest::newRow("config.conf") << true << false;
+    QTest::newRow("config.conf, deferred write") << true << true;
+    QTest::newRow("native store") << false << false;
+    QTest::newRow("native store, deferred write") << false << true;
+}
+
+// In a fresh HOME the store that holds the favourites' logins is created 0600,
+// and every folder Lumora creates for it 0700, whatever the umask.
+void TestSettings::storeFileIsPrivate()
+{
+    QFETCH(bool, standalone);
+    QFETCH(bool, deferred);
+    const QString lumoraFolder = native_store_folder() + QStringLiteral("/Lumora");
+    QDir(lumoraFolder).removeRecursively();
+    Http_singleton::instance()->set_standalone(standalone);
+    QStringList folders; // the ones Lumora has to create
+    if (standalone) {
+        folders << QDir::current().absoluteFilePath(QStringLiteral("external"));
+    } else {
+        if (!QFileInfo::exists(native_store_folder()))
+            folders << native_store_folder();
+        folders << lumoraFolder;
+    }
+    const QString file = standalone ? iniPath() : lumoraFolder + QStringLiteral("/DaDaz.conf");
+    QVERIFY(!QFileInfo::exists(folders.last()));
+
+    const mode_t before = ::umask(022);
+    {
+        Settings settings;
+        QVERIFY(!QFileInfo::exists(file)); // reading creates nothing
+        settings.set_use_system_proxy(true);
+        if (deferred) {
+            QTRY_VERIFY(QFileInfo::exists(file));
+            QCOMPARE(mode_of(file), 0600);
+        }
+        settings.add_favoris("Entrepôt", "10.0.0.1", "admin", "https://10.0.0.1/", "s3cret");
+    }
+    ::umask(before);
+    QCOMPARE(mode_of(file), 0600);
+    for (const QString &folder : folders)
+        QCOMPARE(mode_of(folder), 0700);
+    QCOMPARE(Settings().get_favoris("0-10.0.0.1-admin").password, QStringLiteral("s3cret"));
+    QDir(lumoraFolder).removeRecursively();
+}
+
+// A store left readable by others by an earlier installation is closed at the
+// next write; what it held stays, and a folder Lumora did not create is left alone.
+void TestSettings::existingStoreFileTightened()
+{
+    QVERIFY(QDir().mkpath(QStringLiteral("external")));
+    QVERIFY(::chmod("external", 0755) == 0);
+    QFile file(iniPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[network_proxy]\nuse_system_proxy=true\n");
+    file.close();
+    QVERIFY(::chmod(QFile::encodeName(iniPath()).constData(), 0644) == 0);
+    {
+        Settings settings;
+        QVERIFY(settings.get_use_system_proxy());
+        settings.set_hardware_decoder(QStringLiteral("OpenGL"));
+        settings.sync();
+        QCOMPARE(mode_of(iniPath()), 0600);
+    }
+    QCOMPARE(mode_of(iniPath()), 0600);
+    QCOMPARE(mode_of(QStringLiteral("external")), 0755);
+    Settings settings;
+    QVERIFY(settings.get_use_system_proxy());
+    QCOMPARE(settings.get_hardware_decoder(), QStringLiteral("OpenGL"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -17,10 +17,12 @@ private slots:
     void header_texts_data();
     void header_texts();
     void header_band_follows_the_picture();
+    void ptz_status_line();
     void error_overlay();
     void overlay_commands_data();
     void overlay_commands();
     void overlay_text_is_edited_in_place();
+    void overlay_under_digital_zoom();
 };
 
 namespace {
@@ -275,6 +277,31 @@ void TestCanvasPaint::header_band_follows_the_picture()
     QCOMPARE(shot.pixel(picture.left() - 10, picture.top() + 2) | 0xff000000, kBlack);
 }
 
+// A driver's message is drawn in its colour below the header until it is reset;
+// a "no-ptz" report turns the gestures off and reads as an error.
+void TestCanvasPaint::ptz_status_line()
+{
+    Canvas canvas;
+    start_fed(&canvas, 400, 120);
+    feed(&canvas, plain(400, 120, kBlack), 400, 120, 1600);
+    auto red_in_line = [&canvas]() {
+        const QImage shot = grab_image(&canvas);
+        int red = 0;
+        for (int y = 2 * 16 + 14; y <= 2 * 16 + 45; ++y)
+            for (int x = 0; x < 200; ++x)
+                red += qRed(shot.pixel(x, y)) > 200 && qGreen(shot.pixel(x, y)) < 80;
+        return red;
+    };
+    QCOMPARE(red_in_line(), 0);
+    canvas.set_events_enabled(true);
+    canvas.get_direct_ptz_message(0, QStringLiteral("clic"), QStringLiteral("camera says no-ptz"),
+                                  QStringLiteral("ONVIF"));
+    QVERIFY(!canvas.is_events_enabled());
+    QVERIFY(red_in_line() > 20);
+    canvas.reset_direct_ptz_message();
+    QCOMPARE(red_in_line(), 0);
+}
+
 void TestCanvasPaint::error_overlay()
 {
     Canvas canvas;
@@ -380,6 +407,26 @@ void TestCanvasPaint::overlay_text_is_edited_in_place()
     QCOMPARE(canvas.get_draw_overlay_text(), line + QLatin1Char(':'));
     grab_image(&canvas);
     QCOMPARE(canvas.get_draw_overlay_text(), line + QLatin1Char(':'));
+}
+
+// Under a level-2 zoom the commands are drawn in picture pixels, scaled by the
+// level from the crop's top-left: the centred crop of 400x300 starts at (100, 75).
+void TestCanvasPaint::overlay_under_digital_zoom()
+{
+    Canvas canvas;
+    canvas.set_draw_overlay(true);
+    start_fed(&canvas, 400, 300);
+    canvas.setup_resize(400, 300);
+    canvas.set_zoom(2, 0, 0);
+    feed(&canvas, plain(400, 300, kBlack), 400, 300, 1600, QStringLiteral("2026-12-26 10:00:00.000"),
+         QStringLiteral("F_RECT{x1=150;y1=100;x2=200;y2=125;color=red;alpha=255}"));
+    grab_image(&canvas);
+    QCOMPARE(canvas.get_zoom_center_x(), 100.0);
+    QCOMPARE(canvas.get_zoom_center_y(), 75.0);
+    const QImage shot = grab_image(&canvas);
+    QCOMPARE(shot.pixel(150, 75) | 0xff000000, kRed); // the rectangle lands on (100, 50)-(200, 100)
+    QCOMPARE(shot.pixel(90, 75) | 0xff000000, kBlack);
+    QCOMPARE(shot.pixel(150, 120) | 0xff000000, kBlack);
 }
 
 QTEST_MAIN(TestCanvasPaint)

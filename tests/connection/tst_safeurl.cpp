@@ -31,6 +31,10 @@ void TestSafeUrl::forLog_data()
                                       << "https://h/cgi-bin/wzapictrl?key=***&wzctrl=apicheck";
     QTest::newRow("session id") << "https://h/bin/wzredirect.php?PHPSESSID=abc123"
                                 << "https://h/bin/wzredirect.php?PHPSESSID=***";
+    QTest::newRow("login token of a manual favourite")
+        << "https://h/index.php?wzaccount64=bm9uY2U9MTIzNHx1c2VyX2xvZ2luPWE=&x=1"
+        << "https://h/index.php?wzaccount64=***&x=1";
+    QTest::newRow("user key") << "https://h/x?userkey=UK42" << "https://h/x?userkey=***";
     QTest::newRow("address after another's user information")
         << "proxy http://a:b@http://c:d@host/ ftp://u@x://v:w@y/" << "proxy http://http://host/ ftp://x://y/";
     QTest::newRow("at sign in the path stays") << "https://h/a@b" << "https://h/a@b";

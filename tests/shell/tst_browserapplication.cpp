@@ -106,6 +106,43 @@ void TestBrowserApplication::options_data()
     QTest::newRow("kiosk turns GPU decoding off") << QStringList{"--kiosk=https://10.0.0.7/"} << "gpu" << "0" << "";
     QTest::newRow("GPU decoding asked again") << QStringList{"--kiosk=https://10.0.0.7/", "--gpu-decode"} << "gpu"
                                               << "1" << "";
+
+    // Bounds of the remote debugging port.
+    QTest::newRow("remote port 65535") << QStringList{"--remote-debug-port=65535"} << "remote" << "65535"
+                                       << "[INFO] Application :: parameters :: remote debugging enabled on 127.0.0.1:65535";
+    QTest::newRow("remote port 0") << QStringList{"--remote-debug-port=0"} << "remote" << "0" << invalid;
+    QTest::newRow("remote port empty") << QStringList{"--remote-debug-port="} << "remote" << "0" << invalid;
+
+    // Options are whole arguments: a name inside another argument or a value
+    // sets nothing.
+    QTest::newRow("option inside a kiosk address") << QStringList{"--kiosk=https://10.0.0.7/--debug--url=x"}
+                                                   << "kiosk" << "1 https://10.0.0.7/--debug--url=x" << "";
+    QTest::newRow("option inside a url") << QStringList{"--url=https://h/?v=--fullscreen"} << "fullscreen" << "0"
+                                         << "[INFO] Application :: parameters :: connect url :: https://h/?v=--fullscreen";
+    QTest::newRow("longer name") << QStringList{"--urls=https://x/"} << "url" << "" << "";
+    QTest::newRow("flag with a value") << QStringList{"--disable_autoupdate=1"} << "autoupdate" << "1" << "";
+    QTest::newRow("flag with a suffix") << QStringList{"--kiosk=u", "--gpu-decode-off"} << "gpu" << "0" << "";
+    QTest::newRow("prefixed name") << QStringList{"x--user_path=/srv/u"} << "user" << "" << "";
+    QTest::newRow("url alone") << QStringList{"--url"} << "url" << ""
+                               << "[INFO] Application :: parameters :: connect url :: ";
+    QTest::newRow("cameras limit alone") << QStringList{"--cameras_limit"} << "cameras" << "4" << "";
+    QTest::newRow("full screen") << QStringList{"--fullscreen"} << "fullscreen" << "1"
+                                 << "[INFO] Application :: parameters :: set fullscreen";
+    QTest::newRow("empty kiosk address") << QStringList{"--kiosk="} << "kiosk" << "1 " << "";
+    QTest::newRow("kiosk is full screen") << QStringList{"--kiosk="} << "fullscreen" << "1" << "";
+    QTest::newRow("size without height") << QStringList{"--size=800x"} << "size" << "800x0" << "";
+    QTest::newRow("size not a number") << QStringList{"--size=axb"} << "size" << "0x0" << "";
+    QTest::newRow("deb inside the type") << QStringList{"--packet_type=xdebx"} << "standalone" << "0"
+                                         << "[INFO] Application :: parameters :: set app standalone to FALSE";
+    QTest::newRow("other package type only stored") << QStringList{"--packet_type=tar"} << "packet" << "tar 1" << "";
+    QTest::newRow("version") << QStringList{"--version"} << "url" << ""
+                             << Http_singleton::product_name() + QLatin1Char(' ') + Http_singleton::app_version();
+    // The deployer's import address replaces the command line's.
+    QTest::newRow("import replaces url") << QStringList{"--url=https://a/"} << "import"
+                                         << "https://10.1.1.1:8443/importation"
+                                         << "[INFO] Application :: parameters :: connect url :: https://a/";
+    QTest::newRow("import replaces kiosk") << QStringList{"--kiosk=https://k/"} << "import"
+                                           << "https://10.1.1.1:8443/importation" << "";
 }
 
 void TestBrowserApplication::options()
@@ -142,7 +179,14 @@ void TestBrowserApplication::options()
         actual = context->get_streaming_port();
     else if (field == QLatin1String("gpu"))
         actual = QString::number(context->is_gpu_decode());
-    else if (field == QLatin1String("size"))
+    else if (field == QLatin1String("fullscreen"))
+        actual = QString::number(app->is_full_screen());
+    else if (field == QLatin1String("packet"))
+        actual = context->get_packet_type() + QLatin1Char(' ') + QString::number(context->is_standalone());
+    else if (field == QLatin1String("import")) {
+        app->setImportUrl(QStringLiteral("https://10.1.1.1:8443/importation"));
+        actual = app->get_connect_url();
+    } else if (field == QLatin1String("size"))
         actual = QStringLiteral("%1x%2").arg(app->get_kiosk_size().width()).arg(app->get_kiosk_size().height());
     QCOMPARE(actual, value);
 

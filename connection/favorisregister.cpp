@@ -1,0 +1,221 @@
+#include "favorisregister.h"
+
+#include "http_singleton.h"
+#include "jsonparser.h"
+#include "logger.h"
+#include "networkaccessmanager.h"
+#include "safeurl.h"
+#include "settings.h"
+#include "wztheme.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+namespace {
+
+QJsonObject reply_object(const QByteArray &body)
+{
+    QByteArray text = body;
+    const int zero = text.indexOf('\0');
+    if (zero >= 0)
+        text.truncate(zero);
+    const QJsonDocument document = QJsonDocument::fromJson(QString::fromUtf8(text).toUtf8());
+    return document.isObject() ? document.object() : QJsonObject();
+}
+
+} // namespace
+
+FavorisRegister::FavorisRegister() = default;
+
+FavorisRegister::FavorisRegister(const QString &scheme, const QString &address, const QString &port,
+                                 const QString &session_id, const QString &vpn_domain, const QString &login,
+                                 const QString &password64)
+    : m_server_url(make_server_url(scheme, address, port)), m_session_id(session_id), m_login(login),
+      m_password64(password64), m_vpn_domain(vpn_domain)
+{
+}
+
+FavorisRegister::FavorisRegister(const QString &scheme, const QString &address, const QString &port,
+                                 const QString &session_id, const QString &vpn_domain,
+                                 const QString &session_auto_key, const QString &server_hostname,
+                                 const QString &user_login)
+    : m_server_url(make_server_url(scheme, address, port)), m_session_id(session_id), m_vpn_domain(vpn_domain),
+      m_session_auto_key(session_auto_key), m_server_hostname(server_hostname), m_user_login(user_login)
+{
+}
+
+QString FavorisRegister::make_server_url(const QString &scheme, const QString &address, const QString &port)
+{
+    QString url = scheme + QStringLiteral("://") + address;
+    if (!address.contains(port))
+        url += QLatin1Char(':') + port;
+    return url;
+}
+
+QNetworkReply *FavorisRegister::send(const QString &wzctrl)
+{
+    QNetworkRequest request(QUrl(m_server_url + QStringLiteral("/cgi-bin/wzapictrl")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setRawHeader("Connection", "keep-alive");
+    request.setRawHeader("User-Agent", Http_singleton::instance()->get_user_agent(QString(), false).toLatin1());
+    QString body = QStringLiteral("key=") + m_session_id + QStringLiteral("&wzctrl=") + wzctrl;
+    if (!m_vpn_domain.isEmpty())
+        body += QStringLiteral("&wzvpndomain=") + m_vpn_domain;
+    auto *manager = new NetworkAccessManager(this);
+    QNetworkReply *reply = manager->post(request, body.toLatin1());
+    // The manager goes with its reply.
+    connect(reply, &QObject::destroyed, manager, &QObject::deleteLater);
+    return reply;
+}
+
+void FavorisRegister::get_favorite_informations()
+{
+    m_self_deleting = true;
+    logText("[INFO] Favoris Register :: Favoris informations");
+    logLine(QStringLiteral("[INFO] Favoris Register :: url :: ")
+            + SafeUrl::forLog(m_server_url + QStringLiteral("/cgi-bin/wzapictrl")));
+    logText("[INFO] Favoris Register :: requête systemversion (paramètres masqués)");
+    QNetworkReply *reply = send(QStringLiteral("systemversion"));
+    connect(reply, &QNetworkReply::finished, this, &FavorisRegister::get_favorite_informations_response);
+}
+
+void FavorisRegister::register_favorite(bool repeat)
+{
+    m_self_deleting = true;
+    logLine(QStringLiteral("[INFO] Favoris Register :: url + ")
+            + SafeUrl::forLog(m_server_url + QStringLiteral("/cgi-bin/wzapictrl")));
+    logText("[INFO] Favoris Register :: requête getuserkey (paramètres masqués)");
+    QNetworkReply *reply = send(QStringLiteral("getuserkey"));
+    reply->setProperty("repeat", repeat);
+    connect(reply, &QNetworkReply::finished, this, &FavorisRegister::get_favorite_response);
+}
+
+void FavorisRegister::get_favorite_informations_response()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply)
+        return;
+    const QJsonObject object = reply_object(reply->readAll());
+    reply->deleteLater();
+    JSONparser parser(nullptr);
+    const QString version = parser.get_value_string(object, QStringLiteral("systemversion"));
+    const QString os = parser.get_value_string(object, QStringLiteral("systemos"));
+    const QString domain = parser.get_value_string(object, QStringLiteral("wzvpndomainname"));
+    const QString index = parser.get_value_string(object, QStringLiteral("www-index"));
+    logLine(QStringLiteral("[INFO] Favoris Register :: Version + ") + version);
+    logLine(QStringLiteral("[INFO] Favoris Register :: OS + ") + os);
+    if (!m_login.isEmpty() && !m_password64.isEmpty()) {
+        logText("[INFO] Favoris Register :: register HUB with login / pwd");
+        ask_save_favorite();
+    } else if (!domain.isEmpty() && !index.isEmpty()) {
+        logText("[INFO] Favoris Register :: register empty HUB");
+        ask_save_favorite();
+    } else {
+        register_favorite(false);
+    }
+}
+
+void FavorisRegister::get_favorite_response()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply)
+        return;
+    const bool repeated = reply->property("repeat").toBool();
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    const QJsonObject object = reply_object(body);
+    JSONparser parser(nullptr);
+    const QString userKey = parser.get_value_string(object, QStringLiteral("userkey"));
+    m_user_login = parser.get_value_string(object, QStringLiteral("userlogin"));
+    QPointer<FavorisRegister> self(this);
+    if (!userKey.isEmpty() && !m_user_login.isEmpty()) {
+        logText("[INFO] Favoris Register :: clé utilisateur et identifiant reçus (masqués)");
+        logLine(QStringLiteral("[INFO] Favoris Register :: _url_server +  ") + SafeUrl::forLog(m_server_url));
+        m_favourite_url = m_server_url + QStringLiteral("/index.php?key=") + userKey;
+        set_address();
+        show_name_question(m_address);
+    } else if (body.contains("korvane_err")) {
+        logLine(QStringLiteral("[INFO] Favoris Register :: _url_server +  ") + SafeUrl::forLog(m_server_url));
+        m_favourite_url = m_server_url + QStringLiteral("/index.php");
+        set_address();
+        show_name_question(m_address);
+    }
+    if (!self)
+        return;
+    // The same request again once: the server may not have the key ready yet.
+    if (body.contains("404 - Not Found") && !repeated) {
+        register_favorite(true);
+        return;
+    }
+    finish();
+}
+
+void FavorisRegister::ask_save_favorite(const QString &, const QString &)
+{
+    m_self_deleting = true;
+    logLine(QStringLiteral("[INFO] Favoris Register :: server URL :: ") + SafeUrl::forLog(m_server_url));
+    set_address();
+    const QString proposed = m_server_hostname.isEmpty() ? m_address : m_server_hostname;
+    if (!m_session_auto_key.isEmpty()) {
+        logLine(QStringLiteral("[INFO] Favoris Register :: _url_server +  ") + SafeUrl::forLog(m_server_url));
+        m_favourite_url = m_server_url + QStringLiteral("/index.php?key=") + m_session_auto_key;
+    }
+    QPointer<FavorisRegister> self(this);
+    show_name_question(proposed);
+    if (self)
+        finish();
+}
+
+void FavorisRegister::set_address()
+{
+    m_address = m_server_url;
+    m_address.remove(QStringLiteral("http://"));
+    m_address.remove(QStringLiteral("https://"));
+}
+
+void FavorisRegister::show_name_question(const QString &proposed)
+{
+    QInputDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setWindowTitle(tr("Nouvelle connexion."));
+    dialog.setLabelText(tr("Souhaitez vous l'enregistrer en favoris ?"));
+    dialog.setTextValue(proposed);
+    connect(&dialog, &QInputDialog::textValueSelected, this, &FavorisRegister::set_favorite);
+    dialog.exec();
+}
+
+void FavorisRegister::set_favorite(QString label)
+{
+    {
+        Settings settings;
+        if (!m_login.isEmpty() && !m_password64.isEmpty())
+            settings.add_favoris(label, m_address, m_login, m_favourite_url, m_password64);
+        else
+            settings.add_favoris(label, m_address, m_user_login, m_favourite_url, QString());
+    }
+    emit reload_favoris();
+}
+
+bool FavorisRegister::set_manual_favorite(const QString &name, const QString &login, const QString &url,
+                                          const QString &url_suffix)
+{
+    {
+        Settings settings;
+        const bool hasScheme = url.contains(QLatin1String("https://")) || url.contains(QLatin1String("http://"));
+        const QString base = hasScheme ? url : QStringLiteral("https://") + url;
+        settings.add_favoris(name, url, login, base + url_suffix, QString());
+    }
+    emit reload_favoris();
+    return true;
+}
+
+void FavorisRegister::finish()
+{
+    if (m_self_deleting)
+        deleteLater();
+}
