@@ -52,8 +52,8 @@ void TestShellScreenshot::darkWindowWithToolbarAndStartPage()
     QCOMPARE(tabs->count(), 1);
     QCOMPARE(tabs->tabText(0), QString());
 
-    // The start page in the deployer's background colour, and the strip beside the tab.
-    const QPoint page = tabs->mapTo(window, QPoint(tabs->width() / 2, tabs->height() / 2));
+    // The start page's background (the deployment's colour, beside its lists) and the strip beside the tab.
+    const QPoint page = tabs->mapTo(window, QPoint(tabs->width() / 2, tabs->height() - 80));
     const QColor background(Http_singleton::instance()->get_background_color());
     QVERIFY2(near(pixel(page), background), qPrintable(pixel(page).name()));
     const QRect tab = bar->tabRect(0).translated(bar->mapTo(window, QPoint(0, 0)));

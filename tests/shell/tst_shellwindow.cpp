@@ -138,6 +138,8 @@ private slots:
     void toolbarPerTab();
     void updateBadgeOnce();
     void proxySwitch();
+    void renderEngine_data();
+    void renderEngine();
     void shortcuts_data();
     void shortcuts();
     void panelsOnce();
@@ -163,7 +165,7 @@ void TestShellWindow::initTestCase()
 void TestShellWindow::cleanup()
 {
     Download_presentation::set_cancel_prompter({});
-    MainWindow::set_resume_notice({});
+    MainWindow::set_information_notice({});
     QFile::remove(m_deploy.filePath(QStringLiteral("external/shortcuts.conf")));
     QFile::remove(m_deploy.filePath(QStringLiteral("external/ext.conf")));
     Http_singleton::instance()->set_kiosk_mode(false);
@@ -216,7 +218,11 @@ void TestShellWindow::downloadResumeOnFirstShow()
                  R"("/r/e":{"file_size":"70","is_downloading":false}})");
     BrowserApplication::instance()->set_first_show_done(false);
     int notices = 0;
-    MainWindow::set_resume_notice([&] { ++notices; });
+    MainWindow::set_information_notice([&](const QString &text, const QString &informative) {
+        QCOMPARE(text, QStringLiteral("Téléchargements détectés"));
+        QCOMPARE(informative, QStringLiteral("Reprise automatique des téléchargements"));
+        ++notices;
+    });
 
     auto first = startWindow();
     first->show();
@@ -565,6 +571,47 @@ void TestShellWindow::proxySwitch()
     QVERIFY(!QNetworkProxyFactory::usesSystemConfiguration());
     QVERIFY(!Settings().get_use_system_proxy());
     QCOMPARE(window->get_proxy_action()->text(), QStringLiteral("Activer le proxy système"));
+}
+
+void TestShellWindow::renderEngine_data()
+{
+    QTest::addColumn<QString>("choice");
+
+    QTest::newRow("OpenGL") << "OpenGL";
+    QTest::newRow("Software") << "Software";
+    QTest::newRow("automatic") << "Automatique (système)";
+}
+
+// The chosen engine is stored as its entry's text, in the settings and in the
+// file the next start reads, and the menu opens on it again.
+void TestShellWindow::renderEngine()
+{
+    QFETCH(QString, choice);
+
+    QStringList notices;
+    MainWindow::set_information_notice(
+        [&](const QString &text, const QString &informative) { notices << text + QLatin1Char('/') + informative; });
+    auto window = startWindow();
+    auto checkedEntry = [&window] {
+        for (QAction *entry : window->get_render_action()->menu()->actions()) {
+            if (entry->isChecked())
+                return entry->text();
+        }
+        return QString();
+    };
+    QAction *chosen = nullptr;
+    for (QAction *entry : window->get_render_action()->menu()->actions()) {
+        if (entry->text() == choice)
+            chosen = entry;
+    }
+    QVERIFY(chosen);
+    chosen->trigger();
+    QCOMPARE(notices, QStringList{"Information/Veuillez redémarrer l'application pour prendre en compte la "
+                                  "modification"});
+    QCOMPARE(Settings().get_hardware_decoder(), choice);
+    QCOMPARE(Settings::get_render_hint(), choice);
+    window->adjustLocation();
+    QCOMPARE(checkedEntry(), choice);
 }
 
 void TestShellWindow::shortcuts_data()

@@ -4,6 +4,8 @@
 #include "simwebpages.h"
 #include "simvideostream.h"
 
+#include "simworkspace.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -58,6 +60,9 @@ int main(int argc, char **argv)
     KorvaneSim sim(options);
     SimWebPages pages(sim);
     SimVideoStream::install(sim);
+
+    SimWorkspace workspaces;
+    workspaces.install(sim);
     if (!sim.start()) {
         err << "korvane-sim: " << sim.errorString() << '\n';
         return 1;
