@@ -40,6 +40,8 @@ private slots:
     void tls_data();
     void tls();
     void jpeg_count_matches_ffmpeg();
+    void back_pressure_data();
+    void back_pressure();
 
 private:
     struct View
@@ -423,6 +425,52 @@ void TestWZStreamParser::jpeg_count_matches_ffmpeg()
     }
     QCOMPARE(ffmpeg_frames, 30);
     QCOMPARE(pictures, ffmpeg_frames);
+}
+
+void TestWZStreamParser::back_pressure_data()
+{
+    QTest::addColumn<QString>("stream");
+    QTest::addColumn<int>("queue");  // what the queue holds once the reader is held back
+    QTest::addColumn<bool>("waits");
+    // Limit 4: a part waits while the queue holds more; key frames do not wait,
+    // up to a ceiling of twice the limit (at least 6).
+    QTest::newRow("key frames only: the ceiling") << "codec=jpeg" << 8 << false;
+    QTest::newRow("one key frame in 25: waits, then drops") << "codec=h264&gop=25" << 5 << true;
+}
+
+// A queue that nobody empties holds the reader back, and stays bounded.
+void TestWZStreamParser::back_pressure()
+{
+    QFETCH(QString, stream);
+    QFETCH(int, queue);
+    QFETCH(bool, waits);
+    std::deque<Frame *> frames;
+    QMutex mutex;
+    WZStreamParser reader("http", "127.0.0.1", QString::number(m_sim->httpPort()), "-1",
+                          "/wzstream?paced=0&" + stream, false, QString(), false, nullptr);
+    const auto cleanup = qScopeGuard([&] {
+        reader.threadStop(false);
+        reader.wait();
+        for (Frame *f : frames)
+            delete f;
+        frames.clear();
+    });
+    reader.set_export_mode(true);
+    reader.set_max_list_size(4);
+    reader.set_frame_queue(&frames, &mutex);
+    reader.start();
+    auto length = [&] {
+        QMutexLocker lock(&mutex);
+        return int(frames.size());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(reader.get_drops() >= 1, 5000);
+    QCOMPARE(length(), queue);
+    QCOMPARE(reader.get_waits() >= 40, waits);
+    QElapsedTimer stopping;
+    stopping.start();
+    reader.threadStop(false);
+    QVERIFY(reader.wait(2000));
+    QVERIFY(stopping.elapsed() < 1200);  // a stop ends the waiting at once
 }
 
 QTEST_GUILESS_MAIN(TestWZStreamParser)
