@@ -1,7 +1,13 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QObject>
+#include <QRect>
 #include <QString>
+
+class Canvas;
+class DisplayInterface;
+class QWidget;
 
 // One native live-video overlay laid over a server page.
 class VideoPlugin : public QObject
@@ -11,6 +17,17 @@ public:
     // A videoport of 0 or less becomes 443 for "https" and 80 for "http".
     VideoPlugin(const QString &codec, const QString &ip, const QString &proto, const QString &url,
                 int video_id, double height, double width, double left, double top, int videoport);
+    ~VideoPlugin() override;
+
+    // Creates the canvas as a frameless window placed at the page's left and top
+    // inside tab_geometry (screen coordinates).
+    void create_and_set_display(QWidget *parent, const QRect &tab_geometry, bool show);
+    DisplayInterface *get_display() const;
+    Canvas *get_canvas() const { return canvas; }
+    bool show_display();
+    bool hide_display();
+    bool move_display(int x, int y);
+    bool stop_display();
 
     void set_eventsnapshoturl(const QString &value) { eventsnapshoturl = value; }
     void set_overlaytext(const QString &value) { overlaytext = value; }
@@ -91,7 +108,14 @@ public:
     QString get_best_stream_resolution() const { return best_stream_resolution; }
     int get_best_stream_id() const { return best_stream_id; }
 
+signals:
+    void send_mesg(const QJsonObject &message);
+
+public slots:
+    void wzsendmove_javascript(const QString &event_type);
+
 private:
+    Canvas *canvas = nullptr;
     QString codec;
     QString ip;
     QString proto;

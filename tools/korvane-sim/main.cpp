@@ -1,7 +1,10 @@
 // korvane-sim: the simulated recorder on its own, for `make run`.
 //   korvane-sim --port N [--http-port M] [--bind 127.0.0.1]
 #include "korvanesim.h"
+#include "simwebpages.h"
 #include "simvideostream.h"
+
+#include "simworkspace.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -55,7 +58,11 @@ int main(int argc, char **argv)
     }
 
     KorvaneSim sim(options);
+    SimWebPages pages(sim);
     SimVideoStream::install(sim);
+
+    SimWorkspace workspaces;
+    workspaces.install(sim);
     if (!sim.start()) {
         err << "korvane-sim: " << sim.errorString() << '\n';
         return 1;
