@@ -115,6 +115,9 @@ public slots:
     void wzsendmove_javascript(const QString &event_type);
 
 private:
+    // Stops, hides and deletes the canvas, if any.
+    void release_display();
+
     Canvas *canvas = nullptr;
     QString codec;
     QString ip;

@@ -129,7 +129,7 @@ void TabWidget::view_adjustTitle(int index)
         return;
     if (view->has_analyse_tool())
         setTabIcon(index, QIcon(kRecordIcon));
-    // Each tab shows its own view's progress, whatever another view reported last.
+    // Each tab shows its own view's progress, not the last one any view reported.
     const int progress = view->get_load_progress();
     if (progress > 0 && progress < 100)
         setTabText(index, QStringLiteral("%1 (%2%)").arg(view->title()).arg(progress));
