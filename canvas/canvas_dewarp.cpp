@@ -72,6 +72,8 @@ void Canvas::setup_scaler_dewrap(int w, int h)
         av_frame_free(&dewarp_frame);
         return;
     }
+    // Black until the first remap fills it.
+    std::memset(dewarp_data, 0, size_t(size));
     av_image_fill_arrays(dewarp_frame->data, dewarp_frame->linesize, dewarp_data, AV_PIX_FMT_BGRA, w, h, 1);
     dewarp_frame->width = w;
     dewarp_frame->height = h;

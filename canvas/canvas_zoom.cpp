@@ -22,6 +22,19 @@ bool valid(const QRect &r)
     return r.right() >= r.left() && r.bottom() >= r.top();
 }
 
+// The rectangle spanned by two corners, both included (QRect::normalized
+// drops a pixel on each swapped axis).
+QRect spanned(QPoint a, QPoint b)
+{
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+QRect spanned(const QRect &r)
+{
+    return spanned(QPoint(r.left(), r.top()), QPoint(r.right(), r.bottom()));
+}
+
 double clamp01(double v)
 {
     return std::max(0.0, std::min(1.0, v));
@@ -62,7 +75,7 @@ QPoint Canvas::widget_to_stream_point(QPointF p, QRect r, QRect s)
 
 QRect Canvas::clip_to_stream(QRect rect, int width, int height)
 {
-    return intersect(rect.normalized(), QRect(0, 0, width, height));
+    return intersect(spanned(rect), QRect(0, 0, width, height));
 }
 
 QRect Canvas::fit_aspect(QRect r, double ratio)
@@ -81,7 +94,7 @@ QRect Canvas::fit_aspect(QRect r, double ratio)
         r.setTop(top);
         r.setBottom(top + nh - 1);
     }
-    return r.normalized();
+    return spanned(r);
 }
 
 QPoint Canvas::clamp_to_picture(QPoint p) const
@@ -100,7 +113,7 @@ QRect Canvas::widget_to_image_rect(QRect rect) const
         return kNull;
     auto mx = [&](int x) { return S.left() + int(double(x - T.left()) * S.width() / T.width()); };
     auto my = [&](int y) { return S.top() + int(double(y - T.top()) * S.height() / T.height()); };
-    return QRect(QPoint(mx(I.left()), my(I.top())), QPoint(mx(I.right()), my(I.bottom()))).normalized();
+    return spanned(QPoint(mx(I.left()), my(I.top())), QPoint(mx(I.right()), my(I.bottom())));
 }
 
 QRect Canvas::image_to_widget_rect(QRect rect) const
@@ -113,7 +126,7 @@ QRect Canvas::image_to_widget_rect(QRect rect) const
         return kNull;
     auto mx = [&](int x) { return T.left() + int(std::round(double(x - S.left()) * T.width() / S.width())); };
     auto my = [&](int y) { return T.top() + int(std::round(double(y - S.top()) * T.height() / S.height())); };
-    return QRect(QPoint(mx(I.left()), my(I.top())), QPoint(mx(I.right()), my(I.bottom()))).normalized();
+    return spanned(QPoint(mx(I.left()), my(I.top())), QPoint(mx(I.right()), my(I.bottom())));
 }
 
 int Canvas::zoom_window_at(QPoint point) const
@@ -245,7 +258,7 @@ bool Canvas::zoom_drag_test(QPointF pos)
     } else if (valid(picture_rect()) && picture_rect().contains(p)) {
         band_active = true;
         band_start = band_end = clamp_to_picture(p);
-        band_rect = QRect(band_start, band_end).normalized();
+        band_rect = spanned(band_start, band_end);
         update();
     }
     return true;
@@ -392,7 +405,7 @@ void Canvas::band_move(QPoint p)
 {
     band_end = clamp_to_picture(QPoint(std::max(0, std::min(p.x(), width() - 1)),
                                        std::max(0, std::min(p.y(), height() - 1))));
-    band_rect = intersect(QRect(band_start, band_end).normalized(), picture_rect());
+    band_rect = intersect(spanned(band_start, band_end), picture_rect());
     update();
 }
 
