@@ -117,6 +117,7 @@ public:
     // The session id for a request to `address`: the view's own, or empty when
     // the address is not on the view's server (scheme, host and port).
     QString session_for(const QString &address) const;
+    bool on_view_server(const QString &address) const;
 
     // Digital zoom, zoom windows and dewarp navigation.
     struct ZoomWindow

@@ -28,9 +28,14 @@ bool Canvas::native_ptz_usable() const
 
 QString Canvas::session_for(const QString &address) const
 {
+    return on_view_server(address) ? session_id_text : QString();
+}
+
+bool Canvas::on_view_server(const QString &address) const
+{
     const QUrl target(address);
     if (!target.isValid() || ip.isEmpty())
-        return QString();
+        return false;
     QString scheme = proto.toLower();
     if (scheme.endsWith(QLatin1String("://")))
         scheme.chop(3);
@@ -42,10 +47,8 @@ QString Canvas::session_for(const QString &address) const
     if (!ok || own_port <= 0)
         own_port = default_port;
     const int target_port = target.port(target.scheme().toLower() == QLatin1String("https") ? 443 : 80);
-    if (target.scheme().toLower() != scheme || target.host().compare(ip, Qt::CaseInsensitive) != 0
-        || target_port != own_port)
-        return QString();
-    return session_id_text;
+    return target.scheme().toLower() == scheme && target.host().compare(ip, Qt::CaseInsensitive) == 0
+           && target_port == own_port;
 }
 
 PtzCtrlWeb *Canvas::web_ptz()
