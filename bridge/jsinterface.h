@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class PageHost;
+
+// The web-channel object "JsInterface" of one web view: the page sends JSON
+// messages keyed by "mesg_type" through mesg(), native producers answer through
+// recv_mesg_from_cpp(), which re-emits them on signalmesg for the page.
+//
+// It acts only while its view shows a page of the view's own server: every call
+// from the page and every message to it is checked against the page's current
+// origin, because the page may have navigated elsewhere since the channel was
+// set up. Without a host (a parent that is no PageHost) it acts for nobody.
+class JsInterface : public QObject
+{
+    Q_OBJECT
+public:
+    explicit JsInterface(QObject *parent);
+
+    void send_state(const QString &type, const QString &state);
+
+    // The page-to-native kinds, in dispatch order.
+    static const QStringList &message_types();
+    // url with its last "starttime" part set to the reload time as
+    // yyyyMMddHHmmss; the empty text when nothing is to be rewritten.
+    static QString rewrite_starttime(const QString &url, const QString &reload_timestamp);
+
+signals:
+    void signalmesg(const QJsonObject &message);
+
+public slots:
+    void recv_mesg_from_cpp(const QJsonObject &message);
+    void hide_all_plugins();
+    void show_all_plugins();
+
+public:
+    Q_INVOKABLE void log(const QString &str);
+    Q_INVOKABLE void mesg(const QString &str);
+    Q_INVOKABLE void mesg(const QJsonObject &str);
+
+private:
+    bool page_allowed(const char *step) const;
+    QString server_base() const;
+
+    void overlay_load(const QJsonObject &m);
+    void overlay_unload_hide_show(int kind, const QJsonObject &m);
+    void overlay_snapshot(const QJsonObject &m);
+    void video_control(const QJsonObject &m);
+    void ptz_control(const QJsonObject &m);
+    void plugins_position(const QJsonObject &m);
+
+    PageHost *m_view = nullptr;
+};
