@@ -45,6 +45,7 @@ public:
     bool is_bandeau_mode() const { return bandeau_mode; }
     void set_fullscreen(bool v) { fullscreen = v; }
     bool is_fullscreen() const { return fullscreen; }
+    bool is_paused() const { return paused; }
     void set_text_overlay(bool v) { text_overlay = v; }
     bool is_text_overlay() const { return text_overlay; }
     void set_tile_timestamp(bool v) { tile_timestamp = v; }

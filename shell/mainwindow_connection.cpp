@@ -30,8 +30,9 @@ void MainWindow::connection(QString url_server, QString url_connection, bool is_
 void MainWindow::setBrowser(QString _url_server, QString _url_connection, bool is_vpn, QString vpn_domain,
                             bool app_protection, bool from_workspace_restore)
 {
-    Q_UNUSED(_url_server);
     WebView *tab = m_tabWidget->createTab(false, QString(), false, is_vpn, vpn_domain, app_protection);
+    // The checked server: the only origin whose pages the tab's bridge answers.
+    tab->set_server_url(QUrl(_url_server, QUrl::TolerantMode));
     tab->set_workspace_tab(from_workspace_restore);
     tab->load(QUrl(_url_connection, QUrl::TolerantMode));
     connect(tab, &QWebEngineView::loadFinished, this, &MainWindow::adjustLocation);

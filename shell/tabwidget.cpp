@@ -11,6 +11,7 @@
 #include "plaintooltip.h"
 #include "tabbar.h"
 #include "urllineedit.h"
+#include "webpage.h"
 #include "webview.h"
 #include "wz_player_qmlpresentation.h"
 #include "wz_transcode_presentation.h"
@@ -218,9 +219,9 @@ QWebEngineProfile *TabWidget::create_profile(const QString &session_id)
     return profile;
 }
 
-QWebEnginePage *TabWidget::create_page(QWebEngineProfile *profile, WebView *view)
+WebPage *TabWidget::create_page(QWebEngineProfile *profile, WebView *view)
 {
-    return new QWebEnginePage(profile, view);
+    return new WebPage(profile, view);
 }
 
 void TabWidget::setupView(WebView *view)

@@ -23,6 +23,7 @@ class QStackedWidget;
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 class TabBar;
+class WebPage;
 class WebView;
 
 // The central area of a main window: tab 0 holds the start page (a web view
@@ -192,7 +193,7 @@ protected:
 private:
     // One new profile per session tab: stored under the session, off the record without one.
     QWebEngineProfile *create_profile(const QString &session_id);
-    QWebEnginePage *create_page(QWebEngineProfile *profile, WebView *view);
+    WebPage *create_page(QWebEngineProfile *profile, WebView *view);
     QString style_sheet() const;
 
     QAction *m_recentlyClosedTabsAction = nullptr;

@@ -1,6 +1,7 @@
 // korvane-sim: the simulated recorder on its own, for `make run`.
 //   korvane-sim --port N [--http-port M] [--bind 127.0.0.1]
 #include "korvanesim.h"
+#include "simwebpages.h"
 #include "simvideostream.h"
 
 #include <QCommandLineParser>
@@ -55,6 +56,7 @@ int main(int argc, char **argv)
     }
 
     KorvaneSim sim(options);
+    SimWebPages pages(sim);
     SimVideoStream::install(sim);
     if (!sim.start()) {
         err << "korvane-sim: " << sim.errorString() << '\n';

@@ -1,0 +1,48 @@
+#include "pagesession.h"
+
+#include <QJsonValue>
+
+namespace {
+
+QString text_of(const QJsonObject &object, const char *key)
+{
+    const QJsonValue v = object.value(QLatin1String(key));
+    return v.isString() ? v.toString() : QString();
+}
+
+} // namespace
+
+PageSession PageSession::read(const QJsonObject &session, const QUrl &page_url)
+{
+    PageSession s;
+    s.session_id = text_of(session, "sessionid");
+    s.session_auto_key = text_of(session, "session_auto_key");
+    s.server_hostname = text_of(session, "server_hostname");
+    s.user_login = text_of(session, "user_login");
+
+    const QString address = text_of(session, "server_address");
+    if (address.isEmpty())
+        s.server_address = page_url.adjusted(QUrl::RemovePort).authority();
+    else if (address == page_url.host())
+        s.server_address = address;
+    else
+        s.server_address = page_url.authority();
+
+    s.server_proto = page_url.scheme();
+
+    const QString port = text_of(session, "server_port");
+    s.port_given = session.contains(QLatin1String("server_port"));
+    const bool wrong_default = (s.server_proto == QLatin1String("https") && port == QLatin1String("80"))
+                               || (s.server_proto == QLatin1String("http") && port == QLatin1String("443"));
+    if (!port.isEmpty() && !wrong_default)
+        s.server_port = port;
+    else if (page_url.port() != -1)
+        s.server_port = QString::number(page_url.port());
+    else if (s.server_proto == QLatin1String("https"))
+        s.server_port = QStringLiteral("443");
+    else if (s.server_proto == QLatin1String("http"))
+        s.server_port = QStringLiteral("80");
+    else
+        s.server_port = QStringLiteral("-1");
+    return s;
+}

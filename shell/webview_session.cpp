@@ -1,0 +1,140 @@
+// WebView: the page globals read after each load, and the session they carry.
+#include "webview.h"
+
+#include "downloadbinary.h"
+#include "http_singleton.h"
+#include "logger.h"
+#include "pagesession.h"
+#include "plugincontroller.h"
+
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QScreen>
+
+namespace {
+
+QString masked(const QString &)
+{
+    return QStringLiteral("********");
+}
+
+QJsonObject object_of(const QVariant &result)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(result.toString().toUtf8());
+    return doc.isObject() ? doc.object() : QJsonObject();
+}
+
+} // namespace
+
+void WebView::on_load_finished(bool ok)
+{
+    m_currentUrl = url();
+    logLine(QStringLiteral("[INFO] Web View :: loadFinished :: url :: ") + m_currentUrl.toString());
+    logLine(QStringLiteral("[INFO] Web View :: loadFinished :: success :: ") + QString::number(ok ? 1 : 0));
+    m_loadProgress = ok ? 100 : -1;
+    emit favIconChanged(favIcon());
+    m_fromMiddleMouse = false;
+
+    // Only the server's own pages speak for the session.
+    if (is_server_page() && page()) {
+        WebView *self = this;
+        std::shared_ptr<bool> alive = m_alive;
+        page()->runJavaScript(QStringLiteral("wzusersession"), 0, [self, alive](const QVariant &r) {
+            if (*alive)
+                self->read_user_session(r);
+        });
+        page()->runJavaScript(QStringLiteral("typeof wzappcontrol !== 'undefined' ? wzappcontrol : null"), 0,
+                              [self, alive](const QVariant &r) {
+                                  if (*alive)
+                                      self->read_app_control(r);
+                              });
+        const QString path_part = m_currentUrl.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveQuery);
+        if (ok && !m_workspaceTab && path_part.count(QLatin1Char('/')) == 1) {
+            page()->runJavaScript(QStringLiteral("wzworkspaces"), 0, [self, alive](const QVariant &r) {
+                if (*alive)
+                    self->read_workspaces(r);
+            });
+        }
+    } else {
+        logLine(QStringLiteral("[WARN] Web View :: loadFinished :: page outside the server, globals not read :: ")
+                + m_currentUrl.toString());
+    }
+
+    for (QScreen *screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        logLine(QStringLiteral("[INFO] Web View :: :: loadFinished :: screen detected at %1,%2,%3,%4")
+                    .arg(g.x())
+                    .arg(g.y())
+                    .arg(g.width())
+                    .arg(g.height()));
+    }
+}
+
+void WebView::read_user_session(const QVariant &result)
+{
+    // The page may have gone elsewhere while the script ran.
+    if (!is_server_page())
+        return;
+    const PageSession s = PageSession::read(object_of(result), url());
+    if (!s.session_id.isEmpty())
+        logLine(QStringLiteral("[INFO] Web View :: loadFinished :: get sessionid ") + masked(s.session_id));
+    m_sessionId = s.session_id;
+    if (!s.session_auto_key.isEmpty())
+        logLine(QStringLiteral("[INFO] Web View :: loadFinished :: get session_auto_key ") + masked(s.session_auto_key));
+    m_sessionAutoKey = s.session_auto_key;
+    if (!s.server_hostname.isEmpty())
+        logLine(QStringLiteral("[INFO] Web View :: loadFinished :: get server_hostname ") + s.server_hostname);
+    m_serverHostname = s.server_hostname;
+    if (!s.user_login.isEmpty())
+        logLine(QStringLiteral("[INFO] Web View :: loadFinished :: get user login ") + s.user_login);
+    m_userLogin = s.user_login;
+    m_serverAddress = s.server_address;
+    logLine(QStringLiteral("[INFO] Web View :: loadFinished :: get server address ") + m_serverAddress);
+    m_serverProto = s.server_proto;
+    logLine(QStringLiteral("[INFO] Web View :: loadFinished :: get server proto ") + m_serverProto);
+    m_serverPort = s.server_port;
+    if (s.port_given)
+        logLine(QStringLiteral("[INFO] Web View :: loadFinished :: get server_port ") + m_serverPort);
+
+    // Once a run, and only with the server's own address (this page is the server's).
+    if (!Http_singleton::instance()->is_update_available()) {
+        DownloadBinary updater(Http_singleton::app_version(), nullptr, nullptr);
+        updater.setQuitAfterLaunch(true);
+        const QUrl check = QUrl::fromUserInput(m_serverProto + QStringLiteral("://") + m_serverAddress + QLatin1Char(':')
+                                               + m_serverPort + QStringLiteral("/cgi-bin/dadaz"));
+        logLine(QStringLiteral("[INFO] Web View :: loadFinished :: check for update on :: ") + check.toString());
+        updater.checkServerAppUpdate(check, true, true, true, true);
+    }
+
+    if (!m_sessionReadySent && !m_sessionId.isEmpty()) {
+        m_sessionReadySent = true;
+        emit sessionReady();
+    }
+}
+
+void WebView::read_app_control(const QVariant &result)
+{
+    if (result.isNull() || !result.isValid())
+        return;
+    const QJsonValue v = object_of(result).value(QLatin1String("wzpageautoreload"));
+    m_pageAutoReload = v.isBool() ? v.toBool() : true;
+    logLine(QStringLiteral("[INFO] Web View :: loadFinished :: wzappcontrol :: page auto reload ")
+            + QString::number(m_pageAutoReload ? 1 : 0));
+}
+
+void WebView::read_workspaces(const QVariant &result)
+{
+    if (!result.isValid() || result.isNull() || result.toString().isEmpty()) {
+        logText("[INFO] Web View :: loadFinished :: workspace :: no workspace to load");
+        return;
+    }
+    const QString key = m_serverProto + QStringLiteral("://") + m_serverAddress + QLatin1Char(':') + m_serverPort
+                        + QLatin1Char('-') + m_userLogin;
+    restore_workspace(result.toString(), key);
+}
+
+void WebView::restore_workspace(const QString &, const QString &)
+{
+    logText("[INFO] Web View :: loadFinished :: workspace :: restore not available");
+}

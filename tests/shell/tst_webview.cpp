@@ -1,0 +1,355 @@
+// Web views against the simulated recorder: the session page and its bridge,
+// foreign pages, the session redirect of a background tab, the certificate question.
+#include "../support/logcapture.h"
+#include "jsinterface.h"
+#include "korvanesim.h"
+#include "simwebpages.h"
+#include "plugincontroller.h"
+#include "testwebcertificateprompter.h"
+#include "videoplugin.h"
+#include "webpage.h"
+#include "webview.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+#include <QWebEngineProfile>
+
+#include <memory>
+
+namespace {
+
+// One tab: an off-the-record profile (no certificate exception or cookie is
+// shared between rows), its page and the view bound to the simulated server.
+struct Tab
+{
+    Tab(const QUrl &server, bool need_redirect = false, const QString &session = {}, bool middle = false)
+        : profile(new QWebEngineProfile()),
+          view(new WebView(need_redirect, session, nullptr, middle))
+    {
+        view->set_profile(profile.get());
+        view->set_server_url(server);
+        view->setPage(new WebPage(profile.get(), view.get()));
+        view->init_web_channel();
+        view->resize(800, 600);
+        view->show();
+    }
+    ~Tab() { view.reset(); }
+
+    bool load(const QUrl &url)
+    {
+        QSignalSpy finished(view.get(), &QWebEngineView::loadFinished);
+        view->load(url);
+        return finished.wait(20000);
+    }
+    QVariant eval(const QString &script)
+    {
+        QVariant result;
+        bool done = false;
+        view->page()->runJavaScript(script, 0, [&](const QVariant &r) {
+            result = r;
+            done = true;
+        });
+        for (int i = 0; i < 400 && !done; ++i)
+            QTest::qWait(25);
+        return result;
+    }
+    // What the bridge sent the page, as one JSON text.
+    QString received() { return eval(QStringLiteral("JSON.stringify(window.wzReceived)")).toString(); }
+    // Waits until the page's channel is up (or the time is over).
+    bool bridgeUp()
+    {
+        for (int i = 0; i < 100; ++i) {
+            if (eval(QStringLiteral("typeof window.wzBridge !== 'undefined'")).toBool())
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+    std::unique_ptr<QWebEngineProfile> profile;
+    std::unique_ptr<WebView> view;
+};
+
+QJsonObject positions()
+{
+    return QJsonObject{{QStringLiteral("mesg_type"), QStringLiteral("video_plugins_position")},
+                       {QStringLiteral("event_type"), QStringLiteral("move")}};
+}
+
+} // namespace
+
+class TestWebView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void sessionTab();
+    void foreignPage_data();
+    void foreignPage();
+    void backgroundTab_data();
+    void backgroundTab();
+    void urlChange_data();
+    void urlChange();
+    void login_data();
+    void login();
+    void certificateQuestion_data();
+    void certificateQuestion();
+
+private:
+    KorvaneSim m_sim;
+    std::unique_ptr<SimWebPages> m_pages;
+    TestWebCertificatePrompter m_prompter;
+};
+
+void TestWebView::initTestCase()
+{
+    QVERIFY2(m_sim.start(), qPrintable(m_sim.errorString()));
+    m_pages = std::make_unique<SimWebPages>(m_sim);
+}
+
+void TestWebView::init()
+{
+    m_sim.clearRequests();
+    m_prompter.questions.clear();
+    m_prompter.accept = true;
+}
+
+void TestWebView::sessionTab()
+{
+    LogCapture log;
+    Tab tab(m_sim.httpsUrl());
+    QSignalSpy ready(tab.view.get(), &WebView::sessionReady);
+    QVERIFY(tab.load(m_sim.httpsUrl(QStringLiteral("/index.php"))));
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
+
+    // The session of the page, the server of the view.
+    QCOMPARE(tab.view->get_session_id(), m_pages->sessions().last());
+    QCOMPARE(tab.view->get_user_login(), QStringLiteral("operateur"));
+    QCOMPARE(tab.view->get_server_proto(), QStringLiteral("https"));
+    QCOMPARE(tab.view->get_server_address(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(tab.view->get_server_port(), QString::number(m_sim.httpsPort()));
+    QCOMPARE(tab.view->get_session_auto_key(), QStringLiteral("autokey-0123"));
+
+    // The page reached "JsInterface", and hears what native code sends it.
+    QVERIFY(tab.bridgeUp());
+    QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("[INFO] JSInterface :: LOG value (string) page ready /index.php")),
+                             5000);
+    tab.view->get_js_interface()->recv_mesg_from_cpp(positions());
+    QTRY_COMPARE_WITH_TIMEOUT(tab.received(), QStringLiteral("[{\"event_type\":\"move\",\"mesg_type\":\"video_plugins_position\"}]"),
+                              5000);
+    // Objects reach the dispatcher, texts only the log.
+    tab.eval(QStringLiteral("window.wzBridge.mesg({mesg_type: 'no_such_type'}); window.wzBridge.mesg('bonjour')"));
+    QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("[ERROR] JSInterface :: Unknown type no_such_type")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("[INFO] JSInterface :: MESG value (string) bonjour")), 5000);
+    // Nothing in the log carries the session id in clear.
+    QVERIFY(!log.text().contains(tab.view->get_session_id()));
+
+    // A second load of the session: the signal stays at one.
+    QVERIFY(tab.load(m_sim.httpsUrl(QStringLiteral("/main.php"))));
+    QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("page ready /main.php")) == 1, 10000);
+    QCOMPARE(ready.count(), 1);
+    QCOMPARE(tab.view->get_session_id(), m_pages->sessions().last());
+}
+
+void TestWebView::foreignPage_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::newRow("same host, other port and scheme") << QStringLiteral("127.0.0.1");
+    QTest::newRow("other host") << QStringLiteral("localhost");
+}
+
+void TestWebView::foreignPage()
+{
+    QFETCH(QString, host);
+    LogCapture log;
+    Tab tab(m_sim.httpsUrl());
+    QSignalSpy ready(tab.view.get(), &WebView::sessionReady);
+    QVERIFY(tab.load(m_sim.httpsUrl(QStringLiteral("/index.php"))));
+    QVERIFY(tab.bridgeUp());
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
+    const QString session = tab.view->get_session_id();
+
+    // The page goes elsewhere: same channel, same object, but no answer.
+    QUrl foreign = m_sim.httpUrl(QStringLiteral("/index.php"));
+    foreign.setHost(host);
+    QVERIFY(tab.load(foreign));
+    QVERIFY(tab.bridgeUp());
+    QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("[WARN] JSInterface :: log :: page outside the server, ignored")),
+                             5000);
+    QVERIFY(!log.has(QStringLiteral("page ready ") + foreign.path()) || log.count(QStringLiteral("page ready")) == 1);
+    tab.view->get_js_interface()->recv_mesg_from_cpp(positions());
+    tab.eval(QStringLiteral("window.wzBridge.mesg({mesg_type: 'no_such_type'})"));
+    QTest::qWait(300);
+    QCOMPARE(tab.received(), QStringLiteral("[]"));
+    QVERIFY(!log.has(QStringLiteral("Unknown type no_such_type")));
+
+    // Its globals are not the session's: the view keeps the server's session.
+    QCOMPARE(tab.view->get_session_id(), session);
+    QCOMPARE(tab.view->get_server_port(), QString::number(m_sim.httpsPort()));
+    QCOMPARE(ready.count(), 1);
+}
+
+void TestWebView::backgroundTab_data()
+{
+    QTest::addColumn<bool>("sameServer");
+    QTest::newRow("the session's server") << true;
+    QTest::newRow("another server") << false;
+}
+
+void TestWebView::backgroundTab()
+{
+    QFETCH(bool, sameServer);
+    const QString session = m_pages->openSession();
+    // Base64 of the target holds a "+": it must reach the server encoded.
+    const QString target = QStringLiteral("/main.php?x=~~~");
+    const QUrl server = m_sim.httpsUrl();
+    QUrl first = sameServer ? m_sim.httpsUrl(QStringLiteral("/main.php")) : m_sim.httpUrl(QStringLiteral("/main.php"));
+    first.setQuery(QStringLiteral("x=~~~"));
+
+    LogCapture log;
+    Tab tab(server, true, session, true);
+    QSignalSpy ready(tab.view.get(), &WebView::sessionReady);
+    tab.view->load(first);
+    if (sameServer) {
+        QVERIFY(m_sim.waitForRequest(SimWebPages::redirectPath(), 20000));
+        const SimRequest r = *m_sim.lastRequest(SimWebPages::redirectPath());
+        QCOMPARE(r.queryItems().value(QStringLiteral("PHPSESSID")), session);
+        QCOMPARE(QByteArray::fromBase64(r.queryItems().value(QStringLiteral("REDIRECTION")).toLatin1()),
+                 target.toUtf8());
+        QCOMPARE(r.notes.value(QStringLiteral("redirect_accepted")).toBool(), true);
+        // The target page belongs to the session through the cookie the redirect set.
+        QTRY_VERIFY2_WITH_TIMEOUT(ready.count() == 1, qPrintable(log.matching(QStringLiteral("Web ")).join('\n')),
+                                  20000);
+        QCOMPARE(tab.view->get_session_id(), session);
+        QCOMPARE(tab.view->url().path(), QStringLiteral("/main.php"));
+        QCOMPARE(m_sim.requestCount(SimWebPages::redirectPath()), 1);
+    } else {
+        QVERIFY(m_sim.waitForRequest(QStringLiteral("/main.php"), 20000));
+        QTest::qWait(500);
+        // Loaded as it is: the session id went nowhere.
+        QCOMPARE(m_sim.requestCount(SimWebPages::redirectPath()), 0);
+        for (const SimRequest &r : m_sim.requests())
+            QVERIFY(!r.target.contains(session.toLatin1()) && !r.header("Cookie").contains(session.toLatin1()));
+        QCOMPARE(ready.count(), 0);
+    }
+}
+
+void TestWebView::certificateQuestion_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("accepted") << true;
+    QTest::newRow("refused") << false;
+}
+
+void TestWebView::certificateQuestion()
+{
+    QFETCH(bool, accept);
+    LogCapture log;
+    m_prompter.accept = accept;
+    Tab tab(m_sim.httpsUrl());
+    tab.load(m_sim.httpsUrl(QStringLiteral("/index.php")));
+
+    // The test authority is unknown to the engine: the danger question, once.
+    QTRY_COMPARE_WITH_TIMEOUT(m_prompter.questions.size(), 1, 10000);
+    const WebCertificatePrompter::Question q = m_prompter.questions.first();
+    QVERIFY(q.danger);
+    QCOMPARE(q.title, QStringLiteral("[DANGER] Connexion non sécurisée"));
+    QVERIFY(q.text.endsWith(QStringLiteral("L'autorité de certification n'est pas reconnue.")));
+    QCOMPARE(q.acceptText, QStringLiteral("J'accepte le risque (déconseillé)"));
+    QCOMPARE(q.rejectText, QStringLiteral("Refuser (recommandé)"));
+    const QSslCertificate served = m_sim.pki()->certificate(TestPki::Kind::IpServer);
+    const QString fingerprint = QString::fromLatin1(served.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+    QVERIFY2(q.detailedText.contains(fingerprint), qPrintable(q.detailedText));
+
+    if (accept) {
+        QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("page ready /index.php")), 20000);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(tab.eval(QStringLiteral("document.title")).toString(),
+                                  QStringLiteral("Connexion bloquée"), 10000);
+        const QString body = tab.eval(QStringLiteral("document.body.innerText")).toString();
+        QVERIFY(body.contains(QStringLiteral("La connexion à cette ressource a été bloquée.")));
+        QVERIFY(body.contains(QStringLiteral("127.0.0.1")));
+        QCOMPARE(m_sim.requestCount(QStringLiteral("/index.php")), 0);
+    }
+    QCOMPARE(m_prompter.questions.size(), 1);
+}
+
+void TestWebView::urlChange_data()
+{
+    QTest::addColumn<QString>("next"); // relative to the page's own address
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("lone hash") << "#" << true;
+    QTest::newRow("fragment") << "#live" << false;
+    QTest::newRow("synchronised playback") << "/main.php?section=playback&msync=1" << true;
+    QTest::newRow("playback") << "/main.php?section=playback" << false;
+    QTest::newRow("other page") << "/index.php" << false;
+}
+
+void TestWebView::urlChange()
+{
+    QFETCH(QString, next);
+    QFETCH(bool, kept);
+    Tab tab(m_sim.httpsUrl());
+    QVERIFY(tab.load(m_sim.httpsUrl(QStringLiteral("/main.php"))));
+    auto *overlay = new VideoPlugin(QStringLiteral("h264"), QStringLiteral("127.0.0.1"), QStringLiteral("https"),
+                                    QStringLiteral("/video?id=1"), 1, 90, 160, 0, 0, 443);
+    overlay->create_and_set_display(nullptr, QRect(0, 0, 800, 600), false);
+    tab.view->get_plugin_controller()->add_video_plugin(1, overlay);
+
+    const QString current = tab.view->url().toString();
+    const QUrl target = next.startsWith(QLatin1Char('#')) ? QUrl(current + next) : m_sim.httpsUrl(next);
+    emit tab.view->urlChanged(target);
+    QCOMPARE(tab.view->get_plugin_controller()->video_plugin_count(), kept ? 1 : 0);
+}
+
+void TestWebView::login_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("right password") << "secret" << true << "Administration";
+    QTest::newRow("cancelled") << "secret" << false << "401 Authentification requise";
+}
+
+void TestWebView::login()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, accept);
+    QFETCH(QString, heading);
+    Tab tab(m_sim.httpsUrl());
+    QString info;
+    // Answers the login form as the user would.
+    QTimer answer;
+    answer.setInterval(50);
+    connect(&answer, &QTimer::timeout, this, [&]() {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QLatin1String("PasswordDialog"))
+            return;
+        answer.stop();
+        info = dialog->findChild<QLabel *>(QStringLiteral("m_infoLabel"))->text();
+        dialog->findChild<QLineEdit *>(QStringLiteral("m_userNameLineEdit"))->setText(QStringLiteral("admin"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("m_passwordLineEdit"))->setText(password);
+        auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+    });
+    answer.start();
+    QVERIFY(tab.load(m_sim.httpsUrl(QStringLiteral("/auth/index.php"))));
+    QTRY_COMPARE_WITH_TIMEOUT(tab.eval(QStringLiteral("document.querySelector('h1') ? document.querySelector('h1').innerText : ''")).toString(),
+                              heading, 10000);
+    QVERIFY2(info.startsWith(QStringLiteral("Enter username and password for \"Korvane\" at https://127.0.0.1:")),
+             qPrintable(info));
+}
+
+QTEST_MAIN(TestWebView)
+#include "tst_webview.moc"

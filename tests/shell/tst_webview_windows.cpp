@@ -1,0 +1,105 @@
+// A server tab of a main window whose page opens a tab and a popup window.
+#include "../support/logcapture.h"
+#include "browserapplication.h"
+#include "http_singleton.h"
+#include "korvanesim.h"
+#include "mainwindow.h"
+#include "simwebpages.h"
+#include "tabwidget.h"
+#include "testwebcertificateprompter.h"
+#include "webpopupwindow.h"
+#include "webview.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestWebViewWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void pageOpensTabAndPopup();
+
+private:
+    QVariant eval(WebView *view, const QString &script);
+
+    KorvaneSim m_sim;
+    std::unique_ptr<SimWebPages> m_pages;
+    TestWebCertificatePrompter m_prompter;
+};
+
+void TestWebViewWindows::initTestCase()
+{
+    QVERIFY2(m_sim.start(), qPrintable(m_sim.errorString()));
+    m_pages = std::make_unique<SimWebPages>(m_sim);
+}
+
+QVariant TestWebViewWindows::eval(WebView *view, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    view->page()->runJavaScript(script, 0, [&](const QVariant &r) {
+        result = r;
+        done = true;
+    });
+    for (int i = 0; i < 400 && !done; ++i)
+        QTest::qWait(25);
+    return result;
+}
+
+void TestWebViewWindows::pageOpensTabAndPopup()
+{
+    LogCapture log;
+    auto *window = new MainWindow();
+    window->show();
+    TabWidget *tabs = window->get_tab_widget();
+    const int before = tabs->count();
+    const QString server = m_sim.httpsUrl().toString();
+    window->connection(server, m_sim.httpsUrl(QStringLiteral("/index.php")).toString(), true,
+                       QStringLiteral("site.vpn.example"));
+    QTRY_COMPARE(tabs->count(), before + 1);
+    auto *first = qobject_cast<WebView *>(tabs->widget(tabs->count() - 1));
+    QVERIFY(first);
+    QTRY_VERIFY_WITH_TIMEOUT(!first->get_session_id().isEmpty(), 20000);
+    // The tab is bound to the checked server: its page reaches the bridge.
+    QVERIFY(WebView::same_origin(first->get_server_url(), QUrl(server)));
+    QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("page ready /index.php")), 10000);
+
+    // A new tab asked by the page: same session, server and VPN domain.
+    eval(first, QStringLiteral("window.open('/main.php?via=tab', '_blank'); true"));
+    QTRY_COMPARE_WITH_TIMEOUT(tabs->count(), before + 2, 10000);
+    auto *opened = qobject_cast<WebView *>(tabs->widget(tabs->count() - 1));
+    QVERIFY(opened);
+    QCOMPARE(opened->get_vpn_domain(), QStringLiteral("site.vpn.example"));
+    QCOMPARE(opened->get_profile(), first->get_profile());
+    QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("page ready /main.php")), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(opened->get_session_id(), first->get_session_id(), 10000);
+
+    // A popup: a window of its own, bound to the same server, gone when its page closes it.
+    eval(first, QStringLiteral("window.open('/main.php?via=popup', 'pop', 'width=320,height=240'); true"));
+    QPointer<WebPopupWindow> popup;
+    QTRY_VERIFY_WITH_TIMEOUT([&]() {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = qobject_cast<WebPopupWindow *>(w))
+                popup = p;
+        return !popup.isNull();
+    }(), 10000);
+    QVERIFY(WebView::same_origin(popup->popupView()->get_server_url(), QUrl(server)));
+    QTRY_COMPARE_WITH_TIMEOUT(popup->popupView()->url().query(), QStringLiteral("via=popup"), 10000);
+    eval(popup->popupView(), QStringLiteral("window.close(); true"));
+    QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), 10000);
+
+    delete window;
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    Http_singleton::instance()->set_log_level(1);
+    BrowserApplication application(argc, argv);
+    TestWebViewWindows test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_webview_windows.moc"
