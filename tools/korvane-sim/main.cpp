@@ -1,6 +1,7 @@
 // korvane-sim: the simulated recorder on its own, for `make run`.
 //   korvane-sim --port N [--http-port M] [--bind 127.0.0.1]
 #include "korvanesim.h"
+#include "simbridgepage.h"
 #include "simwebpages.h"
 #include "simvideostream.h"
 
@@ -57,6 +58,7 @@ int main(int argc, char **argv)
 
     KorvaneSim sim(options);
     SimWebPages pages(sim);
+    SimBridgePage bridge(sim);
     SimVideoStream::install(sim);
     if (!sim.start()) {
         err << "korvane-sim: " << sim.errorString() << '\n';
@@ -65,6 +67,7 @@ int main(int argc, char **argv)
     out << "korvane-sim: " << sim.httpsUrl().toString() << " et " << sim.httpUrl().toString() << '\n'
         << "korvane-sim: flux vidéo " << sim.httpUrl(SimVideoStream::defaultPath()).toString()
         << "?codec=h264&fps=25\n"
+        << "korvane-sim: page en direct avec son incrustation " << sim.httpsUrl(QStringLiteral("/live.php")).toString() << '\n'
         << "korvane-sim: autorité de test " << sim.pki()->certificatePath(TestPki::Kind::Ca) << '\n';
     out.flush();
 
