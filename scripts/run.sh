@@ -6,6 +6,7 @@ sim_pid=""
 if [ -x "$build/tools/korvane-sim/korvane-sim" ]; then
   "$build/tools/korvane-sim/korvane-sim" --port 8443 &
   sim_pid=$!
+  sleep 1
   echo "Enregistreur simulé : https://127.0.0.1:8443 (et http://127.0.0.1:8080)"
   # Without arguments, straight to the recorder's live page and its overlay.
   if [ $# -eq 0 ]; then
