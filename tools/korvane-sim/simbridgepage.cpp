@@ -134,6 +134,7 @@ SimBridgePage::SimBridgePage(KorvaneSim &sim) : m_state(std::make_shared<State>(
                          {QStringLiteral("best_stream_codec"), QStringLiteral("h264")},
                          {QStringLiteral("best_stream_resolution"), QStringLiteral("1280x720")},
                          {QStringLiteral("send_timestamp"), true},
+                         {QStringLiteral("wztextoverlay"), QStringLiteral("small")},
                          {QStringLiteral("videoinfos"), true}};
         for (auto it = place.begin(); it != place.end(); ++it)
             load.insert(it.key(), it.value());
