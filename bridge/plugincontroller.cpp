@@ -112,6 +112,8 @@ void PluginController::on_plugin_entered_fullscreen(int id)
     shadows.insert(id, shadow);
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
+    // Precise: a shadow ready just before the deadline still wins.
+    timer->setTimerType(Qt::PreciseTimer);
     connect(timer, &QTimer::timeout, this, [this, id]() { on_best_stream_timeout(id); });
     timer->start(best_stream_timeout_ms);
     best_stream_timers.insert(id, timer);
