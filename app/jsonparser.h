@@ -65,6 +65,8 @@ public:
     // User workspaces saved on the server.
     UserWorkspace *parse_user_workspace(const QString &text);
     QString build_user_workspace(const UserWorkspace *workspace);
+    // The same writer under the name the workspace save calls.
+    QString create_user_workspace_json(const UserWorkspace *workspace) { return build_user_workspace(workspace); }
     static QString application_uuid();
 
     // Download hash journal of a recording day.

@@ -271,6 +271,28 @@ int main(int argc, char **argv)
         if (l.shown_fps < 20.0)
             break;
     }
+    // Teardown on the GUI thread: a canvas deleted while its reader sits in a
+    // silent transfer (the recorder stalls after a few parts).
+    for (const int buffer : {500, 0}) {
+        auto canvas = std::make_unique<Canvas>();
+        canvas->setup_parameters("http", "127.0.0.1", QString::number(sim.httpPort()), "-1",
+                                 QStringLiteral("/wzstream?codec=h264&size=1920x1080&stall=10&id=90"));
+        canvas->set_codec("h264");
+        canvas->set_buffer_size_in_ms(buffer);
+        canvas->resize(kWidth, kHeight);
+        canvas->show();
+        QElapsedTimer warm;
+        warm.start();
+        while (warm.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QElapsedTimer t;
+        t.start();
+        canvas.reset();
+        printf("teardown with a stalled reader (%s): %lld ms on the GUI thread\n",
+               buffer ? "paced" : "direct", t.elapsed());
+        while (Frame::live_count() > 0 && t.elapsed() < 15000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     const Live direct = live(sim, 1, 0, 4);
     printf("direct mode, 1 view: %.2f fps, %.1f MB, %.1f MB beyond the decoder\n", direct.shown_fps,
            direct.rss_per_view, direct.rss_per_view - decoder_mb);

@@ -75,6 +75,7 @@ namespace {
 
 // Maps reference-picture coordinates to the view, or draws them under the
 // digital zoom's transform; restores the painter when the zoom applied it.
+// The pen, font and antialiasing are set before, so they stay on the painter.
 class OverlayMapping
 {
 public:
@@ -82,7 +83,6 @@ public:
                    int view_w, int view_h)
         : painter(painter), zoomed(zoomed), rx(double(source_w) / view_w), ry(double(source_h) / view_h)
     {
-        painter->setRenderHint(QPainter::Antialiasing, true);
         if (zoomed) {
             painter->save();
             painter->scale(level, level);
@@ -123,9 +123,10 @@ void Canvas::paint_line_command(const QString &parameters)
     const int x2 = pull_inside(integer(v, "x2"), view_width);
     const int y1 = pull_inside(integer(v, "y1"), view_height);
     const int y2 = pull_inside(integer(v, "y2"), view_height);
+    overlay_painter->setRenderHint(QPainter::Antialiasing, true);
+    overlay_painter->setPen(border_pen(v));
     OverlayMapping map(overlay_painter, zoomed, zoom_level, zoom_origin, overlay_source_width,
                        overlay_source_height, view_width, view_height);
-    overlay_painter->setPen(border_pen(v));
     if (zoomed)
         overlay_painter->drawLine(x1, y1, x2, y2);
     else
@@ -141,10 +142,11 @@ void Canvas::paint_text_command(const QString &parameters)
     const QString text = v.value(QStringLiteral("value")).left(DrawOverlayCommands::max_value_length);
     const int x = integer(v, "x");
     const int y = integer(v, "y");
-    OverlayMapping map(overlay_painter, zoomed, zoom_level, zoom_origin, overlay_source_width,
-                       overlay_source_height, view_width, view_height);
+    overlay_painter->setRenderHint(QPainter::Antialiasing, true);
     overlay_painter->setPen(QPen(colour(v, "color")));
     overlay_painter->setFont(QFont(QStringLiteral("Arial"), size, -1, false));
+    OverlayMapping map(overlay_painter, zoomed, zoom_level, zoom_origin, overlay_source_width,
+                       overlay_source_height, view_width, view_height);
     if (zoomed)
         overlay_painter->drawText(QPoint(x, y), text);
     else
@@ -156,9 +158,10 @@ void Canvas::paint_rect_command(const QString &parameters)
     QHash<QString, QString> v;
     if (!DrawOverlayCommands::read_parameters(parameters, &v))
         return;
+    overlay_painter->setRenderHint(QPainter::Antialiasing, true);
+    overlay_painter->setPen(border_pen(v));
     OverlayMapping map(overlay_painter, zoomed, zoom_level, zoom_origin, overlay_source_width,
                        overlay_source_height, view_width, view_height);
-    overlay_painter->setPen(border_pen(v));
     overlay_painter->drawRect(map.rect(integer(v, "x1"), integer(v, "y1"), integer(v, "x2"), integer(v, "y2")));
 }
 
@@ -167,10 +170,11 @@ void Canvas::paint_filled_rect_command(const QString &parameters)
     QHash<QString, QString> v;
     if (!DrawOverlayCommands::read_parameters(parameters, &v))
         return;
+    overlay_painter->setRenderHint(QPainter::Antialiasing, true);
+    overlay_painter->setPen(border_pen(v));
     OverlayMapping map(overlay_painter, zoomed, zoom_level, zoom_origin, overlay_source_width,
                        overlay_source_height, view_width, view_height);
     const QRect r = map.rect(integer(v, "x1"), integer(v, "y1"), integer(v, "x2"), integer(v, "y2"));
-    overlay_painter->setPen(border_pen(v));
     overlay_painter->drawRect(r);
     QColor fill = colour(v, "color");
     fill.setAlpha(std::clamp(v.value(QStringLiteral("alpha")).toInt(nullptr, 10), 0, 255));
@@ -186,9 +190,10 @@ void Canvas::paint_circle_command(const QString &parameters)
     const int y = integer(v, "y");
     const int w = integer(v, "w");
     const int h = integer(v, "h");
+    overlay_painter->setRenderHint(QPainter::Antialiasing, true);
+    overlay_painter->setPen(border_pen(v));
     OverlayMapping map(overlay_painter, zoomed, zoom_level, zoom_origin, overlay_source_width,
                        overlay_source_height, view_width, view_height);
-    overlay_painter->setPen(border_pen(v));
     if (zoomed) {
         overlay_painter->drawEllipse(QRect(x - w / 2, y - h / 2, w, h));
         return;

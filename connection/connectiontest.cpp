@@ -17,7 +17,7 @@ ConnectionTest::ConnectionTest() : QObject(nullptr) {}
 
 ConnectionTest::~ConnectionTest()
 {
-    releaseManager(true);
+    releaseManager();
 }
 
 QString ConnectionTest::api_key()
@@ -51,16 +51,15 @@ void ConnectionTest::deleteTimer()
     }
 }
 
-void ConnectionTest::releaseManager(bool now)
+void ConnectionTest::releaseManager()
 {
     if (!m_manager)
         return;
     // A replaced manager may still finish its reply: nothing of it reaches us.
     disconnect(m_manager, nullptr, this, nullptr);
-    if (now)
-        delete m_manager;
-    else
-        m_manager->deleteLater();
+    // Never deleted here: its reply may be inside Qt's handler under a
+    // certificate question that is still open.
+    m_manager->release();
     m_manager = nullptr;
     m_reply = nullptr;
 }
@@ -89,7 +88,7 @@ void ConnectionTest::urlExists(const QString &url, const QString &path, int time
     bool accepted = false;
     if (m_manager) {
         accepted = m_manager->sslErrorsAccepted();
-        releaseManager(false);
+        releaseManager();
     }
 
     logText("[INFO] Test connection :: create NetworkAccessManager");
@@ -239,7 +238,7 @@ void ConnectionTest::timeout()
 {
     logText("[INFO] Test connection :: timeout");
     deleteTimer();
-    releaseManager(true);
+    releaseManager();
     emit connectTimeout(m_urlServer, m_urlConnection, m_https);
 }
 

@@ -59,7 +59,7 @@ public slots:
 private:
     void armTimer();
     void deleteTimer();
-    void releaseManager(bool now);
+    void releaseManager();
 
     QTimer *m_timer = nullptr;
     int m_timeoutMs = 0;

@@ -6,8 +6,10 @@
 #include "networkaccessmanager.h"
 #include "safeurl.h"
 #include "settings.h"
+#include "wztheme.h"
 
 #include <QInputDialog>
+#include <QMessageBox>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>

@@ -23,6 +23,7 @@ public:
 
     void get_favorite_informations();
     void ask_save_favorite(const QString & = QString(), const QString & = QString());
+    // False, after telling the user why, when the store cannot take the favourite.
     bool set_manual_favorite(const QString &name, const QString &login, const QString &url, const QString &url_suffix);
 
     QString server_url() const { return m_server_url; }

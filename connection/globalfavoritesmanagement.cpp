@@ -37,6 +37,21 @@ void GlobalFavoritesManagement::add_new_group(QString name)
     QStringList names = settings.get_global_favorites_groupnames();
     if (names.contains(name))
         return;
+    // A name whose keys would mix with another set's favourites is refused.
+    const QString reason = settings.favoris_set_name_error(name);
+    if (!reason.isEmpty()) {
+        logLine(QStringLiteral("[WARN] Global favorites management :: set refused :: ") + reason);
+        QMessageBox box;
+        box.setWindowModality(Qt::ApplicationModal);
+        box.setStyleSheet(WzTheme::dialogStyleSheet());
+        box.setIcon(QMessageBox::Warning);
+        box.setWindowTitle(tr("Nom refusé"));
+        box.setTextFormat(Qt::PlainText);
+        box.setText(reason);
+        box.addButton(tr("Fermer"), QMessageBox::AcceptRole);
+        box.exec();
+        return;
+    }
     names.append(name);
     settings.set_global_favorites_groupnames(names);
     settings.set_global_favorites_current_groupname(name);

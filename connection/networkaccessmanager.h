@@ -37,6 +37,12 @@ public:
 
     QNetworkDiskCache *diskCache() const { return m_diskCache; }
 
+    // Deletes the manager once that is safe: after the current event, or, while
+    // a certificate question of its own is open, once the question returns (the
+    // reply is then inside Qt's handler). The caller disconnects first.
+    void release();
+    bool isAsking() const { return m_asking > 0; }
+
     // The embedded certificate authority (PEM, several certificates allowed),
     // read again at every use. Tests point it at an authority of their own.
     static QString caCertificateFile();
@@ -109,4 +115,6 @@ private:
     bool m_errorsAccepted = false;
     bool m_offerSave = false;
     QString m_registeredExpiry;
+    int m_asking = 0;
+    bool m_releaseAfterQuestion = false;
 };

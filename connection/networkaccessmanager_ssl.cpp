@@ -173,6 +173,14 @@ void NetworkAccessManager::accept(QNetworkReply *reply, const QSslCertificate &p
     reply->ignoreSslErrors();
 }
 
+void NetworkAccessManager::release()
+{
+    if (m_asking > 0)
+        m_releaseAfterQuestion = true;
+    else
+        deleteLater();
+}
+
 void NetworkAccessManager::sslErrors(QNetworkReply *reply, QList<QSslError> error)
 {
     const QSslConfiguration configuration = reply->sslConfiguration();
@@ -249,9 +257,18 @@ void NetworkAccessManager::sslErrors(QNetworkReply *reply, QList<QSslError> erro
     SslPrompter *asker = prompter() ? prompter() : &fallbackPrompter;
     QPointer<QNetworkReply> guard(reply);
     QPointer<NetworkAccessManager> self(this);
+    ++m_asking;
     const SslPrompter::Answer answer = asker->ask(question);
     // The question ran an event loop: the reply or this manager may be gone.
-    if (!self || !guard)
+    if (!self)
+        return;
+    --m_asking;
+    if (m_releaseAfterQuestion && m_asking == 0) {
+        // The owner left meanwhile: nobody waits for this reply.
+        deleteLater();
+        return;
+    }
+    if (!guard)
         return;
 
     // 9. The answer; the request goes on (or fails) under the owner's time-out again.

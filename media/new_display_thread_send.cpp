@@ -146,10 +146,12 @@ void new_display_thread::get_streamparser_frame_decoded_old(uint8_t *_frame, int
         if (is_keyframe)
             m_last_keyframe_time_text = _timestamp;
     }
+    // The gate closes before the picture leaves, so that a paint reported while
+    // it is being handed over opens it again.
+    m_display_ready.store(width == -99 && height == -99);
     emit set_display_frame(_frame, _linesize, width, height, _timestamp, _drawoverlay, isUnwrapped, frame_id, fps,
                            is_keyframe, held_buf);
     emit release_display_buf(held_buf);
-    m_display_ready.store(width == -99 && height == -99);
     if (!_frametag.isEmpty())
         emit send_displayError(_timestamp,
                                _frametag.toLower() == QLatin1String("noobjects") ? QStringLiteral("NO ACTIVITY")

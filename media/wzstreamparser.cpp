@@ -262,6 +262,7 @@ void WZStreamParser::begin_connection()
     m_stream_start = QDateTime::currentMSecsSinceEpoch();
     m_stream_error.store(false);
     m_response_headers.clear();
+    m_headers_checked = 0;
     m_error_page = false;
     m_framer.reset_connection();
 }
@@ -415,7 +416,19 @@ void WZStreamParser::read_stream(const char *data, qsizetype length)
         return;
     }
     if (!m_response_headers.isEmpty()) {
-        // Error page: a text Content-Type, or an HTTP status of 400 or more.
+        if (m_response_headers.size() != m_headers_checked)
+            check_error_page();
+        if (m_error_page && length > 0)
+            error_page_block(data, length);
+    }
+    read_parts(data, length);
+}
+
+void WZStreamParser::check_error_page()
+{
+    // Error page: a text Content-Type, or an HTTP status of 400 or more.
+    m_headers_checked = m_response_headers.size();
+    {
         bool error_status = false;
         for (const QByteArray &raw : m_response_headers.split('\n')) {
             const QString line = QString::fromLatin1(raw);
@@ -428,9 +441,11 @@ void WZStreamParser::read_stream(const char *data, qsizetype length)
                                || line.contains(QLatin1String("text/plain"), Qt::CaseInsensitive);
             }
         }
-        if (m_error_page && length > 0)
-            error_page_block(data, length);
     }
+}
+
+void WZStreamParser::read_parts(const char *data, qsizetype length)
+{
     if (m_running_handles.load() <= 0)
         return;
     const qint64 since = m_last_speed_time.msecsTo(QDateTime::currentDateTimeUtc());

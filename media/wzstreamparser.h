@@ -119,6 +119,8 @@ private:
     void send_placeholder(const QString &time_text);
     void corrupted_frames_report();
     void error_page_block(const char *data, qsizetype length);
+    void check_error_page();
+    void read_parts(const char *data, qsizetype length);
     void log(const char *level, const QString &step) const;
     bool keep_reading() const { return !m_stop.load() && !m_pause.load(); }
 
@@ -169,6 +171,7 @@ private:
     std::atomic<bool> m_self_delete{false};
     bool m_error_page = false;
     QByteArray m_response_headers;
+    qsizetype m_headers_checked = 0;
     int m_bytes_since_part = 0;
     int m_frame_id = 1;
     std::atomic<int> m_decode_errors{0};

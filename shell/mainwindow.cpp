@@ -33,9 +33,9 @@
 namespace {
 constexpr int kSettleMs = 500;
 
-std::function<void()> &resume_notice()
+MainWindow::Notice &information_notice()
 {
-    static std::function<void()> notice;
+    static MainWindow::Notice notice;
     return notice;
 }
 
@@ -142,9 +142,24 @@ MainWindow::~MainWindow()
     delete m_moveTimer;
 }
 
-void MainWindow::set_resume_notice(std::function<void()> notice)
+void MainWindow::set_information_notice(Notice notice)
 {
-    resume_notice() = std::move(notice);
+    information_notice() = std::move(notice);
+}
+
+void MainWindow::show_information(const QString &text, const QString &informative)
+{
+    if (information_notice()) {
+        information_notice()(text, informative);
+        return;
+    }
+    QMessageBox box;
+    box.setStyleSheet(WzTheme::dialogStyleSheet());
+    box.setText(text);
+    box.setInformativeText(informative);
+    box.addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
+    box.setIcon(QMessageBox::Information);
+    box.exec();
 }
 
 void MainWindow::setConnection(bool autoConnect)
@@ -357,17 +372,7 @@ void MainWindow::showEvent(QShowEvent *event)
             total += size;
     }
 
-    if (resume_notice()) {
-        resume_notice()();
-    } else {
-        QMessageBox box;
-        box.setStyleSheet(WzTheme::dialogStyleSheet());
-        box.setText(tr("Téléchargements détectés"));
-        box.setInformativeText(tr("Reprise automatique des téléchargements"));
-        box.addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
-        box.setIcon(QMessageBox::Information);
-        box.exec();
-    }
+    show_information(tr("Téléchargements détectés"), tr("Reprise automatique des téléchargements"));
 
     auto *item = new DownloadMultiItems_Presentation(records, records.first().get_archive_path());
     item->setType(QStringLiteral("multi"));

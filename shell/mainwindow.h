@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloadmultiitems_presentation.h"
+#include "mainconnectionwidget.h"
 #include "presentation_interface.h"
 
 #include <QList>
@@ -17,7 +18,6 @@
 class Bandeau_display;
 class BandeauConfig;
 class ExternalShortcuts;
-class MainConnectionWidget;
 class MainToolbar;
 class QAction;
 class QHBoxLayout;
@@ -65,8 +65,12 @@ public:
     // stay out of it).
     static QIcon silhouette(const QString &path, const QColor &color);
 
-    // Tests acknowledge the download-resume notice in place of the message box.
-    static void set_resume_notice(std::function<void()> notice);
+    // The window's information boxes (one "Ok" button): the download resume
+    // and the restart after a render engine choice. Tests acknowledge them in
+    // place of the message box.
+    using Notice = std::function<void(const QString &text, const QString &informative)>;
+    static void set_information_notice(Notice notice);
+    static void show_information(const QString &text, const QString &informative);
 
 signals:
     void reload_favoris();
@@ -195,6 +199,6 @@ private:
     // The deployer shortcuts of the latest toolbar build: the entries point
     // into this object, so it lives until the next build.
     std::unique_ptr<ExternalShortcuts> m_shortcuts;
-    // The placeholder start page until the real one takes tab 0.
+    // The start page's central widget, the page of tab 0.
     QWidget *m_startWidget = nullptr;
 };

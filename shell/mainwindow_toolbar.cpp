@@ -24,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QNetworkProxyFactory>
 #include <QProcess>
 #include <QPushButton>
@@ -420,13 +419,8 @@ void MainWindow::set_hardware_decode(QString value)
         m_renderAction->setText(QStringLiteral("Moteur de rendu web"));
         m_renderAction->setIcon(silhouette(QStringLiteral(":/imgs/icones_bandeau/gpu-icon.svg"), Qt::white));
     }
-    QMessageBox box;
-    box.setStyleSheet(WzTheme::dialogStyleSheet());
-    box.setText(QStringLiteral("Information"));
-    box.setInformativeText(QStringLiteral("Veuillez redémarrer l'application pour prendre en compte la modification"));
-    box.addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
-    box.setIcon(QMessageBox::Information);
-    box.exec();
+show_information(QStringLiteral("Information"),
+                     QStringLiteral("Veuillez redémarrer l'application pour prendre en compte la modification"));
 }
 
 void MainWindow::add_proxy_entry()

@@ -6,6 +6,7 @@
 #include "logger.h"
 #include "pagesession.h"
 #include "plugincontroller.h"
+#include "userworkspace_utility.h"
 
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -134,7 +135,9 @@ void WebView::read_workspaces(const QVariant &result)
     restore_workspace(result.toString(), key);
 }
 
-void WebView::restore_workspace(const QString &, const QString &)
+void WebView::restore_workspace(const QString &text, const QString &key)
 {
-    logText("[INFO] Web View :: loadFinished :: workspace :: restore not available");
+    // A worker for this one call.
+    UserWorkspace_utility worker(m_serverProto, m_serverAddress, m_serverPort);
+    worker.restore_user_workspace(m_tabWidget, text, key);
 }

@@ -22,6 +22,7 @@ private slots:
     void overlay_commands_data();
     void overlay_commands();
     void overlay_text_is_edited_in_place();
+    void overlay_under_digital_zoom();
 };
 
 namespace {
@@ -406,6 +407,26 @@ void TestCanvasPaint::overlay_text_is_edited_in_place()
     QCOMPARE(canvas.get_draw_overlay_text(), line + QLatin1Char(':'));
     grab_image(&canvas);
     QCOMPARE(canvas.get_draw_overlay_text(), line + QLatin1Char(':'));
+}
+
+// Under a level-2 zoom the commands are drawn in picture pixels, scaled by the
+// level from the crop's top-left: the centred crop of 400x300 starts at (100, 75).
+void TestCanvasPaint::overlay_under_digital_zoom()
+{
+    Canvas canvas;
+    canvas.set_draw_overlay(true);
+    start_fed(&canvas, 400, 300);
+    canvas.setup_resize(400, 300);
+    canvas.set_zoom(2, 0, 0);
+    feed(&canvas, plain(400, 300, kBlack), 400, 300, 1600, QStringLiteral("2026-12-26 10:00:00.000"),
+         QStringLiteral("F_RECT{x1=150;y1=100;x2=200;y2=125;color=red;alpha=255}"));
+    grab_image(&canvas);
+    QCOMPARE(canvas.get_zoom_center_x(), 100.0);
+    QCOMPARE(canvas.get_zoom_center_y(), 75.0);
+    const QImage shot = grab_image(&canvas);
+    QCOMPARE(shot.pixel(150, 75) | 0xff000000, kRed); // the rectangle lands on (100, 50)-(200, 100)
+    QCOMPARE(shot.pixel(90, 75) | 0xff000000, kBlack);
+    QCOMPARE(shot.pixel(150, 120) | 0xff000000, kBlack);
 }
 
 QTEST_MAIN(TestCanvasPaint)

@@ -93,6 +93,7 @@ private slots:
     void timeoutAgainAfterTheQuestion();
     void atSignInThePassword();
     void savedCertificateAndAcceptedFlag();
+    void destroyedWhileAsking();
 
 private:
     QString http() const { return m_sim->httpUrl().toString(QUrl::StripTrailingSlash); }
@@ -429,6 +430,29 @@ void TestConnectionTest::savedCertificateAndAcceptedFlag()
     QVERIFY(record.wait(3));
     QCOMPARE(record.events.at(2).first(), QStringLiteral("isConnected"));
     QCOMPARE(prompter.questions.size(), 1);
+}
+
+void TestConnectionTest::destroyedWhileAsking()
+{
+    // The owner goes while the question is open: the manager and its reply,
+    // still inside Qt's handler, outlive the question and go after it.
+    m_sim->setCertificate(m_pki.certificate(Kind::LookAlike), m_pki.key(Kind::LookAlike));
+    TestPrompter prompter;
+    prompter.answer = SslPrompter::Answer::Accepted;
+    auto *test = new ConnectionTest;
+    test->set_use_ca_certificate(true);
+    test->setUrls(https(), https());
+    test->urlExists(https(), ConnectionTest::primaryPath(), -1, true);
+    QPointer<NetworkAccessManager> manager = test->networkManager();
+    bool survived = false;
+    prompter.whileAsking = [&] {
+        delete test;
+        QTest::qWait(100);
+        survived = !manager.isNull();
+    };
+    QTRY_COMPARE(prompter.questions.size(), 1);
+    QVERIFY(survived);
+    QTRY_VERIFY(manager.isNull());
 }
 
 QTEST_MAIN(TestConnectionTest)

@@ -241,13 +241,14 @@ void TestFavorisRegister::manualFavourite()
     LogCapture log;
     QWidget window;
     FavorisPopup::register_manual_favoris(page, &window);
-    QCOMPARE(dialogs.seen.size(), 1);
     QFETCH(QString, base);
     const QString key = StartPageFixture::key_of(form.at(0));
     if (base.isEmpty()) {
         QVERIFY(Settings().get_favoris_keys().isEmpty());
+        QCOMPARE(dialogs.seen.size(), 1);
         return;
     }
+    QCOMPARE(dialogs.seen.size(), 1);
     const FavorisRecord record = Settings().get_favoris(key);
     QCOMPARE(record.address, form.at(1));
     QCOMPARE(record.login, form.at(2));

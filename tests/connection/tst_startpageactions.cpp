@@ -119,7 +119,14 @@ void TestStartPageActions::menuContents()
     QCOMPARE(sets->actions().first()->text(), QStringLiteral("Défaut"));
     QVERIFY(sets->actions().first()->isChecked());
     QCOMPARE(page->selected_key(), StartPageFixture::key_of(QStringLiteral("Alpha")));
-    menu->close();
+    // Another set: the favourite leaves this one and its list.
+    action(sets, QStringLiteral("Site B"))->trigger();
+    QCOMPARE(StartPageFixture::labels(QStringLiteral("Nord & Est")), QStringList());
+    {
+        Settings settings;
+        settings.set_global_favorites_current_groupname(QStringLiteral("Site B"));
+    }
+    QCOMPARE(StartPageFixture::labels(QString()), QStringList{"Alpha"});
 }
 
 void TestStartPageActions::autoConnectMark()

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -30,6 +31,7 @@ private slots:
     void drops_data();
     void drops();
     void dropWithoutFavouriteDoesNothing();
+    void dragFeedback();
     void listManagement();
     void listColour();
     void sets();
@@ -274,6 +276,65 @@ void TestStartPageLists::dropWithoutFavouriteDoesNothing()
     StartPageFixture::drop(table->viewport(), StartPageFixture::cell(table, 0, 0));
     StartPageFixture::drop(page->central()->findChild<QScrollArea *>()->viewport(), QPoint(5, 5));
     QCOMPARE(m_f->store().iniText(), before);
+    // A drag from another program after a press on a card moves nothing.
+    page->set_dragged_favoris(StartPageFixture::key_of(QStringLiteral("A")));
+    StartPageFixture::drop(title, title->rect().center(), false);
+    StartPageFixture::drop(table->viewport(), StartPageFixture::cell(table, 0, 0), false);
+    StartPageFixture::drop(page->central()->findChild<QScrollArea *>()->viewport(), QPoint(5, 5), false);
+    QCOMPARE(m_f->store().iniText(), before);
+}
+
+void TestStartPageLists::dragFeedback()
+{
+    for (int i = 0; i < 4; ++i)
+        m_f->add(QStringLiteral("F%1").arg(i), QStringLiteral("10.0.0.%1").arg(i + 1));
+    for (int i = 0; i < 6; ++i)
+        m_f->add(QStringLiteral("N%1").arg(i), QStringLiteral("10.0.1.%1").arg(i + 1), QStringLiteral("Nord"));
+    MainConnectionWidget *page = m_f->show(900, 420);
+    QVERIFY(page);
+    FavorisTableView *table = m_f->table(QString());
+    // The drag picture: the card at 105 %, 10 pixels in, over its shadow.
+    const QPixmap pixmap = table->drag_pixmap(table->model()->index(0, 0));
+    QCOMPARE(pixmap.size() / pixmap.devicePixelRatio(), QSize(293, 125));
+
+    // Over any empty cell the first free one lights up.
+    page->set_dragged_favoris(StartPageFixture::key_of(QStringLiteral("N0")));
+    QMimeData mime;
+    mime.setData(QStringLiteral("application/x-qabstractitemmodeldatalist"), QByteArray());
+    QDragEnterEvent enter(StartPageFixture::cell(table, 1, 2), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(table->viewport(), &enter);
+    QDragMoveEvent move(StartPageFixture::cell(table, 1, 2), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(table->viewport(), &move);
+    QCOMPARE(QModelIndex(table->drop_target()), table->model()->index(1, 1));
+    QDragMoveEvent onCard(StartPageFixture::cell(table, 0, 1), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(table->viewport(), &onCard);
+    QCOMPARE(QModelIndex(table->drop_target()), table->model()->index(0, 1));
+
+    // Near the top of the scrolled area the column scrolls up by 18 pixels a tick.
+    auto *area = page->central()->findChild<QScrollArea *>();
+    QScrollBar *bar = area->verticalScrollBar();
+    QVERIFY(bar->maximum() > 40);
+    FavorisTableView *nord = m_f->table(QStringLiteral("Nord"));
+    bar->setValue(bar->maximum());
+    const int start = bar->value();
+    const QPoint top = nord->viewport()->mapFrom(area->viewport(), QPoint(100, 20));
+    QDragEnterEvent enterNord(top, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(nord->viewport(), &enterNord);
+    QDragMoveEvent nearTop(top, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(nord->viewport(), &nearTop);
+    QCOMPARE(nord->scroll_step(), -18);
+    QTRY_VERIFY(bar->value() <= start - 18);
+    const QPoint middle = nord->viewport()->mapFrom(area->viewport(), QPoint(100, area->viewport()->height() / 2));
+    QDragMoveEvent inMiddle(middle, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(nord->viewport(), &inMiddle);
+    QCOMPARE(nord->scroll_step(), 0);
+    const int stopped = bar->value();
+    QTest::qWait(100);
+    QCOMPARE(bar->value(), stopped);
+    // Leaving hands the key back to the page.
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(nord->viewport(), &leave);
+    QCOMPARE(page->dragged_favoris(), StartPageFixture::key_of(QStringLiteral("N0")));
 }
 
 void TestStartPageLists::listManagement()
@@ -398,6 +459,12 @@ void TestStartPageLists::sets()
     QSignalSpy refreshed(&sets, &GlobalFavoritesManagement::refresh);
     sets.add_new_group(QStringLiteral("Site B"));
     QCOMPARE(refreshed.count(), 0);
+    // A name whose favourites would fall among another set's is refused with its reason.
+    answers.click(QStringLiteral("Fermer"));
+    sets.add_new_group(QStringLiteral("Site B/Lyon"));
+    QCOMPARE(refreshed.count(), 0);
+    QVERIFY(answers.seen.last().startsWith(QStringLiteral("Nom refusé | Le nom « Site B/Lyon » ne peut pas être utilisé")));
+    QCOMPARE(Settings().get_global_favorites_groupnames(), (QStringList{"Défaut", "Site B"}));
 
     // Back to the default set through the combo; the search is cleared.
     page->search_edit()->setText(QStringLiteral("alp"));

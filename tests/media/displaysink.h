@@ -28,6 +28,7 @@ public:
         bool keyframe;
         qint64 at;  // sink clock
         bool held;
+        QString drawoverlay;
     };
 
     explicit DisplaySink(new_display_thread *display, std::function<qint64()> clock = {}, bool paint = true)
@@ -50,6 +51,8 @@ public:
                 [this](const QString &o, const QString &m, bool) { errors << o + QLatin1Char('|') + m; });
         connect(display, &new_display_thread::send_status_message, this,
                 [this](const QString &m) { status << m; });
+        connect(display, &new_display_thread::send_streamparser_stop_buffering, this,
+                [this] { status << QStringLiteral("stop buffering"); });
         connect(display, &new_display_thread::set_codec_size, this,
                 [this](int w, int h) { codec_sizes << QStringLiteral("%1x%2").arg(w).arg(h); });
     }
@@ -72,10 +75,11 @@ public:
     int consumed = 0;
 
 private:
-    void on_frame(uint8_t *, int, int width, int height, const QString &timestamp, const QString &, bool,
+    void on_frame(uint8_t *, int, int width, int height, const QString &timestamp, const QString &drawoverlay, bool,
                   int frame_id, double, bool keyframe, AVBufferRef *held)
     {
-        shown.append({frame_id, width, height, timestamp, keyframe, m_clock ? m_clock() : 0, held != nullptr});
+        shown.append({frame_id, width, height, timestamp, keyframe, m_clock ? m_clock() : 0, held != nullptr,
+                      drawoverlay});
         if (m_paint && m_display && width > 0) {
             m_display->security_unlock_display();
             m_display->get_duration(0);

@@ -25,6 +25,8 @@ private slots:
     void codecs_data();
     void codecs();
     void codec_change_mid_stream();
+    void part_headers_data();
+    void part_headers();
     void error_pages_data();
     void error_pages();
     void backoff_data();
@@ -139,6 +141,53 @@ void TestWZStreamParser::codec_change_mid_stream()
     QTRY_VERIFY_WITH_TIMEOUT(v->sink->shown.size() >= 25 && v->sink->shown.last().frame_id > 20, 8000);
     QVERIFY(v->sink->errors.isEmpty());
     QCOMPARE(m_sim->requestCount("/wzstream"), 1);  // the decoder changed, not the connection
+}
+
+void TestWZStreamParser::part_headers_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("buffer");
+    QTest::addColumn<QString>("first_time");  // time text of the first picture
+    QTest::addColumn<QString>("overlay");     // draw-overlay text of the last picture
+    QTest::addColumn<QString>("error");       // one of the texts shown over the view, empty: none
+    QTest::addColumn<QString>("status");      // one of the status lines, empty: any
+    const QString t0 = "2024-03-05 10:11:12.000";
+    QTest::newRow("Timestamp") << "" << 0 << t0 << "" << "" << "connected";
+    QTest::newRow("Datetime in another zone, read as UTC") << "&ts=datetime" << 0 << t0 << "" << "" << "";
+    QTest::newRow("draw overlay handed on") << "&overlay=rect+1+2" << 0 << t0 << "rect 1 2" << "" << "";
+    QTest::newRow("noobjects tag") << "&tag=NOOBJECTS" << 0 << t0 << "" << t0 + "|NO ACTIVITY" << "";
+    QTest::newRow("other tag") << "&tag=Hors+ligne" << 0 << t0 << "" << t0 + "|Hors ligne" << "";
+    QTest::newRow("pause markers: no tag shown") << "&pause=2" << 0 << t0 << "" << "" << "";
+    QTest::newRow("oversized part skipped") << "&oversize=3" << 0 << t0 << "" << "" << "";
+    QTest::newRow("paced, pause markers") << "&pause=2" << 300 << t0 << "" << "" << "";
+    QTest::newRow("paced, rate 0 ends buffering") << "&fpsheader=+0.00" << 300 << t0 << "" << "" << "stop buffering";
+}
+
+// The part headers as the view sees them, through the whole reader.
+void TestWZStreamParser::part_headers()
+{
+    QFETCH(QString, query);
+    QFETCH(int, buffer);
+    QFETCH(QString, first_time);
+    QFETCH(QString, overlay);
+    QFETCH(QString, error);
+    QFETCH(QString, status);
+    std::unique_ptr<View> v(open("/wzstream?codec=h264&fps=25&starttime=20240305101112" + query, buffer));
+    QTRY_VERIFY_WITH_TIMEOUT(v->sink->pictures() >= 12, 8000);
+    QString first;
+    for (const DisplaySink::Shown &s : v->sink->shown) {
+        if (s.width > 0 && first.isEmpty())
+            first = s.timestamp;
+    }
+    QCOMPARE(first, first_time);
+    QCOMPARE(v->sink->shown.last().drawoverlay, overlay);
+    if (error.isEmpty())
+        QCOMPARE(v->sink->errors, QStringList());
+    else
+        QVERIFY2(v->sink->errors.contains(error), qPrintable(v->sink->errors.join(", ")));
+    if (!status.isEmpty())
+        QVERIFY2(v->sink->status.contains(status), qPrintable(v->sink->status.join(", ")));
+    QCOMPARE(m_sim->requestCount("/wzstream"), 1);
 }
 
 void TestWZStreamParser::error_pages_data()

@@ -52,9 +52,10 @@ void TestShellScreenshot::darkWindowWithToolbarAndStartPage()
     QCOMPARE(tabs->count(), 1);
     QCOMPARE(tabs->tabText(0), QString());
 
-    // The start page's background and the strip beside the tab.
-    const QPoint page = tabs->mapTo(window, QPoint(tabs->width() / 2, tabs->height() / 2));
-    QVERIFY2(near(pixel(page), QColor(QStringLiteral("#1B1B1B"))), qPrintable(pixel(page).name()));
+    // The start page's background (the deployment's colour, beside its lists) and the strip beside the tab.
+    const QPoint page = tabs->mapTo(window, QPoint(tabs->width() / 2, tabs->height() - 80));
+    const QColor background(Http_singleton::instance()->get_background_color());
+    QVERIFY2(near(pixel(page), background), qPrintable(pixel(page).name()));
     const QRect tab = bar->tabRect(0).translated(bar->mapTo(window, QPoint(0, 0)));
     const QPoint strip(tab.right() + 40, tab.center().y());
     QVERIFY2(near(pixel(strip), QColor(QStringLiteral("#333333"))), qPrintable(pixel(strip).name()));

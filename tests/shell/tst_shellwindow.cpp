@@ -10,6 +10,7 @@
 #include "scanwidget.h"
 #include "settings.h"
 #include "tabwidget.h"
+#include "textcipher.h"
 #include "webview.h"
 #include "wzdownload_log.h"
 
@@ -22,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QNetworkProxyFactory>
 #include <QTemporaryDir>
@@ -136,10 +138,13 @@ private slots:
     void toolbarPerTab();
     void updateBadgeOnce();
     void proxySwitch();
+    void renderEngine_data();
+    void renderEngine();
     void shortcuts_data();
     void shortcuts();
     void panelsOnce();
     void bannerToggle();
+    void kioskWindow();
     void scannerBesideStartPage();
 
 private:
@@ -160,8 +165,9 @@ void TestShellWindow::initTestCase()
 void TestShellWindow::cleanup()
 {
     Download_presentation::set_cancel_prompter({});
-    MainWindow::set_resume_notice({});
+    MainWindow::set_information_notice({});
     QFile::remove(m_deploy.filePath(QStringLiteral("external/shortcuts.conf")));
+    QFile::remove(m_deploy.filePath(QStringLiteral("external/ext.conf")));
     Http_singleton::instance()->set_kiosk_mode(false);
     flushDeletes();
 }
@@ -212,7 +218,11 @@ void TestShellWindow::downloadResumeOnFirstShow()
                  R"("/r/e":{"file_size":"70","is_downloading":false}})");
     BrowserApplication::instance()->set_first_show_done(false);
     int notices = 0;
-    MainWindow::set_resume_notice([&] { ++notices; });
+    MainWindow::set_information_notice([&](const QString &text, const QString &informative) {
+        QCOMPARE(text, QStringLiteral("Téléchargements détectés"));
+        QCOMPARE(informative, QStringLiteral("Reprise automatique des téléchargements"));
+        ++notices;
+    });
 
     auto first = startWindow();
     first->show();
@@ -469,6 +479,13 @@ void TestShellWindow::toolbarPerTab()
     QVERIFY(shortcuts.open(QIODevice::WriteOnly));
     shortcuts.write(R"({"shortcuts_list":[{"name":"Wiki","url":"https://wiki.local/","type":"onglet"}]})");
     shortcuts.close();
+    QFile links(m_deploy.filePath(QStringLiteral("external/ext.conf")));
+    QVERIFY(links.open(QIODevice::WriteOnly));
+    const TextCipher cipher(TextCipher::deployerKey());
+    links.write((cipher.encryptToBase64(QStringLiteral("https://portail.local/")) + QLatin1Char('\n')
+                 + cipher.encryptToBase64(QStringLiteral("https://aide.local/")) + QLatin1Char('\n'))
+                    .toUtf8());
+    links.close();
     QNetworkProxyFactory::setUseSystemConfiguration(false);
 
     auto window = startWindow();
@@ -491,6 +508,7 @@ void TestShellWindow::toolbarPerTab()
                            "Gestionnaire d'archivage",
                            "Nouvelle fenêtre",
                            "Enregistrer en favoris",
+                           "Liens externes",
                            "--",
                            "Wiki",
                            "--",
@@ -500,6 +518,12 @@ void TestShellWindow::toolbarPerTab()
                            "Moteur de rendu web",
                            proxy};
     QCOMPARE(toolbarTexts(window.get()), full);
+    QMenu *menu = toolbarAction(window.get(), QStringLiteral("Liens externes"))->menu();
+    QVERIFY(menu);
+    QStringList addresses;
+    for (QAction *link : menu->actions())
+        addresses << link->text();
+    QCOMPARE(addresses, (QStringList{"https://portail.local/", "https://aide.local/"}));
     window->display_search_toolbar();
     window->load_toolbar();
     QVERIFY(window->get_search_toolbar() && window->get_search_toolbar()->isVisibleTo(window.get()));
@@ -510,7 +534,7 @@ void TestShellWindow::toolbarPerTab()
     Http_singleton::instance()->set_kiosk_mode(true);
     window->adjustLocation();
     QCOMPARE(toolbarTexts(window.get()), (QStringList{"Retour arrière", "Recherche dans la page", "Afficher l'url",
-                                                      "Enregistrer en favoris", "--", "Wiki", "--",
+                                                      "Enregistrer en favoris", "Liens externes", "--", "Wiki", "--",
                                                       "Moteur de rendu web"}));
     window->show_update_notice(QStringLiteral("version 9"));
     QVERIFY(!toolbarAction(window.get(), QStringLiteral("Mise à jour")));
@@ -547,6 +571,47 @@ void TestShellWindow::proxySwitch()
     QVERIFY(!QNetworkProxyFactory::usesSystemConfiguration());
     QVERIFY(!Settings().get_use_system_proxy());
     QCOMPARE(window->get_proxy_action()->text(), QStringLiteral("Activer le proxy système"));
+}
+
+void TestShellWindow::renderEngine_data()
+{
+    QTest::addColumn<QString>("choice");
+
+    QTest::newRow("OpenGL") << "OpenGL";
+    QTest::newRow("Software") << "Software";
+    QTest::newRow("automatic") << "Automatique (système)";
+}
+
+// The chosen engine is stored as its entry's text, in the settings and in the
+// file the next start reads, and the menu opens on it again.
+void TestShellWindow::renderEngine()
+{
+    QFETCH(QString, choice);
+
+    QStringList notices;
+    MainWindow::set_information_notice(
+        [&](const QString &text, const QString &informative) { notices << text + QLatin1Char('/') + informative; });
+    auto window = startWindow();
+    auto checkedEntry = [&window] {
+        for (QAction *entry : window->get_render_action()->menu()->actions()) {
+            if (entry->isChecked())
+                return entry->text();
+        }
+        return QString();
+    };
+    QAction *chosen = nullptr;
+    for (QAction *entry : window->get_render_action()->menu()->actions()) {
+        if (entry->text() == choice)
+            chosen = entry;
+    }
+    QVERIFY(chosen);
+    chosen->trigger();
+    QCOMPARE(notices, QStringList{"Information/Veuillez redémarrer l'application pour prendre en compte la "
+                                  "modification"});
+    QCOMPARE(Settings().get_hardware_decoder(), choice);
+    QCOMPARE(Settings::get_render_hint(), choice);
+    window->adjustLocation();
+    QCOMPARE(checkedEntry(), choice);
 }
 
 void TestShellWindow::shortcuts_data()
@@ -700,6 +765,29 @@ void TestShellWindow::bannerToggle()
     emit toolbar->signalMousePressEvent(&left);
     QCOMPARE(log.count(QStringLiteral("[INFO] Main Window :: event bandeau configuration :: create configuration :: ")),
              1);
+}
+
+// The kiosk window: full screen, no start page and no check without an
+// address; its first tab counts as a web view.
+void TestShellWindow::kioskWindow()
+{
+    Http_singleton::instance()->set_kiosk_mode(true);
+    BrowserApplication *app = BrowserApplication::instance();
+    LogCapture log;
+    MainWindow *window = app->newMainWindow(false);
+    QVERIFY(window->isFullScreen());
+    QCOMPARE(window->get_tab_widget()->count(), 0);
+    QVERIFY(!log.has(QStringLiteral("[INFO] Application :: check connect")));
+    QVERIFY(!log.has(QStringLiteral("[INFO] Main Window :: set Connection")));
+    window->setBrowser(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("http://127.0.0.1:9/"), false);
+    TabWidget *tabs = window->get_tab_widget();
+    QCOMPARE(tabs->count(), 1);
+    QVERIFY(tabs->current_web_view());
+    QCOMPARE(tabs->current_web_view(), tabs->view_at(0));
+    Http_singleton::instance()->set_kiosk_mode(false);
+    QVERIFY(!tabs->current_web_view());
+    window->close();
+    flushDeletes();
 }
 
 void TestShellWindow::scannerBesideStartPage()

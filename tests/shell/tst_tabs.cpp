@@ -389,6 +389,9 @@ void TestTabs::closeButtonsFollowTheirTab()
     TabBar bar;
     for (const char *text : {"start", "a", "b", "c"})
         bar.addTab(QString::fromLatin1(text));
+    // Tabs are never reordered, and Qt's own close buttons stay off.
+    QVERIFY(!bar.isMovable());
+    QVERIFY(!bar.tabsClosable());
     QVERIFY(!bar.tabButton(0, QTabBar::RightSide));
     auto *buttonOfB = qobject_cast<QToolButton *>(bar.tabButton(2, QTabBar::RightSide));
     QVERIFY(buttonOfB);

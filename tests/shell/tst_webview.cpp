@@ -160,6 +160,10 @@ void TestWebView::sessionTab()
     QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("page ready /main.php")) == 1, 10000);
     QCOMPARE(ready.count(), 1);
     QCOMPARE(tab.view->get_session_id(), m_pages->sessions().last());
+    // The server's own update check, once a run, on the session's server.
+    QCOMPARE(log.matching(QStringLiteral("check for update on :: ")),
+             QStringList{QStringLiteral("[INFO] Web View :: loadFinished :: check for update on :: ")
+                         + m_sim.httpsUrl(QStringLiteral("/cgi-bin/dadaz")).toString()});
 }
 
 void TestWebView::foreignPage_data()

@@ -5,6 +5,8 @@
 #include "simwebpages.h"
 #include "simvideostream.h"
 
+#include "simworkspace.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -60,6 +62,9 @@ int main(int argc, char **argv)
     SimWebPages pages(sim);
     SimBridgePage bridge(sim);
     SimVideoStream::install(sim);
+
+    SimWorkspace workspaces;
+    workspaces.install(sim);
     if (!sim.start()) {
         err << "korvane-sim: " << sim.errorString() << '\n';
         return 1;

@@ -1,0 +1,225 @@
+#include "../support/logcapture.h"
+#include "browserapplication.h"
+#include "korvanesim.h"
+#include "mainwindow.h"
+#include "simwebpages.h"
+#include "tabwidget.h"
+#include "webview.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+// Tab texts, icons, reloads and relayed window events of a tab widget whose
+// tabs show the recorder's pages.
+class TestTabWidgetPageEvents : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void title_data();
+    void title();
+    void emptyTitleKept();
+    void loginIcon();
+    void reload_data();
+    void reload();
+    void showUrlLogged();
+    void windowEvents_data();
+    void windowEvents();
+
+private:
+    WebView *openTab(const QString &path);
+
+    std::unique_ptr<KorvaneSim> m_sim;
+    std::unique_ptr<SimWebPages> m_pages;
+    MainWindow *m_window = nullptr;
+    TabWidget *m_tabs = nullptr;
+};
+
+void TestTabWidgetPageEvents::initTestCase()
+{
+    m_sim = std::make_unique<KorvaneSim>();
+    m_pages = std::make_unique<SimWebPages>(*m_sim);
+    QVERIFY2(m_sim->start(), qPrintable(m_sim->errorString()));
+    m_window = BrowserApplication::instance()->newMainWindow(false);
+    m_window->setConnection(false);
+    m_window->show();
+    m_tabs = m_window->get_tab_widget();
+}
+
+void TestTabWidgetPageEvents::cleanupTestCase()
+{
+    QApplication::closeAllWindows();
+    QTRY_VERIFY(BrowserApplication::instance()->getWindows().isEmpty());
+}
+
+void TestTabWidgetPageEvents::init()
+{
+    while (m_tabs->count() > 1)
+        m_tabs->closeTab(m_tabs->count() - 1);
+}
+
+WebView *TestTabWidgetPageEvents::openTab(const QString &path)
+{
+    const QString server = m_sim->httpUrl().toString(QUrl::StripTrailingSlash);
+    m_window->setBrowser(server, server + path, false);
+    WebView *view = m_tabs->current_web_view();
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    loaded.wait(10000);
+    return view;
+}
+
+void TestTabWidgetPageEvents::title_data()
+{
+    QTest::addColumn<int>("progress");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << 0 << "Korvane simulé";
+    QTest::newRow("1") << 1 << "Korvane simulé (1%)";
+    QTest::newRow("99") << 99 << "Korvane simulé (99%)";
+    QTest::newRow("100") << 100 << "Korvane simulé";
+}
+
+void TestTabWidgetPageEvents::title()
+{
+    QFETCH(int, progress);
+    QFETCH(QString, text);
+    WebView *view = openTab(QStringLiteral("/index.php"));
+    const int index = m_tabs->indexOf(view);
+    QTRY_COMPARE(m_tabs->tabText(index), QStringLiteral("Korvane simulé"));
+    // The server tab's own progress signal.
+    emit view->loadProgress(progress);
+    QCOMPARE(m_tabs->tabText(index), text);
+    // A report from no tab lands on the current tab.
+    m_tabs->view_setProgress(progress);
+    QCOMPARE(m_tabs->tabText(index), text);
+}
+
+void TestTabWidgetPageEvents::emptyTitleKept()
+{
+    // A tab of newTab follows its page's titles but keeps its text for an empty one.
+    WebView *view = m_tabs->newTab(true);
+    const int index = m_tabs->indexOf(view);
+    QSignalSpy current(m_tabs, &TabWidget::setCurrentTitle);
+    emit view->titleChanged(QStringLiteral("Accueil"));
+    QCOMPARE(m_tabs->tabText(index), QStringLiteral("Accueil"));
+    QCOMPARE(current.size(), 1);
+    emit view->titleChanged(QString());
+    QCOMPARE(m_tabs->tabText(index), QStringLiteral("Accueil"));
+    QCOMPARE(current.size(), 1);
+}
+
+void TestTabWidgetPageEvents::loginIcon()
+{
+    const QImage loading = QIcon(QStringLiteral(":/imgs/SVG/loading.svg")).pixmap(16).toImage();
+    const QImage start = QIcon(QStringLiteral(":/imgs/mainview.svg")).pixmap(16).toImage();
+    m_tabs->loginLoadStarted();
+    QCOMPARE(m_tabs->tabIcon(0).pixmap(16).toImage(), loading);
+    m_tabs->loginLoadFinished();
+    QCOMPARE(m_tabs->tabIcon(0).pixmap(16).toImage(), start);
+}
+
+void TestTabWidgetPageEvents::reload_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<QList<int>>("reloaded");
+    QTest::newRow("current tab") << 2 << false << QList<int>{2};
+    QTest::newRow("start page current") << 0 << false << QList<int>{};
+    QTest::newRow("every web tab") << 0 << true << QList<int>{1, 2};
+}
+
+void TestTabWidgetPageEvents::reload()
+{
+    QFETCH(int, current);
+    QFETCH(bool, all);
+    QFETCH(QList<int>, reloaded);
+    openTab(QStringLiteral("/index.php"));
+    openTab(QStringLiteral("/main.php"));
+    m_tabs->setCurrentIndex(current);
+    QSignalSpy first(m_tabs->view_at(1), &QWebEngineView::loadStarted);
+    QSignalSpy second(m_tabs->view_at(2), &QWebEngineView::loadStarted);
+    if (all)
+        m_tabs->reloadAllTabs();
+    else
+        m_tabs->reloadTab(-1);
+    QTest::qWait(500);
+    QList<int> seen;
+    if (!first.isEmpty())
+        seen << 1;
+    if (!second.isEmpty())
+        seen << 2;
+    QCOMPARE(seen, reloaded);
+}
+
+void TestTabWidgetPageEvents::showUrlLogged()
+{
+    LogCapture log;
+    m_tabs->event_show_url(true, 3);
+    QCOMPARE(log.count(QStringLiteral("[INFO] Tab view :: event_show_url 1 - 3")), 1);
+}
+
+void TestTabWidgetPageEvents::windowEvents_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<bool>("startPageCurrent");
+    QTest::addColumn<QString>("viewLine");
+    QTest::addColumn<int>("views");
+    QTest::newRow("move finished: every view")
+        << "move_finished" << false << "[INFO] WebView :: event_window_move_finished :: plugin count" << 2;
+    QTest::newRow("resize finished: every view, also from the start page")
+        << "resize_finished" << true << "[INFO] WebView :: event_window_resize_finished :: plugin count" << 2;
+    QTest::newRow("hide: the current view") << "hide" << false << "[INFO] WebView :: event window hide" << 1;
+    QTest::newRow("show: the current view") << "show" << false << "[INFO] Web View :: event window show" << 1;
+    QTest::newRow("activate: the current view")
+        << "activate" << false << "[INFO] WebView :: event window activate" << 1;
+    QTest::newRow("deactivate: the current view")
+        << "deactivate" << false << "[INFO] WebView :: event window deactivate" << 1;
+    QTest::newRow("hide with the start page current: none")
+        << "hide" << true << "[INFO] WebView :: event window hide" << 0;
+}
+
+void TestTabWidgetPageEvents::windowEvents()
+{
+    QFETCH(QString, event);
+    QFETCH(bool, startPageCurrent);
+    QFETCH(QString, viewLine);
+    QFETCH(int, views);
+    openTab(QStringLiteral("/index.php"));
+    WebView *current = openTab(QStringLiteral("/main.php"));
+    m_tabs->setCurrentIndex(startPageCurrent ? 0 : m_tabs->indexOf(current));
+
+    // Slots called straight: no event loop runs, so only these calls log.
+    LogCapture log;
+    if (event == QLatin1String("move_finished"))
+        m_tabs->event_window_move_finished();
+    else if (event == QLatin1String("resize_finished"))
+        m_tabs->event_window_resize_finished();
+    else if (event == QLatin1String("hide"))
+        m_tabs->event_window_hide();
+    else if (event == QLatin1String("show"))
+        m_tabs->event_window_show();
+    else if (event == QLatin1String("activate"))
+        m_tabs->event_window_activate();
+    else
+        m_tabs->event_window_deactivate();
+    QCOMPARE(log.count(viewLine), views);
+
+    // A view without overlays is left as it is by the unload of video plugins.
+    m_tabs->event_window_unload_video_plugins();
+    QVERIFY(!current->is_need_reload());
+}
+
+int main(int argc, char **argv)
+{
+    char name[] = "tst_tabwidget_pageevents";
+    char *args[] = {name, nullptr};
+    int count = 1;
+    BrowserApplication application(count, args);
+    TestTabWidgetPageEvents test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_tabwidget_pageevents.moc"
