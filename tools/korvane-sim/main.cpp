@@ -2,6 +2,7 @@
 //   korvane-sim --port N [--http-port M] [--bind 127.0.0.1]
 #include "korvanesim.h"
 #include "simbridgepage.h"
+#include "simsnapshotreceiver.h"
 #include "simwebpages.h"
 #include "simvideostream.h"
 
@@ -61,6 +62,7 @@ int main(int argc, char **argv)
     KorvaneSim sim(options);
     SimWebPages pages(sim);
     SimBridgePage bridge(sim);
+    SimSnapshotReceiver snapshots(sim);
     SimVideoStream::install(sim);
 
     SimWorkspace workspaces;
