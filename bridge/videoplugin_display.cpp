@@ -324,7 +324,7 @@ VideoPlugin *VideoPlugin::create_best_stream_shadow() const
     shadow->fullscreen_enable = false;
     logLine(QStringLiteral("[INFO] VideoPlugin [") + QString::number(video_id)
             + QStringLiteral("] :: create_best_stream_shadow :: shadow created :: codec=")
-            + shadow->codec + QStringLiteral(" url=") + best_videostream_url);
+            + PageInput::log_text(shadow->codec) + QStringLiteral(" url=") + PageInput::log_text(best_videostream_url));
     return shadow;
 }
 
