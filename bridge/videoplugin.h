@@ -160,7 +160,12 @@ public slots:
     void wzsendmove_javascript(const QString &event_type);
 
 private:
+    // Stops, hides and deletes the canvas, if any.
+    void release_display();
+
     Canvas *canvas = nullptr;
+    // The canvas's parameter block, set and cleared with it.
+    DisplayInterface *display = nullptr;
     QString codec;
     QString ip;
     QString proto;

@@ -6,7 +6,6 @@
 #include "logger.h"
 #include "pageinput.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QNetworkProxyFactory>
 #include <QNetworkProxyQuery>
@@ -26,14 +25,14 @@ QString real_text(double v)
 
 } // namespace
 
-VideoPlugin::~VideoPlugin()
+void VideoPlugin::release_display()
 {
-    logLine(QStringLiteral("[INFO] VideoPlugin :: destroy ") + QString::number(video_id));
     if (canvas) {
         stop_display();
         canvas->hide();
         delete canvas;
         canvas = nullptr;
+        display = nullptr;
     }
 }
 
@@ -57,6 +56,7 @@ bool VideoPlugin::create_and_set_display(QWidget *parent, const QRect &tab_geome
     whole_height = rect.height();
 
     canvas = new Canvas(parent);
+    display = canvas;
     canvas->set_url(url);
     canvas->set_session_id(session_id);
     canvas->setup_parameters(proto, ip, QString::number(videoport), QStringLiteral("-1"), url);
@@ -187,11 +187,6 @@ bool VideoPlugin::create_and_set_display(QWidget *parent, const QRect &tab_geome
         canvas->show();
     }
     return true;
-}
-
-DisplayInterface *VideoPlugin::get_display() const
-{
-    return canvas;
 }
 
 bool VideoPlugin::show_display()
@@ -328,68 +323,3 @@ VideoPlugin *VideoPlugin::create_best_stream_shadow() const
     return shadow;
 }
 
-void VideoPlugin::wztimestampupdate_javascript(QString timestamp, QString fps, QString speed)
-{
-    QJsonObject m;
-    m.insert(QStringLiteral("mesg_type"), QStringLiteral("video_timestamp"));
-    m.insert(QStringLiteral("video_id"), video_id);
-    m.insert(QStringLiteral("timestamp"), timestamp);
-    m.insert(QStringLiteral("fps"), fps);
-    m.insert(QStringLiteral("bandwith"), speed);
-    emit send_mesg(m);
-}
-
-void VideoPlugin::wzsnapshot_javascript(QString, QImage image)
-{
-    logText("[INFO] VideoPlugin :: wzsnapshot_javascript");
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    QJsonObject m;
-    m.insert(QStringLiteral("mesg_type"), QStringLiteral("video_snapshot"));
-    m.insert(QStringLiteral("video_id"), video_id);
-    m.insert(QStringLiteral("jpeg_data_64"), QString::fromLatin1(jpeg.toBase64()));
-    emit send_mesg(m);
-}
-
-void VideoPlugin::wzchange_cameraid_javascript(int plugin_id, int camera_id)
-{
-    logText("[INFO] VideoPlugin :: wzchange_cameraid_javascript");
-    QJsonObject m;
-    m.insert(QStringLiteral("mesg_type"), QStringLiteral("camera_switch"));
-    m.insert(QStringLiteral("plugin_id"), plugin_id);
-    m.insert(QStringLiteral("camera_id"), camera_id);
-    emit send_mesg(m);
-}
-
-void VideoPlugin::get_status_message(QString message)
-{
-    QJsonObject m;
-    m.insert(QStringLiteral("mesg_type"), QStringLiteral("plugin_message"));
-    m.insert(QStringLiteral("message"), message);
-    m.insert(QStringLiteral("video_id"), video_id);
-    emit send_mesg(m);
-}
-
-void VideoPlugin::send_clic_event(QString, int, int, int) {}
-
-void VideoPlugin::hide_all_plugins()
-{
-    logText("[INFO] VideoPlugin :: hide_all_plugins");
-    emit send_hide_all_plugins();
-}
-
-void VideoPlugin::show_all_plugins()
-{
-    logText("[INFO] VideoPlugin :: show_all_plugins");
-    emit send_show_all_plugins();
-}
-
-void VideoPlugin::wzsendmove_javascript(const QString &event_type)
-{
-    QJsonObject m;
-    m.insert(QStringLiteral("mesg_type"), QStringLiteral("video_plugins_position"));
-    m.insert(QStringLiteral("event_type"), event_type);
-    emit send_mesg(m);
-}

@@ -8,6 +8,7 @@
 #include "jsinterface.h"
 #include "logger.h"
 #include "plugincontroller.h"
+#include "sessionredirect.h"
 #include "webpage.h"
 #include "wztheme.h"
 
@@ -206,17 +207,8 @@ QUrl WebView::redirect_url(const QUrl &url, const QString &session_id)
     QString server = url.scheme() + QStringLiteral("://") + url.authority();
     if (url.port() != -1 && !url.authority().contains(QLatin1Char(':')))
         server += QLatin1Char(':') + QString::number(url.port());
-    QString target = url.path(QUrl::FullyDecoded);
-    if (!url.query().isEmpty())
-        target += QLatin1Char('?') + url.query();
-    const QByteArray base64 = target.toUtf8().toBase64();
-    // Both values percent-encoded: a Base64 "+" or "/" and any character of the
-    // session id stay inside their own field.
-    const QString query = QStringLiteral("PHPSESSID=")
-                          + QString::fromLatin1(QUrl::toPercentEncoding(session_id))
-                          + QStringLiteral("&REDIRECTION=")
-                          + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(base64)));
-    return QUrl(server + QStringLiteral("/bin/wzredirect.php?") + query, QUrl::StrictMode);
+    // One writer of the address for the tabs and the view.
+    return QUrl(SessionRedirect::address(server, session_id, SessionRedirect::page_of(url)), QUrl::StrictMode);
 }
 
 void WebView::do_redirect(QUrl target)
