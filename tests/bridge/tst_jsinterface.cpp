@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 // The web-channel object: dispatch and the overlay messages against a fake view.
 class TestJsInterface : public QObject
@@ -37,6 +38,7 @@ private slots:
     void ptzControl();
     void pluginsPosition();
     void overlayMessagesReachThePage();
+    void producerOnAnotherThread();
 };
 
 namespace {
@@ -444,6 +446,41 @@ void TestJsInterface::overlayMessagesReachThePage()
     QVERIFY(!c->isVisible());
     emit c->show_all_plugins();
     QVERIFY(c->isVisible());
+}
+
+namespace {
+
+class Producer : public QObject
+{
+    Q_OBJECT
+signals:
+    void send_mesg(const QJsonObject &m);
+
+public:
+    void burst()
+    {
+        for (int i = 0; i < 50; ++i)
+            emit send_mesg(QJsonObject{{"mesg_type", "audio_buffer_level"}, {"level", i}});
+    }
+};
+
+} // namespace
+
+void TestJsInterface::producerOnAnotherThread()
+{
+    Page page;
+    QSignalSpy toPage(page.bridge, &JsInterface::signalmesg);
+    QThread thread;
+    Producer producer;
+    producer.moveToThread(&thread);
+    connect(&producer, &Producer::send_mesg, page.bridge, &JsInterface::recv_mesg_from_cpp);
+    thread.start();
+    QMetaObject::invokeMethod(&producer, [&producer] { producer.burst(); }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+    QTRY_COMPARE(toPage.count(), 50);
+    for (int i = 0; i < 50; ++i)
+        QCOMPARE(toPage.at(i).at(0).toJsonObject(), (QJsonObject{{"mesg_type", "audio_buffer_level"}, {"level", i}}));
 }
 
 QTEST_MAIN(TestJsInterface)
