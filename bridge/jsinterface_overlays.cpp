@@ -174,10 +174,8 @@ void JsInterface::ptz_control(const QJsonObject &m)
     if (!canvas)
         return;
     if (!type.isEmpty() && !ptz.isEmpty()) {
-        // By name: the page's PTZ commands come with the canvas's PTZ.
-        if (canvas->metaObject()->indexOfMethod("pluginptz(QString,QString,QString)") >= 0)
-            QMetaObject::invokeMethod(canvas, "pluginptz", Q_ARG(QString, ptz), Q_ARG(QString, type),
-                                      Q_ARG(QString, sensibility));
+        if (canvas->native_ptz_usable())
+            canvas->pluginptz(ptz, type, sensibility);
         else
             logText("[INFO] JSInterface :: ptz_control :: no PTZ in this view");
     }
