@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QVBoxLayout>
 
@@ -171,7 +172,11 @@ void FavorisEditDialog::build(const FavorisEditData &data)
     layout->addSpacing(6);
     m_group = new QComboBox(this);
     m_group->setFixedHeight(32);
-    m_group->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // setStyle does not take the style: the widget owns it as a child.
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        fusion->setParent(m_group);
+        m_group->setStyle(fusion);
+    }
     m_group->addItem(QObject::tr("Aucune"), QString());
     for (const QString &group : data.groups)
         m_group->addItem(group, group);

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -268,7 +269,11 @@ void MainConnectionWidget::build_buttons_bar()
     m_sets_combo->setMaximumWidth(200);
     m_sets_combo->setFixedHeight(35);
     m_sets_combo->setStyleSheet(QLatin1String(kComboStyle));
-    m_sets_combo->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // setStyle does not take the style: the widget owns it as a child.
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        fusion->setParent(m_sets_combo);
+        m_sets_combo->setStyle(fusion);
+    }
     m_sets_combo->setItemDelegate(new ComboCurrentCheckDelegate(m_sets_combo));
     bar->addWidget(m_sets_combo, 1, Qt::AlignRight);
 

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QVBoxLayout>
 
@@ -160,7 +161,11 @@ void MainConnectionWidget::build_group(const QString &group_name)
 
     auto *table = new FavorisTableView(this);
     table->set_group_name(group_name);
-    table->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // setStyle does not take the style: the widget owns it as a child.
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        fusion->setParent(table);
+        table->setStyle(fusion);
+    }
     table->setStyleSheet(table_style_sheet(QStringLiteral("rgba(0, 0, 0, 0)")));
     table->setToolTip(QString());
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
