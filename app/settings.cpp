@@ -305,11 +305,10 @@ QString Settings::favoris_set_name_error(const QString &name, const QStringList 
     return QString();
 }
 
-QString Settings::favoris_key_error(const QString &address, const QString &login)
+QString Settings::favoris_key_part(const QString &text)
 {
-    if (!address.contains(QLatin1Char('/')) && !login.contains(QLatin1Char('/')))
-        return QString();
-    return QStringLiteral("L'adresse et l'identifiant d'un favori ne peuvent pas contenir \u00ab / \u00bb.");
+    QString part = text;
+    return part.replace(QLatin1Char('/'), QLatin1String("%2F"));
 }
 
 bool Settings::to_bool(const QVariant &value)

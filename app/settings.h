@@ -61,7 +61,9 @@ public:
     static QString favoris_set_name_error(const QString &name, const QStringList &existing);
     // The same for the key of a new favourite: its address and login must not
     // hold a "/", or the favourite would live inside another key's group.
-    static QString favoris_key_error(const QString &address, const QString &login);
+    // An address or login as it stands in a favourite's key: a "/" would open a
+    // group inside the store, so it is written "%2F" there (the values keep it).
+    static QString favoris_key_part(const QString &text);
 
     // Reading rules of the store: defaults are texts, converted on reading.
     static bool to_bool(const QVariant &value);

@@ -142,15 +142,10 @@ int Settings::get_max_favoris_id()
 void Settings::add_favoris(const QString &label, const QString &address, const QString &login, const QString &url,
                            const QString &password)
 {
-    const QString refused = favoris_key_error(address, login);
-    if (!refused.isEmpty()) {
-        logLine(QStringLiteral("[ERROR] Settings :: add favoris :: ") + refused);
-        return;
-    }
     // After a renumbering the composed key may already name another favourite:
     // take the next free front number rather than writing into it.
     int id = get_max_favoris_id() + 1;
-    const QString rest = address + QLatin1Char('-') + login;
+    const QString rest = favoris_key_part(address) + QLatin1Char('-') + favoris_key_part(login);
     const QString key = free_favoris_key(favoris_group(), &id, rest);
 
     const QString group = path(favoris_group(), key);
@@ -216,12 +211,8 @@ QString Settings::set_favoris_endpoint(const QString &key, const QString &host, 
 
     const QString address = port.isEmpty() ? host : host + QLatin1Char(':') + QString::number(portNumber);
     const QString login = decrypt_value(values.value(kLogin).toString());
-    const QString refused = favoris_key_error(address, login);
-    if (!refused.isEmpty()) {
-        logLine(QStringLiteral("[ERROR] Settings :: set favoris endpoint :: ") + refused);
-        return QString();
-    }
-    const QString newKey = key.section(QLatin1Char('-'), 0, 0) + QLatin1Char('-') + address + QLatin1Char('-') + login;
+    const QString newKey = key.section(QLatin1Char('-'), 0, 0) + QLatin1Char('-') + favoris_key_part(address)
+                           + QLatin1Char('-') + favoris_key_part(login);
     values.insert(kAddress, encrypt_value(address));
     values.insert(kUrl, encrypt_value(url.toString()));
 

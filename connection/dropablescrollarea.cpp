@@ -1,5 +1,6 @@
 #include "dropablescrollarea.h"
 
+#include "favorismodel.h"
 #include "mainconnectionwidget.h"
 
 #include <QDragEnterEvent>
@@ -23,13 +24,20 @@ void DropableScrollArea::set_dragged_key(const QString &key)
 
 void DropableScrollArea::dragEnterEvent(QDragEnterEvent *event)
 {
+    if (!FavorisModel::is_card_drag(event->mimeData())) {
+        event->ignore();
+        return;
+    }
     m_dragged_key = m_page ? m_page->dragged_favoris() : QString();
     event->acceptProposedAction();
 }
 
 void DropableScrollArea::dragMoveEvent(QDragMoveEvent *event)
 {
-    event->acceptProposedAction();
+    if (FavorisModel::is_card_drag(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void DropableScrollArea::dragLeaveEvent(QDragLeaveEvent *event)
@@ -39,6 +47,10 @@ void DropableScrollArea::dragLeaveEvent(QDragLeaveEvent *event)
 
 void DropableScrollArea::dropEvent(QDropEvent *event)
 {
+    if (!FavorisModel::is_card_drag(event->mimeData())) {
+        event->ignore();
+        return;
+    }
     event->acceptProposedAction();
     if (!m_dragged_key.isEmpty())
         emit change_favoris_group(m_dragged_key, QString(), 0);

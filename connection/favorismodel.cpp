@@ -207,6 +207,11 @@ FavorisRecord FavorisModel::auto_connect_record() const
     return none;
 }
 
+bool FavorisModel::is_card_drag(const QMimeData *mime)
+{
+    return mime && mime->hasFormat(QStringLiteral("application/x-qabstractitemmodeldatalist"));
+}
+
 QString FavorisModel::tooltip_address(const FavorisRecord &record)
 {
     const QUrl url(record.url, QUrl::TolerantMode);

@@ -43,6 +43,10 @@ public:
     void move_record(const QModelIndex &from, const QModelIndex &to);
     FavorisRecord auto_connect_record() const;
 
+    // Whether a drag comes from a card (the framework's item-list data) and not
+    // from another program: only those move the favourite the page holds.
+    static bool is_card_drag(const QMimeData *mime);
+
     // The address a card's tooltip shows: scheme, host and port only.
     static QString tooltip_address(const FavorisRecord &record);
 

@@ -189,34 +189,8 @@ void FavorisRegister::show_name_question(const QString &proposed)
     dialog.exec();
 }
 
-namespace {
-
-// The store refuses keys that would fall into another favourite's entry.
-bool refused_by_store(const QString &address, const QString &login)
-{
-    const QString reason = Settings::favoris_key_error(address, login);
-    if (reason.isEmpty())
-        return false;
-    logLine(QStringLiteral("[WARN] Favoris Register :: favori refusé :: ") + reason);
-    QMessageBox box;
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setStyleSheet(WzTheme::dialogStyleSheet());
-    box.setIcon(QMessageBox::Warning);
-    box.setWindowTitle(FavorisRegister::tr("Favori non enregistré"));
-    box.setTextFormat(Qt::PlainText);
-    box.setText(reason);
-    box.addButton(FavorisRegister::tr("Fermer"), QMessageBox::AcceptRole);
-    box.exec();
-    return true;
-}
-
-} // namespace
-
 void FavorisRegister::set_favorite(QString label)
 {
-    const bool withCredentials = !m_login.isEmpty() && !m_password64.isEmpty();
-    if (refused_by_store(m_address, withCredentials ? m_login : m_user_login))
-        return;
     {
         Settings settings;
         if (!m_login.isEmpty() && !m_password64.isEmpty())
@@ -230,8 +204,6 @@ void FavorisRegister::set_favorite(QString label)
 bool FavorisRegister::set_manual_favorite(const QString &name, const QString &login, const QString &url,
                                           const QString &url_suffix)
 {
-    if (refused_by_store(url, login))
-        return false;
     {
         Settings settings;
         const bool hasScheme = url.contains(QLatin1String("https://")) || url.contains(QLatin1String("http://"));

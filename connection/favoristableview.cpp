@@ -132,7 +132,7 @@ QModelIndex FavorisTableView::first_free_cell() const
 
 void FavorisTableView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!m_page) {
+    if (!m_page || !FavorisModel::is_card_drag(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -176,7 +176,7 @@ void FavorisTableView::dropEvent(QDropEvent *event)
     }
     stop_auto_scroll();
     auto *favoris = qobject_cast<FavorisModel *>(model());
-    if (!m_page || !favoris || m_dragged_key.isEmpty()) {
+    if (!m_page || !favoris || m_dragged_key.isEmpty() || !FavorisModel::is_card_drag(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -305,8 +305,10 @@ void FavorisTableView::startDrag(Qt::DropActions supportedActions)
     const QPointF offset = QPointF(viewport()->mapFromGlobal(QCursor::pos()) - rect.topLeft()) * 1.05;
     const QPoint hotSpot = rounded(offset + QPointF(10, 10));
     QMimeData *mime = favoris->mimeData({index});
-    if (!mime)
+    if (!mime) {
         mime = new QMimeData;
+        mime->setData(QStringLiteral("application/x-qabstractitemmodeldatalist"), QByteArray());
+    }
     m_drag_source = index;
     viewport()->repaint();
 

@@ -25,7 +25,7 @@ public:
 
     // The cell's accent: its painter's list colour, else the default blue.
     QColor accent_color(const QModelIndex &index) const;
-    // The drag picture of a card, and its hot spot for a press at `pos`.
+    // The drag picture of a card: the card at 105 % over its shadow, 10 pixels in.
     QPixmap drag_pixmap(const QModelIndex &index) const;
 
 signals:

@@ -243,6 +243,10 @@ void ServeurConnectionWidget::setFrameGeometry(int x, int y, int width, int heig
     m_paramsLine->setGeometry(590, r, 151, 32);
     m_error->setGeometry(140, r + 35, 451, 18);
 
-    m_error->setStyleSheet(QLatin1String(kErrorStyle));
-    m_error->setEnabled(false);
+    // A message on show keeps its colour: the start page lays the form out
+    // again while a check is running.
+    if (m_error->text().isEmpty()) {
+        m_error->setStyleSheet(QLatin1String(kErrorStyle));
+        m_error->setEnabled(false);
+    }
 }

@@ -1,5 +1,6 @@
 #include "titledropwidget.h"
 
+#include "favorismodel.h"
 #include "mainconnectionwidget.h"
 
 #include <QDragEnterEvent>
@@ -25,7 +26,7 @@ void TitleDropWidget::set_highlighted(bool on)
 
 void TitleDropWidget::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (dragged().isEmpty()) {
+    if (dragged().isEmpty() || !FavorisModel::is_card_drag(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -35,7 +36,7 @@ void TitleDropWidget::dragEnterEvent(QDragEnterEvent *event)
 
 void TitleDropWidget::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (dragged().isEmpty())
+    if (dragged().isEmpty() || !FavorisModel::is_card_drag(event->mimeData()))
         event->ignore();
     else
         event->acceptProposedAction();
@@ -50,7 +51,7 @@ void TitleDropWidget::dropEvent(QDropEvent *event)
 {
     set_highlighted(false);
     const QString key = dragged();
-    if (key.isEmpty()) {
+    if (key.isEmpty() || !FavorisModel::is_card_drag(event->mimeData())) {
         event->ignore();
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloadmultiitems_presentation.h"
+#include "mainconnectionwidget.h"
 #include "presentation_interface.h"
 
 #include <QList>
@@ -17,7 +18,6 @@
 class Bandeau_display;
 class BandeauConfig;
 class ExternalShortcuts;
-class MainConnectionWidget;
 class MainToolbar;
 class QAction;
 class QHBoxLayout;

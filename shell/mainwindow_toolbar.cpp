@@ -24,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QNetworkProxyFactory>
 #include <QProcess>
 #include <QPushButton>

@@ -18,8 +18,8 @@ private slots:
     void firstFavouritesOfASet();
     void keyComposition_data();
     void keyComposition();
-    void slashInKeyRefused_data();
-    void slashInKeyRefused();
+    void slashInKeyEscaped_data();
+    void slashInKeyEscaped();
     void addNeverWritesIntoAnotherFavourite();
     void handWrittenStoreReads_data();
     void handWrittenStoreReads();
@@ -121,32 +121,39 @@ void TestFavoris::keyComposition()
 
 // A "/" in the key would put the favourite inside another key's group: the
 // favourite "3-10.0.0.1-site" would read the values of login "site/admin".
-void TestFavoris::slashInKeyRefused_data()
+// The key holds "%2F" instead; the values keep the texts as typed.
+void TestFavoris::slashInKeyEscaped_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("login");
-    QTest::newRow("slash in login") << "10.0.0.1" << "site/admin";
-    QTest::newRow("trailing slash in login") << "10.0.0.1" << "site/";
-    QTest::newRow("slash in address") << "h/../network_proxy" << "u";
+    QTest::addColumn<QString>("key");
+    QTest::newRow("slash in login") << "10.0.0.1" << "site/admin" << "2-10.0.0.1-site%2Fadmin";
+    QTest::newRow("trailing slash in login") << "10.0.0.1" << "site/" << "2-10.0.0.1-site%2F";
+    QTest::newRow("address with its scheme") << "http://srv:8080" << "admin" << "2-http:%2F%2Fsrv:8080-admin";
+    QTest::newRow("climbing address") << "h/../network_proxy" << "u" << "2-h%2F..%2Fnetwork_proxy-u";
+    QTest::newRow("backslash kept") << "10.0.0.1" << "DOMAINE\\jean" << "2-10.0.0.1-DOMAINE\\jean";
 }
 
-void TestFavoris::slashInKeyRefused()
+void TestFavoris::slashInKeyEscaped()
 {
     QFETCH(QString, address);
     QFETCH(QString, login);
-    const QString message = QStringLiteral("L'adresse et l'identifiant d'un favori ne peuvent pas contenir « / ».");
-    QCOMPARE(Settings::favoris_key_error(address, login), message);
-    QCOMPARE(Settings::favoris_key_error("10.0.0.1", "DOMAINE\\jean"), QString());
+    QFETCH(QString, key);
 
-    // After a renumbering the next id is 1, the front number of this key.
-    StoreFixture::writeRawFavourite("1-10.0.0.1-site", "0");
+    StoreFixture::writeRawFavourite("1-10.0.0.1-site", "1");
     Settings settings;
-    LogCapture log;
     settings.add_favoris("Serveur", address, login, "https://h/", QString());
-    QVERIFY(log.has("[ERROR] Settings :: add favoris :: " + message));
-    QCOMPARE(settings.store().allKeys(),
-             (QStringList{"favoris/1-10.0.0.1-site/0", "favoris/1-10.0.0.1-site/2", "favoris/1-10.0.0.1-site/4"}));
+    QCOMPARE(settings.get_favoris_keys(), (QStringList{"1-10.0.0.1-site", key}));
+    QCOMPARE(settings.store().childGroups(), QStringList{"favoris"});
+    const FavorisRecord record = settings.get_favoris(key);
+    QCOMPARE(record.address, address);
+    QCOMPARE(record.login, login);
+    // The other favourite is untouched.
     QCOMPARE(settings.get_favoris("1-10.0.0.1-site").label, QStringLiteral("label 1-10.0.0.1-site"));
+    // A new endpoint keeps the same rule.
+    const QString moved = settings.set_favoris_endpoint(key, QStringLiteral("10.0.0.9"), QStringLiteral("8443"));
+    QCOMPARE(moved, QStringLiteral("2-10.0.0.9:8443-") + Settings::favoris_key_part(login));
+    QCOMPARE(settings.get_favoris(moved).login, login);
 }
 
 void TestFavoris::addNeverWritesIntoAnotherFavourite()

@@ -95,9 +95,13 @@ public:
     }
 
     // A drag of the favourite the page holds, dropped on a widget at a point.
-    static void drop(QWidget *target, const QPoint &pos)
+    static void drop(QWidget *target, const QPoint &pos, bool fromCard = true)
     {
         QMimeData mime;
+        if (fromCard)
+            mime.setData(QStringLiteral("application/x-qabstractitemmodeldatalist"), QByteArray());
+        else
+            mime.setText(QStringLiteral("/home/operateur/plan.pdf"));
         QDragEnterEvent enter(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
         QDragMoveEvent move(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);

@@ -216,8 +216,8 @@ void TestFavorisRegister::manualFavourite_data()
     QTest::addColumn<QString>("base");     // empty: nothing stored
     QTest::newRow("address alone") << QStringList{"Manuel", "192.168.1.5", "admin", "s3cret"}
                                    << "https://192.168.1.5";
-    // The address is the favourite's key in the store, where a "/" is refused.
-    QTest::newRow("with its scheme") << QStringList{"Manuel", "http://srv:8080", "admin", "s3cret"} << "";
+    QTest::newRow("with its scheme") << QStringList{"Manuel", "http://srv:8080", "admin", "s3cret"}
+                                     << "http://srv:8080";
     QTest::newRow("blanks kept") << QStringList{"Manuel", " 10.0.0.1 ", "admin", "s3cret"} << "https:// 10.0.0.1 ";
     QTest::newRow("blank password is a password") << QStringList{"Manuel", "10.0.0.2", "admin", "   "}
                                                   << "https://10.0.0.2";
@@ -245,13 +245,7 @@ void TestFavorisRegister::manualFavourite()
     const QString key = StartPageFixture::key_of(form.at(0));
     if (base.isEmpty()) {
         QVERIFY(Settings().get_favoris_keys().isEmpty());
-        if (form.at(1).contains(QLatin1Char('/'))) {
-            QTRY_COMPARE(dialogs.seen.size(), 2);
-            QCOMPARE(dialogs.seen.at(1), QStringLiteral("Favori non enregistré | L'adresse et l'identifiant d'un "
-                                                        "favori ne peuvent pas contenir « / ». | "));
-        } else {
-            QCOMPARE(dialogs.seen.size(), 1);
-        }
+        QCOMPARE(dialogs.seen.size(), 1);
         return;
     }
     QCOMPARE(dialogs.seen.size(), 1);

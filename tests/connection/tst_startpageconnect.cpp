@@ -166,6 +166,9 @@ void TestStartPageConnect::hangShowsTimeout()
     page->set_check_timeout(300);
     PageRecorder record(page);
     clickCard(QStringLiteral("Muet"));
+    // A layout pass while the check runs leaves the status as it was.
+    page->ensureUiBuilt(-1, -1, true);
+    QCOMPARE(status(page), QStringLiteral("Connexion en cours ..."));
     QVERIFY(record.waitFor(QStringLiteral("stopConnect")));
     QTest::qWait(100);
     QCOMPARE(record.lines, QStringList{"stopConnect"});

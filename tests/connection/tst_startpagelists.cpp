@@ -276,6 +276,12 @@ void TestStartPageLists::dropWithoutFavouriteDoesNothing()
     StartPageFixture::drop(table->viewport(), StartPageFixture::cell(table, 0, 0));
     StartPageFixture::drop(page->central()->findChild<QScrollArea *>()->viewport(), QPoint(5, 5));
     QCOMPARE(m_f->store().iniText(), before);
+    // A drag from another program after a press on a card moves nothing.
+    page->set_dragged_favoris(StartPageFixture::key_of(QStringLiteral("A")));
+    StartPageFixture::drop(title, title->rect().center(), false);
+    StartPageFixture::drop(table->viewport(), StartPageFixture::cell(table, 0, 0), false);
+    StartPageFixture::drop(page->central()->findChild<QScrollArea *>()->viewport(), QPoint(5, 5), false);
+    QCOMPARE(m_f->store().iniText(), before);
 }
 
 void TestStartPageLists::dragFeedback()
@@ -294,6 +300,7 @@ void TestStartPageLists::dragFeedback()
     // Over any empty cell the first free one lights up.
     page->set_dragged_favoris(StartPageFixture::key_of(QStringLiteral("N0")));
     QMimeData mime;
+    mime.setData(QStringLiteral("application/x-qabstractitemmodeldatalist"), QByteArray());
     QDragEnterEvent enter(StartPageFixture::cell(table, 1, 2), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(table->viewport(), &enter);
     QDragMoveEvent move(StartPageFixture::cell(table, 1, 2), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);

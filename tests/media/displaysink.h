@@ -4,6 +4,7 @@
 #include "new_display_thread.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -88,7 +89,7 @@ private:
             m_display->get_replay_frame_displayed();
     }
 
-    new_display_thread *m_display;
+    QPointer<new_display_thread> m_display;  // frames queued before its end arrive after it
     std::function<qint64()> m_clock;
     bool m_paint;
 };
