@@ -173,14 +173,8 @@ void JsInterface::ptz_control(const QJsonObject &m)
     Canvas *canvas = target ? target->get_canvas() : nullptr;
     if (!canvas)
         return;
-    if (!type.isEmpty() && !ptz.isEmpty()) {
-        // By name: the page's PTZ commands come with the canvas's PTZ.
-        if (canvas->metaObject()->indexOfMethod("pluginptz(QString,QString,QString)") >= 0)
-            QMetaObject::invokeMethod(canvas, "pluginptz", Q_ARG(QString, ptz), Q_ARG(QString, type),
-                                      Q_ARG(QString, sensibility));
-        else
-            logText("[INFO] JSInterface :: ptz_control :: no PTZ in this view");
-    }
+    if (!type.isEmpty() && !ptz.isEmpty())
+        canvas->pluginptz(ptz, type, sensibility);
     if (action == QLatin1String("update"))
         canvas->set_ptz_speed(JSONparser::read_real(m, QStringLiteral("ptz_pantilt_speed"), 1.0),
                               JSONparser::read_real(m, QStringLiteral("ptz_zoom_speed"), 0.5));
