@@ -173,8 +173,12 @@ void JsInterface::ptz_control(const QJsonObject &m)
     Canvas *canvas = target ? target->get_canvas() : nullptr;
     if (!canvas)
         return;
-    if (!type.isEmpty() && !ptz.isEmpty())
-        canvas->pluginptz(ptz, type, sensibility);
+    if (!type.isEmpty() && !ptz.isEmpty()) {
+        if (canvas->native_ptz_usable())
+            canvas->pluginptz(ptz, type, sensibility);
+        else
+            logText("[INFO] JSInterface :: ptz_control :: no PTZ in this view");
+    }
     if (action == QLatin1String("update"))
         canvas->set_ptz_speed(JSONparser::read_real(m, QStringLiteral("ptz_pantilt_speed"), 1.0),
                               JSONparser::read_real(m, QStringLiteral("ptz_zoom_speed"), 0.5));

@@ -47,6 +47,8 @@ class Canvas : public QWidget, public DisplayInterface
 {
     Q_OBJECT
 public:
+    // A native driver is attached and ready for the page's PTZ commands.
+    bool native_ptz_usable() const;
     explicit Canvas(QWidget *parent = nullptr);
     ~Canvas() override;
 
@@ -295,7 +297,6 @@ private:
     QRect zones_picture_rect() const;
 
     // PTZ.
-    bool native_ptz_usable() const;
     bool driver_ready() const;
     PtzCtrlWeb *web_ptz();
     void send_ptz(const QString &command, float x, float y, float z);
