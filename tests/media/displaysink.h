@@ -4,6 +4,7 @@
 #include "new_display_thread.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -88,7 +89,8 @@ private:
             m_display->get_replay_frame_displayed();
     }
 
-    new_display_thread *m_display;
+    // Pictures queued before the display thread is deleted still arrive here.
+    QPointer<new_display_thread> m_display;
     std::function<qint64()> m_clock;
     bool m_paint;
 };
