@@ -2,8 +2,9 @@
 // and MJPEG served by the simulated recorder on loopback:
 //  - time to the first decoded picture after connecting, against ffmpeg with its
 //    probing tuned down (-probesize 32 -analyzeduration 0 -fflags nobuffer);
-//  - CPU cost per frame of the whole path (receive, frame, decode, convert to
-//    BGRA), against ffmpeg decoding and converting the same frames on one thread.
+//  - CPU cost per frame of the whole path on the reader's thread (receive, frame,
+//    decode, convert to BGRA), against ffmpeg reading, decoding and converting the
+//    same frames on one thread.
 #include "korvanesim.h"
 #include "new_display_thread.h"
 #include "simvideostream.h"
@@ -17,7 +18,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,11 +33,11 @@ namespace {
 
 constexpr int kRounds = 3;
 
-double cpu_seconds()
+double thread_cpu_seconds()
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec) + u.ru_utime.tv_usec / 1e6 + double(u.ru_stime.tv_sec) + u.ru_stime.tv_usec / 1e6;
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
 }
 
 struct Result
@@ -84,14 +85,22 @@ Result reader_run(quint16 port, const QString &request, int frames)
     display->set_buffer(0);
     std::atomic<int> pictures{0};
     std::atomic<qint64> first_ns{-1};
+    // CPU time of the reader's own thread (the simulator's sending is not counted),
+    // read on that thread at the first and at the last picture.
+    std::atomic<double> cpu_first{0}, cpu_last{0};
     QElapsedTimer t;
     QObject::connect(
         display, &new_display_thread::set_display_frame, display,
         [&, display](uint8_t *, int, int w, int, QString, QString, bool, int, double, bool, AVBufferRef *) {
             if (w <= 0)
                 return;
-            if (pictures.fetch_add(1) == 0)
+            const int n = pictures.fetch_add(1) + 1;
+            if (n == 1) {
                 first_ns.store(t.nsecsElapsed());
+                cpu_first.store(thread_cpu_seconds());
+            } else if (n == frames) {
+                cpu_last.store(thread_cpu_seconds());
+            }
             display->security_unlock_display();
         },
         Qt::DirectConnection);
@@ -104,14 +113,13 @@ Result reader_run(quint16 port, const QString &request, int frames)
         Qt::DirectConnection);
     display->init_stream_parser("http", "127.0.0.1", QString::number(port), "-1", request, false, QString(), false, {},
                                 {}, false, {});
-    const double cpu0 = cpu_seconds();
     t.start();
     display->start_stream_parser();
     while (pictures.load() < frames && t.elapsed() < 30000)
         QThread::msleep(2);
-    const double cpu = cpu_seconds() - cpu0;
     r.first_ms = first_ns.load() / 1e6;
-    r.cpu_per_frame_ms = 1000 * cpu / pictures.load();
+    if (pictures.load() >= frames)
+        r.cpu_per_frame_ms = 1000 * (cpu_last.load() - cpu_first.load()) / (frames - 1);
     delete display;
     QCoreApplication::sendPostedEvents();
     return r;

@@ -11,11 +11,10 @@ find_program(XVFB_RUN xvfb-run)
 # not ours.
 # Web tests: Chromium inside the web engine frees some objects through a base
 # class of another size, which ASan would stop at, so that one check is off
-# there; and they paint with Qt Quick's software back end, since the GL driver
-# that Xvfb loads is unloaded before the leak check and its leaks could not be
-# told from ours. Under Xvfb the web engine still opens a GL context at start-up
-# (and Mesa keeps a block from its one-time set-up in the driver it unloads, a
-# stack LSan cannot walk), so those tests also run without xcb's GL integration.
+# there. Under Xvfb, Mesa's GL driver is unloaded before the leak check, and
+# what it never freed would show without a library name to suppress: web tests
+# paint with Qt Quick's software back end and leave GL to the X server
+# (indirect), so the driver never enters the test or the program it starts.
 set(LUMORA_ASAN_OPTIONS "detect_leaks=1")
 set(LUMORA_ASAN_WEB_OPTIONS "detect_leaks=1:new_delete_type_mismatch=0")
 set(LUMORA_SANITIZER_ENV
@@ -48,10 +47,8 @@ function(lumora_add_test name)
   if(LUMORA_SANITIZE)
     list(APPEND env ${LUMORA_SANITIZER_ENV})
     if(T_WEB)
-      list(APPEND env "ASAN_OPTIONS=${LUMORA_ASAN_WEB_OPTIONS}" "QT_QUICK_BACKEND=software")
-      if(T_XVFB AND XVFB_RUN)
-        list(APPEND env "QT_XCB_GL_INTEGRATION=none")
-      endif()
+      list(APPEND env "ASAN_OPTIONS=${LUMORA_ASAN_WEB_OPTIONS}" "QT_QUICK_BACKEND=software"
+                      "LIBGL_ALWAYS_INDIRECT=1")
     else()
       list(APPEND env "ASAN_OPTIONS=${LUMORA_ASAN_OPTIONS}")
     endif()

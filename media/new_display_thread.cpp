@@ -93,12 +93,12 @@ void new_display_thread::run()
     log("[INFO]", QStringLiteral("] :: buffering calculation :: out"));
     if (!m_paused.load()) {
         uninit_frames();
-        if (m_parser) {
+        if (WZStreamParser *parser = m_parser.load()) {
             if (m_parser_deleted) {
                 log("[WARN]", QStringLiteral("] :: buffering calculation :: parser is currently deleted"));
             } else {
                 log("[INFO]", QStringLiteral("] :: buffering calculation :: send stop signal to parser"));
-                m_parser->threadStop(true);
+                parser->threadStop(true);
             }
         }
     } else {

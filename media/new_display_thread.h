@@ -73,7 +73,7 @@ public:
     // The frame queue that the reader fills in paced mode.
     std::deque<Frame *> *frame_queue() { return &m_queue; }
     QMutex *queue_mutex() { return &m_queue_mutex; }
-    WZStreamParser *parser() const { return m_parser; }
+    WZStreamParser *parser() const { return m_parser.load(); }
     int get_max_list_size() const { return m_max_list_size.load(); }
     QString get_last_time_text();
     QString get_last_keyframe_time_text();
@@ -140,6 +140,7 @@ private:
     void consume(Frame *F);
     void drop(Frame *F);
     void stop_reader(bool wait_for_it);
+    void dispose_parser(WZStreamParser *parser);
     qint64 now() const { return m_now(); }
     void sleep_ms(int ms) { m_sleep(ms); }
     void log(const char *level, const QString &step) const;
@@ -151,7 +152,9 @@ private:
 
     QMutex m_queue_mutex;
     std::deque<Frame *> m_queue;
-    WZStreamParser *m_parser = nullptr;
+    // Read on the display thread, replaced on the GUI thread; a replaced reader is
+    // deleted only once neither thread can be using it (dispose_parser).
+    std::atomic<WZStreamParser *> m_parser{nullptr};
     std::atomic<int> m_max_list_size{-1};
     int m_last_sent_frame_id = -1;
     int m_scale_flags = 1024;

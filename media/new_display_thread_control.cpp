@@ -79,22 +79,22 @@ void new_display_thread::init_stream_parser(const QString &scheme, const QString
         }
         if (old) {
             old->prepare_destroy();
-            delete old;
+            dispose_parser(old);
         }
     }
     m_parser = new WZStreamParser(scheme, host, port, second_port, request, object_frames_only, codec, loop, this);
-    m_parser->set_proxy(proxy_host, proxy_port, use_proxy);
-    m_parser->set_scale_flags(m_scale_flags);
-    m_parser->set_name(m_view_name);
-    m_parser->set_token(token);
+    m_parser.load()->set_proxy(proxy_host, proxy_port, use_proxy);
+    m_parser.load()->set_scale_flags(m_scale_flags);
+    m_parser.load()->set_name(m_view_name);
+    m_parser.load()->set_token(token);
     connect(m_parser, &WZStreamParser::send_status_message, this, &new_display_thread::send_status_message);
     connect(m_parser, &WZStreamParser::can_delete, this, &new_display_thread::delete_stream_parser);
     connect(m_parser, &WZStreamParser::set_restart, this, &new_display_thread::start_stream_parser);
     connect(m_parser, &WZStreamParser::stop_display_thread, this, &new_display_thread::set_stop);
     log("[INFO]", QStringLiteral("] :: init stream parser :: codec value ") + codec);
     if (m_buffer.load() > 0) {
-        m_parser->set_buffering_mode(true);
-        m_parser->set_frame_queue(&m_queue, &m_queue_mutex);
+        m_parser.load()->set_buffering_mode(true);
+        m_parser.load()->set_frame_queue(&m_queue, &m_queue_mutex);
     }
 }
 
@@ -111,10 +111,11 @@ void new_display_thread::start_stream_parser()
         m_last_progress_time.store(now());
     if (m_last_real_image_time.load() > 0)
         m_last_real_image_time.store(now());
-    if (!m_parser)
+    WZStreamParser *const parser_now = m_parser.load();
+    if (!parser_now)
         return;
 
-    const QString request = m_parser->get_request();
+    const QString request = parser_now->get_request();
     if (request.contains(QLatin1String("playback")) || request.contains(QLatin1String("playbacksync"))) {
         QString taken;
         bool keyframe;
@@ -131,22 +132,22 @@ void new_display_thread::start_stream_parser()
             log("[INFO]", QStringLiteral("] :: start stream parser :: in playback with keyframe timestamp :: ") + taken);
         const QString rewritten = rewrite_starttime(request, taken);
         if (!rewritten.isEmpty() && rewritten != request)
-            m_parser->set_request(rewritten);
+            parser_now->set_request(rewritten);
     }
 
-    if (!m_parser->isRunning()) {
-        m_parser->start(QThread::InheritPriority);
+    if (!parser_now->isRunning()) {
+        parser_now->start(QThread::InheritPriority);
         return;
     }
     if (!on_gui_thread()) {
-        if (m_parser->wait(3000))
-            m_parser->start(QThread::InheritPriority);
+        if (parser_now->wait(3000))
+            parser_now->start(QThread::InheritPriority);
         else
             log("[ERROR]", QStringLiteral("] :: start stream parser :: parser toujours actif apres 3000ms, relance abandonnee"));
         return;
     }
     // On the GUI thread nothing waits: the reader starts again when its thread ends.
-    QPointer<WZStreamParser> parser = m_parser;
+    QPointer<WZStreamParser> parser(parser_now);
     auto started = std::make_shared<bool>(false);
     auto link = std::make_shared<QMetaObject::Connection>();
     *link = connect(parser, &QThread::finished, this, [this, parser, started, link] {
@@ -170,11 +171,12 @@ void new_display_thread::set_stop_and_restart_parser()
     m_buffering.store(true);
     m_last_real_image_time.store(0);
     m_send_error_count = 0;
-    if (!m_parser)
+    WZStreamParser *parser = m_parser.load();
+    if (!parser)
         return;
-    if (m_parser->isRunning()) {
-        m_parser->set_stream_error(true);
-        m_parser->force_libcurl_stop();
+    if (parser->isRunning()) {
+        parser->set_stream_error(true);
+        parser->force_libcurl_stop();
     } else {
         log("[WARN]", QStringLiteral("] :: set stop and restart parser :: parser arrete, relance directe"));
         QMetaObject::invokeMethod(this, "recover_stream_parser", Qt::QueuedConnection);
@@ -185,7 +187,7 @@ void new_display_thread::recover_stream_parser()
 {
     if (m_stopped.load() || !m_parser)
         return;
-    if (!m_parser->isRunning())
+    if (!m_parser.load()->isRunning())
         start_stream_parser();
     else
         log("[INFO]", QStringLiteral("] :: recover stream parser :: parser deja relance, rien a faire"));
@@ -195,17 +197,20 @@ void new_display_thread::delete_stream_parser()
 {
     log("[INFO]", QStringLiteral("] :: delete stream parser"));
     if (m_parser) {
-        if (m_parser->isRunning()) {
+        if (m_parser.load()->isRunning()) {
             log("[WARN]", QStringLiteral("] :: delete stream parser :: stream parser is running, could not delete"));
-            m_parser->threadStop(true);
-            m_parser->prepare_destroy();
-            disconnect(m_parser, nullptr, this, nullptr);
-            m_parser->self_delete();
+            WZStreamParser *parser = m_parser;
+            m_parser = nullptr;
+            parser->threadStop(true);
+            parser->prepare_destroy();
+            disconnect(parser, nullptr, this, nullptr);
+            dispose_parser(parser);  // once its thread (and the pacing loop) has ended
         } else {
             m_parser_deleted = true;
-            delete m_parser;
+            WZStreamParser *parser = m_parser;
+            m_parser = nullptr;
+            dispose_parser(parser);
         }
-        m_parser = nullptr;
     }
     if (m_paused.load())
         return;
@@ -213,18 +218,35 @@ void new_display_thread::delete_stream_parser()
     deleteLater();
 }
 
+void new_display_thread::dispose_parser(WZStreamParser *parser)
+{
+    if (!isRunning() && !parser->isRunning()) {
+        delete parser;
+        return;
+    }
+    // The pacing loop or the reader's own thread may still be using it.
+    QPointer<WZStreamParser> guard(parser);
+    QPointer<new_display_thread> self(this);
+    auto check = [guard, self] {
+        if (guard && !guard->isRunning() && !(self && self->isRunning()))
+            guard->deleteLater();
+    };
+    connect(parser, &QThread::finished, parser, check);
+    connect(this, &QThread::finished, parser, check);
+}
+
 void new_display_thread::stop_reader(bool)
 {
     if (!m_parser)
         return;
-    if (m_parser->isRunning()) {
+    if (m_parser.load()->isRunning()) {
         log("[INFO]", QStringLiteral("] :: set stop :: stream parser is running. Set Stop"));
-        m_parser->threadStop(true);
-        m_parser->force_libcurl_stop();
+        m_parser.load()->threadStop(true);
+        m_parser.load()->force_libcurl_stop();
     }
-    if (!m_parser->isRunning()) {
+    if (!m_parser.load()->isRunning()) {
         log("[INFO]", QStringLiteral("] :: set stop :: stream parser is not running. Send delete"));
-        m_parser->prepare_destroy();
+        m_parser.load()->prepare_destroy();
     }
 }
 
@@ -244,8 +266,8 @@ void new_display_thread::set_pause()
     log("[INFO]", QStringLiteral("] :: set_pause"));
     m_paused.store(true);
     if (m_parser) {
-        m_parser->threadPause();
-        m_parser->force_libcurl_stop();
+        m_parser.load()->threadPause();
+        m_parser.load()->force_libcurl_stop();
     }
 }
 
@@ -254,7 +276,7 @@ void new_display_thread::get_display_hidden(bool hidden)
     m_hidden.store(true);
     bool pause = hidden;
     if (m_parser) {
-        const QString request = m_parser->get_request();
+        const QString request = m_parser.load()->get_request();
         if (request.contains(QLatin1String("playback")) || request.contains(QLatin1String("playbacksync"))
             || request.contains(QLatin1String("wzstreammptvideo")))
             pause = false;
@@ -268,7 +290,7 @@ void new_display_thread::get_display_show()
 {
     log("[INFO]", QStringLiteral("] :: Display is visible"));
     m_hidden.store(false);
-    if (m_parser && m_parser->get_request().contains(QLatin1String("playback")))
+    if (m_parser && m_parser.load()->get_request().contains(QLatin1String("playback")))
         return;
     if (m_buffer.load() <= 0)
         start_stream_parser();
@@ -291,7 +313,7 @@ void new_display_thread::get_replay_frame_displayed_now()
     m_replay_marker_time = 0;
     log("[INFO]", QStringLiteral("] :: unwait threads"));
     if (m_parser)
-        m_parser->replay_displayed();
+        m_parser.load()->replay_displayed();
 }
 
 new_display_thread::~new_display_thread()

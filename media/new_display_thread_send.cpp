@@ -66,8 +66,8 @@ void new_display_thread::send_frame(Frame *F, AVFrame *picture, int width, int h
             m_src_height = F->get_codec_height();
             m_network_fps = F->get_fps();
             m_max_list_size.store(max_list_size_for(F->get_fps(), m_buffer.load()));
-            if (m_parser)
-                m_parser->set_max_list_size(m_max_list_size.load());
+            if (WZStreamParser *parser = m_parser.load())
+                parser->set_max_list_size(m_max_list_size.load());
         }
         // 8. First frame.
         if (m_first_frame.load())
@@ -237,8 +237,8 @@ QString new_display_thread::get_diagnostics()
                        .arg(m_network_fps, 0, 'f', 1)
                        .arg(m_send_error_count)
                        .arg(m_hidden.load() ? 1 : 0);
-    if (m_parser)
-        text += QStringLiteral(" parser{") + m_parser->get_diagnostics() + QLatin1Char('}');
+    if (WZStreamParser *parser = m_parser.load())
+        text += QStringLiteral(" parser{") + parser->get_diagnostics() + QLatin1Char('}');
     else
         text += QStringLiteral(" parser=null");
     return text;

@@ -1,9 +1,12 @@
-// The current server as a favourite: the deployment PIN, then the session
-// and the page's login data of the current tab.
+// The current server as a favourite, guarded by the deployment PIN, and the
+// manual favourite.
 #include "mainwindow.h"
 
 #include "externalpincode.h"
+#include "favorispopup.h"
+#include "favorisregister.h"
 #include "logger.h"
+#include "mainconnectionwidget.h"
 #include "tabwidget.h"
 #include "webview.h"
 #include "wztheme.h"
@@ -89,9 +92,26 @@ void MainWindow::register_favorite_from_session(QVariant result)
     logLine(QStringLiteral("[INFO] Main Window :: identifiants de session reçus (masqués) :: login %1 / mot de passe %2")
                 .arg(login.isEmpty() ? QStringLiteral("absent") : QStringLiteral("présent"),
                      password.isEmpty() ? QStringLiteral("absent") : QStringLiteral("présent")));
+
+    FavorisRegister *registration = nullptr;
+    if (!login.isEmpty() && !password.isEmpty())
+        registration = new FavorisRegister(proto, address, port, session, vpn_domain, login, password);
+    else if (!auto_key.isEmpty() && !user_login.isEmpty())
+        registration = new FavorisRegister(proto, address, port, session, vpn_domain, auto_key, hostname, user_login);
+    else
+        registration = new FavorisRegister(proto, address, port, session, vpn_domain, QString(), QString());
+    if (m_startPage)
+        connect(registration, &FavorisRegister::reload_favoris, m_startPage, &MainConnectionWidget::reloadFavoris);
+    if (!login.isEmpty() && !password.isEmpty())
+        registration->get_favorite_informations();
+    else if (!auto_key.isEmpty() && !user_login.isEmpty())
+        registration->ask_save_favorite(QString(), QString());
+    else
+        registration->get_favorite_informations();
 }
 
 void MainWindow::register_manual_favoris()
 {
     logText("[INFO] Main Window :: register_manual_favoris");
+    FavorisPopup::register_manual_favoris(m_startPage, this);
 }

@@ -17,6 +17,11 @@ bool MessageBoxWebCertificatePrompter::ask(QWidget *parent, const Question &ques
     QPushButton *accept = box.addButton(question.acceptText, QMessageBox::AcceptRole);
     QPushButton *reject = box.addButton(question.rejectText, QMessageBox::RejectRole);
     box.setDefaultButton(reject);
+    // Long answers: each button (the details one too) as wide as its whole text with the sheet's padding.
+    for (QAbstractButton *button : box.buttons()) {
+        button->ensurePolished();
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 40);
+    }
     box.exec();
     return box.clickedButton() == accept;
 }

@@ -129,8 +129,10 @@ void TabWidget::view_adjustTitle(int index)
         return;
     if (view->has_analyse_tool())
         setTabIcon(index, QIcon(kRecordIcon));
-    if (m_progress > 0 && m_progress < 100)
-        setTabText(index, QStringLiteral("%1 (%2%)").arg(view->title()).arg(m_progress));
+    // Each tab shows its own view's progress, not the last one any view reported.
+    const int progress = view->get_load_progress();
+    if (progress > 0 && progress < 100)
+        setTabText(index, QStringLiteral("%1 (%2%)").arg(view->title()).arg(progress));
     else
         setTabText(index, view->title());
 }

@@ -89,8 +89,7 @@ private:
             m_display->get_replay_frame_displayed();
     }
 
-    // Pictures queued before the display thread is deleted still arrive here.
-    QPointer<new_display_thread> m_display;
+    QPointer<new_display_thread> m_display;  // frames queued before its end arrive after it
     std::function<qint64()> m_clock;
     bool m_paint;
 };

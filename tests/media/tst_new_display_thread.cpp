@@ -28,6 +28,8 @@ private slots:
     void starttime_rewrite();
     void queue_limits_data();
     void queue_limits();
+    void display_size_data();
+    void display_size();
 };
 
 namespace {
@@ -320,6 +322,34 @@ void TestNewDisplayThread::queue_limits()
     QFETCH(int, target);
     QCOMPARE(new_display_thread::max_list_size_for(fps, buffer), max_list);
     QCOMPARE(new_display_thread::buffering_target_for(max_list), target);
+}
+
+void TestNewDisplayThread::display_size_data()
+{
+    QTest::addColumn<QList<int>>("first");   // width, height, zoom
+    QTest::addColumn<QList<int>>("second");
+    QTest::addColumn<QString>("scaler");     // the scaler's geometry afterwards
+    QTest::newRow("wanted size") << QList<int>{640, 360, 0} << QList<int>{} << "1920x1080->640x360";
+    QTest::newRow("zoom 2") << QList<int>{640, 360, 2} << QList<int>{} << "1920x1080->1280x720";
+    QTest::newRow("zoom 4 stops at the source") << QList<int>{640, 360, 4} << QList<int>{} << "1920x1080->1920x1080";
+    QTest::newRow("3 pixels or less: nothing") << QList<int>{640, 360, 0} << QList<int>{643, 357, 0}
+                                               << "1920x1080->640x360";
+    QTest::newRow("4 pixels: rebuilt") << QList<int>{640, 360, 0} << QList<int>{644, 360, 0} << "1920x1080->644x360";
+}
+
+// In direct mode a new wanted size sets the scaler up at once for the recorded source.
+void TestNewDisplayThread::display_size()
+{
+    QFETCH(QList<int>, first);
+    QFETCH(QList<int>, second);
+    QFETCH(QString, scaler);
+    Rig rig(0);
+    rig.display.set_display_size(first[0], first[1], false, first[2]);
+    rig.display.setup_scaler(1920, 1080, AV_PIX_FMT_YUV420P);
+    if (!second.isEmpty())
+        rig.display.set_display_size(second[0], second[1], false, second[2]);
+    const QString diagnostics = rig.display.get_diagnostics();
+    QVERIFY2(diagnostics.contains(" scaler=" + scaler + " "), qPrintable(diagnostics));
 }
 
 QTEST_GUILESS_MAIN(TestNewDisplayThread)

@@ -1,4 +1,5 @@
 #include "curltls.h"
+#include "http_singleton.h"
 #include "displaysink.h"
 #include "frame.h"
 #include "korvanesim.h"
@@ -40,6 +41,9 @@ private slots:
     void tls_data();
     void tls();
     void jpeg_count_matches_ffmpeg();
+    void verbose_output_masked();
+    void back_pressure_data();
+    void back_pressure();
 
 private:
     struct View
@@ -423,6 +427,87 @@ void TestWZStreamParser::jpeg_count_matches_ffmpeg()
     }
     QCOMPARE(ffmpeg_frames, 30);
     QCOMPARE(pictures, ffmpeg_frames);
+}
+
+namespace {
+QStringList g_lines;
+void capture(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_lines << message;
+}
+} // namespace
+
+// libcurl's verbose lines reach the log through the logger, the token masked.
+void TestWZStreamParser::verbose_output_masked()
+{
+    CURL *curl = curl_easy_init();
+    const QByteArray url = m_sim->httpsUrl("/wzstream").toString().toLatin1() + "?status=404";
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    CurlTls::apply(curl, "https", "127.0.0.1", m_sim->httpsPort());
+    CurlTls::set_verbose(curl, true, "Test");
+    curl_slist *headers = curl_slist_append(nullptr, "x-auth-token: s3cr3t-t0ken");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char *, size_t a, size_t b, void *) { return a * b; });
+    Http_singleton::instance()->set_log_level(1);
+    g_lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(capture);
+    const CURLcode result = curl_easy_perform(curl);
+    qInstallMessageHandler(previous);
+    Http_singleton::instance()->set_log_level(0);
+    CurlTls::release(curl);
+    curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
+    QCOMPARE(int(result), int(CURLE_OK));
+    const QString all = g_lines.join('\n');
+    QVERIFY(all.contains("[DEBUG] Test :: curl :: > x-auth-token: ***"));
+    QVERIFY(all.contains("< HTTP/1.1 404"));
+    QVERIFY(!all.contains("s3cr3t"));
+}
+
+void TestWZStreamParser::back_pressure_data()
+{
+    QTest::addColumn<QString>("stream");
+    QTest::addColumn<int>("queue");  // what the queue holds once the reader is held back
+    QTest::addColumn<bool>("waits");
+    // Limit 4: a part waits while the queue holds more; key frames do not wait,
+    // up to a ceiling of twice the limit (at least 6).
+    QTest::newRow("key frames only: the ceiling") << "codec=jpeg" << 8 << false;
+    QTest::newRow("one key frame in 25: waits, then drops") << "codec=h264&gop=25" << 5 << true;
+}
+
+// A queue that nobody empties holds the reader back, and stays bounded.
+void TestWZStreamParser::back_pressure()
+{
+    QFETCH(QString, stream);
+    QFETCH(int, queue);
+    QFETCH(bool, waits);
+    std::deque<Frame *> frames;
+    QMutex mutex;
+    WZStreamParser reader("http", "127.0.0.1", QString::number(m_sim->httpPort()), "-1",
+                          "/wzstream?paced=0&" + stream, false, QString(), false, nullptr);
+    const auto cleanup = qScopeGuard([&] {
+        reader.threadStop(false);
+        reader.wait();
+        for (Frame *f : frames)
+            delete f;
+        frames.clear();
+    });
+    reader.set_export_mode(true);
+    reader.set_max_list_size(4);
+    reader.set_frame_queue(&frames, &mutex);
+    reader.start();
+    auto length = [&] {
+        QMutexLocker lock(&mutex);
+        return int(frames.size());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(reader.get_drops() >= 1, 5000);
+    QCOMPARE(length(), queue);
+    QCOMPARE(reader.get_waits() >= 40, waits);
+    QElapsedTimer stopping;
+    stopping.start();
+    reader.threadStop(false);
+    QVERIFY(reader.wait(2000));
+    QVERIFY(stopping.elapsed() < 1200);  // a stop ends the waiting at once
 }
 
 QTEST_GUILESS_MAIN(TestWZStreamParser)

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <memory>
@@ -29,6 +30,8 @@ private slots:
     void migration();
     void saveWorkspace_data();
     void saveWorkspace();
+    void registerFavourite_data();
+    void registerFavourite();
 
 private:
     QString server() const { return m_sim->httpUrl().toString(QUrl::StripTrailingSlash); }
@@ -195,6 +198,46 @@ void TestMainWindowConnection::saveWorkspace()
     QCOMPARE(saved.appUuid.size(), 32);
     QVERIFY(saved.appTerminal.contains(QStringLiteral(" - ")));
     QVERIFY(saved.positionText.contains("\"tabs\":[{\"tab_url\":\"/index.php\"}]"));
+}
+
+void TestMainWindowConnection::registerFavourite_data()
+{
+    QTest::addColumn<QString>("userJsonData");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("login and password of the page")
+        << "{\"user_login\": \"op\", \"user_pass64\": \"c2VjcmV0\"}" << "login présent / mot de passe présent";
+    QTest::newRow("login only") << "{\"user_login\": \"op\"}" << "login présent / mot de passe absent";
+    QTest::newRow("not JSON") << "pas du JSON" << "login absent / mot de passe absent";
+}
+
+void TestMainWindowConnection::registerFavourite()
+{
+    QFETCH(QString, userJsonData);
+    QFETCH(QString, logged);
+    SimWebPages::Settings settings = m_pages->settings();
+    settings.userJsonData = userJsonData;
+    settings.sessionAutoKey.clear(); // no auto key: the page's data or nothing
+    m_pages->setSettings(settings);
+    MainWindow *window = sessionWindow();
+    QVERIFY(window);
+
+    // The registration's own questions that follow the server's answer are closed unanswered.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    closer.start(50);
+
+    // No deployment PIN: straight to the registration, which asks the server.
+    LogCapture log;
+    window->check_register_favorite();
+    QVERIFY(m_sim->waitForRequest(QStringLiteral("/cgi-bin/wzapictrl"), 10000));
+    QCOMPARE(m_sim->lastRequest(QStringLiteral("/cgi-bin/wzapictrl"))->value("wzctrl"), QStringLiteral("systemversion"));
+    QCOMPARE(log.count(QStringLiteral("[INFO] Main Window :: check_register_favorite  : no pin code")), 1);
+    QCOMPARE(log.count(QStringLiteral("identifiants de session reçus (masqués) :: ") + logged), 1);
+    QVERIFY(!log.has(QStringLiteral("c2VjcmV0")));
+    QTest::qWait(500);
 }
 
 int main(int argc, char **argv)

@@ -20,6 +20,7 @@ class TestWebViewWindows : public QObject
 private slots:
     void initTestCase();
     void pageOpensTabAndPopup();
+    void eachTabItsOwnProgress();
 
 private:
     QVariant eval(WebView *view, const QString &script);
@@ -91,6 +92,30 @@ void TestWebViewWindows::pageOpensTabAndPopup()
     QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), 10000);
 
     delete window;
+}
+
+void TestWebViewWindows::eachTabItsOwnProgress()
+{
+    MainWindow window;
+    TabWidget *tabs = window.get_tab_widget();
+    WebView *loading = tabs->createBackgroundTab(false, QString(), false);
+    WebView *done = tabs->createBackgroundTab(false, QString(), false);
+    // Wired as the window wires its server tabs.
+    for (WebView *view : {loading, done}) {
+        connect(view, &QWebEngineView::loadProgress, tabs, &TabWidget::view_setProgress);
+        connect(view, &QWebEngineView::loadFinished, tabs, &TabWidget::view_finishLoading);
+    }
+    emit loading->loadProgress(30);
+    emit done->loadProgress(70);
+    emit done->loadFinished(true);
+    QVERIFY(tabs->tabText(tabs->indexOf(loading)).endsWith(QStringLiteral(" (30%)")));
+    QVERIFY(!tabs->tabText(tabs->indexOf(done)).contains(QLatin1Char('%')));
+    // Adjusting a tab again keeps its own figure, whatever another tab reported last.
+    tabs->view_adjustTitle(tabs->indexOf(loading));
+    QVERIFY(tabs->tabText(tabs->indexOf(loading)).endsWith(QStringLiteral(" (30%)")));
+    emit loading->loadProgress(45);
+    tabs->view_adjustTitle(tabs->indexOf(done));
+    QVERIFY(!tabs->tabText(tabs->indexOf(done)).contains(QLatin1Char('%')));
 }
 
 int main(int argc, char *argv[])
