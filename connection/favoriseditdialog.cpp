@@ -1,5 +1,6 @@
 #include "favoriseditdialog.h"
 
+#include "fusionstyle.h"
 #include "http_singleton.h"
 #include "wztheme.h"
 
@@ -13,8 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QVBoxLayout>
 
 namespace {
@@ -172,11 +171,7 @@ void FavorisEditDialog::build(const FavorisEditData &data)
     layout->addSpacing(6);
     m_group = new QComboBox(this);
     m_group->setFixedHeight(32);
-    // setStyle does not take the style: the widget owns it as a child.
-    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
-        fusion->setParent(m_group);
-        m_group->setStyle(fusion);
-    }
+    m_group->setStyle(FusionStyle::shared());
     m_group->addItem(QObject::tr("Aucune"), QString());
     for (const QString &group : data.groups)
         m_group->addItem(group, group);

@@ -6,6 +6,7 @@
 #include "favorisitemdelegate.h"
 #include "favorismodel.h"
 #include "favoristableview.h"
+#include "fusionstyle.h"
 #include "logger.h"
 #include "settings.h"
 #include "titledropwidget.h"
@@ -17,8 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -161,11 +160,7 @@ void MainConnectionWidget::build_group(const QString &group_name)
 
     auto *table = new FavorisTableView(this);
     table->set_group_name(group_name);
-    // setStyle does not take the style: the widget owns it as a child.
-    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
-        fusion->setParent(table);
-        table->setStyle(fusion);
-    }
+    table->setStyle(FusionStyle::shared());
     table->setStyleSheet(table_style_sheet(QStringLiteral("rgba(0, 0, 0, 0)")));
     table->setToolTip(QString());
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
