@@ -148,8 +148,8 @@ SimDownloads::SimDownloads(KorvaneSim &sim) : m_state(std::make_shared<State>())
     const QByteArray second = recording(2, 33000);
     addFile(QStringLiteral("1_20240305_143012.wzvideo"), first);
     addFile(QStringLiteral("1_20240305_143512.wzvideo"), second);
-    addFile(defaultArchiveName(), tar({{QStringLiteral("2024-03-05/143000/1_20240305_143012.wzvideo"), first},
-                                       {QStringLiteral("2024-03-05/143500/1_20240305_143512.wzvideo"), second}}));
+    addFile(defaultArchiveName(), tar({{QStringLiteral("1_20240305_143012.wzvideo"), first},
+                                       {QStringLiteral("1_20240305_143512.wzvideo"), second}}));
 
     const std::shared_ptr<State> state = m_state;
     sim.addStreamRoute("GET", QStringLiteral("/wzdownload/*"),

@@ -22,7 +22,8 @@ class KorvaneSim;
 //   rate=N          at most N bytes a second
 //   stall=N         N bytes, then silence with the connection open
 //   close=N         N bytes, then the connection closes
-// At install a ".wztar" archive of two recordings is made and served.
+// At install two recordings and a ".wztar" archive holding both (by their
+// names: it unpacks in its own time folder) are made and served.
 class SimDownloads
 {
 public:
