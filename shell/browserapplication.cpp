@@ -1,4 +1,5 @@
 #include "browserapplication.h"
+#include "canvas.h"
 #include "commandline.h"
 
 #include "connectiontest.h"
@@ -14,6 +15,7 @@
 
 #include <QFileDialog>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QSysInfo>
 #include <QTimer>
@@ -48,6 +50,15 @@ BrowserApplication::BrowserApplication(int &argc, char **argv) : QApplication(ar
     // Certificate questions of the network layer open over the current main window.
     static MessageBoxSslPrompter prompter([] { return static_cast<QWidget *>(instance()->getWindow()); });
     NetworkAccessManager::setPrompter(&prompter);
+
+    // Snapshot uploads of the video views go through the program's network
+    // access, so that its TLS policy and proxy apply.
+    Canvas::set_upload_network_access([] {
+        static QPointer<NetworkAccessManager> manager;
+        if (!manager)
+            manager = new NetworkAccessManager(instance());
+        return static_cast<QNetworkAccessManager *>(manager.data());
+    });
 
     // Favourites export and import ask for their file over the current main window.
     Settings::set_file_prompts(

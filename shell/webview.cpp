@@ -1,9 +1,14 @@
 #include "webview.h"
 
 #include "analysetools.h"
+#include "browserapplication.h"
+#include "mainwindow.h"
+#include "tabbar.h"
+#include "tabwidget.h"
 #include "jsinterface.h"
 #include "logger.h"
 #include "plugincontroller.h"
+#include "sessionredirect.h"
 #include "webpage.h"
 #include "wztheme.h"
 
@@ -15,6 +20,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QToolBar>
 #include <QUrlQuery>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -201,17 +207,8 @@ QUrl WebView::redirect_url(const QUrl &url, const QString &session_id)
     QString server = url.scheme() + QStringLiteral("://") + url.authority();
     if (url.port() != -1 && !url.authority().contains(QLatin1Char(':')))
         server += QLatin1Char(':') + QString::number(url.port());
-    QString target = url.path(QUrl::FullyDecoded);
-    if (!url.query().isEmpty())
-        target += QLatin1Char('?') + url.query();
-    const QByteArray base64 = target.toUtf8().toBase64();
-    // Both values percent-encoded: a Base64 "+" or "/" and any character of the
-    // session id stay inside their own field.
-    const QString query = QStringLiteral("PHPSESSID=")
-                          + QString::fromLatin1(QUrl::toPercentEncoding(session_id))
-                          + QStringLiteral("&REDIRECTION=")
-                          + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(base64)));
-    return QUrl(server + QStringLiteral("/bin/wzredirect.php?") + query, QUrl::StrictMode);
+    // One writer of the address for the tabs and the view.
+    return QUrl(SessionRedirect::address(server, session_id, SessionRedirect::page_of(url)), QUrl::StrictMode);
 }
 
 void WebView::do_redirect(QUrl target)
@@ -283,6 +280,25 @@ void WebView::unload_video_plugin(int id)
     m_pluginController->destroy_video_plugin(id);
     logLine(QStringLiteral("[INFO] Web View :: unload video plugin :: count ")
             + QString::number(m_pluginController->video_plugin_count()));
+}
+
+bool WebView::page_origin(QRect *origin) const
+{
+    auto *tabs = qobject_cast<TabWidget *>(m_tabWidget);
+    MainWindow *window = tabs ? tabs->get_main_window() : nullptr;
+    if (!window)
+        return false;
+    const QRect g = window->geometry();
+    int top = g.top();
+    BrowserApplication *app = BrowserApplication::instance();
+    if (MainWindow *current = app ? app->getWindow() : nullptr) {
+        if (TabBar *bar = current->get_tab_widget()->tab_bar())
+            top += bar->height();
+        if (QToolBar *urls = current->get_url_toolbar(); urls && urls->isVisible())
+            top += urls->height();
+    }
+    *origin = QRect(QPoint(g.left(), top), QPoint(g.right(), g.bottom()));
+    return true;
 }
 
 void WebView::remove_all_video_plugins()

@@ -1,12 +1,19 @@
 #include "../support/logcapture.h"
 #include "browserapplication.h"
+#include "downloadmanager.h"
+#include "http_singleton.h"
 #include "korvanesim.h"
 #include "mainwindow.h"
 #include "simwebpages.h"
 #include "tabwidget.h"
 #include "webview.h"
 
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <memory>
@@ -22,6 +29,7 @@ private slots:
     void init();
     void title_data();
     void title();
+    void ownProgress();
     void emptyTitleKept();
     void loginIcon();
     void reload_data();
@@ -29,6 +37,8 @@ private slots:
     void showUrlLogged();
     void windowEvents_data();
     void windowEvents();
+    void download_data();
+    void download();
 
 private:
     WebView *openTab(const QString &path);
@@ -92,9 +102,28 @@ void TestTabWidgetPageEvents::title()
     // The server tab's own progress signal.
     emit view->loadProgress(progress);
     QCOMPARE(m_tabs->tabText(index), text);
-    // A report from no tab lands on the current tab.
-    m_tabs->view_setProgress(progress);
+    // A report from no tab lands on the current tab, which keeps its own view's progress.
+    m_tabs->view_setProgress(progress == 50 ? 60 : 50);
     QCOMPARE(m_tabs->tabText(index), text);
+}
+
+void TestTabWidgetPageEvents::ownProgress()
+{
+    WebView *first = openTab(QStringLiteral("/index.php"));
+    WebView *second = openTab(QStringLiteral("/main.php"));
+    const int a = m_tabs->indexOf(first);
+    const int b = m_tabs->indexOf(second);
+    QTRY_COMPARE(m_tabs->tabText(a), QStringLiteral("Korvane simulé"));
+    emit first->loadProgress(40);
+    emit second->loadProgress(70);
+    QCOMPARE(m_tabs->tabText(a), QStringLiteral("Korvane simulé (40%)"));
+    QCOMPARE(m_tabs->tabText(b), QStringLiteral("Korvane simulé (70%)"));
+    // The second view ends; the first is still at its own 40 %.
+    emit second->loadFinished(true);
+    m_tabs->setCurrentIndex(a);
+    m_tabs->view_setProgress(100);
+    QCOMPARE(m_tabs->tabText(a), QStringLiteral("Korvane simulé (40%)"));
+    QCOMPARE(m_tabs->tabText(b), QStringLiteral("Korvane simulé"));
 }
 
 void TestTabWidgetPageEvents::emptyTitleKept()
@@ -210,6 +239,76 @@ void TestTabWidgetPageEvents::windowEvents()
     // A view without overlays is left as it is by the unload of video plugins.
     m_tabs->event_window_unload_video_plugins();
     QVERIFY(!current->is_need_reload());
+}
+
+void TestTabWidgetPageEvents::download_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("choose");
+    QTest::addColumn<bool>("kiosk");
+    QTest::addColumn<int>("serverRequests"); // requests of the address the server saw
+    QTest::newRow("file dialog cancelled") << "/files/export.txt" << false << false << 1;
+    QTest::newRow("engine download handed over") << "/files/export.txt" << true << false << 1;
+    QTest::newRow("wzdownload fetched by the manager") << "/cgi-bin/wzdownload" << true << false << 2;
+    QTest::newRow("kiosk mode: not handled") << "/files/export.txt" << true << true << 1;
+}
+
+void TestTabWidgetPageEvents::download()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, choose);
+    QFETCH(bool, kiosk);
+    QFETCH(int, serverRequests);
+    m_sim->addRoute("GET", QStringLiteral("/cgi-bin/wzdownload"), [](const SimRequest &) {
+        SimResponse response = SimResponse::text("enregistrement\n", 200, "application/octet-stream");
+        response.setHeader("Content-Disposition", "attachment; filename=\"rec.bin\"");
+        return response;
+    });
+    WebView *view = openTab(QStringLiteral("/index.php"));
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("choisi.bin"));
+    int dialogs = 0;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        ++dialogs;
+        if (choose) {
+            dialog->setDirectory(folder.path());
+            dialog->selectFile(target);
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(QFileInfo(target).fileName());
+            static_cast<QDialog *>(dialog)->accept();
+        } else {
+            dialog->reject();
+        }
+    });
+    answer.start(50);
+    Http_singleton::instance()->set_kiosk_mode(kiosk);
+    LogCapture log;
+    m_sim->clearRequests();
+    view->load(QUrl(m_sim->httpUrl(path)));
+    QVERIFY(m_sim->waitForRequest(path, 10000));
+    if (kiosk) {
+        QTest::qWait(1000);
+        Http_singleton::instance()->set_kiosk_mode(false);
+        QCOMPARE(dialogs, 0);
+        QVERIFY(!log.has(QStringLiteral("[INFO] TabWidget :: download Requested :: ")));
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs, 1, 10000);
+    if (!choose) {
+        QTRY_VERIFY(log.has(QStringLiteral("[INFO] TabWidget :: download Requested :: cancel")));
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(target));
+        return;
+    }
+    QTRY_VERIFY(log.has(QStringLiteral("[INFO] TabWidget :: download Requested :: selected : ") + target));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target) && QFileInfo(target).size() > 0, 10000);
+    QTRY_COMPARE(m_sim->requestCount(path), serverRequests);
+    QVERIFY(BrowserApplication::getDownloadManager()->isVisible());
+    BrowserApplication::getDownloadManager()->hide();
 }
 
 int main(int argc, char **argv)
