@@ -2,21 +2,21 @@
 
 #include "jsonparser.h"
 #include "logger.h"
+#include "pageinput.h"
 #include "pagehost.h"
 #include "plugincontroller.h"
 
-namespace {
-
-// The page-to-native kinds, in dispatch order.
-const char *const kMessageTypes[] = {
-    "video_overlay_load", "video_overlay_unload", "video_overlay_hide", "video_overlay_show",
-    "video_overlay_snapshot", "raw_video_download", "archive_download", "wzdata_direct_download",
-    "video_export", "get_browsers_list", "http_redirection", "video_control", "ptz_control",
-    "audio_play", "audio_stream_playing", "audio_recording", "joystick_control",
-    "external_keypad", "active_session_windows", "set_url_to_window", "video_plugins_position",
-};
-
-} // namespace
+const QStringList &JsInterface::message_types()
+{
+    static const QStringList types = {
+        "video_overlay_load", "video_overlay_unload", "video_overlay_hide", "video_overlay_show",
+        "video_overlay_snapshot", "raw_video_download", "archive_download", "wzdata_direct_download",
+        "video_export", "get_browsers_list", "http_redirection", "video_control", "ptz_control",
+        "audio_play", "audio_stream_playing", "audio_recording", "joystick_control",
+        "external_keypad", "active_session_windows", "set_url_to_window", "video_plugins_position",
+    };
+    return types;
+}
 
 JsInterface::JsInterface(QObject *parent)
     : QObject(parent), m_view(dynamic_cast<PageHost *>(parent))
@@ -71,14 +71,14 @@ void JsInterface::log(const QString &str)
 {
     if (!page_allowed("log"))
         return;
-    logLine(QStringLiteral("[INFO] JSInterface :: LOG value (string) ") + str);
+    logLine(QStringLiteral("[INFO] JSInterface :: LOG value (string) ") + PageInput::log_text(str));
 }
 
 void JsInterface::mesg(const QString &str)
 {
     if (!page_allowed("mesg"))
         return;
-    logLine(QStringLiteral("[INFO] JSInterface :: MESG value (string) ") + str);
+    logLine(QStringLiteral("[INFO] JSInterface :: MESG value (string) ") + PageInput::log_text(str));
 }
 
 void JsInterface::mesg(const QJsonObject &str)
@@ -89,12 +89,39 @@ void JsInterface::mesg(const QJsonObject &str)
     const QString type = parser.get_mesg_type(str);
     if (type.isEmpty())
         return;
-    for (const char *name : kMessageTypes) {
-        if (type != QLatin1String(name))
-            continue;
-        // The handlers of each kind come with their features.
+    switch (message_types().indexOf(type)) {
+    case 0:
+        overlay_load(str);
+        return;
+    case 1:
+    case 2:
+    case 3:
+        overlay_unload_hide_show(message_types().indexOf(type), str);
+        return;
+    case 4:
+        overlay_snapshot(str);
+        return;
+    case 11:
+        video_control(str);
+        return;
+    case 12:
+        ptz_control(str);
+        return;
+    case 20:
+        plugins_position(str);
+        return;
+    case -1:
+        logLine(QStringLiteral("[ERROR] JSInterface :: Unknown type ") + PageInput::log_text(type));
+        return;
+    default:
+        // The handlers of the other kinds come with their features.
         logLine(QStringLiteral("[INFO] JSInterface :: ") + type + QStringLiteral(" :: no handler"));
         return;
     }
-    logLine(QStringLiteral("[ERROR] JSInterface :: Unknown type ") + type);
+}
+
+QString JsInterface::server_base() const
+{
+    return m_view->get_server_proto() + QStringLiteral("://") + m_view->get_server_address()
+           + QLatin1Char(':') + m_view->get_server_port();
 }

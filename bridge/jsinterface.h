@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class PageHost;
 
@@ -22,6 +23,12 @@ public:
 
     void send_state(const QString &type, const QString &state);
 
+    // The page-to-native kinds, in dispatch order.
+    static const QStringList &message_types();
+    // url with its last "starttime" part set to the reload time as
+    // yyyyMMddHHmmss; the empty text when nothing is to be rewritten.
+    static QString rewrite_starttime(const QString &url, const QString &reload_timestamp);
+
 signals:
     void signalmesg(const QJsonObject &message);
 
@@ -37,6 +44,14 @@ public:
 
 private:
     bool page_allowed(const char *step) const;
+    QString server_base() const;
+
+    void overlay_load(const QJsonObject &m);
+    void overlay_unload_hide_show(int kind, const QJsonObject &m);
+    void overlay_snapshot(const QJsonObject &m);
+    void video_control(const QJsonObject &m);
+    void ptz_control(const QJsonObject &m);
+    void plugins_position(const QJsonObject &m);
 
     PageHost *m_view = nullptr;
 };

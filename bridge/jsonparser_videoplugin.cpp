@@ -3,6 +3,7 @@
 #include "jsonparser.h"
 
 #include "logger.h"
+#include "pageinput.h"
 #include "videoplugin.h"
 
 #include <QJsonValue>
@@ -170,8 +171,9 @@ VideoPlugin *JSONparser::create_video_plugin(const QJsonObject &message, const Q
         plugin->set_best_stream_resolution(best_resolution);
         plugin->set_best_stream_id(best_id);
         logLine(QStringLiteral("[INFO] JSONparser :: create_video_plugin :: best stream detected :: id=")
-                + QString::number(best_id) + QStringLiteral(" codec=") + best_codec
-                + QStringLiteral(" res=") + best_resolution + QStringLiteral(" url=") + best_url);
+                + QString::number(best_id) + QStringLiteral(" codec=") + PageInput::log_text(best_codec)
+                + QStringLiteral(" res=") + PageInput::log_text(best_resolution) + QStringLiteral(" url=")
+                + PageInput::log_text(best_url));
     }
     return plugin;
 }

@@ -8,6 +8,7 @@
 #include <QList>
 
 class AudioStream;
+class QTimer;
 class VideoPlugin;
 
 // The native overlays of one web view, keyed by the page's video_id (ascending),
@@ -32,6 +33,14 @@ public:
     void hide_all_plugins();
     void show_all_plugins();
     bool has_fullscreen_plugin() const;
+    bool is_plugin_window_active() const;
+    VideoPlugin *get_shadow(int id) const { return shadows.value(id, nullptr); }
+    bool has_best_stream_timer(int id) const { return best_stream_timers.contains(id); }
+    void cancel_best_stream_timeout(int id);
+    void destroy_best_stream_plugin(int id);
+
+    // How long a high-definition shadow has to show its first picture.
+    static constexpr int best_stream_timeout_ms = 3000;
 
     void set_reload_timestamp(const QString &timestamp) { reload_timestamp = timestamp; }
     QString get_reload_timestamp() const { return reload_timestamp; }
@@ -49,10 +58,19 @@ public:
 
 public slots:
     void clean_audio_stream();
+    void dump_memstats() {}
+    void on_plugin_entered_fullscreen(int video_id);
+    void on_plugin_exited_fullscreen(int video_id);
+    void on_best_stream_ready(int video_id);
+    void on_hd_shadow_exited_fullscreen(int video_id);
     void restart_audio_stream();
 
 private:
+    void on_best_stream_timeout(int video_id);
+
     QMap<int, VideoPlugin *> plugins;
+    QMap<int, VideoPlugin *> shadows;
+    QMap<int, QTimer *> best_stream_timers;
     QString reload_timestamp;
     bool ever_held = false;
 };

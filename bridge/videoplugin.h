@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QImage>
 #include <QRect>
 #include <QString>
 
@@ -19,15 +20,35 @@ public:
                 int video_id, double height, double width, double left, double top, int videoport);
     ~VideoPlugin() override;
 
-    // Creates the canvas as a frameless window placed at the page's left and top
-    // inside tab_geometry (screen coordinates).
-    void create_and_set_display(QWidget *parent, const QRect &tab_geometry, bool show);
+    // Creates the canvas as a frameless top-level window placed at the page's
+    // left and top inside tab_geometry (screen coordinates), fills its
+    // parameters and wires its signals. false, without a canvas, when the
+    // page's geometry is refused (not finite or outside the int range).
+    bool create_and_set_display(QWidget *parent, const QRect &tab_geometry, bool show);
     DisplayInterface *get_display() const;
     Canvas *get_canvas() const { return canvas; }
+    bool has_best_stream() const { return !best_videostream_url.isEmpty(); }
     bool show_display();
     bool hide_display();
+    bool is_hidden() const;
+    bool is_active_window() const;
     bool move_display(int x, int y);
+    bool resize_display(int w, int h);
     bool stop_display();
+    bool is_stream_started() const;
+    qint64 get_window_id() const;
+    bool set_digital_zoom(int level, double x, double y);
+    double get_zoom_center_x() const;
+    double get_zoom_center_y() const;
+    int get_zoom_level() const;
+    void request_snapshot(const QString &session, const QString &upload_uri);
+    void request_snapshot_full(const QString &session, const QString &upload_uri);
+    void apply_stream_parameters(bool start);
+    // A new overlay on the best stream, not displayed; null without one.
+    VideoPlugin *create_best_stream_shadow() const;
+
+    // The window flags of an overlay canvas on the given platform.
+    static Qt::WindowFlags window_flags(const QString &platform);
 
     void set_eventsnapshoturl(const QString &value) { eventsnapshoturl = value; }
     void set_overlaytext(const QString &value) { overlaytext = value; }
@@ -36,14 +57,14 @@ public:
     void set_eventtype(const QString &value) { eventtype = value; }
     void set_eventurl(const QString &value) { eventurl = value; }
     void set_session_id(const QString &value) { session_id = value; }
-    void set_videoinfos(bool value) { videoinfos = value; }
-    void set_aspect_ratio(bool value) { aspect_ratio = value; }
-    void set_zoom(bool value) { zoom = value; }
-    void set_videobuffer(int value) { videobuffer = value; }
+    void set_videoinfos(bool value);
+    void set_aspect_ratio(bool value);
+    void set_zoom(bool value);
+    void set_videobuffer(int value);
     void set_videoloop(bool value) { videoloop = value; }
     void set_fullscreen_enable(bool value) { fullscreen_enable = value; }
     void set_dewarp360_enable(bool value) { dewarp360_enable = value; }
-    void set_send_timestamp(bool value) { send_timestamp = value; }
+    void set_send_timestamp(bool value) { send_timestamp_enabled = value; }
     void set_ptz_adaptative_vector(bool value) { ptz_adaptative_vector = value; }
     void set_videoquality(int value) { videoquality = value; }
     void set_ptz_speeds(double pantilt, double zoom_speed);
@@ -57,6 +78,13 @@ public:
     void set_best_stream_codec(const QString &value) { best_stream_codec = value; }
     void set_best_stream_resolution(const QString &value) { best_stream_resolution = value; }
     void set_best_stream_id(int value) { best_stream_id = value; }
+    void set_auth_token(const QString &value);
+    void set_codec(const QString &value);
+    void set_ip(const QString &value);
+    void set_proto(const QString &value);
+    void set_videoport(int value);
+    void set_url(const QString &new_url);
+    void set_video_id(int value) { video_id = value; }
 
     QString get_codec() const { return codec; }
     QString get_ip() const { return ip; }
@@ -75,6 +103,7 @@ public:
     QString get_eventtype() const { return eventtype; }
     QString get_eventurl() const { return eventurl; }
     QString get_session_id() const { return session_id; }
+    QString get_auth_token() const { return auth_token; }
     bool is_videoinfos() const { return videoinfos; }
     bool is_aspect_ratio() const { return aspect_ratio; }
     bool is_zoom() const { return zoom; }
@@ -82,7 +111,7 @@ public:
     bool is_videoloop() const { return videoloop; }
     bool is_fullscreen_enable() const { return fullscreen_enable; }
     bool is_dewarp360_enable() const { return dewarp360_enable; }
-    bool is_send_timestamp() const { return send_timestamp; }
+    bool is_send_timestamp() const { return send_timestamp_enabled; }
     bool is_ptz_adaptative_vector() const { return ptz_adaptative_vector; }
     int get_videoquality() const { return videoquality; }
     double get_ptz_pantilt_speed() const { return ptz_pantilt_speed; }
@@ -110,8 +139,24 @@ public:
 
 signals:
     void send_mesg(const QJsonObject &message);
+    void snapshot_full(QString session, QString upload_uri);
+    void snapshot(QString session, QString upload_uri);
+    void send_hide_all_plugins();
+    void send_show_all_plugins();
+    void send_timestamp(int video_id, QString timestamp);
+    void emit_double_clic(QString a, QString b, QString c, QString d);
+    void stream_ready();
+    void entered_fullscreen();
+    void exited_fullscreen();
 
 public slots:
+    void wztimestampupdate_javascript(QString timestamp, QString fps, QString speed);
+    void wzsnapshot_javascript(QString text, QImage image);
+    void wzchange_cameraid_javascript(int plugin_id, int camera_id);
+    void get_status_message(QString message);
+    void send_clic_event(QString name, int x, int y, int value);
+    void hide_all_plugins();
+    void show_all_plugins();
     void wzsendmove_javascript(const QString &event_type);
 
 private:
@@ -119,6 +164,8 @@ private:
     void release_display();
 
     Canvas *canvas = nullptr;
+    // The canvas's parameter block, set and cleared with it.
+    DisplayInterface *display = nullptr;
     QString codec;
     QString ip;
     QString proto;
@@ -141,6 +188,7 @@ private:
     double direct_zoomspeed_ratio = 0;
     QString ptz_channel = QStringLiteral("0");
     QString session_id;
+    QString auth_token;
     int video_id;
     int videoport;
     int videobuffer = -1;
@@ -148,7 +196,7 @@ private:
     double ptz_pantilt_speed = 1.0;
     double ptz_zoom_speed = 0.5;
     double height, width, left, top;
-    bool send_timestamp = false;
+    bool send_timestamp_enabled = false;
     bool videoloop = false;
     bool zoom = false;
     bool fullscreen_enable = true;

@@ -4,6 +4,8 @@
 #include "http_singleton.h"
 #include "logger.h"
 #include "nativeptzinterface.h"
+#include "ptzctrlweb.h"
+#include "wzscaler.h"
 #include "new_display_thread.h"
 #include "shape.h"
 
@@ -15,7 +17,6 @@
 
 #include <memory>
 
-#include "jsonparser.h"
 
 Canvas::Canvas(QWidget *parent) : QWidget(parent, Qt::WindowFlags())
 {
@@ -26,6 +27,9 @@ Canvas::Canvas(QWidget *parent) : QWidget(parent, Qt::WindowFlags())
     resize_timer->setSingleShot(true);
     connect(resize_timer, &QTimer::timeout, this, &Canvas::resizeDone);
     connect(ending_timer, &QTimer::timeout, this, &Canvas::timerEnding);
+    hold_timer = new QTimer(this);
+    wheel_timer = new QTimer(this);
+    zones_rect = QRect(QPoint(0, 0), QPoint(-1, -1));
     raise_live_count();
     setStyleSheet(QStringLiteral("background-color: black;"));
 }
@@ -47,6 +51,19 @@ Canvas::~Canvas()
         delete resize_timer;
         resize_timer = nullptr;
     }
+    delete hold_timer;
+    hold_timer = nullptr;
+    delete wheel_timer;
+    wheel_timer = nullptr;
+    delete click_timer;
+    click_timer = nullptr;
+    delete page_stop_timer;
+    page_stop_timer = nullptr;
+    delete ptz_web;
+    ptz_web = nullptr;
+    free_dewarp();
+    delete dewarp_scaler;
+    dewarp_scaler = nullptr;
     if (ptz_driver) {
         log_info(QStringLiteral("] :: Destroy :: Destroy native PTZ "));
         delete ptz_driver;
@@ -94,29 +111,6 @@ void Canvas::lower_live_count()
     Http_singleton *context = Http_singleton::instance();
     context->set_canvas_count(context->get_canvas_count() - 1);
     live_counted = false;
-}
-
-void Canvas::set_shapes(QString text)
-{
-    clear_zones();
-    shapes_text = text;
-    if (text.isEmpty()) {
-        setMouseTracking(false);
-        return;
-    }
-    events_enabled = false;
-    dewarp360 = false;
-    const QString json = QString::fromUtf8(QByteArray::fromBase64(text.toUtf8()));
-    auto parser = std::make_unique<JSONparser>(nullptr);
-    const QRect area = picture_rect();
-    zones = parser->parse_shapes(json, area.x(), area.y(), area.width(), area.height());
-    setMouseTracking(true);
-}
-
-void Canvas::clear_zones()
-{
-    qDeleteAll(zones);
-    zones.clear();
 }
 
 void Canvas::set_video_id(QString text)
@@ -342,6 +336,8 @@ void Canvas::set_zoom(int level, double origin_x, double origin_y)
     if (level <= 0) {
         zoomed = false;
         zoom_level = 0;
+        drag_armed = false;
+        dewarp_dragged = false;
         overlay_source_width = codec_width;
         overlay_source_height = codec_height;
     } else {
@@ -351,14 +347,4 @@ void Canvas::set_zoom(int level, double origin_x, double origin_y)
     }
     resize_display();
     update();
-}
-
-void Canvas::reset_digital_zoom()
-{
-    zoomed = false;
-    zoom_level = 0;
-    zoom_crop = QRect();
-    zoom_origin = QPointF(0, 0);
-    resize_display();
-    emit send_clic_event(QStringLiteral("zoom_out"), 0, 0, 1);
 }

@@ -13,7 +13,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPainterPath>
+
 #include <cstdint>
+#include <functional>
 
 extern "C" {
 #include <libavutil/buffer.h>
@@ -21,9 +26,14 @@ extern "C" {
 
 class DisplayThreadHandback;
 class Frame;
+class PtzCtrlWeb;
+class QGraphicsItem;
+class QNetworkAccessManager;
 class QPainter;
 class QTimer;
 class Shape;
+class WZScaler;
+struct AVFrame;
 
 // The widget that shows one live or recorded video view. Its creator fills the
 // DisplayInterface part, shows the widget, and the first paint starts the
@@ -37,6 +47,8 @@ class Canvas : public QWidget, public DisplayInterface
 {
     Q_OBJECT
 public:
+    // A native driver is attached and ready for the page's PTZ commands.
+    bool native_ptz_usable() const;
     explicit Canvas(QWidget *parent = nullptr);
     ~Canvas() override;
 
@@ -98,6 +110,73 @@ public:
     QString get_draw_overlay_text() const { return draw_overlay_text; }
     QString get_error_text() const { return error_shown ? error_text : QString(); }
 
+    // PTZ on the picture.
+    void connect_ptz_driver();
+    void send_hold_vector(int sx, int sy);
+    void stop_ptz(const QString &reason);
+    bool is_zoomed() const { return zoomed; }
+    void reset_digital_zoom();
+    // The session id for a request to `address`: the view's own, or empty when
+    // the address is not on the view's server (scheme, host and port).
+    QString session_for(const QString &address) const;
+    bool on_view_server(const QString &address) const;
+
+    // Digital zoom, zoom windows and dewarp navigation.
+    struct ZoomWindow
+    {
+        QRect view_rect;
+        QRect source_rect;
+        double factor = 1.0;
+        bool has_centre = false;
+        double centre_x = 0;
+        double centre_y = 0;
+        QPointer<QObject> owner;
+    };
+    const QList<ZoomWindow> &get_zoom_windows() const { return zoom_windows; }
+    QRect get_zoom_crop() const { return zoom_crop; }
+    float get_dewarp_pan() const { return dewarp_pan; }
+    float get_dewarp_fov() const { return dewarp_fov; }
+    float get_dewarp_tilt() const { return dewarp_tilt; }
+    static QPoint widget_to_stream_point(QPointF point, QRect widget_rect, QRect stream_rect);
+    static QRect clip_to_stream(QRect rect, int width, int height);
+    static QRect fit_aspect(QRect rect, double ratio);
+    QPoint clamp_to_picture(QPoint point) const;
+    QRect widget_to_image_rect(QRect rect) const;
+    QRect image_to_widget_rect(QRect rect) const;
+    int zoom_window_at(QPoint point) const;
+    QRect zoom_window_region(const ZoomWindow &window, QRect visible, double cx, double cy) const;
+    void refit_zoom_crop();
+    void remove_overlapping_windows(QRect source);
+    void set_dewarp_pan(float angle);
+
+    // Fisheye dewarp.
+    struct DewarpGeometry
+    {
+        float start_angle = 0;
+        int chord_length = 0;
+        float ray_cos = 0;
+        float ray_sin = 0;
+    };
+    DewarpGeometry dewarp_geometry(float pan, float tilt, float fov);
+    // The source picture's own size bounds every read (-1: the stream size alone).
+    void dewarp_remap(const uint8_t *data, int linesize, DewarpGeometry geometry, int source_width = -1,
+                      int source_height = -1);
+    // The dewarped picture over its own memory (no copy), null when none.
+    QImage dewarp_image() const;
+
+    // Shape zones.
+    int zone_at(QPointF position) const;
+    bool set_hovered_zone(int index);
+    QPainterPath zone_path(int index) const;
+    void update_zone_hover(QPointF position);
+    int get_zone_count() const { return zones.size(); }
+
+    // Snapshots. The upload goes through the network access object that the
+    // program hands in; without one nothing is uploaded.
+    static void set_upload_network_access(std::function<QNetworkAccessManager *()> provider);
+    void uploadImage_multipart(QImage image, QHash<QString, QString> parameters, QString upload_url,
+                               QString session_id);
+
 signals:
     void emitPTZ(QRect rect);
     void emitBandeau(QString camera_id);
@@ -152,6 +231,18 @@ public slots:
     void buffering(bool is_buffering, double percentage);
     void get_direct_ptz_message(int status, QString command, QString fault, QString driver);
     void reset_direct_ptz_message();
+    void onvif_request_finished(int code);
+    void onvif_request_security();
+    void onvif_request_security_stop();
+    void wzptz_request_security_stop();
+    void mousehold();
+    void mousehold_Stop();
+    void setWheelOn();
+    void mouse_release_post_event();
+    void pluginptz(QString action, QString type, QString sensibility);
+    void setup_scaler_dewrap(int codec_width, int codec_height);
+    QImage get_snapshot(QString session_id = QString(), QString upload_uri = QString());
+    QImage get_snapshot_full(QString session_id = QString(), QString upload_uri = QString());
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -159,6 +250,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void log_info(const QString &step) const;
@@ -193,7 +293,47 @@ private:
     bool overlay_mapping_ready() const;
 
     void clear_zones();
-    void reset_digital_zoom();
+    void paint_shape_zones(QPainter *painter);
+    QRect zones_picture_rect() const;
+
+    // PTZ.
+    bool driver_ready() const;
+    PtzCtrlWeb *web_ptz();
+    void send_ptz(const QString &command, float x, float y, float z);
+    void draw_ptz_overlay(QPainter *painter);
+    void draw_ptz_arrow(QPainter *painter, int x1, int y1, int x2, int y2);
+    void ptz_area_release(QMouseEvent *event);
+    void rebuild_area_rect(QPointF position);
+    bool listed(const char *type) const;
+    bool on_picture(QPointF position) const;
+    void start_click_timer();
+
+    // Digital zoom and dewarp navigation.
+    void display_gets_factor();
+    void zoom_press(QPointF position);
+    bool zoom_drag_test(QPointF position);
+    void click_zoom();
+    void zoom_wheel(QWheelEvent *event);
+    void zoom_pan(QPointF position);
+    void zoom_right_press(QPointF position);
+    void band_move(QPoint position);
+    void band_release();
+    void create_zoom_window();
+    void remove_zoom_window(int index);
+    void window_wheel(int index, QWheelEvent *event);
+    void window_drag(QPointF position);
+    void dewarp_press(QPointF position);
+    void dewarp_drag(QPointF position);
+    void dewarp_release(QMouseEvent *event);
+    void dewarp_wheel(QWheelEvent *event);
+    void draw_zoom_windows(QPainter *painter, const QImage &image);
+    void dewarp_update();
+    void free_dewarp();
+
+    // Snapshots.
+    void draw_snapshot_label(QPainter *painter, int width);
+    QString snapshot_label(bool *timestamp_only) const;
+    void upload_snapshot(const QImage &image, const QString &session_id, const QString &upload_uri, bool full);
     void raise_live_count();
     void lower_live_count();
 
@@ -249,8 +389,81 @@ private:
     bool pressed = false;
     bool hold_started = false;
 
+    // PTZ state.
+    bool ptz_ready = true;
+    int ptz_wait_ticks = 0;
+    PtzCtrlWeb *ptz_web = nullptr;
+    QTimer *hold_timer = nullptr;
+    QTimer *wheel_timer = nullptr;
+    QTimer *page_stop_timer = nullptr;
+    bool wheel_ready = true;
+    bool hold_running = false;
+    QPoint hold_point{-1, -1};
+    QPoint last_hold_point{-1, -1};
+    QPoint last_hold_vector{-1, -1};
+    int stop_retries = 0;
+
+    // Input state.
+    bool pointer_outside = false;
+    bool synthetic_release_sent = false;
+    QPointF press_pos;
+    bool area_drag_active = false;
+    QTimer *click_timer = nullptr;
+    QElapsedTimer double_click_clock;
+    QRect normal_geometry;
+
+    // Digital zoom, zoom windows, dewarp navigation.
+    bool drag_armed = false;
+    QPointF pan_last_pos;
+    QPointF pan_accum{0, 0};
+    bool click_zoom_pending = false;
+    QPointF click_press_pos;
+    QPoint click_stream_point;
+    int click_zoom_level = 0;
+    int drag_threshold = 5;
+    QList<ZoomWindow> zoom_windows;
+    bool band_active = false;
+    QPoint band_start;
+    QPoint band_end;
+    QRect band_rect;
+    int band_min_size = 10;
+    bool window_drag_active = false;
+    int window_drag_index = -1;
+    QPoint window_drag_start;
+    QPointF window_drag_centre;
+    float dewarp_pan = 0;
+    float dewarp_fov = 45;
+    float dewarp_tilt = 0;
+    QPoint dewarp_last_point;
+    bool dewarp_dragged = false;
+
+    // Fisheye dewarp.
+    AVFrame *dewarp_frame = nullptr;
+    uint8_t *dewarp_data = nullptr;
+    WZScaler *dewarp_scaler = nullptr;
+    int dewarp_width = 0;
+    int dewarp_height = 0;
+    int dewarp_columns = 0;
+    int dewarp_rows = 0;
+    int dewarp_centre_x = 0;
+    int dewarp_centre_y = 0;
+    DewarpGeometry dewarp_geometry_value;
+    float dewarp_last_pan = -1.0f;
+    float dewarp_last_fov = -1.0f;
+    float dewarp_last_tilt = -1.0f;
+    float dewarp_angle_step = 0;
+    float dewarp_chord_step = 0;
+    int dewarp_ray_margin = 0;
+    int dewarp_ray_offset = 0;
+    double degrees_to_radians = 3.14159265358979323846 / 180.0;
+
     // Shape zones of the view.
     QList<Shape *> zones;
+    QList<QGraphicsItem *> zone_items;
+    bool zones_built = false;
+    QRect zones_rect;
+    int hovered_zone = -1;
+    QPainterPath hover_path;
 
     // The painter of the current paint pass, for the overlay commands.
     QPainter *overlay_painter = nullptr;

@@ -77,6 +77,8 @@ void Canvas::displayFrame(uint8_t *_frame, int _linesize, int frame_width, int f
     setFrameForDisplay(_frame, _linesize, frame_width, frame_height);
     ++frames_accepted;
     dewarp_view_shown = dewarp_view ? 1 : 0;
+    if (dewarp360 && dewarp_view)
+        dewarp_update();
     error_shown = 0;
     if (text_overlay || time_overlay)
         publish_time(timestamp, _timestamp);
@@ -319,6 +321,10 @@ void Canvas::paintEvent(QPaintEvent *)
             draw_image(&painter);
         if (first_frame_shown)
             draw_centre_mark(&painter);
+        if (first_frame_shown && !shapes_text.isEmpty() && !zoomed)
+            paint_shape_zones(&painter);
+        if (hold_started || area_rect.isValid())
+            draw_ptz_overlay(&painter);
         draw_error_text(&painter);
         if (text_overlay && !bandeau_mode)
             draw_status_header(&painter);
@@ -336,6 +342,10 @@ void Canvas::paintEvent(QPaintEvent *)
             draw_image(&painter);
         if (first_frame_shown)
             draw_centre_mark(&painter);
+        if (first_frame_shown && !shapes_text.isEmpty() && !zoomed)
+            paint_shape_zones(&painter);
+        if (hold_started || area_rect.isValid())
+            draw_ptz_overlay(&painter);
         draw_error_text(&painter);
         if (text_overlay && !bandeau_mode) {
             draw_status_header(&painter);

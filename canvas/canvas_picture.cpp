@@ -48,11 +48,6 @@ QRect Canvas::clamp_rect(QRect rect, int width, int height)
     return QRect(QPoint(x1, y1), QPoint(x2, y2));
 }
 
-int Canvas::zoom_factor() const
-{
-    return zoom_level;
-}
-
 QRect Canvas::zoom_crop_rect(QPoint centre, int W, int H, int ww, int wh, int level)
 {
     if (W <= 0 || H <= 0 || ww <= 0 || wh <= 0)
@@ -95,6 +90,13 @@ void Canvas::draw_image(QPainter *painter)
     if (error_shown && error_background_black) {
         image = QImage(W, H, QImage::Format_RGB32);
         image.fill(Qt::black);
+    } else if (dewarp360 && dewarp_view_shown) {
+        image = dewarp_image();
+        if (image.isNull()) {
+            log_info(QStringLiteral("] :: draw image :: dewarp :: frame data is null"));
+            restore_opacity();
+            return;
+        }
     } else {
         if (display_buffers[display_index].isNull()) {
             restore_opacity();
@@ -192,10 +194,12 @@ void Canvas::draw_image(QPainter *painter)
         painter->restore();
     }
     restore_opacity();
+    last_target_rect = target;
+    last_source_rect = source;
+    if (!zoom_windows.isEmpty() || band_active)
+        draw_zoom_windows(painter, image);
     if (!draw_logged) {
         log_info(QStringLiteral("] :: draw image :: finished"));
         draw_logged = 1;
     }
-    last_target_rect = target;
-    last_source_rect = source;
 }

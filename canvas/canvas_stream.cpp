@@ -103,6 +103,8 @@ void Canvas::start_video_stream()
     display_thread = display;
     handback = new DisplayThreadHandback(display, this);
     connect(display, &QObject::destroyed, this, &Canvas::on_display_thread_destroyed);
+    connect(display, &new_display_thread::send_streamparser_scaler_dewrap, this, &Canvas::setup_scaler_dewrap);
+    connect_ptz_driver();
     if (player_display)
         return;
 

@@ -1,5 +1,7 @@
 #include "displayinterface.h"
 
+#include "nativeptzinterface.h"
+
 #include "logger.h"
 
 #include <QTimer>
@@ -99,4 +101,38 @@ QString format_bit_rate(double bytes_per_second)
     }
     const int digits = (value > 1000 && value < 1024) ? 4 : 3;
     return QStringLiteral("%1 %2").arg(QString::number(value, 'g', digits), unit);
+}
+
+void DisplayInterface::set_native_ptz(const QString &type, const QString &scheme, const QString &host,
+                                      const QString &port_text, const QString &user, double pantilt_speed,
+                                      double zoom_speed, const QString &password, const QString &channel)
+{
+    logLine(QStringLiteral("[INFO] Plugin ") + plugin_id + QStringLiteral(" :: set Native PTZ { ") + type
+            + QStringLiteral(" } ") + host + QLatin1Char(':') + port_text);
+    ptz_proto = scheme;
+    ptz_ip = host;
+    ptz_port = port_text;
+    ptz_user = user;
+    ptz_password = password;
+    ptz_speed_text = QString::number(pantilt_speed, 'g', 6);
+    ptz_zoom_speed_text = QString::number(zoom_speed, 'g', 6);
+    ptz_channel = channel;
+    if (ptz_driver)
+        return;
+    const QString kind = type.toLower();
+    if (kind != QLatin1String("axis") && kind != QLatin1String("hik") && kind != QLatin1String("hanwha")
+        && kind != QLatin1String("onvif"))
+        return;
+    native_ptz = true;
+    ptz_driver = NativePTZInterface::make_driver(kind, scheme, host, port_text, user, password, ptz_speed_text,
+                                                 ptz_zoom_speed_text, channel);
+}
+
+void DisplayInterface::set_ptz_driver(NativePTZInterface *driver)
+{
+    if (ptz_driver == driver)
+        return;
+    delete ptz_driver;
+    ptz_driver = driver;
+    native_ptz = driver != nullptr;
 }

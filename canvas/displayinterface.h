@@ -117,6 +117,14 @@ public:
     bool is_native_ptz() const { return native_ptz; }
     NativePTZInterface *get_ptz_driver() const { return ptz_driver; }
     int get_ptz_channel() const;
+    double get_ptz_zoom_speed() const { return ptz_zoom_speed; }
+    // Stores the camera's PTZ connection; the first call with a known driver
+    // type builds that driver, which the view owns.
+    void set_native_ptz(const QString &type, const QString &scheme, const QString &host,
+                        const QString &port_text, const QString &user, double pantilt_speed,
+                        double zoom_speed, const QString &password, const QString &channel);
+    // Hands the view a driver it owns (null: none); replaces and deletes the previous one.
+    void set_ptz_driver(NativePTZInterface *driver);
 
     void set_ptz_speed(double pantilt, double zoom);
     void set_proxy(const QString &host, const QString &port_text, bool use);

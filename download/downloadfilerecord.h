@@ -9,6 +9,10 @@ class DownloadFileRecord
 public:
     DownloadFileRecord();
 
+    // A record from a target path on disk: file name, absolute register path,
+    // and the recordings root, day and time folders found in it.
+    static DownloadFileRecord from_path(const QString &path);
+
     QString get_file_name() const { return file_name; }
     QString get_file_size() const { return file_size; }
     QString get_file_url() const { return file_url; }

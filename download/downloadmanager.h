@@ -1,8 +1,15 @@
 #pragma once
 
+#include "archivecontext.h"
+#include "downloadfilerecord.h"
+
 #include <QDialog>
+#include <QHash>
+#include <QList>
 #include <QNetworkRequest>
 #include <QString>
+
+#include <functional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -22,10 +29,39 @@ public:
     // an empty address does nothing.
     void download(QNetworkRequest request, QString filename, bool requestFileName);
 
+    // Network access objects for the server's downloads (the program hands in
+    // its TLS policy); each lives as long as the manager, so items and replies
+    // given one never outlive it.
+    using NetworkFactory = std::function<QNetworkAccessManager *(QObject *parent)>;
+    static void set_network_factory(NetworkFactory factory);
+    // Shows "Erreur" with its informative text (tests answer in its place).
+    using ErrorPresenter = std::function<void(const QString &informative)>;
+    static void set_error_presenter(ErrorPresenter presenter);
+
+    QNetworkAccessManager *network() const { return m_networkManager; }
+
+public slots:
+    void download_archive(QString server_url, QString url, QString archive_name, bool is_dvd_format, QString dvd_size,
+                          bool is_download_binary, QHash<QString, QString> download_binary_list);
+    void download_archive(QString server_url, QString url, QString archive_name, bool is_dvd_format, QString dvd_size,
+                          bool is_download_binary);
+    void json_archive_finished();
+    void download_wzdata(QString server_url, QString url, QString directory, QString file_name);
+
+signals:
+    // The download window builds the items: one archive item for the records,
+    void archive_item_ready(QList<DownloadFileRecord> records, QString archive_path, qint64 full_datasize);
+    // or one single-file item per record (already journalled; packages carry no record),
+    void single_items_ready(QNetworkAccessManager *network, QList<DownloadFileRecord> records, QList<bool> packages);
+    // or one data file whose name the user chose.
+    void wzdata_item_ready(QNetworkAccessManager *network, QString url, QString path);
+
 private:
+    void renew_network();
     void save_reply(QNetworkReply *reply, const QString &filename);
 
     QNetworkAccessManager *m_network = nullptr;
+    QNetworkAccessManager *m_networkManager = nullptr;
 };
 
 // Forgets the last download folder (group "downloadmanager").

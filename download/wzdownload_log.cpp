@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QJsonParseError>
 #include <QMutex>
 #include <QMutexLocker>
@@ -16,6 +17,46 @@ QMutex &log_mutex()
 {
     static QMutex *mutex = new QMutex;
     return *mutex;
+}
+
+// The process-wide mutex, then the lock file beside the journal.
+class JournalLock
+{
+public:
+    JournalLock() : m_locker(&log_mutex()), m_file(WZDownload_log::download_log_path() + QStringLiteral(".lock"))
+    {
+        QDir().mkpath(WZDownload_log::download_dir());
+        m_file.setStaleLockTime(30000);
+        if (!m_file.lock())
+            logLine(QStringLiteral("[WARN] WZDownload_log:: lock file not taken: ") + m_file.fileName());
+    }
+
+private:
+    QMutexLocker<QMutex> m_locker;
+    QLockFile m_file;
+};
+
+void make_private_dir(const QString &path)
+{
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QJsonObject entry_of(const DownloadFileRecord &record, bool withArchive)
+{
+    QJsonObject entry;
+    const auto put = [&entry](const char *key, const QString &value) {
+        if (!value.isEmpty())
+            entry.insert(QLatin1String(key), value);
+    };
+    put("file_name", record.get_file_name());
+    put("file_size", record.get_file_size());
+    put("file_url", record.get_file_url());
+    if (withArchive)
+        put("archive_path", record.get_archive_path());
+    put("sha256", record.get_sha256());
+    entry.insert(QStringLiteral("is_downloading"), true);
+    return entry;
 }
 
 bool reads_downloading(const QJsonValue &entry)
@@ -52,7 +93,7 @@ QString WZDownload_log::download_log_path()
 
 QJsonDocument WZDownload_log::read_download_log()
 {
-    QDir().mkpath(download_dir());
+    make_private_dir(download_dir());
     QFile file(download_log_path());
     if (!file.exists())
         return QJsonDocument(QJsonObject());
@@ -65,6 +106,11 @@ QJsonDocument WZDownload_log::read_download_log()
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         logLine(QStringLiteral("WZDownload_log:: JSON parse error: ") + error.errorString() + QStringLiteral(" @offset ")
                 + QString::number(error.offset));
+        file.close();
+        // Kept aside for a look, since the next write replaces the journal.
+        const QString bad = download_log_path() + QStringLiteral(".bad");
+        QFile::remove(bad);
+        QFile::copy(download_log_path(), bad);
         return QJsonDocument(QJsonObject());
     }
     return document;
@@ -72,12 +118,13 @@ QJsonDocument WZDownload_log::read_download_log()
 
 void WZDownload_log::write_download_log(const QJsonDocument &document)
 {
-    QDir().mkpath(download_dir());
+    make_private_dir(download_dir());
     QSaveFile file(download_log_path());
     if (!file.open(QIODevice::WriteOnly)) {
         logLine(QStringLiteral("WZDownload_log:: Couldn't open file for write: ") + file.fileName());
         return;
     }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(document.toJson(QJsonDocument::Compact));
     if (!file.commit())
         logLine(QStringLiteral("WZDownload_log:: Failed to commit save file: ") + file.fileName());
@@ -86,7 +133,7 @@ void WZDownload_log::write_download_log(const QJsonDocument &document)
 void WZDownload_log::clear_download_log()
 {
     logText("[INFO] WZDownload_log :: clear download log ");
-    QMutexLocker locker(&log_mutex());
+    JournalLock lock;
     write_download_log(QJsonDocument(QJsonObject()));
 }
 
@@ -102,13 +149,13 @@ QStringList WZDownload_log::keys_with_state(const QJsonObject &journal, bool dow
 
 QList<DownloadFileRecord> WZDownload_log::get_downloading_files()
 {
-    QMutexLocker locker(&log_mutex());
+    JournalLock lock;
     const QJsonObject journal = read_download_log().object();
     QList<DownloadFileRecord> records;
     for (const QString &key : keys_with_state(journal, true)) {
         logLine(QStringLiteral("WZDownload_log::jsonObject :: key  ") + key);
         const QJsonObject entry = journal.value(key).toObject();
-        DownloadFileRecord record;
+        DownloadFileRecord record = DownloadFileRecord::from_path(key);
         record.set_register_path(key);
         bool present = false;
         QString value = text_member(entry, "file_name", &present);
@@ -123,6 +170,7 @@ QList<DownloadFileRecord> WZDownload_log::get_downloading_files()
         value = text_member(entry, "archive_path", &present);
         if (present)
             record.set_archive_path(value);
+        record.set_sha256(text_member(entry, "sha256", &present));
         records.append(record);
     }
     return records;
@@ -130,7 +178,7 @@ QList<DownloadFileRecord> WZDownload_log::get_downloading_files()
 
 void WZDownload_log::clear_finished()
 {
-    QMutexLocker locker(&log_mutex());
+    JournalLock lock;
     QJsonObject journal = read_download_log().object();
     const QStringList finished = keys_with_state(journal, false);
     for (const QString &key : finished)
@@ -138,5 +186,81 @@ void WZDownload_log::clear_finished()
     logLine(QStringLiteral("[INFO] WZDownload_log :: clear finished :: removed %1 entries, kept %2")
                 .arg(finished.size())
                 .arg(journal.size()));
+    write_download_log(QJsonDocument(journal));
+}
+
+QStringList WZDownload_log::get_downloading_keys()
+{
+    JournalLock lock;
+    return keys_with_state(read_download_log().object(), true);
+}
+
+QStringList WZDownload_log::get_finished_keys()
+{
+    JournalLock lock;
+    return keys_with_state(read_download_log().object(), false);
+}
+
+void WZDownload_log::add_file(const QString &file_name, const QString &file_size, const QString &file_url,
+                              const QString &key)
+{
+    JournalLock lock;
+    QJsonObject journal = read_download_log().object();
+    DownloadFileRecord record;
+    record.set_file_name(file_name);
+    record.set_file_size(file_size);
+    record.set_file_url(file_url);
+    journal.insert(key, entry_of(record, false));
+    write_download_log(QJsonDocument(journal));
+}
+
+void WZDownload_log::add_files(const QList<DownloadFileRecord> &records)
+{
+    logLine(QStringLiteral("[INFO] WZDownload_log:: file list count ") + QString::number(records.size()));
+    JournalLock lock;
+    QJsonObject journal = read_download_log().object();
+    for (const DownloadFileRecord &record : records) {
+        if (record.get_register_path().isEmpty()) {
+            logText("[WARN] WZDownload_log:: empty register_path, skipping");
+            continue;
+        }
+        journal.insert(record.get_register_path(), entry_of(record, true));
+    }
+    write_download_log(QJsonDocument(journal));
+}
+
+void WZDownload_log::delete_files(const QList<DownloadFileRecord> &records)
+{
+    if (records.isEmpty())
+        return;
+    JournalLock lock;
+    QJsonObject journal = read_download_log().object();
+    int removed = 0;
+    for (const DownloadFileRecord &record : records) {
+        const QString key = record.get_register_path();
+        if (key.isEmpty()) {
+            logText("[WARN] WZDownload_log:: empty register_path, skipping");
+        } else if (!journal.contains(key)) {
+            logLine(QStringLiteral("[INFO] WZDownload_log:: key not found, nothing to delete: ") + key);
+        } else {
+            journal.remove(key);
+            ++removed;
+        }
+    }
+    logLine(QStringLiteral("[INFO] WZDownload_log:: deleted %1/%2 entries").arg(removed).arg(records.size()));
+    write_download_log(QJsonDocument(journal));
+}
+
+void WZDownload_log::set_video_downloading(const QString &key, bool downloading)
+{
+    logLine(QStringLiteral("[INFO] WZDownload_log :: set video downloading ") + key + QStringLiteral(" // ")
+            + (downloading ? QStringLiteral("1") : QStringLiteral("0")));
+    JournalLock lock;
+    QJsonObject journal = read_download_log().object();
+    if (!journal.contains(key))
+        return;
+    QJsonObject entry = journal.value(key).toObject();
+    entry.insert(QStringLiteral("is_downloading"), downloading);
+    journal.insert(key, entry);
     write_download_log(QJsonDocument(journal));
 }

@@ -12,7 +12,8 @@ class QJsonObject;
 // The journal of the files of recording downloads still to fetch,
 // ~/.Lumora/WZDOWNLOAD/.download_log.json, so that an interrupted download
 // resumes at the next start. No instance: every operation reads the whole file,
-// changes it and writes it back under one process-wide lock.
+// changes it and writes it back under one process-wide lock, and under a lock
+// file beside the journal against other processes of the program.
 class WZDownload_log
 {
 public:
@@ -21,8 +22,15 @@ public:
 
     static void clear_download_log();
     static QList<DownloadFileRecord> get_downloading_files();
-    static void clear_finished();
+    static QStringList get_downloading_keys();
+    static QStringList get_finished_keys();
     static QStringList keys_with_state(const QJsonObject &journal, bool downloading);
+    static void add_file(const QString &file_name, const QString &file_size, const QString &file_url,
+                         const QString &key);
+    static void add_files(const QList<DownloadFileRecord> &records);
+    static void delete_files(const QList<DownloadFileRecord> &records);
+    static void set_video_downloading(const QString &key, bool downloading);
+    static void clear_finished();
 
 private:
     // The caller holds the lock.

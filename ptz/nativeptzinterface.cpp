@@ -13,3 +13,10 @@ QString NativePTZInterface::capabilities()
 {
     return QString();
 }
+
+NativePTZInterface *NativePTZInterface::make_driver(const QString &, const QString &, const QString &,
+                                                    const QString &, const QString &, const QString &,
+                                                    const QString &, const QString &, const QString &)
+{
+    return nullptr;
+}

@@ -23,6 +23,13 @@ public:
                        int channel, float x, float y, float z, int area_width, int area_height);
     virtual QString capabilities();
 
+    // The vendor driver for a lower-case type ("axis", "hik", "hanwha", "onvif"),
+    // without parent; null while no driver of that type is built into the program.
+    static NativePTZInterface *make_driver(const QString &type, const QString &scheme, const QString &host,
+                                           const QString &port, const QString &user, const QString &password,
+                                           const QString &pantilt_speed, const QString &zoom_speed,
+                                           const QString &channel);
+
 signals:
     void send_request_finished(int code);
     void status_message(int status, QString command, QString fault, QString driver);

@@ -17,9 +17,11 @@ PACKAGES=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev libavdevice-dev ffmpeg
   libsdl2-dev
   # network, crypto, formats
-  libcurl4-openssl-dev libssl-dev openssl libxml2-dev zlib1g-dev libzip-dev libarchive-dev
+  libcurl4-openssl-dev libssl-dev openssl libxml2-dev zlib1g-dev libzip-dev libarchive-dev libarchive-tools curl
   # headless tests and benchmarks
   xvfb xauth libxcb1-dev libbenchmark-dev fonts-dejavu-core
+  # tests run with loopback as their only network
+  iproute2
 )
 
 missing=()

@@ -6,7 +6,13 @@ sim_pid=""
 if [ -x "$build/tools/korvane-sim/korvane-sim" ]; then
   "$build/tools/korvane-sim/korvane-sim" --port 8443 &
   sim_pid=$!
+  sleep 1
   echo "Enregistreur simulé : https://127.0.0.1:8443 (et http://127.0.0.1:8080)"
+  # Without arguments, straight to the recorder's live page and its overlay.
+  if [ $# -eq 0 ]; then
+    set -- --url=http://127.0.0.1:8080/live.php
+    echo "Page en direct : http://127.0.0.1:8080/live.php"
+  fi
 fi
 # The web engine refuses its sandbox to root; only this script, never the
 # program, switches it off, and only for a root session.

@@ -1,9 +1,12 @@
 #include "browserapplication.h"
+#include "canvas.h"
 #include "commandline.h"
 
 #include "connectiontest.h"
 #include "downloadbinary.h"
+#include "downloaditem_presentation.h"
 #include "downloadmanager.h"
+#include "downloadmultiitems_presentation.h"
 #include "http_singleton.h"
 #include "logger.h"
 #include "mainwindow.h"
@@ -14,6 +17,7 @@
 
 #include <QFileDialog>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QSysInfo>
 #include <QTimer>
@@ -49,6 +53,15 @@ BrowserApplication::BrowserApplication(int &argc, char **argv) : QApplication(ar
     static MessageBoxSslPrompter prompter([] { return static_cast<QWidget *>(instance()->getWindow()); });
     NetworkAccessManager::setPrompter(&prompter);
 
+    // Snapshot uploads of the video views go through the program's network
+    // access, so that its TLS policy and proxy apply.
+    Canvas::set_upload_network_access([] {
+        static QPointer<NetworkAccessManager> manager;
+        if (!manager)
+            manager = new NetworkAccessManager(instance());
+        return static_cast<QNetworkAccessManager *>(manager.data());
+    });
+
     // Favourites export and import ask for their file over the current main window.
     Settings::set_file_prompts(
         [](const QString &caption, const QString &path, const QString &filter) {
@@ -71,10 +84,69 @@ BrowserApplication *BrowserApplication::instance()
     return static_cast<BrowserApplication *>(QCoreApplication::instance());
 }
 
+namespace {
+// The manager's downloads become rows of the download window of the current
+// main window, started at once.
+void connect_download_items(DownloadManager *manager)
+{
+    DownloadManager::set_network_factory([](QObject *parent) { return new NetworkAccessManager(parent); });
+    const auto show = [](QList<Presentation_Interface *> items) {
+        MainWindow *window = BrowserApplication::instance() ? BrowserApplication::instance()->getWindow() : nullptr;
+        if (!window) {
+            qDeleteAll(items);
+            return false;
+        }
+        window->display_download_details(items);
+        return true;
+    };
+    QObject::connect(manager, &DownloadManager::archive_item_ready, manager,
+                     [](const QList<DownloadFileRecord> &records, const QString &path, qint64 total) {
+                         MainWindow *window = BrowserApplication::instance()->getWindow();
+                         if (!window)
+                             return;
+                         auto *item = new DownloadMultiItems_Presentation(records, path);
+                         item->setType(QStringLiteral("multi"));
+                         if (total > 0)
+                             item->set_full_datasize(total);
+                         window->display_download_details(item);
+                         item->start();
+                     });
+    QObject::connect(manager, &DownloadManager::single_items_ready, manager,
+                     [manager, show](QNetworkAccessManager *network, const QList<DownloadFileRecord> &records,
+                                     const QList<bool> &packages) {
+                         QList<Presentation_Interface *> items;
+                         QList<DownloadItem_Presentation *> started;
+                         for (int i = 0; i < records.size(); ++i) {
+                             const DownloadFileRecord &record = records.at(i);
+                             auto *item = new DownloadItem_Presentation(network, record.get_file_url(), false, manager,
+                                                                        record.get_register_path(),
+                                                                        record.get_file_size());
+                             item->setType(QStringLiteral("single"));
+                             if (!packages.value(i))
+                                 item->set_file_record(record);
+                             items << item;
+                             started << item;
+                         }
+                         if (show(items)) {
+                             for (DownloadItem_Presentation *item : started)
+                                 item->start();
+                         }
+                     });
+    QObject::connect(manager, &DownloadManager::wzdata_item_ready, manager,
+                     [manager, show](QNetworkAccessManager *network, const QString &url, const QString &path) {
+                         auto *item = new DownloadItem_Presentation(network, url, true, manager, path, QString());
+                         if (show({item}))
+                             item->start();
+                     });
+}
+}
+
 DownloadManager *BrowserApplication::getDownloadManager()
 {
-    if (!g_downloadManager)
+    if (!g_downloadManager) {
         g_downloadManager = new DownloadManager(nullptr);
+        connect_download_items(g_downloadManager);
+    }
     return g_downloadManager;
 }
 

@@ -1,6 +1,10 @@
 #include "webview.h"
 
 #include "analysetools.h"
+#include "browserapplication.h"
+#include "mainwindow.h"
+#include "tabbar.h"
+#include "tabwidget.h"
 #include "jsinterface.h"
 #include "logger.h"
 #include "plugincontroller.h"
@@ -16,6 +20,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QToolBar>
 #include <QUrlQuery>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -275,6 +280,25 @@ void WebView::unload_video_plugin(int id)
     m_pluginController->destroy_video_plugin(id);
     logLine(QStringLiteral("[INFO] Web View :: unload video plugin :: count ")
             + QString::number(m_pluginController->video_plugin_count()));
+}
+
+bool WebView::page_origin(QRect *origin) const
+{
+    auto *tabs = qobject_cast<TabWidget *>(m_tabWidget);
+    MainWindow *window = tabs ? tabs->get_main_window() : nullptr;
+    if (!window)
+        return false;
+    const QRect g = window->geometry();
+    int top = g.top();
+    BrowserApplication *app = BrowserApplication::instance();
+    if (MainWindow *current = app ? app->getWindow() : nullptr) {
+        if (TabBar *bar = current->get_tab_widget()->tab_bar())
+            top += bar->height();
+        if (QToolBar *urls = current->get_url_toolbar(); urls && urls->isVisible())
+            top += urls->height();
+    }
+    *origin = QRect(QPoint(g.left(), top), QPoint(g.right(), g.bottom()));
+    return true;
 }
 
 void WebView::remove_all_video_plugins()

@@ -75,8 +75,10 @@ public:
     QString get_server_hostname() const { return m_serverHostname; }
     QString get_user_login() const { return m_userLogin; }
     QWidget *get_tab_widget() const { return m_tabWidget; }
-    bool is_window_hidden() const { return m_windowHidden; }
-    void set_plugins_placed_by_page(bool on) { m_pluginsPlacedByPage = on; }
+    bool is_window_hidden() const override { return m_windowHidden; }
+    void set_plugins_placed_by_page(bool on) override { m_pluginsPlacedByPage = on; }
+    QWidget *host_widget() override { return this; }
+    bool page_origin(QRect *origin) const override;
     bool is_plugins_placed_by_page() const { return m_pluginsPlacedByPage; }
     int get_load_progress() const { return m_loadProgress; }
     bool isWebActionEnabled(QWebEnginePage::WebAction action) const;
@@ -85,8 +87,8 @@ public:
     // Normally from the page's "wzappcontrol"; tests set it directly.
     void set_page_auto_reload(bool on) { m_pageAutoReload = on; }
 
-    void unload_video_plugin(int id);
-    void remove_all_video_plugins();
+    void unload_video_plugin(int id) override;
+    void remove_all_video_plugins() override;
     void unload_all_plugins();
     void set_need_reload(QString camera_id);
     void openDirectUrlInNewTab(QUrl url, bool is_korvane);

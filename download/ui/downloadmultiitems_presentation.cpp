@@ -1,25 +1,210 @@
 #include "downloadmultiitems_presentation.h"
 
+#include "archiveextractor.h"
+#include "jsonparser.h"
+#include "logger.h"
+#include "maskquery.h"
+#include "wzdownload_log.h"
+#include "wzdownload_thread.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
+#include <QThread>
 
 DownloadMultiItems_Presentation::DownloadMultiItems_Presentation(QList<DownloadFileRecord> files,
                                                                  QString archive_path)
     : m_files(std::move(files)), m_archivePath(std::move(archive_path))
 {
+    setType(QStringLiteral("multi"));
+    logText("[INFO] Download MultiItems Presentation :: Construct with manager");
+    WZDownload_log::add_files(m_files);
+    if (!m_files.isEmpty())
+        m_current = m_files.first().get_register_path();
+    m_output.setFileName(m_current);
     auto *layout = new QHBoxLayout(this);
     m_label = new QLabel(this);
     m_label->setTextFormat(Qt::PlainText);
-    m_label->setText(getFileName());
+    m_label->setText(QStringLiteral("%1 fichiers").arg(m_files.size()));
     layout->addWidget(m_label);
+    m_progress = new QProgressBar(this);
+    layout->addWidget(m_progress);
+}
+
+DownloadMultiItems_Presentation::~DownloadMultiItems_Presentation()
+{
+    end_thread(true);
 }
 
 void DownloadMultiItems_Presentation::set_full_datasize(qint64 size)
 {
     m_fullDatasize = size;
+    if (size > 0)
+        m_progress->setMaximum(int(qMin<qint64>(size, INT_MAX)));
 }
 
-QString DownloadMultiItems_Presentation::getFileName() const
+void DownloadMultiItems_Presentation::start()
 {
-    return m_archivePath;
+    if (m_active)
+        return;
+    m_active = true;
+    m_done = false;
+    m_index = -1;
+    m_failed.clear();
+    fetch_next();
+}
+
+void DownloadMultiItems_Presentation::stop()
+{
+    end_thread(true);
+    m_output.close();
+    m_fetching = false;
+    m_active = false;
+    m_done = true;
+    WZDownload_log::delete_files(m_files.mid(qMax(0, m_index)));
+    emit statusChanged();
+}
+
+void DownloadMultiItems_Presentation::end_thread(bool disconnect)
+{
+    if (!m_thread)
+        return;
+    if (disconnect)
+        m_thread->disconnect(this);
+    m_thread->set_stop();
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+}
+
+void DownloadMultiItems_Presentation::fetch_next()
+{
+    ++m_index;
+    if (m_index >= m_files.size()) {
+        m_fetching = false;
+        check_all_done();
+        return;
+    }
+    m_fetching = true;
+    const DownloadFileRecord &record = m_files.at(m_index);
+    m_current = record.get_register_path();
+    logLine(QStringLiteral("[INFO] Download MultiItems Presentation :: fetch :: ") + maskQuery(record.get_file_url()));
+    m_thread = new WZDownload_thread(this, record.get_file_url());
+    connect(m_thread, &WZDownload_thread::downloadProgress, this, &DownloadMultiItems_Presentation::downloadProgress);
+    connect(m_thread, &WZDownload_thread::download_finished, this, &DownloadMultiItems_Presentation::item_finished);
+    connect(m_thread, &WZDownload_thread::download_error, this, &DownloadMultiItems_Presentation::error);
+    connect(m_thread, &WZDownload_thread::statusChanged, this, &DownloadMultiItems_Presentation::statusChanged);
+    m_thread->start();
+}
+
+void DownloadMultiItems_Presentation::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
+{
+    Q_UNUSED(bytesTotal);
+    if (m_fullDatasize <= 0)
+        return;
+    qint64 done = 0;
+    for (int i = 0; i < m_index && i < m_files.size(); ++i)
+        done += m_files.at(i).get_file_size().toLongLong();
+    m_progress->setValue(int(qMin<qint64>(done + bytesReceived / 1024, m_progress->maximum())));
+}
+
+void DownloadMultiItems_Presentation::item_finished(QString file_sha)
+{
+    end_thread(false);
+    m_output.close();
+    if (m_index < 0 || m_index >= m_files.size())
+        return;
+    DownloadFileRecord record = m_files.at(m_index);
+    file_sha.remove(QStringLiteral("\r\n"));
+    file_sha = file_sha.trimmed();
+
+    QString actual;
+    QFile file(record.get_register_path());
+    if (file.open(QIODevice::ReadOnly)) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (hash.addData(&file))
+            actual = QString::fromLatin1(hash.result().toHex());
+    }
+    const QString expected = record.get_sha256().toLower();
+    const bool announced = file_sha.size() == 64;
+    if (actual.isEmpty() || (!expected.isEmpty() && actual != expected)
+        || (announced && actual != file_sha.toLower())) {
+        logLine(QStringLiteral("[ERROR] Download MultiItems Presentation :: digest mismatch :: ") + record.get_file_name());
+        QFile::remove(record.get_register_path());
+        m_failed << record.get_register_path();
+        WZDownload_log::set_video_downloading(record.get_register_path(), false);
+        file_done();
+        return;
+    }
+    record.set_sha256(actual);
+    JSONparser().log_file_hash(record);
+    WZDownload_log::set_video_downloading(record.get_register_path(), false);
+    if (record.get_register_path().contains(QLatin1String(".wztar")))
+        extract(record);
+    file_done();
+}
+
+void DownloadMultiItems_Presentation::error(QString url, QString code)
+{
+    logLine(QStringLiteral("[ERROR] Download MultiItems Presentation :: ") + maskQuery(url) + QStringLiteral(" :: ")
+            + code);
+    end_thread(false);
+    m_output.close();
+    if (m_index >= 0 && m_index < m_files.size()) {
+        m_failed << m_files.at(m_index).get_register_path();
+        WZDownload_log::set_video_downloading(m_files.at(m_index).get_register_path(), false);
+    }
+    file_done();
+}
+
+void DownloadMultiItems_Presentation::file_done()
+{
+    emit statusChanged();
+    if (m_active)
+        QMetaObject::invokeMethod(this, &DownloadMultiItems_Presentation::fetch_next, Qt::QueuedConnection);
+}
+
+void DownloadMultiItems_Presentation::extract(const DownloadFileRecord &record)
+{
+    const QString archive = record.get_register_path();
+    auto *thread = new QThread;
+    auto *extractor = new ArchiveExtractor(archive, QFileInfo(archive).absolutePath());
+    extractor->setRemoveArchive(true);
+    extractor->setHashFiles(!QFileInfo(archive).fileName().contains(QLatin1String(".zip")));
+    extractor->moveToThread(thread);
+    ++m_extracting;
+    connect(thread, &QThread::started, extractor, &ArchiveExtractor::startExtraction);
+    connect(extractor, &ArchiveExtractor::fileHashed, this, [](const QString &path, const QString &sha256) {
+        DownloadFileRecord extracted = DownloadFileRecord::from_path(path);
+        extracted.set_sha256(sha256);
+        JSONparser().log_file_hash(extracted);
+    });
+    connect(extractor, &ArchiveExtractor::extractionFinished, this, [this, extractor, thread, archive](bool success) {
+        if (!success) {
+            logLine(QStringLiteral("[ERROR] Download MultiItems Presentation :: extraction :: ")
+                    + extractor->errorString());
+            m_failed << archive;
+        }
+        thread->quit();
+    });
+    connect(thread, &QThread::finished, this, [this, extractor, thread] {
+        thread->wait();
+        delete extractor;
+        thread->deleteLater();
+        --m_extracting;
+        check_all_done();
+    });
+    thread->start();
+}
+
+void DownloadMultiItems_Presentation::check_all_done()
+{
+    if (m_fetching || m_extracting > 0 || !m_active)
+        return;
+    m_active = false;
+    m_done = true;
+    emit statusChanged();
+    emit all_finished();
 }

@@ -236,7 +236,7 @@ void TestShellWindow::downloadResumeOnFirstShow()
     QVERIFY(item);
     QCOMPARE(item->getType(), QStringLiteral("multi"));
     QCOMPARE(item->files().size(), 4);
-    QCOMPARE(item->getFileName(), QStringLiteral("/r"));
+    QCOMPARE(item->archive_path(), QStringLiteral("/r"));
     QCOMPARE(item->full_datasize(), qint64(150));
 
     auto second = startWindow();

@@ -30,6 +30,9 @@ struct Fixture
             p->create_and_set_display(nullptr, QRect(100, 50, 800, 600), false);
             p->get_canvas()->show();
             QObject::connect(p, &VideoPlugin::send_mesg, p, [this, id](const QJsonObject &m) {
+                // Stream status lines ("disconnecting" at unload) are not the view's business.
+                if (m.value(QStringLiteral("mesg_type")) == QLatin1String("plugin_message"))
+                    return;
                 sent << QStringLiteral("%1:%2:%3")
                             .arg(id)
                             .arg(m.value(QStringLiteral("mesg_type")).toString(),
@@ -41,8 +44,9 @@ struct Fixture
     PluginController *controller() const { return view->get_plugin_controller(); }
     Canvas *canvas(int id) const { return controller()->get_video_plugin(id)->get_canvas(); }
 
-    std::unique_ptr<WebView> view;
+    // Declared first, so it outlives the overlays, which tell the page when they stop.
     QStringList sent;
+    std::unique_ptr<WebView> view;
 };
 
 } // namespace

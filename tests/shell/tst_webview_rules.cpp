@@ -131,6 +131,7 @@ void TestWebViewRules::sameOrigin_data()
     QTest::newRow("default port") << QUrl(QStringLiteral("https://srv.example")) << QUrl(QStringLiteral("https://srv.example:443/x")) << true;
     QTest::newRow("no server") << QUrl() << QUrl(QStringLiteral("https://srv.example/")) << false;
     QTest::newRow("local page") << server << QUrl(QStringLiteral("about:blank")) << false;
+    QTest::newRow("file page") << server << QUrl(QStringLiteral("file:///srv.example/index.html")) << false;
 }
 
 void TestWebViewRules::sameOrigin()

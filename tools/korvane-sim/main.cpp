@@ -1,6 +1,8 @@
 // korvane-sim: the simulated recorder on its own, for `make run`.
 //   korvane-sim --port N [--http-port M] [--bind 127.0.0.1]
 #include "korvanesim.h"
+#include "simbridgepage.h"
+#include "simsnapshotreceiver.h"
 #include "simwebpages.h"
 #include "simvideostream.h"
 
@@ -59,6 +61,8 @@ int main(int argc, char **argv)
 
     KorvaneSim sim(options);
     SimWebPages pages(sim);
+    SimBridgePage bridge(sim);
+    SimSnapshotReceiver snapshots(sim);
     SimVideoStream::install(sim);
 
     SimWorkspace workspaces;
@@ -70,6 +74,7 @@ int main(int argc, char **argv)
     out << "korvane-sim: " << sim.httpsUrl().toString() << " et " << sim.httpUrl().toString() << '\n'
         << "korvane-sim: flux vidéo " << sim.httpUrl(SimVideoStream::defaultPath()).toString()
         << "?codec=h264&fps=25\n"
+        << "korvane-sim: page en direct avec son incrustation " << sim.httpsUrl(QStringLiteral("/live.php")).toString() << '\n'
         << "korvane-sim: autorité de test " << sim.pki()->certificatePath(TestPki::Kind::Ca) << '\n';
     out.flush();
 

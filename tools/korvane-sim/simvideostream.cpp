@@ -242,8 +242,17 @@ void serve(const SimRequest &request, SimResponder *responder)
             if (!pump())
                 timer->stop();
         });
-        timer->start(int(1000.0 / (session->fps > 0 ? session->fps : 25.0)));
-        pump();
+        const int interval = int(1000.0 / (session->fps > 0 ? session->fps : 25.0));
+        const int late = session->number(QStringLiteral("late"), 0);
+        if (late > 0) {
+            QTimer::singleShot(late, responder, [timer, pump, interval] {
+                timer->start(interval);
+                pump();
+            });
+        } else {
+            timer->start(interval);
+            pump();
+        }
     } else {
         // As fast as the connection takes it.
         auto fill = [out, pump] {

@@ -19,7 +19,7 @@ class KorvaneSim;
 //   status=N (that status with a text body)   stall=N (after N parts, silence, connection kept)
 //   drop=N (after N parts, the connection closes in the middle of a part)
 //   oversize=N (part N announces 100 MB and is cut by the next boundary)
-//   fpsheader=TEXT (Fps header value as given)
+//   fpsheader=TEXT (Fps header value as given)   late=N (paced: the first part after N ms)
 class SimVideoStream
 {
 public:

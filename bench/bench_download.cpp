@@ -1,0 +1,128 @@
+// Recording download against the command-line tools on loopback:
+//   WZDownload_thread vs `curl -s -o`, with and without the SHA-256 check
+//   (curl then sha256sum), and ArchiveExtractor vs `bsdtar -xf`.
+// Usage: bench_download [MiB=1024]
+#include "archiveextractor.h"
+#include "korvanesim.h"
+#include "simdownloads.h"
+#include "wzdownload_owner.h"
+#include "wzdownload_thread.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+class Owner : public QObject, public WZDownload_owner
+{
+public:
+    QString getFileName() const override { return name; }
+    QFile *get_output() override { return &output; }
+    QString name;
+    QFile output;
+};
+
+double run_tool(const QString &program, const QStringList &args)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(-1);
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double run_thread(const QString &url, const QString &target, bool hash)
+{
+    QElapsedTimer timer;
+    timer.start();
+    Owner owner;
+    owner.name = target;
+    WZDownload_thread thread(&owner, url);
+    thread.start();
+    thread.wait();
+    owner.output.close();
+    if (hash) {
+        QFile file(target);
+        file.open(QIODevice::ReadOnly);
+        QCryptographicHash sha(QCryptographicHash::Sha256);
+        sha.addData(&file);
+        std::printf("  digest %s\n", sha.result().toHex().left(16).constData());
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+QByteArray pattern(qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint64 x = 88172645463325252ull;
+    auto *words = reinterpret_cast<quint64 *>(bytes.data());
+    for (qint64 i = 0; i < size / 8; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        words[i] = x;
+    }
+    return bytes;
+}
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const qint64 mib = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
+    KorvaneSim::Options options;
+    options.ownThread = true;
+    options.https = false;
+    KorvaneSim sim(options);
+    if (!sim.start()) {
+        std::fprintf(stderr, "sim: %s\n", qPrintable(sim.errorString()));
+        return 1;
+    }
+    SimDownloads files(sim);
+    files.addFile(QStringLiteral("big.bin"), pattern(mib * 1024 * 1024));
+    const QString url = sim.httpUrl(QStringLiteral("/wzdownload/big.bin")).toString();
+    QTemporaryDir tmp;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+
+    const double curl = run_tool(QStringLiteral("curl"), {"-s", "-o", tmp.filePath("curl.bin"), url});
+    const double thread = run_thread(url, tmp.filePath("thread.bin"), false);
+    std::printf("fetch %lld MiB: thread %.3f s, curl %.3f s, ratio %.3f (goal <= 1.10)\n", mib, thread, curl,
+                thread / curl);
+    const double curlSum = curl + run_tool(QStringLiteral("sha256sum"), {tmp.filePath("curl.bin")});
+    const double threadSum = run_thread(url, tmp.filePath("thread.bin"), true);
+    std::printf("fetch + SHA-256: thread %.3f s, curl + sha256sum %.3f s, ratio %.3f\n", threadSum, curlSum,
+                threadSum / curlSum);
+    QFile::remove(tmp.filePath("curl.bin"));
+    QFile::remove(tmp.filePath("thread.bin"));
+
+    // Extraction of a tar of a quarter of the size, in 16 files.
+    QList<QPair<QString, QByteArray>> entries;
+    const QByteArray part = pattern(mib * 1024 * 1024 / 64);
+    for (int i = 0; i < 16; ++i)
+        entries.append({QStringLiteral("d/f%1.wzvideo").arg(i), part});
+    const QString archive = tmp.filePath("a.tar");
+    QFile out(archive);
+    out.open(QIODevice::WriteOnly);
+    out.write(SimDownloads::tar(entries));
+    out.close();
+    QDir().mkpath(tmp.filePath("bsdtar"));
+    QDir().mkpath(tmp.filePath("ours"));
+    const double bsdtar = run_tool(QStringLiteral("bsdtar"), {"-xf", archive, "-C", tmp.filePath("bsdtar")});
+    QElapsedTimer timer;
+    timer.start();
+    ArchiveExtractor extractor(archive, tmp.filePath("ours"));
+    extractor.setHashFiles(false);
+    extractor.startExtraction();
+    const double ours = timer.nsecsElapsed() / 1e9;
+    std::printf("extract %lld MiB: extractor %.3f s, bsdtar -xf %.3f s, ratio %.3f\n", 16 * part.size() / (1024 * 1024),
+                ours, bsdtar, ours / bsdtar);
+    curl_global_cleanup();
+    return 0;
+}

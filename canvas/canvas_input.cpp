@@ -1,0 +1,504 @@
+// Mouse, wheel, double click, enter, leave and key events, dispatched by the
+// view's mode: PTZ, digital zoom, dewarp navigation, zones, full screen.
+#include "canvas.h"
+
+#include "logger.h"
+#include "nativeptzinterface.h"
+#include "shape.h"
+#include "ptzctrlweb.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QScreen>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <cmath>
+
+bool Canvas::listed(const char *type) const
+{
+    return event_types.contains(QLatin1String(type));
+}
+
+// With keep aspect, a position counts only on the letterboxed picture.
+bool Canvas::on_picture(QPointF p) const
+{
+    if (!aspect_ratio)
+        return true;
+    const int px = picture_placement[0];
+    const int py = picture_placement[1];
+    const int w = width() - 2 * px;
+    const int h = height() - 2 * py;
+    if (w <= 0 || h <= 0)
+        return false;
+    return QRectF(px, py, w, h).contains(p);
+}
+
+void Canvas::start_click_timer()
+{
+    if (!click_timer) {
+        click_timer = new QTimer(this);
+        click_timer->setSingleShot(true);
+        connect(click_timer, &QTimer::timeout, this, &Canvas::mouse_release_post_event);
+    }
+    click_timer->start(150);
+}
+
+void Canvas::mousePressEvent(QMouseEvent *event)
+{
+    if (!first_frame_shown || error_shown || (hold_timer && hold_timer->isActive()))
+        return;
+    const QPointF pos = event->position();
+    if (!on_picture(pos))
+        return;
+    pointer_outside = false;
+    synthetic_release_sent = false;
+    if (event->button() == Qt::LeftButton) {
+        press_pos = pos;
+        if (events_enabled) {
+            pressed = true;
+            hold_started = false;
+            if (listed("holdclic")) {
+                if (!hold_timer)
+                    hold_timer = new QTimer(this);
+                hold_timer->setInterval(250);
+                disconnect(hold_timer, &QTimer::timeout, this, &Canvas::mousehold_Stop);
+                disconnect(hold_timer, &QTimer::timeout, this, &Canvas::mousehold);
+                connect(hold_timer, &QTimer::timeout, this, &Canvas::mousehold, Qt::UniqueConnection);
+                hold_timer->setSingleShot(false);
+                hold_timer->start();
+                hold_point = QPoint(int(pos.x()), int(pos.y()));
+                if (native_ptz_usable() && centre_circle.contains(hold_point))
+                    hold_point = QPoint(int(width() * 0.5), int(height() * 0.5));
+            }
+        }
+        if (dewarp360 && dewarp_view)
+            dewarp_press(pos);
+        int zone = -1;
+        if (!shapes_text.isEmpty() && !zoomed) {
+            zone = zone_at(pos);
+            if (set_hovered_zone(zone))
+                update();
+        }
+        if (events_enabled || dewarp360 || !zoom_enabled || zone >= 0) {
+            QWidget::mousePressEvent(event);
+            update();
+        } else {
+            zoom_press(pos);
+            event->accept();
+        }
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
+        if (events_enabled && !paused) {
+            if (native_ptz_usable()) {
+                ptz_driver->do_PTZ(QStringLiteral("right_clic"), false, codec_width, codec_height,
+                                   get_ptz_channel(), 0, 0, 0, -1, -1);
+            } else if (listed("rightclic")) {
+                logLine(QStringLiteral("[INFO] Plugin [") + plugin_id
+                        + QStringLiteral("] :: PtzCtrlWeb :: postRightClic"));
+                web_ptz()->post_rightclic(event_url, codec_width, codec_height, session_for(event_url));
+            }
+        }
+        const bool over_window = zoom_window_at(pos.toPoint()) >= 0;
+        if (zoom_enabled)
+            zoom_right_press(pos);
+        if (!over_window || !zoom_enabled) {
+            QWidget::mousePressEvent(event);
+            update();
+        }
+        return;
+    }
+    QWidget::mousePressEvent(event);
+    update();
+}
+
+void Canvas::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (band_active)
+        band_release();
+    if (!first_frame_shown || error_shown || synthetic_release_sent || pointer_outside)
+        return;
+    const QPointF pos = event->position();
+    if (!on_picture(pos))
+        return;
+    if (dewarp360) {
+        if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
+            dewarp_release(event);
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        hold_started = false;
+        update();
+        return;
+    }
+    if (hold_timer && hold_timer->isActive()) {
+        if (hold_started) {
+            stop_ptz(QStringLiteral("mouseRelease"));
+            return;
+        }
+        hold_timer->stop();
+    }
+    if (click_zoom_pending && !events_enabled && zoom_enabled && zoom_windows.isEmpty()) {
+        click_zoom();
+        event->accept();
+        return;
+    }
+    if (window_drag_active) {
+        window_drag_active = false;
+        window_drag_index = -1;
+        return;
+    }
+    if (area_drag_active && events_enabled && !hold_started) {
+        ptz_area_release(event);
+    } else if (events_enabled && !hold_started) {
+        press_pos = pos;
+        start_click_timer();
+    } else if (!events_enabled && drag_armed) {
+        drag_armed = false;
+        QWidget::mouseReleaseEvent(event);
+    }
+    if (!shapes_text.isEmpty() && !zoomed) {
+        const int zone = zone_at(pos);
+        if (zone >= 0 && zones.at(zone)->camera_id() != -1) {
+            const int camera = zones.at(zone)->camera_id();
+            emit change_camera_id(video_id, camera);
+            logLine(QStringLiteral("[INFO] Plugin::mouse release event :: send id ") + QString::number(camera));
+        }
+    }
+    hold_started = false;
+    update();
+}
+
+void Canvas::ptz_area_release(QMouseEvent *)
+{
+    const int W = width(), H = height();
+    int left, top, w, h;
+    const QRect r = area_rect;
+    if (aspect_ratio) {
+        const int ox = picture_placement[0], oy = picture_placement[1];
+        const int lw = W - 2 * ox, lh = H - 2 * oy;
+        if (lw <= 0 || lh <= 0) {
+            area_rect = QRect();
+            area_drag_active = false;
+            pressed = false;
+            return;
+        }
+        const double sx = double(codec_width) / lw, sy = double(codec_height) / lh;
+        left = int((r.left() - ox) * sx);
+        top = int((r.top() - oy) * sy);
+        w = int((r.right() - r.left() + 1) * sx);
+        h = int((r.bottom() - r.top() + 1) * sy);
+    } else {
+        const double sx = double(codec_width) / W, sy = double(codec_height) / H;
+        left = int(r.left() * sx);
+        top = int(r.top() * sy);
+        w = int((r.right() - r.left() + 1) * sx);
+        h = int((r.bottom() - r.top() + 1) * sy);
+    }
+    const int right = left + w - 1, bottom = top + h - 1;
+    if (right - left <= 3 && bottom - top <= 3) {
+        if (!pressed)
+            start_click_timer();
+    } else if (native_ptz_usable()) {
+        const int aw = right - left + 1, ah = bottom - top + 1;
+        double ratio;
+        if (aw == 0)
+            ratio = double(codec_height) / ah;
+        else if (ah == 0)
+            ratio = double(codec_width) / aw;
+        else
+            ratio = std::min(double(codec_height) / ah, double(codec_width) / aw);
+        const int percent = int(100 * ratio);
+        if (ptz_driver->driverName().toUpper().contains(QLatin1String("HANWHA")))
+            ptz_driver->do_PTZ(QStringLiteral("area"), false, codec_width, codec_height, get_ptz_channel(),
+                               float(left), float(top), float(percent), aw, ah);
+        else
+            ptz_driver->do_PTZ(QStringLiteral("area"), false, codec_width, codec_height, get_ptz_channel(),
+                               float((left + right) / 2), float((top + bottom) / 2), float(percent), aw, ah);
+    } else {
+        web_ptz()->post_area(event_url, QPoint(left, top), QPoint(right, bottom), codec_width, codec_height,
+                             session_for(event_url));
+    }
+    area_rect = QRect();
+    area_drag_active = false;
+    pressed = false;
+}
+
+void Canvas::rebuild_area_rect(QPointF q)
+{
+    const int Px = int(press_pos.x()), Py = int(press_pos.y());
+    const int dx = int(q.x() - press_pos.x()), dy = int(q.y() - press_pos.y());
+    int left = Px, top = Py, w = dx, h = dy;
+    if ((dx != 0 && dy != 0) || (dx >= 0 && dy >= 0)) {
+        left = std::min(Px, Px + dx);
+        top = std::min(Py, Py + dy);
+        w = std::abs(dx);
+        h = std::abs(dy);
+    }
+    int right = left + w - 1, bottom = top + h - 1;
+    if (h >= 1 && h <= 9)
+        bottom = top + 9;
+    else if (h <= -2 && h >= -10)
+        bottom = top - 11;
+    if (w >= 1 && w <= 9)
+        right = left + 9;
+    else if (w <= -2 && w >= -10)
+        right = left - 11;
+    if (left + w > width())
+        right = width() - 1;
+    if (top + h > height())
+        bottom = height() - 1;
+    if (left < 0)
+        left = 0;
+    if (top < 0)
+        top = 0;
+    area_rect = QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+void Canvas::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!first_frame_shown || error_shown || synthetic_release_sent)
+        return;
+    const QPointF pos = event->position();
+    const bool dragging = band_active || window_drag_active || (zoomed && drag_armed);
+    if (event->buttons() == Qt::NoButton) {
+        if (!pointer_outside && !shapes_text.isEmpty() && !zoomed)
+            update_zone_hover(pos);
+        return;
+    }
+    if (pointer_outside && !dragging)
+        return;
+    if (!on_picture(pos) && !dragging)
+        return;
+    if (dewarp360) {
+        if (event->buttons() & Qt::LeftButton)
+            dewarp_drag(pos);
+        return;
+    }
+    if (click_zoom_pending && zoom_drag_test(pos))
+        return;
+    if (window_drag_active) {
+        window_drag(pos);
+        return;
+    }
+    if (band_active) {
+        band_move(QPoint(int(std::lround(pos.x())), int(std::lround(pos.y()))));
+        return;
+    }
+    if (ptz_adaptative_vector && hold_running) {
+        if (listed("holdclic") && hold_timer && hold_timer->isActive() && native_ptz_usable()) {
+            hold_point = QPoint(int(pos.x()), int(pos.y()));
+            if (hold_point.x() > width() || hold_point.y() > height() || hold_point.x() < 0 || hold_point.y() < 0) {
+                QEvent leave(QEvent::Leave);
+                QCoreApplication::sendEvent(this, &leave);
+                pressed = false;
+                hold_started = false;
+            }
+            if (centre_circle.contains(hold_point))
+                hold_point = QPoint(int(width() * 0.5), int(height() * 0.5));
+        }
+        return;
+    }
+    if (!rect().isValid())
+        return;
+    const double sx = double(codec_width) / width(), sy = double(codec_height) / height();
+    const QRect a = area_rect;
+    const int left = int(a.left() * sx), top = int(a.top() * sy);
+    const int right = left + int((a.right() - a.left() + 1) * sx) - 1;
+    const int bottom = top + int((a.bottom() - a.top() + 1) * sy) - 1;
+    if (hold_timer && hold_timer->isActive() && pressed && right - left > 4 && bottom - top > 4) {
+        hold_timer->stop();
+        logLine(QStringLiteral("[INFO] Plugin::Timer Hold stop"));
+    }
+    if ((event->buttons() & Qt::LeftButton) && events_enabled && !hold_started && listed("area")) {
+        if (hold_timer && !hold_timer->isActive() && pressed && right - left <= 3 && bottom - top <= 3) {
+            QMouseEvent release(QEvent::MouseButtonRelease, pos, mapToGlobal(pos), Qt::LeftButton,
+                                Qt::LeftButton, Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+            QCoreApplication::sendEvent(this, &release);
+            synthetic_release_sent = true;
+        } else if (!centre_circle.contains(hold_point)) {
+            pressed = true;
+            area_drag_active = true;
+            rebuild_area_rect(pos);
+            update();
+        }
+        return;
+    }
+    if (!events_enabled && zoomed && drag_armed)
+        zoom_pan(pos);
+    else if (events_enabled && !shapes_text.isEmpty() && !zoomed)
+        update_zone_hover(pos);
+}
+
+void Canvas::wheelEvent(QWheelEvent *event)
+{
+    const QPointF pos = event->position();
+    if (!first_frame_shown || error_shown || !on_picture(pos))
+        return;
+    const bool zoom_in = event->angleDelta().y() > 0 && !paused;
+    if (dewarp360) {
+        dewarp_wheel(event);
+        return;
+    }
+    if (events_enabled) {
+        if (!listed("zoom") || !wheel_ready)
+            return;
+        wheel_ready = false;
+        if (!wheel_timer)
+            wheel_timer = new QTimer(this);
+        wheel_timer->stop();
+        connect(wheel_timer, &QTimer::timeout, this, &Canvas::setWheelOn, Qt::UniqueConnection);
+        wheel_timer->setSingleShot(true);
+        wheel_timer->start(500);
+        if (native_ptz_usable()) {
+            const float z = float(100 * ptz_zoom_speed);
+            ptz_driver->do_PTZ(QStringLiteral("ContinuousMove"), true, codec_width, codec_height, get_ptz_channel(),
+                               0, 0, zoom_in ? z : -z, -1, -1);
+            QTimer::singleShot(750, this, &Canvas::onvif_request_security_stop);
+        } else {
+            web_ptz()->post_zoom(event_url, zoom_in ? QStringLiteral("1") : QStringLiteral("0"),
+                                 zoom_in ? QStringLiteral("0") : QStringLiteral("1"), codec_width, codec_height,
+                                 session_for(event_url));
+        }
+        return;
+    }
+    if (zoom_enabled)
+        zoom_wheel(event);
+}
+
+void Canvas::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (error_shown)
+        return;
+    if (double_click_clock.isValid() && double_click_clock.elapsed() < 500) {
+        log_info(QStringLiteral("] :: mouse double click ignored (debounce ")
+                 + QString::number(double_click_clock.elapsed()) + QStringLiteral("ms)"));
+        event->accept();
+        return;
+    }
+    double_click_clock.restart();
+    const QPointF pos = event->position();
+    if (aspect_ratio && !bandeau_mode && !on_picture(pos))
+        return;
+    int code = -1;
+    if (event->button() == Qt::LeftButton)
+        code = 0;
+    else if (event->button() == Qt::RightButton)
+        code = 1;
+    else if (event->button() == Qt::MiddleButton)
+        code = 2;
+    emit send_clic_event(QStringLiteral("double_clic"), int(std::lround(pos.x())), int(std::lround(pos.y())),
+                         code);
+    if (!first_frame_shown || !shapes_text.isEmpty())
+        return;
+    if (click_timer) {
+        click_timer->stop();
+        click_timer->deleteLater();
+        click_timer = nullptr;
+    }
+    log_info(QStringLiteral("] :: mouse double click event"));
+    if (event->button() == Qt::RightButton) {
+        const int k = zoom_window_at(pos.toPoint());
+        if (k >= 0) {
+            remove_zoom_window(k);
+            update();
+        }
+        return;
+    }
+    if (events_enabled && !(native_ptz_usable() && centre_circle.contains(pos)))
+        return;
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (bandeau_mode)
+        emit emitBandeau(plugin_id);
+    if (fullscreen_enable && fullscreen) {
+        log_info(QStringLiteral("] :: mouse double click event :: show normal display"));
+        if (is_shadow()) {
+            emit exited_fullscreen();
+            event->accept();
+            return;
+        }
+        if (normal_geometry.isValid()) {
+            set_fullscreen(false);
+            setGeometry(normal_geometry);
+            log_info(QStringLiteral("] :: mouse double click event :: show normal display :: set geometry :: ")
+                     + QString::number(normal_geometry.x()) + QLatin1Char('x') + QString::number(normal_geometry.y())
+                     + QStringLiteral(" - ") + QString::number(normal_geometry.width()) + QLatin1Char('x')
+                     + QString::number(normal_geometry.height()));
+            normal_geometry = QRect();
+            emit exited_fullscreen();
+        }
+    } else if (fullscreen_enable && !fullscreen && !dewarp360) {
+        log_info(QStringLiteral("] :: mouse double click event :: show fullscreen"));
+        normal_geometry = geometry();
+        const QPoint centre(normal_geometry.x() + normal_geometry.width() / 2,
+                            normal_geometry.y() + normal_geometry.height() / 2);
+        QScreen *screen = QGuiApplication::screenAt(parentWidget() ? parentWidget()->mapToGlobal(centre) : centre);
+        if (screen) {
+            set_fullscreen(true);
+            const QRect g = screen->geometry();
+            setGeometry(g);
+            log_info(QStringLiteral("] :: mouse double click event :: show fullscreen :: set screen geometry :: ")
+                     + QString::number(g.x()) + QLatin1Char('x') + QString::number(g.y()) + QStringLiteral(" - ")
+                     + QString::number(g.width()) + QLatin1Char('x') + QString::number(g.height()));
+            emit entered_fullscreen();
+        } else {
+            log_warn(QStringLiteral("] :: mouse double click event :: set fullscreen :: could not find screen"));
+        }
+    } else {
+        return;
+    }
+    refit_zoom_crop();
+    reset_digital_zoom();
+    update();
+    event->accept();
+}
+
+void Canvas::enterEvent(QEnterEvent *event)
+{
+    pointer_outside = false;
+    QWidget::enterEvent(event);
+}
+
+void Canvas::leaveEvent(QEvent *event)
+{
+    pointer_outside = true;
+    if (set_hovered_zone(-1)) {
+        unsetCursor();
+        update();
+    }
+    if (hold_timer && hold_timer->isActive()) {
+        hold_timer->stop();
+        if (hold_started) {
+            if (native_ptz_usable()) {
+                hold_timer->setSingleShot(true);
+                disconnect(hold_timer, &QTimer::timeout, this, &Canvas::mousehold);
+                disconnect(hold_timer, &QTimer::timeout, this, &Canvas::mousehold_Stop);
+                connect(hold_timer, &QTimer::timeout, this, &Canvas::mousehold_Stop, Qt::UniqueConnection);
+                hold_timer->start(150);
+            } else if (web_ptz()->post_continuous(event_url, false, codec_width, codec_height,
+                                                  session_for(event_url), 0, 0)
+                       > 0) {
+                last_hold_point = QPoint(0, 0);
+            }
+        }
+    }
+    if (band_active)
+        band_move(clamp_to_picture(mapFromGlobal(QCursor::pos())));
+    QWidget::leaveEvent(event);
+}
+
+bool Canvas::event(QEvent *event)
+{
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && parent_widget) {
+        for (QObject *child : parent_widget->children()) {
+            if (child == this || qobject_cast<Canvas *>(child) || !child->isWidgetType())
+                continue;
+            QCoreApplication::sendEvent(child, event);
+        }
+    }
+    return QWidget::event(event);
+}

@@ -1,0 +1,242 @@
+// Snapshots: the displayed picture or the last decoded frame, labelled, and
+// their upload as a JPEG to the view's own server.
+#include "canvas.h"
+
+#include "logger.h"
+#include "new_display_thread.h"
+#include "wzscaler.h"
+
+#include <QBuffer>
+#include <QFontMetrics>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QUrl>
+
+#include <memory>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+namespace {
+std::function<QNetworkAccessManager *()> &upload_access()
+{
+    static std::function<QNetworkAccessManager *()> provider;
+    return provider;
+}
+
+QString masked(const QString &name, const QString &value)
+{
+    return name == QLatin1String("PHPSESSID") ? QStringLiteral("***") : value;
+}
+} // namespace
+
+void Canvas::set_upload_network_access(std::function<QNetworkAccessManager *()> provider)
+{
+    upload_access() = std::move(provider);
+}
+
+QString Canvas::snapshot_label(bool *timestamp_only) const
+{
+    *timestamp_only = overlay_text.isEmpty();
+    if (overlay_text.isEmpty() || timestamp.contains(overlay_text))
+        return timestamp;
+    return overlay_text + QStringLiteral(" | ") + timestamp;
+}
+
+void Canvas::draw_snapshot_label(QPainter *painter, int width)
+{
+    const QString label = timestamp;
+    if (label.isEmpty())
+        return;
+    const int px = picture_placement[0], py = picture_placement[1];
+    QFont font = painter->font();
+    font.setPointSize(20);
+    painter->setFont(font);
+    const int fh = QFontMetrics(font).height();
+    const int w = width - 2 * px, h = fh + 8;
+    if (w > 0 && h > 0) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0, 0, 0, 110));
+        painter->drawRect(QRect(px, py, w, h));
+    }
+    painter->setPen(Qt::white);
+    const QString text = QFontMetrics(font).elidedText(label, Qt::ElideRight, w - 12);
+    painter->drawText(QRect(px + 6, py, w - 12, h), Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
+QImage Canvas::get_snapshot(QString session_id, QString upload_uri)
+{
+    logLine(QStringLiteral("[INFO] Plugin :: get snapshot"));
+    const int W = width(), H = height();
+    QImage image(W, H, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    draw_image(&painter);
+    bool timestamp_only = false;
+    const QString label = snapshot_label(&timestamp_only);
+    if (timestamp_only)
+        logLine(QStringLiteral("[WARN] Plugin :: get snapshot :: overlay base is timestamp only"));
+    timestamp = label;
+    draw_snapshot_label(&painter, W);
+    painter.end();
+    if (aspect_ratio) {
+        const int px = picture_placement[0], py = picture_placement[1];
+        const QRect cut = QRect(QPoint(px, py), QPoint(W - 1 - px, H - 1 - py)) & image.rect();
+        if (!cut.isEmpty())
+            image = image.copy(cut);
+    }
+    upload_snapshot(image, session_id, upload_uri, false);
+    return image;
+}
+
+QImage Canvas::get_snapshot_full(QString session_id, QString upload_uri)
+{
+    logLine(QStringLiteral("[INFO] Plugin :: get snapshot full :: ") + overlay_text);
+    if (!display_thread) {
+        logLine(QStringLiteral("[WARN] Plugin :: get snapshot full :: display thread is null"));
+        return QImage();
+    }
+    AVFrame *frame = av_frame_alloc();
+    if (!frame) {
+        logLine(QStringLiteral("[ERROR] Plugin :: get snapshot full :: av_frame_alloc failed"));
+        return QImage();
+    }
+    auto release = [&frame]() { av_frame_free(&frame); };
+    if (display_thread->ref_last_frame(frame) < 0) {
+        logLine(QStringLiteral("[WARN] Plugin :: get snapshot full :: no frame currently displayed"));
+        release();
+        return QImage();
+    }
+    if (frame->width <= 0 || frame->height <= 0 || !frame->data[0]) {
+        logLine(QStringLiteral("[WARN] Plugin :: get snapshot full :: invalid yuv frame"));
+        release();
+        return QImage();
+    }
+    auto scaler = std::make_unique<WZScaler>(nullptr);
+    scaler->set_name(plugin_id);
+    scaler->set_video_quality(16);
+    scaler->setup_scaler(frame->width, frame->height, frame->width, frame->height, false,
+                         AVPixelFormat(frame->format), AV_PIX_FMT_BGRA);
+    AVFrame *out = scaler->scale(frame);
+    if (!out || !out->data[0]) {
+        logLine(QStringLiteral("[ERROR] Plugin :: get snapshot full :: scale_frame failed"));
+        release();
+        return QImage();
+    }
+    QImage image = QImage(out->data[0], frame->width, frame->height, out->linesize[0], QImage::Format_RGB32)
+                       .copy()
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    release();
+    if (image.isNull()) {
+        logLine(QStringLiteral("[ERROR] Plugin :: get snapshot full :: QImage construction failed"));
+        return QImage();
+    }
+    bool timestamp_only = false;
+    const QString label = snapshot_label(&timestamp_only);
+    if (timestamp_only)
+        logLine(QStringLiteral("[WARN] Plugin :: get snapshot full :: overlay base is timestamp only"));
+    logLine(QStringLiteral("[INFO] Plugin :: get snapshot full :: define overlay :: ") + label
+            + QStringLiteral(" :: size=") + QString::number(image.width()) + QLatin1Char('x')
+            + QString::number(image.height()));
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        QFont font = painter.font();
+        font.setPointSize(20);
+        painter.setFont(font);
+        const int fh = QFontMetrics(font).height();
+        painter.fillRect(QRect(0, 0, image.width(), fh + 6), QColor(0, 0, 0, 110));
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(2, 0, image.width() - 4, fh + 6), Qt::AlignLeft | Qt::AlignVCenter, label);
+    }
+    upload_snapshot(image, session_id, upload_uri, true);
+    return image;
+}
+
+void Canvas::upload_snapshot(const QImage &image, const QString &session_id, const QString &upload_uri, bool full)
+{
+    if (session_id.isEmpty() || upload_uri.isEmpty())
+        return;
+    const QString step = full ? QStringLiteral("[INFO] Plugin :: get snapshot full :: send image params :: ")
+                              : QStringLiteral("[INFO] Plugin :: get snapshot :: send image params :: ");
+    const int mark = upload_uri.indexOf(QLatin1Char('?'));
+    const QString address = mark < 0 ? upload_uri : upload_uri.left(mark);
+    // The session id never leaves for another server than the view's own.
+    if (!on_view_server(address)) {
+        logLine(QStringLiteral("[WARN] Plugin :: get snapshot :: upload address is not on the view's server :: "
+                               "nothing sent"));
+        return;
+    }
+    QHash<QString, QString> parameters;
+    if (mark >= 0) {
+        const QString query = upload_uri.mid(mark + 1);
+        const QStringList parts =
+            query.split(QLatin1Char('&'), full ? Qt::KeepEmptyParts : Qt::SkipEmptyParts);
+        for (const QString &part : parts) {
+            QString name, value;
+            if (full) {
+                const QStringList pieces = part.split(QLatin1Char('='));
+                if (pieces.size() < 2)
+                    continue;
+                name = pieces.at(0);
+                value = pieces.at(1);
+            } else {
+                const int eq = part.indexOf(QLatin1Char('='));
+                if (eq < 1)
+                    continue;
+                name = part.left(eq);
+                value = part.mid(eq + 1);
+            }
+            logLine(step + name + QStringLiteral(" + ") + masked(name, value));
+            parameters.insert(name, value);
+        }
+    }
+    uploadImage_multipart(image.copy(), parameters, address, session_id);
+}
+
+void Canvas::uploadImage_multipart(QImage image, QHash<QString, QString> parameters, QString upload_url,
+                                   QString session_id)
+{
+    logLine(QStringLiteral("[INFO] Plugin :: uploadImage_multipart :: upload_url ") + upload_url);
+    logLine(QStringLiteral("[INFO] Plugin :: uploadImage_multipart :: session id ***"));
+    QNetworkAccessManager *manager = upload_access() ? upload_access()() : nullptr;
+    if (!manager) {
+        logLine(QStringLiteral("[WARN] Plugin :: uploadImage_multipart :: no network access :: nothing sent"));
+        return;
+    }
+    QNetworkRequest request(QUrl(upload_url, QUrl::TolerantMode));
+    request.setRawHeader(QByteArrayLiteral("Cookie"), QByteArrayLiteral("PHPSESSID=") + session_id.toUtf8());
+
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPG", -1)) {
+        logLine(QStringLiteral("[ERROR] Plugin :: Failed to convert to JPEG"));
+        return;
+    }
+    auto *body = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart image_part;
+    image_part.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("image/jpg"));
+    image_part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                         QByteArrayLiteral("form-data; name=\"image\"; filename=\"test.jpg\";"));
+    image_part.setBody(jpeg);
+    body->append(image_part);
+    parameters.insert(QStringLiteral("PHPSESSID"), session_id);
+    for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
+        logLine(QStringLiteral("[INFO] Plugin :: headers value ") + it.key() + QStringLiteral(" - ")
+                + masked(it.key(), it.value()));
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QByteArray("form-data; name=\"") + it.key().toUtf8() + '"');
+        part.setBody(it.value().toLatin1());
+        body->append(part);
+    }
+    QNetworkReply *reply = manager->post(request, body);
+    body->setParent(reply);
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}

@@ -1,0 +1,265 @@
+#include "wzdownload_thread.h"
+
+#include "curltls.h"
+#include "http_singleton.h"
+#include "logger.h"
+#include "maskquery.h"
+#include "wzdownload_owner.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+namespace {
+std::atomic<long> low_speed_time{30};
+}
+
+void WZDownload_thread::set_low_speed_time(long seconds)
+{
+    low_speed_time = seconds;
+}
+
+WZDownload_thread::WZDownload_thread(QObject *owner, QString url)
+    : m_owner(owner), m_target(dynamic_cast<WZDownload_owner *>(owner)), m_url(std::move(url))
+{
+}
+
+void WZDownload_thread::run()
+{
+    getDataWithLibcurl(m_url);
+}
+
+void WZDownload_thread::fail(const QString &message)
+{
+    if (!m_failed.exchange(true))
+        emit download_error(m_url, message);
+}
+
+void WZDownload_thread::getDataWithLibcurl(const QString &url)
+{
+    logLine(QStringLiteral("[INFO] WZDownload thread :: get data with libcurl :: ") + maskQuery(url));
+    m_headerText.clear();
+    m_running = 1;
+    m_easy = curl_easy_init();
+    const QByteArray urlUtf8 = url.toUtf8();
+    const QUrl parsed(url);
+    curl_easy_setopt(m_easy, CURLOPT_URL, urlUtf8.constData());
+    curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &WZDownload_thread::writeCallback);
+    curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &WZDownload_thread::headerCallback);
+    curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(m_easy, CURLOPT_XFERINFOFUNCTION, &WZDownload_thread::progress_callback);
+    curl_easy_setopt(m_easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT, 60L);
+    curl_easy_setopt(m_easy, CURLOPT_TIMEOUT, 0L);
+    curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, low_speed_time.load());
+    curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+    curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (url.contains(QLatin1String("https://")))
+        curl_easy_setopt(m_easy, CURLOPT_CA_CACHE_TIMEOUT, 604800L);
+    CurlTls::apply(m_easy, parsed.scheme(), parsed.host(), parsed.port(parsed.scheme() == QLatin1String("https") ? 443 : 80));
+    const QString version = Http_singleton::app_version();
+    CurlTls::set_verbose(m_easy, version.contains(QLatin1String(".DEV")) || version.contains(QLatin1String(".patch")),
+                         QStringLiteral("WZDownload thread"));
+
+    m_multi = curl_multi_init();
+    curl_multi_add_handle(m_multi, m_easy);
+    logText("[INFO] WZDownload thread :: get stream :: get data");
+
+    while (m_running != 0) {
+        CURLMcode code = curl_multi_perform(m_multi, &m_running);
+        if (code == CURLM_OK && m_running)
+            code = curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+        if (code != CURLM_OK) {
+            const QString text = QString::fromUtf8(curl_multi_strerror(code));
+            logLine(QStringLiteral("[ERROR] WZDownload thread :: get stream :: break after mc :: ") + text);
+            fail(text);
+            break;
+        }
+        int left = 0;
+        while (CURLMsg *message = curl_multi_info_read(m_multi, &left)) {
+            if (message->msg != CURLMSG_DONE) {
+                logLine(QStringLiteral("[WARN] WZDownload thread :: get stream :: transfer not completed :: ")
+                        + QString::fromUtf8(curl_easy_strerror(message->data.result)));
+                continue;
+            }
+            if (message->data.result == CURLE_OK) {
+                logLine(QStringLiteral("[INFO] WZDownload thread :: get stream :: transfer completed :: ")
+                        + QString::fromUtf8(curl_easy_strerror(CURLE_OK)));
+                continue;
+            }
+            const QString text = QString::fromUtf8(curl_easy_strerror(message->data.result));
+            logLine(QStringLiteral("[ERROR] WZDownload thread :: get stream :: transfer not completed :: ") + text);
+            fail(text);
+            break;
+        }
+    }
+
+    logLine(QStringLiteral("[INFO] WZDownload thread :: get stream :: curl handle cleanup :: ")
+            + QString::number(m_running));
+    curl_multi_remove_handle(m_multi, m_easy);
+    CurlTls::release(m_easy);
+    curl_easy_cleanup(m_easy);
+    curl_multi_cleanup(m_multi);
+    m_easy = nullptr;
+    m_multi = nullptr;
+
+    QFile *output = m_target ? m_target->get_output() : nullptr;
+    // An error answer with an empty body.
+    if (m_status >= 400 && !m_failed)
+        fail(message_for_content(QByteArray()));
+
+    if (m_stop || m_failed) {
+        const QString name = output ? output->fileName() : QString();
+        logLine(QStringLiteral("[INFO] WZDownload thread :: item finished :: file in error, delete it :: ") + name);
+        bool removed = false;
+        if (output) {
+            output->close();
+            // Only the file of this transfer, never the one the output named before.
+            if (m_wroteData && name == m_target->getFileName())
+                removed = QFile::remove(name);
+        }
+        logLine(QStringLiteral("[INFO] WZDownload thread :: item finished :: file in error, delete :: ")
+                + (removed ? QStringLiteral("1") : QStringLiteral("0")));
+        // A stop that came after the end of the transfer still removed the file.
+        fail(QStringLiteral("Téléchargement interrompu"));
+        return;
+    }
+
+    if (file_sha.isEmpty()) {
+        if (output && output->isOpen() && output->isReadable()) {
+            output->flush();
+            output->seek(0);
+            const QByteArray line = output->readLine();
+            if (line.trimmed().isEmpty()) {
+                logText("[WARN] WZDownload thread :: item finished :: line is empty");
+            } else if (line.contains("Error")) {
+                logText("[INFO] WZDownload thread :: item finished :: file in error, delete it");
+                m_failed = true;
+                output->close();
+                QFile::remove(output->fileName());
+                emit download_error(m_url, QStringLiteral("Fichier vide"));
+                return;
+            }
+            output->seek(output->size());
+        } else if (!m_failed) {
+            logText("[WARN] WZDownload thread :: item finished :: output not open");
+            fail(QStringLiteral("Fichier non lisible"));
+            return;
+        }
+    }
+    if (!m_failed)
+        emit download_finished(file_sha);
+}
+
+size_t WZDownload_thread::headerCallback(char *line, size_t size, size_t count, void *self)
+{
+    auto *thread = static_cast<WZDownload_thread *>(self);
+    const size_t length = size * count;
+    const QByteArray bytes(line, qsizetype(length));
+    thread->m_headerText.append(bytes);
+    const QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QLatin1String("HTTP/"))) {
+        // A new answer (an interim one came first): its own headers only.
+        thread->m_status = text.section(QLatin1Char(' '), 1, 1).toInt();
+        thread->m_contentType.clear();
+        thread->file_sha.clear();
+    }
+    if (text.contains(QLatin1String("Content-Type:")))
+        thread->m_contentType = text;
+    if (text.contains(QLatin1String("Content-Digest:")))
+        thread->file_sha = QString(text).remove(QStringLiteral("Content-Digest: sha-256="));
+    return length;
+}
+
+size_t WZDownload_thread::writeCallback(char *data, size_t size, size_t count, void *self)
+{
+    static_cast<WZDownload_thread *>(self)->readStream(data, size * count);
+    return size * count;
+}
+
+int WZDownload_thread::progress_callback(void *self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
+{
+    auto *thread = static_cast<WZDownload_thread *>(self);
+    if (thread->m_stop) {
+        logText("[INFO] WZDownload thread :: progress_callback :: stop thread detected");
+        return 1;
+    }
+    emit thread->downloadProgress(qint64(dlnow), qint64(dltotal));
+    return 0;
+}
+
+QString WZDownload_thread::message_for_content(const QByteArray &chunk) const
+{
+    if (m_contentType.contains(QLatin1String("html"))) {
+        QString text = QString::fromUtf8(chunk);
+        const int end = text.indexOf(QLatin1Char('\n'));
+        if (end >= 0)
+            text.truncate(end);
+        return text.contains(QLatin1String("500 Internal Server Error")) ? QStringLiteral("Server error 500")
+                                                                         : QStringLiteral("IO FAILED");
+    }
+    if (m_contentType.contains(QLatin1String("json"))) {
+        const QJsonValue value = QJsonDocument::fromJson(chunk).object().value(QLatin1String("WZRETURN_CODE"));
+        const QString code = value.isString() ? value.toString()
+                             : value.isDouble() ? QString::number(value.toDouble())
+                                                : QString();
+        logLine(QStringLiteral("[INFO] WZDownload thread :: WZRETURN_CODE + ") + code);
+        if (!code.isEmpty())
+            return code;
+    }
+    return QStringLiteral("Erreur de téléchargement");
+}
+
+void WZDownload_thread::readStream(const char *data, size_t length)
+{
+    const QString contentType = m_contentType;
+    if (m_stop || !m_owner || !m_target || m_failed)
+        return;
+    if (!data) {
+        logText("[ERROR] WZDownload thread :: get stream :: buffer curl is null");
+        return;
+    }
+    const QByteArray chunk = QByteArray::fromRawData(data, qsizetype(length));
+
+    const bool notAFile = !contentType.isEmpty() && !contentType.contains(QLatin1String("force-download"))
+                          && !contentType.contains(QLatin1String("application"));
+    if (notAFile || m_status >= 400) {
+        logLine(QStringLiteral("[WARN] WZDownload thread :: read stream :: content type :: ") + contentType.trimmed());
+        const QString message = message_for_content(chunk);
+        set_stop();
+        fail(message);
+        emit statusChanged();
+        return;
+    }
+
+    QFile *output = m_target->get_output();
+    const QString fileName = m_target->getFileName();
+    if (!fileName.isEmpty() && !output->isOpen()) {
+        logLine(QStringLiteral("[INFO] WZDownload thread :: read stream :: output set filename : ") + fileName);
+        output->setFileName(fileName);
+        emit statusChanged();
+    }
+    if (output->fileName().isEmpty())
+        return;
+    if (!output->isOpen()) {
+        // Truncated: a shorter file over an older one must not keep its tail.
+        if (!output->open(QIODevice::ReadWrite | QIODevice::Truncate)) {
+            logLine(QStringLiteral("[ERROR] WZDownload thread :: output ERROR opening :: ") + output->errorString());
+            set_stop();
+            fail(tr("Erreur à l'ouverture du fichier : %1").arg(output->errorString()));
+            return;
+        }
+        emit statusChanged();
+    }
+    m_wroteData = true;
+    if (output->write(chunk) != chunk.size()) {
+        logLine(QStringLiteral("[ERROR] WZDownload thread :: output ERROR writing :: ") + output->errorString());
+        set_stop();
+        fail(tr("Erreur à l'enregistrement : %1").arg(output->errorString()));
+    }
+}

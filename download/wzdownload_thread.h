@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+
+#include <curl/curl.h>
+
+class WZDownload_owner;
+
+// Fetches one file of a recording download with libcurl into its owner's output
+// file, and reports either the digest the server announced or an error.
+class WZDownload_thread : public QThread
+{
+    Q_OBJECT
+public:
+    // owner: a QObject that is also a WZDownload_owner; not owned.
+    WZDownload_thread(QObject *owner, QString url);
+
+    bool set_stop() { return m_stop.exchange(true); }
+    bool isStopped() const { return m_stop.load(); }
+
+    // The silence after which a transfer fails (30 s; tests shorten it).
+    static void set_low_speed_time(long seconds);
+
+signals:
+    void download_finished(QString file_sha);
+    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
+    void download_error(QString url, QString error_message);
+    void statusChanged();
+
+protected:
+    void run() override;
+
+private:
+    void getDataWithLibcurl(const QString &url);
+    void readStream(const char *data, size_t length);
+    void fail(const QString &message);
+    QString message_for_content(const QByteArray &chunk) const;
+
+    static size_t headerCallback(char *line, size_t size, size_t count, void *self);
+    static size_t writeCallback(char *data, size_t size, size_t count, void *self);
+    static int progress_callback(void *self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                                 curl_off_t ulnow);
+
+    QByteArray m_headerText;
+    QString m_contentType;
+    QString file_sha;
+    CURL *m_easy = nullptr;
+    CURLM *m_multi = nullptr;
+    QObject *m_owner;
+    WZDownload_owner *m_target;
+    int m_running = -1;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_failed{false};
+    QString m_url;
+    int m_status = 0;
+    bool m_wroteData = false;
+};

@@ -1,0 +1,112 @@
+#include "pageinput.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+// Page values checked before they become addresses, pixels or log text.
+class TestPageInput : public QObject
+{
+    Q_OBJECT
+private slots:
+    void serverUrl_data();
+    void serverUrl();
+    void pageRect_data();
+    void pageRect();
+    void logText_data();
+    void logText();
+};
+
+void TestPageInput::serverUrl_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    const QString base = QStringLiteral("https://10.0.0.5:8443");
+    QTest::newRow("path and query") << "/cgi-bin/upload?id=3" << base + "/cgi-bin/upload?id=3";
+    QTest::newRow("root") << "/" << base + "/";
+    QTest::newRow("user info to another host") << "@evil.example/x" << QString();
+    QTest::newRow("scheme-relative host") << "//evil.example/x" << QString();
+    QTest::newRow("backslash host") << "/\\evil.example/x" << QString();
+    QTest::newRow("relative") << "upload.php" << QString();
+    QTest::newRow("empty") << "" << QString();
+    QTest::newRow("other port") << ":9999/x" << QString();
+    QTest::newRow("absolute url") << "https://evil.example/x" << QString();
+    QTest::newRow("control character") << "/a\nHost: x" << QString();
+}
+
+void TestPageInput::serverUrl()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(PageInput::server_url(QStringLiteral("https://10.0.0.5:8443"), path), expected);
+}
+
+void TestPageInput::pageRect_data()
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::addColumn<QRect>("origin");
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("top");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QRect>("rect");
+    QTest::newRow("fractions truncated") << QRect(0, 0, 10, 10) << 10.9 << 20.2 << 100.9 << 50.5 << true
+                                         << QRect(10, 20, 100, 50);
+    QTest::newRow("origin added as reals") << QRect(100, 40, 10, 10) << 10.7 << -0.5 << 320.0 << 240.0
+                                           << true << QRect(110, 39, 320, 240);
+    QTest::newRow("negative truncated toward zero") << QRect(0, 0, 1, 1) << -10.9 << 0.0 << 5.0 << 5.0
+                                                    << true << QRect(-10, 0, 5, 5);
+    QTest::newRow("not a number") << QRect() << nan << 0.0 << 5.0 << 5.0 << false << QRect();
+    QTest::newRow("infinite width") << QRect() << 0.0 << 0.0 << inf << 5.0 << false << QRect();
+    QTest::newRow("height beyond int") << QRect() << 0.0 << 0.0 << 5.0 << 3e9 << false << QRect();
+    QTest::newRow("sum beyond int") << QRect(2000000000, 0, 1, 1) << 2e9 << 0.0 << 5.0 << 5.0 << false
+                                    << QRect();
+}
+
+void TestPageInput::pageRect()
+{
+    QFETCH(QRect, origin);
+    QFETCH(double, left);
+    QFETCH(double, top);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(bool, ok);
+    QFETCH(QRect, rect);
+    QRect out;
+    QCOMPARE(PageInput::page_rect(origin, left, top, width, height, &out), ok);
+    QCOMPARE(out, rect);
+}
+
+void TestPageInput::logText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "page ready" << "page ready";
+    QTest::newRow("control characters") << "a\nb\rc\td\x1b[2J" << "a b c d [2J";
+    QTest::newRow("json password")
+        << R"({"onvif_user":"admin","onvif_password":"s3cr\"et","ip":"1.2.3.4"})"
+        << R"({"onvif_user":"admin","onvif_password":"****","ip":"1.2.3.4"})";
+    QTest::newRow("json password with spaces") << R"({ "direct_ptz_password" : "hunter2" })"
+                                               << R"({ "direct_ptz_password" : "****" })";
+    QTest::newRow("text password") << "login admin password=hunter2 done"
+                                   << "login admin password=**** done";
+    QTest::newRow("text pwd colon") << "cam pwd: hunter2" << "cam pwd: ****";
+    QTest::newRow("query passwd") << "/cgi?user=a&passwd=hunter2&x=1" << "/cgi?user=a&passwd=****&x=1";
+    QTest::newRow("cut json keeps mask")
+        << QString(R"({"onvif_password":"hunter2)") << QString(R"({"onvif_password":"****)");
+    QTest::newRow("capped") << QString(PageInput::log_cap + 50, QLatin1Char('x'))
+                            << QString(PageInput::log_cap, QLatin1Char('x')) + QStringLiteral(" [...]");
+}
+
+void TestPageInput::logText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(PageInput::log_text(text), expected);
+}
+
+QTEST_APPLESS_MAIN(TestPageInput)
+#include "tst_pageinput.moc"

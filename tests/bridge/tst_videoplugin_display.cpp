@@ -1,0 +1,114 @@
+#include "videoplugin.h"
+
+#include "../support/logcapture.h"
+#include "canvas.h"
+#include "jsonparser.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+#include <memory>
+
+// What an overlay hands its canvas, and what its best-stream shadow keeps.
+class TestVideoPluginDisplay : public QObject
+{
+    Q_OBJECT
+private slots:
+    void parameters_data();
+    void parameters();
+    void setUrl();
+    void shadow();
+};
+
+namespace {
+
+std::unique_ptr<VideoPlugin> displayed(const QString &extra, const QRect &tab = QRect(100, 50, 800, 600))
+{
+    const QJsonObject m = QJsonDocument::fromJson(
+        QStringLiteral(R"({"mesg_type":"video_overlay_load","proto":"http","ip":"127.0.0.1","videoport":9,
+            "url":"/sd?id=4","video_id":4,"left":10.7,"top":5,"width":320,"height":180%1})").arg(extra).toUtf8()).object();
+    if (m.isEmpty())
+        qFatal("bad fixture %s", qPrintable(extra));
+    JSONparser parser;
+    std::unique_ptr<VideoPlugin> p(parser.create_video_plugin(m, QStringLiteral("S3551ON")));
+    p->create_and_set_display(nullptr, tab, false);
+    return p;
+}
+
+} // namespace
+
+void TestVideoPluginDisplay::parameters_data()
+{
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<int>("buffer");
+    QTest::addColumn<bool>("events");
+    QTest::addColumn<bool>("textOverlay");
+    QTest::newRow("defaults") << "" << 0 << false << false;
+    QTest::newRow("buffer below zero") << R"(,"videobuffer":-5)" << 0 << false << false;
+    QTest::newRow("buffer above 3000") << R"(,"videobuffer":5000)" << 3000 << false << false;
+    QTest::newRow("buffer kept") << R"(,"videobuffer":1200)" << 1200 << false << false;
+    QTest::newRow("event types") << R"(,"eventtype":"motion,,line")" << 0 << true << false;
+    QTest::newRow("text size") << R"(,"wztextoverlay":"small")" << 0 << false << true;
+}
+
+void TestVideoPluginDisplay::parameters()
+{
+    QFETCH(QString, extra);
+    QFETCH(int, buffer);
+    QFETCH(bool, events);
+    QFETCH(bool, textOverlay);
+    const auto p = displayed(extra);
+    Canvas *c = p->get_canvas();
+    QVERIFY(c);
+    QCOMPARE(c->get_buffer_size_in_ms(), buffer);
+    QCOMPARE(c->is_events_enabled(), events);
+    if (events)
+        QCOMPARE(c->get_event_types(), (QStringList{"motion", "", "line"}));
+    QCOMPARE(c->is_text_overlay(), textOverlay);
+    QCOMPARE(c->geometry(), QRect(110, 55, 320, 180));
+    QCOMPARE(c->get_proto(), QStringLiteral("http"));
+    QCOMPARE(c->get_port(), QStringLiteral("9"));
+    QCOMPARE(c->get_request(), QStringLiteral("/sd?id=4"));
+    QCOMPARE(c->session_id(), QStringLiteral("S3551ON"));
+    QVERIFY(!c->isVisible());
+}
+
+void TestVideoPluginDisplay::setUrl()
+{
+    const auto p = displayed(QString());
+    p->set_url(QStringLiteral("/playback?cam=1&id=12&x=&video_id=7"));
+    QCOMPARE(p->get_canvas()->get_request(), QStringLiteral("/playback?cam=1&id=12&x=&video_id=7"));
+    // Every part with "id=" loses it; the last such part wins.
+    QCOMPARE(p->get_canvas()->get_plugin_id(), QStringLiteral("video_7"));
+}
+
+void TestVideoPluginDisplay::shadow()
+{
+    LogCapture log;
+    const auto plain = displayed(QString());
+    QVERIFY(!plain->create_best_stream_shadow());
+    QVERIFY(log.has(QStringLiteral("[WARN] VideoPlugin [4] :: create_best_stream_shadow :: no best stream available")));
+
+    const auto p = displayed(QStringLiteral(R"(,"codec":"h264","best_videostream_url":"/hd","videobuffer":400,
+        "overlaytext":"Quai","eventtype":"motion","wzshapes":"e30=","zoom":true,"direct_ptz_ip":"10.0.0.9")"));
+    p->set_auth_token(QStringLiteral("tok"));
+    std::unique_ptr<VideoPlugin> hd(p->create_best_stream_shadow());
+    QVERIFY(hd);
+    QCOMPARE(hd->get_url(), QStringLiteral("/hd"));
+    QCOMPARE(hd->get_codec(), QStringLiteral("h264"));
+    QCOMPARE(hd->get_session_id(), QStringLiteral("S3551ON"));
+    QCOMPARE(hd->get_auth_token(), QStringLiteral("tok"));
+    QCOMPARE(hd->get_videobuffer(), 400);
+    QVERIFY(hd->is_zoom());
+    QVERIFY(!hd->is_fullscreen_enable());
+    QVERIFY(hd->get_overlaytext().isEmpty());
+    QVERIFY(hd->get_eventtype().isEmpty());
+    QVERIFY(hd->get_wzshapes().isEmpty());
+    QVERIFY(hd->get_direct_ip().isEmpty());
+    QVERIFY(!hd->has_best_stream());
+    QVERIFY(!hd->get_display());
+    QVERIFY(log.has(QStringLiteral("] :: create_best_stream_shadow :: shadow created :: codec=h264 url=/hd")));
+}
+
+QTEST_MAIN(TestVideoPluginDisplay)
+#include "tst_videoplugin_display.moc"

@@ -1,0 +1,252 @@
+#include "archiveextractor.h"
+
+#include "../support/logcapture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+
+namespace {
+struct Entry
+{
+    QByteArray path;
+    int type;          // AE_IFREG, AE_IFLNK, AE_IFDIR, AE_IFIFO
+    QByteArray data;   // file content, or the link target
+    bool hardlink = false;
+};
+
+// A tar archive (gzip when asked) holding the entries, in order.
+bool write_tar(const QString &file, const QList<Entry> &entries, bool gzip = false)
+{
+    struct archive *a = archive_write_new();
+    archive_write_set_format_pax_restricted(a);
+    if (gzip)
+        archive_write_add_filter_gzip(a);
+    if (archive_write_open_filename(a, file.toUtf8().constData()) != ARCHIVE_OK)
+        return false;
+    for (const Entry &e : entries) {
+        struct archive_entry *entry = archive_entry_new();
+        archive_entry_set_pathname(entry, e.path.constData());
+        archive_entry_set_filetype(entry, e.type);
+        archive_entry_set_perm(entry, 0644);
+        if (e.hardlink) {
+            archive_entry_set_hardlink(entry, e.data.constData());
+            archive_entry_set_size(entry, 0);
+        } else if (e.type == AE_IFLNK) {
+            archive_entry_set_symlink(entry, e.data.constData());
+        } else if (e.type == AE_IFREG) {
+            archive_entry_set_size(entry, e.data.size());
+        }
+        archive_write_header(a, entry);
+        if (e.type == AE_IFREG && !e.hardlink)
+            archive_write_data(a, e.data.constData(), e.data.size());
+        archive_entry_free(entry);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+    return true;
+}
+
+QStringList files_under(const QString &dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (!it.fileInfo().isDir() || it.fileInfo().isSymLink())
+            out << it.filePath().mid(dir.size() + 1);
+    }
+    out.sort();
+    return out;
+}
+}
+
+Q_DECLARE_METATYPE(QList<Entry>)
+
+// Unpacking downloaded archives, hostile ones included.
+class TestArchiveExtractor : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    QString m_dest;
+    QString m_outside;
+    QString m_archive;
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_tmp.isValid());
+        m_dest = m_tmp.path() + "/dest";
+        m_outside = m_tmp.path() + "/outside";
+        m_archive = m_dest + "/pack.wztar";
+        QDir(m_dest).removeRecursively();
+        QDir(m_outside).removeRecursively();
+        QVERIFY(QDir().mkpath(m_dest) && QDir().mkpath(m_outside));
+        QFile sentinel(m_outside + "/sentinel");
+        QVERIFY(sentinel.open(QIODevice::WriteOnly));
+        sentinel.write("keep");
+        QFile::remove(m_tmp.path() + "/x");
+    }
+
+    void hostileEntries_data()
+    {
+        QTest::addColumn<QList<Entry>>("entries");
+        QTest::addColumn<QStringList>("written"); // under the destination, archive aside
+        QTest::addColumn<QString>("warning");
+        const QByteArray evil("evil");
+        QTest::newRow("dot-dot") << QList<Entry>{{"../x", AE_IFREG, evil}, {"../outside/sentinel", AE_IFREG, evil}}
+                                 << QStringList() << "hors du dossier de destination";
+        QTest::newRow("absolute") << QList<Entry>{{"/x/y", AE_IFREG, "in"}} << QStringList({"x/y"}) << "";
+        QTest::newRow("inner dot-dot") << QList<Entry>{{"a/../b", AE_IFREG, "in"}} << QStringList({"b"}) << "";
+        QTest::newRow("symlink then through it")
+            << QList<Entry>{{"link", AE_IFLNK, "../outside"}, {"link/evil", AE_IFREG, "in"}}
+            << QStringList({"link/evil"})
+            << "type non regulier";
+        QTest::newRow("hard link")
+            << QList<Entry>{{"h", AE_IFREG, "in"}, {"../outside/sentinel", AE_IFREG, "h", true}, {"g", AE_IFREG, "h", true}}
+            << QStringList({"h"}) << "type non regulier";
+        QTest::newRow("fifo and dir") << QList<Entry>{{"p", AE_IFIFO, ""}, {"d/", AE_IFDIR, ""}, {"d/f", AE_IFREG, "in"}}
+                                      << QStringList({"d/f"}) << "type non regulier";
+        QTest::newRow("root itself") << QList<Entry>{{".", AE_IFREG, evil}} << QStringList()
+                                     << "hors du dossier de destination";
+    }
+    void hostileEntries()
+    {
+        QFETCH(QList<Entry>, entries);
+        QFETCH(QStringList, written);
+        QFETCH(QString, warning);
+        QVERIFY(write_tar(m_archive, entries));
+        // The fixture holds what it says.
+        QProcess list;
+        list.start("bsdtar", {"-tf", m_archive});
+        QVERIFY(list.waitForFinished());
+        QCOMPARE(QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size(), entries.size());
+
+        LogCapture log;
+        ArchiveExtractor extractor(m_archive, m_dest);
+        QSignalSpy finished(&extractor, &ArchiveExtractor::extractionFinished);
+        extractor.startExtraction();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        if (!warning.isEmpty())
+            QVERIFY(log.has(warning));
+        QStringList expected = written;
+        expected << "pack.wztar";
+        expected.sort();
+        QCOMPARE(files_under(m_dest), expected);
+        QCOMPARE(files_under(m_outside), QStringList({"sentinel"}));
+        QFile sentinel(m_outside + "/sentinel");
+        QVERIFY(sentinel.open(QIODevice::ReadOnly));
+        QCOMPARE(sentinel.readAll(), QByteArray("keep"));
+        QVERIFY(!QFile::exists(m_tmp.path() + "/x"));
+    }
+
+    // A link already in the destination never leads the writing out of it.
+    void linkInDestinationPointingOut()
+    {
+        QVERIFY(QFile::link(m_outside, m_dest + "/out"));
+        QVERIFY(write_tar(m_archive, {{"out/evil", AE_IFREG, "evil"}, {"out/sub/evil", AE_IFREG, "evil"}}));
+        ArchiveExtractor extractor(m_archive, m_dest);
+        QSignalSpy finished(&extractor, &ArchiveExtractor::extractionFinished);
+        extractor.startExtraction();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(files_under(m_outside), QStringList({"sentinel"}));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: a truncated archive
+        QTest::newRow("not an archive") << QByteArray("Error: this is no archive at all\n");
+        QTest::newRow("truncated") << QByteArray();
+    }
+    void failures()
+    {
+        QFETCH(QByteArray, content);
+        if (content.isEmpty()) {
+            QVERIFY(write_tar(m_archive, {{"a", AE_IFREG, QByteArray(40000, 'a')}, {"b", AE_IFREG, QByteArray(40000, 'b')}}));
+            QFile file(m_archive);
+            QVERIFY(file.resize(30000));
+        } else {
+            QFile file(m_archive);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        ArchiveExtractor extractor(m_archive, m_dest);
+        extractor.setRemoveArchive(true);
+        QSignalSpy finished(&extractor, &ArchiveExtractor::extractionFinished);
+        QSignalSpy hashed(&extractor, &ArchiveExtractor::fileHashed);
+        extractor.startExtraction();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QVERIFY(!extractor.errorString().isEmpty());
+        QVERIFY(QFile::exists(m_archive)); // kept after a failure
+        QVERIFY(hashed.isEmpty());
+    }
+
+    // A small archive that unpacks to more than the ceiling stops there.
+    void decompressionBombStops()
+    {
+        QVERIFY(write_tar(m_archive, {{"zeros", AE_IFREG, QByteArray(8 * 1024 * 1024, '\0')}}, true));
+        QVERIFY(QFileInfo(m_archive).size() < 200 * 1024);
+        ArchiveExtractor extractor(m_archive, m_dest);
+        extractor.setMaxBytes(1024 * 1024);
+        QSignalSpy finished(&extractor, &ArchiveExtractor::extractionFinished);
+        extractor.startExtraction();
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QVERIFY(extractor.errorString().contains("taille autorisée"));
+        QVERIFY(!QFile::exists(m_dest + "/zeros"));
+
+        // The free-space reserve is a ceiling too.
+        ArchiveExtractor reserved(m_archive, m_dest);
+        reserved.setFreeSpaceReserve(std::numeric_limits<qint64>::max() / 2);
+        QSignalSpy finishedReserved(&reserved, &ArchiveExtractor::extractionFinished);
+        reserved.startExtraction();
+        QCOMPARE(finishedReserved.at(0).at(0).toBool(), false);
+    }
+
+    // Only the files of this archive are hashed, as sha256sum sees them; the
+    // archive is removed after success.
+    void hashesWhatItWrote()
+    {
+        QFile earlier(m_dest + "/earlier.wzvideo");
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("not from the archive");
+        earlier.close();
+        QVERIFY(write_tar(m_archive, {{"2024-03-05/143000/1_20240305_143012.wzvideo", AE_IFREG, QByteArray(30000, 'v')},
+                                      {"2024-03-05/143000/.hidden", AE_IFREG, "h"},
+                                      {"inner.wztar", AE_IFREG, "t"},
+                                      {"notes.txt", AE_IFREG, ""}}));
+        ArchiveExtractor extractor(m_archive, m_dest);
+        extractor.setRemoveArchive(true);
+        QSignalSpy finished(&extractor, &ArchiveExtractor::extractionFinished);
+        QSignalSpy hashed(&extractor, &ArchiveExtractor::fileHashed);
+        extractor.startExtraction();
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QVERIFY(extractor.errorString().isEmpty());
+        QVERIFY(!QFile::exists(m_archive));
+        QStringList paths;
+        for (const QList<QVariant> &signal : hashed) {
+            const QString path = signal.at(0).toString();
+            paths << path.mid(m_dest.size() + 1);
+            QProcess sum;
+            sum.start("sha256sum", {path});
+            QVERIFY(sum.waitForFinished());
+            QCOMPARE(signal.at(1).toString(), QString::fromLatin1(sum.readAllStandardOutput().left(64)));
+        }
+        QCOMPARE(paths, QStringList({"2024-03-05/143000/1_20240305_143012.wzvideo", "notes.txt"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestArchiveExtractor)
+#include "tst_archive_extractor.moc"

@@ -1,0 +1,136 @@
+#include "downloadmanager.h"
+#include "downloadmultiitems_presentation.h"
+#include "jsonparser.h"
+#include "korvanesim.h"
+#include "simdownloads.h"
+#include "wzdownload_log.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <curl/curl.h>
+
+// An archive item fetching the files of an archive reply from the recorder.
+class TestArchiveItem : public QObject
+{
+    Q_OBJECT
+
+    KorvaneSim m_sim;
+    std::unique_ptr<SimDownloads> m_files;
+    QTemporaryDir m_tmp;
+
+    QString server() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_sim.httpPort()); }
+
+    QList<DownloadFileRecord> records(const QString &folder, const QString &dataType)
+    {
+        DownloadManager manager;
+        QSignalSpy archive(&manager, &DownloadManager::archive_item_ready);
+        manager.download_archive(server(), server() + "/cgi-bin/wzapictrl?wzctrl=wzdownload&data_type=" + dataType,
+                                 folder, false, QString(), false);
+        if (!archive.wait(5000))
+            return {};
+        return archive.first().at(0).value<QList<DownloadFileRecord>>();
+    }
+
+    static QByteArray read(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        QVERIFY2(m_sim.start(), qPrintable(m_sim.errorString()));
+        m_files = std::make_unique<SimDownloads>(m_sim);
+        qRegisterMetaType<QList<DownloadFileRecord>>();
+    }
+    void cleanupTestCase() { curl_global_cleanup(); }
+
+    void archiveEndsOnDisk_data()
+    {
+        QTest::addColumn<QString>("dataType");
+        QTest::addColumn<QString>("corrupt"); // a file served with other bytes than its digest
+        QTest::newRow("packed") << "wzarchive" << "";
+        QTest::newRow("recordings") << "wzrawvideo" << "";
+        QTest::newRow("recording altered") << "wzrawvideo" << "1_20240305_143512.wzvideo";
+    }
+    void archiveEndsOnDisk()
+    {
+        QFETCH(QString, dataType);
+        QFETCH(QString, corrupt);
+        WZDownload_log::clear_download_log();
+        const QString folder = m_tmp.filePath("korvane_" + dataType + corrupt.left(1));
+        QVERIFY(QDir().mkpath(folder));
+        const QList<DownloadFileRecord> list = records(folder, dataType);
+        QVERIFY(!list.isEmpty());
+        const QByteArray original = corrupt.isEmpty() ? QByteArray() : m_files->file(corrupt);
+        if (!corrupt.isEmpty()) {
+            QByteArray altered = original;
+            altered[10] = char(altered[10] ^ 1);
+            m_files->addFile(corrupt, altered); // served with its own digest: only the reply's expected one differs
+        }
+
+        DownloadMultiItems_Presentation item(list, folder);
+        QCOMPARE(WZDownload_log::get_downloading_files().size(), list.size());
+        QCOMPARE(WZDownload_log::get_downloading_files().first().get_sha256(), list.first().get_sha256());
+        QSignalSpy done(&item, &DownloadMultiItems_Presentation::all_finished);
+        item.start();
+        QVERIFY(done.wait(30000));
+        if (!corrupt.isEmpty())
+            m_files->addFile(corrupt, original);
+
+        const QString day = folder + "/2024-03-05";
+        const QStringList names{"1_20240305_143012.wzvideo", "1_20240305_143512.wzvideo"};
+        const QStringList times{"143000", "143500"};
+        const QJsonArray hashes = JSONparser().get_json_array(day + "/hash.json");
+        int hashed = 0;
+        for (int i = 0; i < 2; ++i) {
+            const QString path = day + "/" + (dataType == "wzarchive" ? times[0] : times[i]) + "/" + names[i];
+            if (names[i] == corrupt) {
+                QVERIFY(!QFile::exists(path));
+                QCOMPARE(item.failed_files(), QStringList{path});
+                continue;
+            }
+            QVERIFY2(read(path) == m_files->file(names[i]), qPrintable(path));
+            const QString sha = QString::fromLatin1(QCryptographicHash::hash(m_files->file(names[i]),
+                                                                             QCryptographicHash::Sha256).toHex());
+            for (const QJsonValue &entry : hashes)
+                hashed += entry.toObject().value("absolutepath").toString() == path
+                          && entry.toObject().value("sha256").toString() == sha;
+        }
+        QCOMPARE(hashed, corrupt.isEmpty() ? 2 : 1);
+        QVERIFY(WZDownload_log::get_downloading_files().isEmpty());
+        // The packed archive is gone once unpacked.
+        QDirIterator it(folder, {"*.wztar"}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(!it.hasNext());
+        QVERIFY(!item.is_active());
+    }
+
+    void stopRemovesTheEntries()
+    {
+        WZDownload_log::clear_download_log();
+        m_files->setUriQuery("rate=4000");
+        const QString folder = m_tmp.filePath("korvane_stop");
+        QVERIFY(QDir().mkpath(folder));
+        const QList<DownloadFileRecord> list = records(folder, "wzrawvideo");
+        m_files->setUriQuery(QString());
+        QCOMPARE(list.size(), 2);
+        DownloadMultiItems_Presentation item(list, folder);
+        item.start();
+        QTRY_VERIFY(QFile::exists(list.first().get_register_path()));
+        item.stop();
+        QVERIFY(!QFile::exists(list.first().get_register_path()));
+        QVERIFY(WZDownload_log::get_downloading_files().isEmpty());
+        QVERIFY(!item.is_active());
+    }
+};
+
+QTEST_MAIN(TestArchiveItem)
+#include "tst_archive_item.moc"
