@@ -29,7 +29,7 @@ run: build
 	@bash scripts/run.sh $(BUILD_DIR)
 
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@cd $(BUILD_DIR) && $(CURDIR)/scripts/offline.sh ctest --output-on-failure -j $(JOBS) --timeout 600
 
 test-sanitize: deps
 	@if [ ! -f $(SANITIZE_DIR)/build.ninja ]; then \
@@ -37,7 +37,7 @@ test-sanitize: deps
 	    -DLUMORA_BUILD_BENCH=OFF; \
 	fi
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 900
+	@cd $(SANITIZE_DIR) && $(CURDIR)/scripts/offline.sh ctest --output-on-failure -j $(JOBS) --timeout 900
 
 test-fuzz: deps
 	@if [ ! -f $(FUZZ_DIR)/build.ninja ]; then \

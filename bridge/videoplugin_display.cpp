@@ -109,7 +109,8 @@ bool VideoPlugin::create_and_set_display(QWidget *parent, const QRect &tab_geome
             display_log(QStringLiteral("onvif ptz port     + ") + onvif_port);
             display_log(QStringLiteral("onvif ptz speed    + ") + real_text(onvif_speed_ratio));
             display_log(QStringLiteral("onvif ptz zspeed   + ") + real_text(onvif_zoomspeed_ratio));
-            display_log(QStringLiteral("native PTZ not available in this view :: onvif"));
+            canvas->set_native_ptz(QStringLiteral("onvif"), onvif_proto, onvif_ip, onvif_port, onvif_user,
+                                   onvif_speed_ratio, onvif_zoomspeed_ratio, onvif_password, ptz_channel);
         }
         if (!direct_ip.isEmpty() && !direct_port.isEmpty()) {
             display_log(QStringLiteral("direct_ptz ptz proto    + ") + direct_proto);
@@ -117,7 +118,8 @@ bool VideoPlugin::create_and_set_display(QWidget *parent, const QRect &tab_geome
             display_log(QStringLiteral("direct_ptz ptz port     + ") + direct_port);
             display_log(QStringLiteral("direct_ptz ptz speed    + ") + real_text(direct_speed_ratio));
             display_log(QStringLiteral("direct_ptz ptz zspeed   + ") + real_text(direct_zoomspeed_ratio));
-            display_log(QStringLiteral("native PTZ not available in this view :: ") + direct_driver);
+            canvas->set_native_ptz(direct_driver.toLower(), direct_proto, direct_ip, direct_port, direct_user,
+                                   direct_speed_ratio, direct_zoomspeed_ratio, direct_password, ptz_channel);
         }
     }
 

@@ -336,6 +336,8 @@ void Canvas::set_zoom(int level, double origin_x, double origin_y)
     if (level <= 0) {
         zoomed = false;
         zoom_level = 0;
+        drag_armed = false;
+        dewarp_dragged = false;
         overlay_source_width = codec_width;
         overlay_source_height = codec_height;
     } else {

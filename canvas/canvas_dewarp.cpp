@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -132,30 +133,35 @@ void Canvas::dewarp_remap(const uint8_t *data, int linesize, DewarpGeometry g, i
     const int out_linesize = dewarp_frame->linesize[0];
     const int half_w = dewarp_width / 2, half_h = dewarp_height / 2;
     const int half = g.chord_length / 2;
+    // Per column: the ray's start on the edge and its half length t (once 2m
+    // passes the chord, every row of the column uses half the chord).
+    const size_t columns = static_cast<size_t>(dewarp_columns);
+    std::vector<int> ex(columns), ey(columns), t(columns);
     float theta = g.start_angle;
     for (int i = 0; i < dewarp_columns; ++i) {
         float s, c;
         sincosf(float(double(theta) * degrees_to_radians), &s, &c);
-        const int ex = int(half_w * c + dewarp_centre_x), ey = int(half_h * s + dewarp_centre_y);
-        const int gdist = distance(ex, ey, dewarp_centre_x, dewarp_centre_y);
+        ex[size_t(i)] = int(half_w * c + dewarp_centre_x);
+        ey[size_t(i)] = int(half_h * s + dewarp_centre_y);
+        const int gdist = distance(ex[size_t(i)], ey[size_t(i)], dewarp_centre_x, dewarp_centre_y);
         const float d = i * dewarp_chord_step;
         const int l = i < dewarp_columns / 2 ? int(half - d) : int(d - half);
-        int m = gdist > l ? int(std::sqrt(double(gdist) * gdist - double(l) * l)) : 0;
-        for (int j = 0; j < dewarp_rows; ++j) {
-            const float p = j * 100.0f / dewarp_rows;
-            int t = m;
-            if (2 * m > g.chord_length) {
-                m = half;
-                t = half;
-            }
-            const int v = int(double(p * t) * 2 / 100 + dewarp_ray_offset);
-            const int x = int(g.ray_cos * v + ex), y = int(g.ray_sin * v + ey);
-            if (x >= 0 && x < limit_w && y >= 0 && y < limit_h)
-                std::memcpy(out + qint64(j) * out_linesize + qint64(i) * 4, data + qint64(y) * linesize + qint64(x) * 4, 4);
-        }
+        const int m = gdist > l ? int(std::sqrt(double(gdist) * gdist - double(l) * l)) : 0;
+        t[size_t(i)] = 2 * m > g.chord_length ? half : m;
         theta += dewarp_angle_step;
         if (theta >= 360)
             theta -= 360;
+    }
+    // Row by row, so that the output is written in order.
+    for (int j = 0; j < dewarp_rows; ++j) {
+        const float p = j * 100.0f / dewarp_rows;
+        uint8_t *row = out + qint64(j) * out_linesize;
+        for (int i = 0; i < dewarp_columns; ++i) {
+            const int v = int(double(p * t[size_t(i)]) * 2 / 100 + dewarp_ray_offset);
+            const int x = int(g.ray_cos * v + ex[size_t(i)]), y = int(g.ray_sin * v + ey[size_t(i)]);
+            if (x >= 0 && x < limit_w && y >= 0 && y < limit_h)
+                std::memcpy(row + qint64(i) * 4, data + qint64(y) * linesize + qint64(x) * 4, 4);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "favoriseditdialog.h"
 
+#include "fusionstyle.h"
 #include "http_singleton.h"
 #include "wztheme.h"
 
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyleFactory>
 #include <QVBoxLayout>
 
 namespace {
@@ -171,7 +171,7 @@ void FavorisEditDialog::build(const FavorisEditData &data)
     layout->addSpacing(6);
     m_group = new QComboBox(this);
     m_group->setFixedHeight(32);
-    m_group->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    m_group->setStyle(FusionStyle::shared());
     m_group->addItem(QObject::tr("Aucune"), QString());
     for (const QString &group : data.groups)
         m_group->addItem(group, group);

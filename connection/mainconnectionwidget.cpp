@@ -5,6 +5,7 @@
 #include "combocurrentcheckdelegate.h"
 #include "connectiontest.h"
 #include "dropablescrollarea.h"
+#include "fusionstyle.h"
 #include "globalfavoritesmanagement.h"
 #include "http_singleton.h"
 #include "logger.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyleFactory>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -268,7 +268,7 @@ void MainConnectionWidget::build_buttons_bar()
     m_sets_combo->setMaximumWidth(200);
     m_sets_combo->setFixedHeight(35);
     m_sets_combo->setStyleSheet(QLatin1String(kComboStyle));
-    m_sets_combo->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    m_sets_combo->setStyle(FusionStyle::shared());
     m_sets_combo->setItemDelegate(new ComboCurrentCheckDelegate(m_sets_combo));
     bar->addWidget(m_sets_combo, 1, Qt::AlignRight);
 

@@ -6,6 +6,7 @@
 #include "favorisitemdelegate.h"
 #include "favorismodel.h"
 #include "favoristableview.h"
+#include "fusionstyle.h"
 #include "logger.h"
 #include "settings.h"
 #include "titledropwidget.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStyleFactory>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -160,7 +160,7 @@ void MainConnectionWidget::build_group(const QString &group_name)
 
     auto *table = new FavorisTableView(this);
     table->set_group_name(group_name);
-    table->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    table->setStyle(FusionStyle::shared());
     table->setStyleSheet(table_style_sheet(QStringLiteral("rgba(0, 0, 0, 0)")));
     table->setToolTip(QString());
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -20,6 +20,8 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev openssl libxml2-dev zlib1g-dev libzip-dev libarchive-dev libarchive-tools curl
   # headless tests and benchmarks
   xvfb xauth libxcb1-dev libbenchmark-dev fonts-dejavu-core
+  # tests run with loopback as their only network
+  iproute2
 )
 
 missing=()

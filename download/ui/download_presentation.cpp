@@ -15,7 +15,7 @@ Download_presentation::CancelPrompter &cancel_prompter()
 }
 }
 
-Download_presentation::Download_presentation() : m_layout(new QVBoxLayout(this))
+Download_presentation::Download_presentation(QWidget *parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
 {
     m_layout->setAlignment(Qt::AlignTop);
 }

@@ -14,7 +14,7 @@ class Download_presentation : public QWidget
 {
     Q_OBJECT
 public:
-    Download_presentation();
+    explicit Download_presentation(QWidget *parent = nullptr);
 
     void set_geometry(QRect rect);
     void add_item(Presentation_Interface *item);

@@ -3,6 +3,7 @@
 #include "../support/logcapture.h"
 #include "canvas.h"
 #include "fakepagehost.h"
+#include "nativeptzinterface.h"
 #include "videoplugin.h"
 
 #include <QJsonArray>
@@ -383,30 +384,48 @@ void TestJsInterface::ptzControl_data()
 {
     QTest::addColumn<int>("overlays");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<bool>("reaches");
-    QTest::newRow("lowest id for -1") << 2 << R"({"plugin_id":-1,"ptz":"1,0,0","type":"continuous"})" << true;
-    QTest::newRow("given id") << 2 << R"({"plugin_id":5,"ptz":"zoom_in","type":"relative"})" << true;
-    QTest::newRow("unknown id") << 2 << R"({"plugin_id":9,"ptz":"1,0,0","type":"continuous"})" << false;
-    QTest::newRow("no overlay") << 0 << R"({"ptz":"1,0,0","type":"continuous"})" << false;
-    QTest::newRow("no type") << 2 << R"({"ptz":"1,0,0"})" << false;
+    QTest::addColumn<QStringList>("received");
+    QTest::newRow("lowest id for -1") << 2 << R"({"plugin_id":-1,"ptz":"1,0,0","type":"continuous"})"
+                                      << QStringList{"-3 ContinuousMove"};
+    QTest::newRow("given id") << 2 << R"({"plugin_id":5,"ptz":"zoom_in","type":"relative"})"
+                              << QStringList{"5 zoom_in"};
+    QTest::newRow("unknown id") << 2 << R"({"plugin_id":9,"ptz":"1,0,0","type":"continuous"})" << QStringList{};
+    QTest::newRow("no overlay") << 0 << R"({"ptz":"1,0,0","type":"continuous"})" << QStringList{};
+    QTest::newRow("no type") << 2 << R"({"ptz":"1,0,0"})" << QStringList{};
 }
 
 void TestJsInterface::ptzControl()
 {
     QFETCH(int, overlays);
     QFETCH(QString, message);
-    QFETCH(bool, reaches);
+    QFETCH(QStringList, received);
+    // A camera driver that records the commands of the view it belongs to.
+    class Driver : public NativePTZInterface
+    {
+    public:
+        Driver(int id, QStringList *calls) : id(id), calls(calls) {}
+        int do_PTZ(QString command, bool, int, int, int, float, float, float, int, int) override
+        {
+            calls->append(QString::number(id) + QLatin1Char(' ') + command);
+            return 1;
+        }
+        int id;
+        QStringList *calls;
+    };
     Page page;
+    QStringList calls;
     if (overlays) {
         page.send(load_message(5));
         page.send(load_message(-3, 400));
+        page.canvas(5)->set_ptz_driver(new Driver(5, &calls));
+        page.canvas(-3)->set_ptz_driver(new Driver(-3, &calls));
     }
     LogCapture log;
     QJsonObject m = json(message);
     m.insert(QStringLiteral("mesg_type"), QStringLiteral("ptz_control"));
     page.send(m);
     QVERIFY(log.has(QStringLiteral("[INFO] JSInterface :: ptz_control")));
-    QCOMPARE(log.has(QStringLiteral("[INFO] JSInterface :: ptz_control :: no PTZ in this view")), reaches);
+    QCOMPARE(calls, received);
 }
 
 void TestJsInterface::pluginsPosition()

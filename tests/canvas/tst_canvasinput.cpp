@@ -66,6 +66,11 @@ void play(Canvas *canvas, const QString &gesture)
         QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(380, 150));
         QTest::qWait(320);
         QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(380, 150));
+    } else if (gesture == QLatin1String("hold and leave")) {
+        QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(380, 150));
+        QTest::qWait(320);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(canvas, &leave);
     } else if (gesture == QLatin1String("click")) {
         QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(100, 75));
     } else if (gesture == QLatin1String("area")) {
@@ -101,6 +106,8 @@ private slots:
     void driver_gives_up();
     void hold_vector_data();
     void hold_vector();
+    void double_click_data();
+    void double_click();
     void web_gestures_data();
     void web_gestures();
     void web_session_stays_on_the_view_server();
@@ -115,6 +122,8 @@ void TestCanvasInput::native_gestures_data()
     const QString stop = QStringLiteral("ContinuousMove 0 0,0,0 -1,-1");
     QTest::newRow("hold moves towards the pointer") << "AXIS" << kAll << "hold"
                                                    << QStringList{"ContinuousMove 0 60,0,0 -1,-1", stop};
+    QTest::newRow("leaving stops the hold") << "AXIS" << kAll << "hold and leave"
+                                           << QStringList{"ContinuousMove 0 60,0,0 -1,-1", stop};
     QTest::newRow("click after 150 ms") << "AXIS" << kAll << "click" << QStringList{"clic 0 100,75,0 -1,-1"};
     QTest::newRow("area: its centre") << "AXIS" << kAll << "area" << QStringList{"area 0 99,84,400 100,70"};
     QTest::newRow("area: Hanwha gets the corner") << "HANWHA" << kAll << "area"
@@ -234,6 +243,47 @@ void TestCanvasInput::hold_vector()
     QTest::qWait(300); // the same point sends nothing more
     QCOMPARE(got.size(), 1);
     QTest::mouseRelease(&canvas, Qt::LeftButton, {}, pointer);
+}
+
+void TestCanvasInput::double_click_data()
+{
+    QTest::addColumn<bool>("events");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<bool>("full_screen");
+    QTest::newRow("digital zoom view") << false << QPoint(100, 75) << true;
+    QTest::newRow("PTZ view, off the centre") << true << QPoint(100, 75) << false;
+    QTest::newRow("PTZ view, in the centre circle") << true << QPoint(200, 150) << true;
+}
+
+void TestCanvasInput::double_click()
+{
+    QFETCH(bool, events);
+    QFETCH(QPoint, point);
+    QFETCH(bool, full_screen);
+    Canvas canvas;
+    QStringList got;
+    canvas.set_ptz_driver(new FakeDriver(QStringLiteral("AXIS"), &got));
+    start_view(&canvas, QStringList{QStringLiteral("area")});
+    canvas.set_events_enabled(events);
+    const QRect normal = canvas.geometry();
+    QSignalSpy clicks(&canvas, &Canvas::send_clic_event);
+    QSignalSpy entered(&canvas, &Canvas::entered_fullscreen);
+    QSignalSpy exited(&canvas, &Canvas::exited_fullscreen);
+    QTest::mouseDClick(&canvas, Qt::LeftButton, {}, point);
+    QTest::qWait(200);
+    QCOMPARE(clicks.value(0), (QList<QVariant>{QStringLiteral("double_clic"), point.x(), point.y(), 0}));
+    QCOMPARE(got, QStringList()); // the pending single click is dropped
+    QCOMPARE(canvas.is_fullscreen(), full_screen);
+    QCOMPARE(entered.size(), full_screen ? 1 : 0);
+    if (!full_screen)
+        return;
+    QCOMPARE(canvas.geometry(), canvas.screen()->geometry());
+    QTest::keyClick(&canvas, Qt::Key_Escape);
+    QVERIFY(!canvas.is_fullscreen());
+    QCOMPARE(canvas.geometry(), normal);
+    QCOMPARE(exited.size(), 1);
+    QTest::keyClick(&canvas, Qt::Key_Escape); // not in full screen: nothing
+    QCOMPARE(exited.size(), 1);
 }
 
 void TestCanvasInput::web_gestures_data()

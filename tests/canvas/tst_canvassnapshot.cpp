@@ -1,7 +1,7 @@
 // Snapshots of a view and their upload to the view's own server.
 #include "canvasfixtures.h"
 #include "korvanesim.h"
-#include "simsnapshotupload.h"
+#include "simsnapshotreceiver.h"
 
 #include <QNetworkAccessManager>
 #include <QtTest>
@@ -51,8 +51,7 @@ void TestCanvasSnapshot::upload()
     KorvaneSim::Options options;
     options.https = false;
     KorvaneSim sim(options);
-    SimSnapshotUpload store;
-    store.install(sim);
+    SimSnapshotReceiver store(sim);
     QVERIFY(sim.start());
     Canvas canvas;
     canvas.setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1"), QString::number(sim.httpPort()),
@@ -60,20 +59,21 @@ void TestCanvasSnapshot::upload()
     start_fed(&canvas, 320, 240);
     feed(&canvas, quadrants(320, 240, 1280), 320, 240, 1280);
     const QImage shot =
-        canvas.get_snapshot(QStringLiteral("s1"), sim.httpUrl(SimSnapshotUpload::path()).toString() + query);
+        canvas.get_snapshot(QStringLiteral("s1"), sim.httpUrl(SimSnapshotReceiver::path()).toString() + query);
     QCOMPARE(shot.size(), QSize(320, 240));
-    QVERIFY(sim.waitForRequest(SimSnapshotUpload::path()));
-    const QList<SimSnapshotUpload::Upload> uploads = store.uploads();
+    QVERIFY(sim.waitForRequest(SimSnapshotReceiver::path()));
+    const QList<SimSnapshotReceiver::Upload> uploads = store.uploads();
     QCOMPARE(uploads.size(), 1);
-    const SimSnapshotUpload::Upload &u = uploads.first();
-    QCOMPARE(u.cookie, QByteArray("PHPSESSID=s1"));
-    QCOMPARE(u.imageContentType, QByteArray("image/jpg"));
-    QCOMPARE(u.imageFileName, QByteArray("test.jpg"));
+    const SimSnapshotReceiver::Upload &u = uploads.first();
+    QCOMPARE(u.cookieSession, QStringLiteral("s1"));
+    QVERIFY(u.query.isEmpty()); // the parameters travel as form fields
+    QVERIFY(u.jpeg);
     QStringList got;
     for (auto it = u.fields.constBegin(); it != u.fields.constEnd(); ++it)
-        got << it.key() + QLatin1Char('=') + it.value();
+        if (it.key() != QLatin1String("image"))
+            got << it.key() + QLatin1Char('=') + QString::fromLatin1(it.value());
     QCOMPARE(got, fields);
-    const QImage jpeg = QImage::fromData(u.image, "JPG");
+    const QImage jpeg = QImage::fromData(u.fields.value(QStringLiteral("image")), "JPG");
     QCOMPARE(jpeg.size(), QSize(320, 240));
     // The picture survived: red top-left, white bottom-right (JPEG is lossy).
     const QRgb tl = jpeg.pixel(60, 40), br = jpeg.pixel(260, 200);
@@ -86,21 +86,20 @@ void TestCanvasSnapshot::upload_elsewhere_is_refused()
     KorvaneSim::Options options;
     options.https = false;
     KorvaneSim sim(options);
-    SimSnapshotUpload store;
-    store.install(sim);
+    SimSnapshotReceiver store(sim);
     QVERIFY(sim.start());
     Canvas canvas;
     canvas.setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
                             QString::number(sim.httpPort() == 1 ? 2 : 1), QString(), QString());
     start_fed(&canvas, 320, 240);
     feed(&canvas, quadrants(320, 240, 1280), 320, 240, 1280);
-    QVERIFY(!canvas.get_snapshot(QStringLiteral("s1"), sim.httpUrl(SimSnapshotUpload::path()).toString()).isNull());
-    QVERIFY(!sim.waitForRequest(SimSnapshotUpload::path(), 500));
+    QVERIFY(!canvas.get_snapshot(QStringLiteral("s1"), sim.httpUrl(SimSnapshotReceiver::path()).toString()).isNull());
+    QVERIFY(!sim.waitForRequest(SimSnapshotReceiver::path(), 500));
     // No session or no address: no request either, the image still comes back.
     canvas.setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1"), QString::number(sim.httpPort()),
                             QString(), QString());
-    QVERIFY(!canvas.get_snapshot(QString(), sim.httpUrl(SimSnapshotUpload::path()).toString()).isNull());
-    QVERIFY(!sim.waitForRequest(SimSnapshotUpload::path(), 300));
+    QVERIFY(!canvas.get_snapshot(QString(), sim.httpUrl(SimSnapshotReceiver::path()).toString()).isNull());
+    QVERIFY(!sim.waitForRequest(SimSnapshotReceiver::path(), 300));
 }
 
 void TestCanvasSnapshot::label_and_cut()

@@ -58,7 +58,7 @@ QWidget *addPage(TabWidget *tabs, QChar kind)
     }
     case 'D': {
         auto *panel = new Centralwidget_wzdownload(tabs);
-        panel->download_presentation = new Download_presentation();
+        panel->download_presentation = new Download_presentation(panel);
         tabs->addTab(panel, QStringLiteral("TELECHARGEMENTS"));
         return panel;
     }

@@ -159,16 +159,16 @@ void TestStartup::startup_data()
                        kQuit}
         << none << "(unset)" << "" << false << false;
     QTest::newRow("kiosk: no update check")
-        << none << QStringList{"--kiosk=https://10.0.0.7/"} << "" << none << "" << rhiMain
+        << none << QStringList{"--kiosk=https://127.0.0.1:9/"} << "" << none << "" << rhiMain
         << QStringList{"[INFO] Application :: new window :: 0", "[INFO] Application :: new window :: kiosk mode",
                        "[INFO] Application :: new window :: show fullscreen", kQuit}
-        << none << "(unset)" << "https://10.0.0.7/" << true << false;
+        << none << "(unset)" << "https://127.0.0.1:9/" << true << false;
     QTest::newRow("deployer import address")
-        << none << autoupdate << "" << serverFile("10.0.0.5", "8443") << "" << rhiMain
+        << none << autoupdate << "" << serverFile("127.0.0.1", "9") << "" << rhiMain
         << QStringList{"[INFO] External Configuration :: get configuration array ", "[INFO] Application :: new window :: 1"}
-        << none << "(unset)" << "https://10.0.0.5:8443/importation" << false << false;
+        << none << "(unset)" << "https://127.0.0.1:9/importation" << false << false;
     QTest::newRow("deployer server without port")
-        << none << autoupdate << "" << serverFile("10.0.0.5", "") << "" << rhiMain << windowOrder << none << "(unset)"
+        << none << autoupdate << "" << serverFile("127.0.0.1", "") << "" << rhiMain << windowOrder << none << "(unset)"
         << "" << false << false;
     QTest::newRow("packaged installation")
         << none << QStringList{"--disable_autoupdate", "--packet_type=deb"} << "" << none << "" << rhiMain
