@@ -18,6 +18,8 @@ class new_display_thread;
 // released exactly once even when the canvas is deleted with frames in flight.
 // After retire() it also deletes the display thread, but only once the thread
 // and its reader have ended, so that no destructor waits on the GUI thread.
+// What is still queued to it when it goes is freed then; a thread not yet
+// reaped when the application quits is deleted at that point.
 class DisplayThreadHandback : public QObject
 {
     Q_OBJECT
@@ -28,12 +30,16 @@ public:
     void retire();
     bool is_retired() const { return retired; }
 
+    // Handbacks alive: each goes once its display thread has been deleted.
+    static int live_count();
+
 public slots:
     void release_buf(AVBufferRef *buf);
     void delete_frame(Frame *frame);
 
 private:
     void poll();
+    void reap_at_quit();
 
     QPointer<new_display_thread> thread;
     QPointer<Canvas> canvas;

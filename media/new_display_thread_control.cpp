@@ -365,7 +365,13 @@ new_display_thread::~new_display_thread()
         }
     }
     log("[INFO]", QStringLiteral("] :: Destroy :: uninit_frames"));
-    uninit_frames();
+    // Frames never sent are freed here: nobody else holds them.
+    {
+        QMutexLocker lock(&m_queue_mutex);
+        for (Frame *f : m_queue)
+            delete f;
+        m_queue.clear();
+    }
     delete m_scaler;
     m_scaler = nullptr;
     av_frame_free(&m_last_picture);

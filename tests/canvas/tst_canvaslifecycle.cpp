@@ -1,4 +1,5 @@
 #include "canvasfixtures.h"
+#include "displaythreadhandback.h"
 #include "frame.h"
 #include "http_singleton.h"
 #include "korvanesim.h"
@@ -53,6 +54,7 @@ void TestCanvasLifecycle::init()
 void TestCanvasLifecycle::cleanup()
 {
     // Whatever a test left behind ends, and every frame it made is freed.
+    QTRY_COMPARE_WITH_TIMEOUT(DisplayThreadHandback::live_count(), 0, 15000);
     QTRY_COMPARE_WITH_TIMEOUT(Frame::live_count(), 0, 15000);
 }
 

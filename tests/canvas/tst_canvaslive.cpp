@@ -1,6 +1,7 @@
 // One canvas in a real window on the simulated recorder's stream, in both
 // modes; the screenshots stay in the build folder for a look.
 #include "canvas.h"
+#include "displaythreadhandback.h"
 #include "frame.h"
 #include "korvanesim.h"
 #include "simvideostream.h"
@@ -20,6 +21,7 @@ private slots:
     void initTestCase();
     void live_picture_data();
     void live_picture();
+    void cleanup();
 
 private:
     std::unique_ptr<KorvaneSim> sim;
@@ -100,6 +102,13 @@ void TestCanvasLive::live_picture()
     QVERIFY(QDateTime::fromString(header.left, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).isValid());
     QVERIFY2(header.right.startsWith(QStringLiteral("FPS 2")), qPrintable(header.right));
     QCOMPARE(canvas->get_error_text(), QString());
+}
+
+void TestCanvasLive::cleanup()
+{
+    // A view closed while its thread still ends is reaped later: wait for it.
+    QTRY_COMPARE_WITH_TIMEOUT(DisplayThreadHandback::live_count(), 0, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(Frame::live_count(), 0, 15000);
 }
 
 QTEST_MAIN(TestCanvasLive)
