@@ -381,4 +381,5 @@ void MainWindow::showEvent(QShowEvent *event)
         item->set_full_datasize(total);
     }
     display_download_details(item);
+    item->start();
 }

@@ -3,13 +3,18 @@
 #include "korvanesim.h"
 #include "mainwindow.h"
 #include "settings.h"
+#include "textcipher.h"
 #include "simwebpages.h"
 #include "simworkspace.h"
 #include "tabwidget.h"
 #include "testworkspaceprompter.h"
 #include "webview.h"
 
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +37,8 @@ private slots:
     void saveWorkspace();
     void registerFavourite_data();
     void registerFavourite();
+    void pinGuard_data();
+    void pinGuard();
 
 private:
     QString server() const { return m_sim->httpUrl().toString(QUrl::StripTrailingSlash); }
@@ -238,6 +245,75 @@ void TestMainWindowConnection::registerFavourite()
     QCOMPARE(log.count(QStringLiteral("identifiants de session reçus (masqués) :: ") + logged), 1);
     QVERIFY(!log.has(QStringLiteral("c2VjcmV0")));
     QTest::qWait(500);
+}
+
+void TestMainWindowConnection::pinGuard_data()
+{
+    QTest::addColumn<QString>("typed"); // empty: the PIN box is cancelled
+    QTest::addColumn<bool>("registers");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("right PIN") << "4821" << true << QString();
+    QTest::newRow("trailing blank") << "4821 " << false
+                                    << "Erreur|Code PIN incorrect. Veuillez contacter votre administrateur.";
+    QTest::newRow("cancelled") << QString() << false << QString();
+}
+
+void TestMainWindowConnection::pinGuard()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, registers);
+    QFETCH(QString, error);
+    // The deployment PIN, enciphered as the deployer writes it (relative to the
+    // working folder, the test's own home).
+    QVERIFY(QDir().mkpath(QStringLiteral("external")));
+    {
+        QFile file(QStringLiteral("external/pin.conf"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(TextCipher(TextCipher::deployerKey()).encryptToBase64(QStringLiteral("4821")).toUtf8() + "\n");
+    }
+    // The page's login data: the registration then starts by asking the server.
+    SimWebPages::Settings settings = m_pages->settings();
+    settings.userJsonData = QStringLiteral("{\"user_login\": \"op\", \"user_pass64\": \"c2VjcmV0\"}");
+    m_pages->setSettings(settings);
+    MainWindow *window = sessionWindow();
+    QVERIFY(window);
+
+    QString asked;
+    QString shown;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *input = qobject_cast<QInputDialog *>(modal);
+        if (input && asked.isEmpty()) {
+            asked = input->windowTitle() + QLatin1Char('|') + input->labelText();
+            if (input->textEchoMode() != QLineEdit::Password)
+                asked += QStringLiteral(" (typed in clear)");
+            if (typed.isEmpty()) {
+                input->reject();
+            } else {
+                input->setTextValue(typed);
+                // Queued: the error box that may follow needs this timer again.
+                QMetaObject::invokeMethod(input, "accept", Qt::QueuedConnection);
+            }
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            shown = box->windowTitle() + QLatin1Char('|') + box->text();
+            box->done(QMessageBox::Ok);
+        } else if (modal) {
+            modal->close(); // the registration's own questions
+        }
+    });
+    answer.start(50);
+
+    window->check_register_favorite();
+    QCOMPARE(asked, QStringLiteral("Message de securité.|Entrez le code pour confirmer l'ajout d'un favoris."));
+    QCOMPARE(shown, error);
+    if (registers)
+        QVERIFY(m_sim->waitForRequest(QStringLiteral("/cgi-bin/wzapictrl"), 10000));
+    else
+        QTest::qWait(500);
+    QCOMPARE(m_sim->requestCount(QStringLiteral("/cgi-bin/wzapictrl")), registers ? 1 : 0);
+    QTest::qWait(300);
+    QFile::remove(QStringLiteral("external/pin.conf"));
 }
 
 int main(int argc, char **argv)
