@@ -131,6 +131,9 @@ void JsInterface::overlay_snapshot(const QJsonObject &m)
         logText("[ERROR] JSInterface :: snapshot :: upload uri refused");
         return;
     }
+    // The upload goes to the page's server, which need not be the stream's.
+    if (plugin->get_canvas())
+        plugin->get_canvas()->set_page_server(server_base());
     if (type == QLatin1String("full"))
         plugin->request_snapshot_full(m_view->get_session_id(), address);
     else

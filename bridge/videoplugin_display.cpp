@@ -150,23 +150,17 @@ bool VideoPlugin::create_and_set_display(QWidget *parent, const QRect &tab_geome
     canvas->set_video_infos(videoinfos);
     canvas->set_buffer_size_in_ms(qBound(0, videobuffer, 3000));
 
-    // By signature: the snapshot slots come with the canvas's snapshot upload.
-    if (canvas->metaObject()->indexOfSlot("get_snapshot_full(QString,QString)") >= 0) {
-        connect(this, SIGNAL(snapshot_full(QString,QString)), canvas,
-                SLOT(get_snapshot_full(QString,QString)));
-        connect(this, SIGNAL(snapshot(QString,QString)), canvas, SLOT(get_snapshot(QString,QString)));
-    }
-    connect(canvas, SIGNAL(onchange_timestamp(QString,QString,QString)), this,
-            SLOT(wztimestampupdate_javascript(QString,QString,QString)));
-    connect(canvas, SIGNAL(change_camera_id(int,int)), this, SLOT(wzchange_cameraid_javascript(int,int)));
-    connect(canvas, SIGNAL(hide_all_plugins()), this, SLOT(hide_all_plugins()));
-    connect(canvas, SIGNAL(show_all_plugins()), this, SLOT(show_all_plugins()));
-    connect(canvas, SIGNAL(send_status_message(QString)), this, SLOT(get_status_message(QString)));
-    connect(canvas, SIGNAL(send_clic_event(QString,int,int,int)), this,
-            SLOT(send_clic_event(QString,int,int,int)));
-    connect(canvas, SIGNAL(stream_ready()), this, SIGNAL(stream_ready()));
-    connect(canvas, SIGNAL(entered_fullscreen()), this, SIGNAL(entered_fullscreen()));
-    connect(canvas, SIGNAL(exited_fullscreen()), this, SIGNAL(exited_fullscreen()));
+    connect(this, &VideoPlugin::snapshot_full, canvas, &Canvas::get_snapshot_full);
+    connect(this, &VideoPlugin::snapshot, canvas, &Canvas::get_snapshot);
+    connect(canvas, &Canvas::onchange_timestamp, this, &VideoPlugin::wztimestampupdate_javascript);
+    connect(canvas, &Canvas::change_camera_id, this, &VideoPlugin::wzchange_cameraid_javascript);
+    connect(canvas, &Canvas::hide_all_plugins, this, &VideoPlugin::hide_all_plugins);
+    connect(canvas, &Canvas::show_all_plugins, this, &VideoPlugin::show_all_plugins);
+    connect(canvas, &Canvas::send_status_message, this, &VideoPlugin::get_status_message);
+    connect(canvas, &Canvas::send_clic_event, this, &VideoPlugin::send_clic_event);
+    connect(canvas, &Canvas::stream_ready, this, &VideoPlugin::stream_ready);
+    connect(canvas, &Canvas::entered_fullscreen, this, &VideoPlugin::entered_fullscreen);
+    connect(canvas, &Canvas::exited_fullscreen, this, &VideoPlugin::exited_fullscreen);
 
     const auto four = [](int x, int y, int w, int h) {
         return QString::number(x) + QLatin1Char('x') + QString::number(y) + QStringLiteral(" - ")

@@ -326,7 +326,11 @@ void Canvas::restore_from_fullscreen()
     if (!fullscreen_geometry.isNull() && fullscreen_geometry.isValid()) {
         setGeometry(fullscreen_geometry);
         fullscreen_geometry = QRect();
+    } else if (normal_geometry.isValid()) {
+        // Back to where the double click took the view from.
+        setGeometry(normal_geometry);
     }
+    normal_geometry = QRect();
     reset_digital_zoom();
     update();
 }

@@ -76,6 +76,9 @@ public:
     void set_fullscreen_geometry(const QRect &rect) { fullscreen_geometry = rect; }
     void set_shadow(bool shadow) { hd_shadow = shadow ? 1 : 0; }
     bool is_shadow() const { return hd_shadow != 0; }
+    // The server of the page that holds the view ("scheme://host:port"): snapshot
+    // uploads may go there as well as to the view's own server.
+    void set_page_server(const QString &base) { page_server = base; }
 
     // Placement rules shared by the painters and the input handlers.
     QRect fit_picture_rect(QSize size) const;
@@ -120,6 +123,7 @@ public:
     // the address is not on the view's server (scheme, host and port).
     QString session_for(const QString &address) const;
     bool on_view_server(const QString &address) const;
+    bool on_page_server(const QString &address) const;
 
     // Digital zoom, zoom windows and dewarp navigation.
     struct ZoomWindow
@@ -376,6 +380,7 @@ private:
     QSize last_image_size{-1, -1};
     QRect fullscreen_geometry;
     unsigned char hd_shadow = 0;
+    QString page_server;
 
     // Digital zoom state read by the painters.
     bool zoomed = false;

@@ -167,7 +167,7 @@ void Canvas::upload_snapshot(const QImage &image, const QString &session_id, con
     const int mark = upload_uri.indexOf(QLatin1Char('?'));
     const QString address = mark < 0 ? upload_uri : upload_uri.left(mark);
     // The session id never leaves for another server than the view's own.
-    if (!on_view_server(address)) {
+    if (!on_view_server(address) && !on_page_server(address)) {
         logLine(QStringLiteral("[WARN] Plugin :: get snapshot :: upload address is not on the view's server :: "
                                "nothing sent"));
         return;

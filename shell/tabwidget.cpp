@@ -273,13 +273,10 @@ void TabWidget::setupView(WebView *view)
     connect(page, &QWebEnginePage::pdfPrintingFinished, this, &TabWidget::onPdfPrintingFinished);
 }
 
-WebView *TabWidget::createBackgroundTab(bool need_redirect, QString session_id, bool from_middle_mouse_button,
-                                        bool is_vpn, QString vpn_domain, bool app_protection)
+// A view of its own session profile, with the user agent of its VPN domain.
+WebView *TabWidget::new_server_view(bool need_redirect, const QString &session_id, bool from_middle_mouse_button,
+                                    bool is_vpn, const QString &vpn_domain, bool app_protection)
 {
-    const QString digit = QLatin1String(app_protection ? "1" : "0");
-    logLine(vpn_domain.isEmpty()
-                ? QStringLiteral("[INFO] Tab view :: createBackgroundTab with no vpn and app protection ") + digit
-                : QStringLiteral("[INFO] Tab view :: createBackgroundTab with vpn and app protection ") + digit);
     auto *view = new WebView(need_redirect, session_id, this, from_middle_mouse_button);
     QWebEngineProfile *profile = create_profile(session_id);
     view->set_profile(profile);
@@ -288,11 +285,28 @@ WebView *TabWidget::createBackgroundTab(bool need_redirect, QString session_id, 
     view->set_app_protection(app_protection);
     view->setPage(create_page(profile, view));
     setupView(view);
+    return view;
+}
+
+void TabWidget::show_new_tab(WebView *view)
+{
     const int index = addTab(view, QStringLiteral("(Untitled)"));
     setTabIcon(index, QIcon());
     if (currentWidget())
         view->resize(currentWidget()->size());
     view->show();
+}
+
+WebView *TabWidget::createBackgroundTab(bool need_redirect, QString session_id, bool from_middle_mouse_button,
+                                        bool is_vpn, QString vpn_domain, bool app_protection)
+{
+    const QString digit = QLatin1String(app_protection ? "1" : "0");
+    logLine(vpn_domain.isEmpty()
+                ? QStringLiteral("[INFO] Tab view :: createBackgroundTab with no vpn and app protection ") + digit
+                : QStringLiteral("[INFO] Tab view :: createBackgroundTab with vpn and app protection ") + digit);
+    WebView *view = new_server_view(need_redirect, session_id, from_middle_mouse_button, is_vpn, vpn_domain,
+                                    app_protection);
+    show_new_tab(view);
     return view;
 }
 
@@ -346,14 +360,8 @@ void TabWidget::createFalseView(bool need_redirect, QString session_id, bool fro
     logLine(vpn_domain.isEmpty()
                 ? QStringLiteral("[INFO] Tab view :: createFalseView with no vpn and app protection ") + digit
                 : QStringLiteral("[INFO] Tab view :: createFalseView with vpn and app protection ") + digit);
-    auto *view = new WebView(need_redirect, session_id, this, from_middle_mouse_button);
-    QWebEngineProfile *profile = create_profile(session_id);
-    view->set_profile(profile);
-    profile->setHttpUserAgent(Http_singleton::instance()->get_user_agent(vpn_domain, is_vpn));
-    view->set_vpn_domain(vpn_domain);
-    view->set_app_protection(app_protection);
-    view->setPage(create_page(profile, view));
-    setupView(view);
+    WebView *view = new_server_view(need_redirect, session_id, from_middle_mouse_button, is_vpn, vpn_domain,
+                                    app_protection);
     addTab(view, QStringLiteral("(Untitled)"));
     view->show();
     view->deleteLater();
@@ -390,11 +398,7 @@ WebView *TabWidget::webCreateTab(bool need_redirect, QString session_id, QWebEng
     view->set_app_protection(app_protection);
     view->setPage(create_page(profile, view));
     setupView(view);
-    const int index = addTab(view, QStringLiteral("(Untitled)"));
-    setTabIcon(index, QIcon());
-    if (currentWidget())
-        view->resize(currentWidget()->size());
-    view->show();
+    show_new_tab(view);
     view->init_web_channel();
     setCurrentWidget(view);
     return view;
@@ -420,11 +424,7 @@ WebView *TabWidget::webCreateDirectTab(bool need_redirect, QString session_id, b
                                                                          is_vpn));
     view->setPage(create_page(profile, view));
     setupView(view);
-    const int index = addTab(view, QStringLiteral("(Untitled)"));
-    setTabIcon(index, QIcon());
-    if (currentWidget())
-        view->resize(currentWidget()->size());
-    view->show();
+    show_new_tab(view);
     view->init_web_channel();
     setCurrentWidget(view);
     return view;

@@ -194,6 +194,9 @@ private:
     // One new profile per session tab: stored under the session, off the record without one.
     QWebEngineProfile *create_profile(const QString &session_id);
     WebPage *create_page(QWebEngineProfile *profile, WebView *view);
+    WebView *new_server_view(bool need_redirect, const QString &session_id, bool from_middle_mouse_button,
+                             bool is_vpn, const QString &vpn_domain, bool app_protection);
+    void show_new_tab(WebView *view);
     QString style_sheet() const;
 
     QAction *m_recentlyClosedTabsAction = nullptr;

@@ -1,5 +1,6 @@
 // A recorder page drives the client's native overlays through the web channel,
 // under Xvfb, against the simulated recorder.
+#include "../connection/testprompter.h"
 #include "../shell/testwebcertificateprompter.h"
 #include "../support/logcapture.h"
 #include "browserapplication.h"
@@ -9,12 +10,14 @@
 #include "mainwindow.h"
 #include "plugincontroller.h"
 #include "simbridgepage.h"
+#include "simsnapshotreceiver.h"
 #include "simvideostream.h"
 #include "simwebpages.h"
 #include "tabwidget.h"
 #include "videoplugin.h"
 #include "webview.h"
 
+#include <QImage>
 #include <QJsonDocument>
 #include <QScreen>
 #include <QSet>
@@ -35,17 +38,25 @@ private:
     KorvaneSim m_sim;
     std::unique_ptr<SimWebPages> m_pages;
     std::unique_ptr<SimBridgePage> m_bridge;
+    std::unique_ptr<SimSnapshotReceiver> m_snapshots;
     TestWebCertificatePrompter m_prompter;
+    TestPrompter m_tlsPrompter; // the snapshot upload meets the recorder's own certificate
     MainWindow *m_window = nullptr;
     WebView *m_view = nullptr;
 };
 
 void TestBridgeEndToEnd::initTestCase()
 {
+    // The user accepts the recorder's certificate when the snapshot upload asks.
+    m_tlsPrompter.answer = SslPrompter::Answer::Accepted;
+    auto *uploads = new NetworkAccessManager(this);
+    uploads->setUseCaCertificate(true);
+    Canvas::set_upload_network_access([uploads] { return static_cast<QNetworkAccessManager *>(uploads); });
     SimVideoStream::install(m_sim);
     QVERIFY2(m_sim.start(), qPrintable(m_sim.errorString()));
     m_pages = std::make_unique<SimWebPages>(m_sim);
     m_bridge = std::make_unique<SimBridgePage>(m_sim);
+    m_snapshots = std::make_unique<SimSnapshotReceiver>(m_sim);
 }
 
 void TestBridgeEndToEnd::cleanupTestCase()
@@ -96,7 +107,8 @@ void TestBridgeEndToEnd::pageDrivesOverlays()
                            {"width", 320}, {"height", 180}, {"send_timestamp", true}, {"wztextoverlay", "small"},
                            {"best_videostream_url", SimBridgePage::streamPath("hd")}};
     QUrl page = m_sim.httpsUrl(QStringLiteral("/bridge.php"));
-    page.setQuery(QStringLiteral("gap=100&msgs=")
+    const QString session = QStringLiteral("e2esession0123456789abcdef");
+    page.setQuery(QStringLiteral("gap=100&session=") + session + QStringLiteral("&msgs=")
                   + QString::fromLatin1(QUrl::toPercentEncoding(
                       QString::fromUtf8(QJsonDocument(QJsonArray{load}).toJson(QJsonDocument::Compact)))));
     m_window->connection(m_sim.httpsUrl().toString(), page.toString(), false);
@@ -118,6 +130,30 @@ void TestBridgeEndToEnd::pageDrivesOverlays()
     QTRY_VERIFY_WITH_TIMEOUT(colours_on_screen(canvas->geometry()) > 8, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(received(QStringLiteral("video_timestamp")), 10000);
 
+    // Snapshots: the canvas uploads a decodable JPEG to the recorder with the page's session,
+    // the view as shown or the decoded frame at full size.
+    QTRY_COMPARE(m_view->get_session_id(), session);
+    const struct
+    {
+        QString type;
+        QSize size;
+    } shots[] = {{QString(), canvas->size()}, {QStringLiteral("full"), QSize(640, 360)}};
+    for (const auto &shot : shots) {
+        const int uploads = m_snapshots->uploads().size();
+        run(QStringLiteral("wzBridge.mesg({mesg_type: 'video_overlay_snapshot', video_id: 1, snapshot_type: '")
+            + shot.type + QStringLiteral("', snapshot_upload_uri: '") + SimSnapshotReceiver::path()
+            + QStringLiteral("?camera=3'})"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_snapshots->uploads().size(), uploads + 1, 10000);
+        const SimSnapshotReceiver::Upload up = m_snapshots->uploads().last();
+        QCOMPARE(up.cookieSession, session);
+        QCOMPARE(up.fields.value(QStringLiteral("PHPSESSID")), session.toLatin1());
+        QCOMPARE(up.fields.value(QStringLiteral("camera")), QByteArray("3"));
+        QVERIFY(up.jpeg);
+        QImage image;
+        QVERIFY(image.loadFromData(up.fields.value(QStringLiteral("image")), "JPG"));
+        QCOMPARE(image.size(), shot.size);
+    }
+
     // Hide, show and the page's own placement.
     run(QStringLiteral("wzBridge.mesg({mesg_type: 'video_overlay_hide', video_id: 1})"));
     QTRY_VERIFY(!canvas->isVisible());
@@ -127,12 +163,19 @@ void TestBridgeEndToEnd::pageDrivesOverlays()
                        "[{id: 1, left: 200.9, top: 100, width: 400, height: 225}]})"));
     QTRY_COMPARE(canvas->geometry(), QRect(origin.left() + 200, origin.top() + 100, 400, 225));
 
-    // Full screen with a best stream: the HD shadow shows its first picture and takes over.
-    emit registry->get_video_plugin(1)->entered_fullscreen();
-    QVERIFY(registry->get_shadow(1));
+    // A double click puts the overlay in full screen; with a best stream the HD shadow shows
+    // its first picture and takes over. A double click on the shadow brings the overlay back.
+    QTest::mouseDClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center());
+    QTRY_VERIFY(registry->get_shadow(1));
     QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("SD→HD swap done :: id 1")), 10000);
     QVERIFY(!log.has(QStringLiteral("best stream timeout")));
     QVERIFY(!canvas->isVisible());
+    Canvas *hd = registry->get_shadow(1)->get_canvas();
+    QVERIFY(hd && hd->isVisible());
+    QTest::mouseDClick(hd, Qt::LeftButton, Qt::NoModifier, hd->rect().center());
+    QTRY_VERIFY(!registry->get_shadow(1));
+    QTRY_VERIFY(canvas->isVisible());
+    QCOMPARE(canvas->geometry(), QRect(origin.left() + 200, origin.top() + 100, 400, 225));
 
     // Unload one (its stop reaches the page as a status message), then all.
     run(QStringLiteral("wzBridge.mesg({mesg_type: 'video_overlay_unload', video_id: 1})"));

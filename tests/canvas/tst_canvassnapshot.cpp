@@ -17,6 +17,7 @@ private slots:
     void upload_data();
     void upload();
     void upload_elsewhere_is_refused();
+    void upload_to_page_server();
     void label_and_cut();
     void full_snapshot_without_frame();
 
@@ -100,6 +101,30 @@ void TestCanvasSnapshot::upload_elsewhere_is_refused()
                             QString(), QString());
     QVERIFY(!canvas.get_snapshot(QString(), sim.httpUrl(SimSnapshotReceiver::path()).toString()).isNull());
     QVERIFY(!sim.waitForRequest(SimSnapshotReceiver::path(), 300));
+}
+
+// A stream on another port of the recorder: the page's own server still takes the upload.
+void TestCanvasSnapshot::upload_to_page_server()
+{
+    KorvaneSim::Options options;
+    options.https = false;
+    KorvaneSim sim(options);
+    SimSnapshotReceiver store(sim);
+    QVERIFY(sim.start());
+    Canvas canvas;
+    canvas.setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
+                            QString::number(sim.httpPort() == 1 ? 2 : 1), QString(), QString());
+    start_fed(&canvas, 320, 240);
+    feed(&canvas, quadrants(320, 240, 1280), 320, 240, 1280);
+    const QString address = sim.httpUrl(SimSnapshotReceiver::path()).toString();
+    canvas.set_page_server(QStringLiteral("https://127.0.0.1:") + QString::number(sim.httpPort()));
+    canvas.get_snapshot(QStringLiteral("s1"), address);
+    QVERIFY(!sim.waitForRequest(SimSnapshotReceiver::path(), 500)); // scheme differs
+    canvas.set_page_server(QStringLiteral("http://127.0.0.1:") + QString::number(sim.httpPort()));
+    canvas.get_snapshot(QStringLiteral("s1"), address);
+    QVERIFY(sim.waitForRequest(SimSnapshotReceiver::path()));
+    QCOMPARE(store.uploads().size(), 1);
+    QCOMPARE(store.uploads().first().cookieSession, QStringLiteral("s1"));
 }
 
 void TestCanvasSnapshot::label_and_cut()

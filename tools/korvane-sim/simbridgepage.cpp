@@ -24,11 +24,17 @@ QByteArray js_value(const QJsonValue &v)
     return out;
 }
 
-QByteArray bridge_page(const QJsonArray &messages, int gap, const QString &title, const QByteArray &body)
+QByteArray bridge_page(const QJsonArray &messages, int gap, const QString &title, const QByteArray &body,
+                       const QString &session = QString())
 {
     QByteArray html;
     html += "<!DOCTYPE html><html lang=\"fr\"><head><meta charset=\"utf-8\"><title>" + title.toUtf8()
             + "</title>\n<script src=\"/js/qwebchannel.js\"></script>\n<script>\n";
+    if (!session.isEmpty()) {
+        const QJsonObject user{{QStringLiteral("sessionid"), session}};
+        html += "var wzusersession = "
+                + js_value(QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact))) + ";\n";
+    }
     html += "var wzMessages = " + js_value(messages) + ";\nvar wzGap = " + QByteArray::number(gap) + ";\n";
     html += "window.wzReceived = [];\n"
             "function wzRecord(m) {\n"
@@ -120,7 +126,8 @@ SimBridgePage::SimBridgePage(KorvaneSim &sim) : m_state(std::make_shared<State>(
             gap = 300;
         const QJsonArray sent = with_address(messages, request_host(r), owner->httpUrl().port());
         return SimResponse::text(bridge_page(sent, gap, QStringLiteral("Pont Korvane simulé"),
-                                             "<h1>Page de test du pont</h1>\n"),
+                                             "<h1>Page de test du pont</h1>\n",
+                                             q.value(QStringLiteral("session"))),
                                  200, "text/html; charset=utf-8");
     });
 

@@ -11,7 +11,9 @@ class KorvaneSim;
 // The recorder's pages that drive the client's web-channel object
 // "JsInterface" (loaded through "/js/qwebchannel.js"):
 // - "/bridge.php?msgs=<JSON array>&gap=<ms>": once the channel is up, sends
-//   each object of the array with mesg(), gap ms apart (300 by default);
+//   each object of the array with mesg(), gap ms apart (300 by default); with
+//   "&session=<id>" it also defines the global "wzusersession" holding that
+//   "sessionid";
 // - "/live.php": the live page, one overlay on the recorder's own SD stream
 //   with the HD stream as its best stream, drawn over a frame of the page.
 // In a "video_overlay_load" message without "ip", "proto" or "videoport" the
