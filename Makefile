@@ -9,6 +9,8 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 20
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+# Sanitized web views are heavy: fewer of them side by side.
+SANITIZE_JOBS ?= $(shell n=$$(nproc); echo $$(( n > 8 ? 8 : n )))
 
 .PHONY: all deps configure build run test test-sanitize test-fuzz bench clean
 
@@ -37,7 +39,7 @@ test-sanitize: deps
 	    -DLUMORA_BUILD_BENCH=OFF; \
 	fi
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	@cd $(SANITIZE_DIR) && $(CURDIR)/scripts/offline.sh ctest --output-on-failure -j $(JOBS) --timeout 900
+	@cd $(SANITIZE_DIR) && $(CURDIR)/scripts/offline.sh ctest --output-on-failure -j $(SANITIZE_JOBS) --timeout 900
 
 test-fuzz: deps
 	@if [ ! -f $(FUZZ_DIR)/build.ninja ]; then \

@@ -23,6 +23,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <memory>
+
 class TestBridgeEndToEnd : public QObject
 {
     Q_OBJECT
@@ -66,9 +68,9 @@ void TestBridgeEndToEnd::cleanupTestCase()
 
 void TestBridgeEndToEnd::run(const QString &script)
 {
-    bool done = false;
-    m_view->page()->runJavaScript(script, 0, [&](const QVariant &) { done = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    auto done = std::make_shared<bool>(false);
+    m_view->page()->runJavaScript(script, 0, [done](const QVariant &) { *done = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(*done, 10000);
 }
 
 bool TestBridgeEndToEnd::received(const QString &type) const

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -53,22 +54,24 @@ struct Tab
     }
     QVariant eval(const QString &script)
     {
-        QVariant result;
-        bool done = false;
-        view->page()->runJavaScript(script, 0, [&](const QVariant &r) {
-            result = r;
-            done = true;
+        // The answer may come after the wait gave up: it lands in shared state, never on this frame.
+        auto answer = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
+        view->page()->runJavaScript(script, 0, [answer](const QVariant &r) {
+            answer->second = r;
+            answer->first = true;
         });
-        for (int i = 0; i < 400 && !done; ++i)
+        for (int i = 0; i < 400 && !answer->first; ++i)
             QTest::qWait(25);
-        return result;
+        return answer->second;
     }
     // What the bridge sent the page, as one JSON text.
     QString received() { return eval(QStringLiteral("JSON.stringify(window.wzReceived)")).toString(); }
     // Waits until the page's channel is up (or the time is over).
     bool bridgeUp()
     {
-        for (int i = 0; i < 100; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000) {
             if (eval(QStringLiteral("typeof window.wzBridge !== 'undefined'")).toBool())
                 return true;
             QTest::qWait(50);

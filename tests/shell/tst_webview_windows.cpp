@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 class TestWebViewWindows : public QObject
 {
     Q_OBJECT
@@ -38,15 +40,15 @@ void TestWebViewWindows::initTestCase()
 
 QVariant TestWebViewWindows::eval(WebView *view, const QString &script)
 {
-    QVariant result;
-    bool done = false;
-    view->page()->runJavaScript(script, 0, [&](const QVariant &r) {
-        result = r;
-        done = true;
+    // The answer may come after the wait gave up: it lands in shared state, never on this frame.
+    auto answer = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
+    view->page()->runJavaScript(script, 0, [answer](const QVariant &r) {
+        answer->second = r;
+        answer->first = true;
     });
-    for (int i = 0; i < 400 && !done; ++i)
+    for (int i = 0; i < 400 && !answer->first; ++i)
         QTest::qWait(25);
-    return result;
+    return answer->second;
 }
 
 void TestWebViewWindows::pageOpensTabAndPopup()
