@@ -53,5 +53,9 @@ private:
     void ptz_control(const QJsonObject &m);
     void plugins_position(const QJsonObject &m);
 
+    void audio_play(const QJsonObject &m);
+    void audio_stream_playing(const QJsonObject &m);
+    void audio_recording(const QJsonObject &m);
+
     PageHost *m_view = nullptr;
 };

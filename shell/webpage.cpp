@@ -1,5 +1,6 @@
 #include "webpage.h"
 
+#include "ff_audio_decoder_sdl_player.h"
 #include "listclientcertificateprompter.h"
 #include "logger.h"
 
@@ -26,6 +27,7 @@ WebPage::WebPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(p
 {
     connect(this, &QWebEnginePage::selectClientCertificate, this, &WebPage::handleSelectClientCertificate);
     connect(this, &QWebEnginePage::certificateError, this, &WebPage::handleCertificateError);
+    ff_audio_decoder_sdl_player::prepare_audio_driver();
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) < 0)
         logText("[INFO] Web page :: ERREUR CHARGEMENT SDL");
 }

@@ -84,7 +84,9 @@ void TestJsInterface::dispatch_data()
     const QStringList handled = {QStringLiteral("video_overlay_load"), QStringLiteral("video_overlay_unload"),
                                  QStringLiteral("video_overlay_hide"), QStringLiteral("video_overlay_show"),
                                  QStringLiteral("video_overlay_snapshot"), QStringLiteral("video_control"),
-                                 QStringLiteral("ptz_control"), QStringLiteral("video_plugins_position")};
+                                 QStringLiteral("ptz_control"), QStringLiteral("video_plugins_position"),
+                                 QStringLiteral("audio_play"), QStringLiteral("audio_stream_playing"),
+                                 QStringLiteral("audio_recording")};
     const QStringList expected = {
         "video_overlay_load", "video_overlay_unload", "video_overlay_hide", "video_overlay_show",
         "video_overlay_snapshot", "raw_video_download", "archive_download", "wzdata_direct_download",
