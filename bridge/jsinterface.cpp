@@ -118,6 +118,12 @@ void JsInterface::mesg(const QJsonObject &str)
     case 15:
         audio_recording(str);
         return;
+    case 16:
+        joystick_control(str);
+        return;
+    case 17:
+        external_keypad(str);
+        return;
     case 20:
         plugins_position(str);
         return;

@@ -3,6 +3,7 @@
 #include "audiorecorder.h"
 #include "audiostream.h"
 #include "canvas.h"
+#include "joystickplugin.h"
 #include "logger.h"
 #include "soundplayer.h"
 #include "videoplugin.h"

@@ -9,6 +9,7 @@
 
 class AudioRecorder;
 class AudioStream;
+class JoystickPlugin;
 class QTimer;
 class SoundPlayer;
 class VideoPlugin;
@@ -57,7 +58,7 @@ public:
     QPointer<SoundPlayer> sound_player;
     AudioStream *audio_stream = nullptr;
     QPointer<AudioRecorder> audio_recorder;
-    QPointer<QObject> joystick_plugin;
+    QPointer<JoystickPlugin> joystick_plugin;  // its parent is the web view
 
 public slots:
     void clean_audio_stream();
