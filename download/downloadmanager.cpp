@@ -54,6 +54,15 @@ void DownloadManager::download_archive(QString server_url, QString url, QString 
                                        QString dvd_size, bool is_download_binary,
                                        QHash<QString, QString> download_binary_list)
 {
+    download_archive(server_url, url, archive_name, is_dvd_format, dvd_size, is_download_binary, download_binary_list,
+                     {});
+}
+
+void DownloadManager::download_archive(QString server_url, QString url, QString archive_name, bool is_dvd_format,
+                                       QString dvd_size, bool is_download_binary,
+                                       QHash<QString, QString> download_binary_list,
+                                       QHash<QString, QString> download_binary_sha256)
+{
     QVariantMap packages;
     for (auto it = download_binary_list.constBegin(); it != download_binary_list.constEnd(); ++it)
         packages.insert(it.key(), it.value());
@@ -71,6 +80,8 @@ void DownloadManager::download_archive(QString server_url, QString url, QString 
     context.dvd_capacity = ArchiveContext::capacity_of(dvd_size);
     for (auto it = download_binary_list.constBegin(); it != download_binary_list.constEnd(); ++it)
         context.download_binary_list.insert(it.key(), it.value());
+    for (auto it = download_binary_sha256.constBegin(); it != download_binary_sha256.constEnd(); ++it)
+        context.download_binary_sha256.insert(it.key(), it.value());
     context.archive_name = archive_name;
     context.server_url = server_url;
 

@@ -52,6 +52,10 @@ public slots:
                           bool is_download_binary, QHash<QString, QString> download_binary_list);
     void download_archive(QString server_url, QString url, QString archive_name, bool is_dvd_format, QString dvd_size,
                           bool is_download_binary);
+    // The packages' expected SHA-256 texts, keyed as download_binary_list.
+    void download_archive(QString server_url, QString url, QString archive_name, bool is_dvd_format, QString dvd_size,
+                          bool is_download_binary, QHash<QString, QString> download_binary_list,
+                          QHash<QString, QString> download_binary_sha256);
     void json_archive_finished();
     void download_wzdata(QString server_url, QString url, QString directory, QString file_name);
     // A time-range export of one camera into register_filepath, with the

@@ -129,6 +129,8 @@ void connect_download_items(DownloadManager *manager)
                              item->setType(QStringLiteral("single"));
                              if (!packages.value(i))
                                  item->set_file_record(record);
+                             else
+                                 item->set_expected_sha256(record.get_sha256());
                              items << item;
                              started << item;
                          }
