@@ -548,7 +548,7 @@ void TestPageDownloads::packageList()
     QVERIFY2(sim.start(), qPrintable(sim.errorString()));
     const QString base = sim.httpUrl().toString(QUrl::StripTrailingSlash);
 
-    auto flag = std::make_shared<std::atomic_bool>(false);
+    auto flag = std::make_shared<const std::atomic_bool>(false);
     const PageDialogs::Packages packages =
         probe ? PackageList::fallback_probe(base)(flag) : PackageList::loader(base)();
     QStringList got;
@@ -575,7 +575,7 @@ void TestPageDownloads::probeCancelled()
     SimAppList apps;
     apps.install(sim);
     QVERIFY2(sim.start(), qPrintable(sim.errorString()));
-    auto flag = std::make_shared<std::atomic_bool>(true);
+    auto flag = std::make_shared<const std::atomic_bool>(true);
     QCOMPARE(PackageList::probe(sim.httpUrl().toString(QUrl::StripTrailingSlash), flag).size(), 0);
     QCOMPARE(apps.requests().size(), 0);
 }
