@@ -1,6 +1,8 @@
 #include "jsinterface.h"
 
+#include "../connection/modalanswerer.h"
 #include "../support/logcapture.h"
+#include "exportwithoptionsdialog.h"
 #include "fakebridgeshell.h"
 #include "korvanesim.h"
 #include "packagelist.h"
@@ -9,6 +11,7 @@
 #include "videoformat.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -37,6 +40,8 @@ private slots:
     void percentEncode_data();
     void percentEncode();
     void randomName();
+    void realDialog_data();
+    void realDialog();
     void packageList_data();
     void packageList();
     void probeCancelled();
@@ -520,6 +525,56 @@ void TestPageDownloads::randomName()
         seen.insert(name);
     }
     QVERIFY(seen.size() > 190);
+}
+
+void TestPageDownloads::realDialog_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("choose");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("archive, folder chosen") << "archive_download" << "\"archive_id\":\"A7\"" << true
+                                            << "https://127.0.0.1:8443/cgi-bin/wzapictrl?key=S3551ONKEY0123&wzctrl="
+                                               "wzdownload&data_type=wzarchive&archive_id=A7";
+    QTest::newRow("archive, closed") << "archive_download" << "\"archive_id\":\"A7\"" << false << QString();
+    QTest::newRow("recordings, closed") << "raw_video_download" << "\"cam_id\":1," + kRange << false << QString();
+}
+
+void TestPageDownloads::realDialog()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, keys);
+    QFETCH(bool, choose);
+    QFETCH(QString, url);
+    // No prompter: the program's own dialog, answered like an operator would.
+    PageDialogs::set_export_prompter({});
+    ModalAnswerer answerer;
+    QString dialogClass;
+    QWidget *parent = nullptr;
+    const QString folder = dir();
+    answerer.queue([&](QDialog *d) {
+        dialogClass = QString::fromLatin1(d->metaObject()->className());
+        parent = d->parentWidget();
+        auto *chooser = d->findChild<QFileDialog *>();
+        if (!choose || !chooser) {
+            d->reject();
+            return;
+        }
+        chooser->setDirectory(folder);
+        QMetaObject::invokeMethod(chooser, "accept");
+        if (d->isVisible())
+            d->reject();
+    });
+    m_bridge->mesg(message(type, keys));
+    QCOMPARE(dialogClass, QStringLiteral("ExportWithOptionsDialog"));
+    QCOMPARE(parent, m_host.get());
+    if (url.isEmpty()) {
+        QCOMPARE(m_shell->calls.size(), 0);
+        return;
+    }
+    QCOMPARE(m_shell->calls.size(), 1);
+    QCOMPARE(joined(m_shell->calls.first().second),
+             QStringList({kBase, url, dir() + "/A7", "false", "", "false", "{}"}).join(QLatin1Char('|')));
 }
 
 void TestPageDownloads::packageList_data()
