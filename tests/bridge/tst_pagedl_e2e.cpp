@@ -13,6 +13,7 @@
 #include "tabwidget.h"
 #include "webview.h"
 
+#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -24,10 +25,14 @@
 class TestPageDownloadsEndToEnd : public QObject
 {
     Q_OBJECT
+public slots:
+    void openUrl(const QUrl &url) { m_opened << url.toString(); }
+
 private slots:
     void initTestCase();
     void rawVideoDownloadReachesTheManager();
     void browsersList();
+    void redirections();
     void sessionWindows();
     void cleanupTestCase();
 
@@ -42,6 +47,7 @@ private:
     QTemporaryDir m_dir;
     QList<QPair<QString, QVariantList>> m_calls;
     int m_asked = 0;
+    QStringList m_opened;
     MainWindow *m_window = nullptr;
     WebView *m_view = nullptr;
     const QString m_session = QStringLiteral("p9d2k7m4x1v8b3n6q0w5e2r7t4");
@@ -132,6 +138,29 @@ void TestPageDownloadsEndToEnd::browsersList()
                                   {"http_uri", "/help.php"},
                                   {"browsers", QJsonArray{"default"}},
                                   {"device_type", "pc"}}));
+}
+
+void TestPageDownloadsEndToEnd::redirections()
+{
+    // The desktop's browser gets web addresses only; an empty browser opens a tab of the shell.
+    for (const char *scheme : {"http", "https", "file"})
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "openUrl");
+    run(QStringLiteral("wzBridge.mesg({mesg_type: 'http_redirection', browser: 'default', http_uri: 'file:///etc/hosts'});"
+                       "wzBridge.mesg({mesg_type: 'http_redirection', browser: 'default', http_uri: 'https://10.0.0.9/doc'})"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_opened, QStringList{QStringLiteral("https://10.0.0.9/doc")}, 10000);
+    for (const char *scheme : {"http", "https", "file"})
+        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+
+    TabWidget *tabs = m_window->get_tab_widget();
+    const int before = tabs->count();
+    const QString target = server() + QStringLiteral("/main.php?tab=new");
+    run(QStringLiteral("wzBridge.mesg({mesg_type: 'http_redirection', browser: '', http_uri: 'file:///etc/hosts'});"
+                       "wzBridge.mesg({mesg_type: 'http_redirection', browser: '', http_uri: '%1'})").arg(target));
+    QTRY_COMPARE_WITH_TIMEOUT(tabs->count(), before + 1, 10000);
+    WebView *opened = tabs->view_at(tabs->count() - 1);
+    QVERIFY(opened);
+    QTRY_COMPARE_WITH_TIMEOUT(opened->url().toString(), target, 10000);
+    tabs->setCurrentWidget(m_view);
 }
 
 void TestPageDownloadsEndToEnd::sessionWindows()
