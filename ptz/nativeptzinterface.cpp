@@ -1,6 +1,7 @@
 #include "nativeptzinterface.h"
 
 #include "logger.h"
+#include "onvif.h"
 #include "ptzjobworker.h"
 
 #include <QMetaObject>
@@ -43,6 +44,8 @@ NativePTZInterface *NativePTZInterface::make_driver(const QString &type, const Q
                                                     const QString &pantilt_speed, const QString &zoom_speed,
                                                     const QString &channel)
 {
+    if (type.toLower() == QLatin1String("onvif"))
+        return new Onvif(scheme, host, port, user, password, pantilt_speed, zoom_speed, channel, true, false);
     Q_UNUSED(type)
     Q_UNUSED(scheme)
     Q_UNUSED(host)

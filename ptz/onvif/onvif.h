@@ -120,6 +120,8 @@ private:
     void log(const QString &line) const;
     void logVerbose(const QString &line) const;
 
+protected:
+    // The driver's state, shared with the moves, presets, focus and probe cache.
     QString lastCommand;
     QString deviceUtcTime;
     QHash<QString, QString> services;

@@ -404,5 +404,13 @@ QByteArray SimCameraOnvif::answer(const Parsed &r, const Settings &s, const QStr
                                w.el(kPtz, QStringLiteral("PTZStatus"),
                                     w.el(kSchema, QStringLiteral("Position"), position))));
     }
+    // Moves, stops and preset recalls are taken as they come.
+    static const char *const taken[] = {"ContinuousMove", "RelativeMove", "AbsoluteMove", "Stop", "GotoPreset"};
+    if (ns == QLatin1String(kPtz) && s.ptz) {
+        for (const char *name : taken) {
+            if (op == QLatin1String(name))
+                return w.envelope(w.el(kPtz, op + QStringLiteral("Response")));
+        }
+    }
     return unsupported();
 }
