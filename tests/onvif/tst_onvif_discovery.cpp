@@ -1,4 +1,7 @@
+#include "logcapture.h"
 #include "nativeptzinterface.h"
+#include "onvif_preset_token.h"
+#include "onvif_ptz.h"
 #include "onvif.h"
 #include "simcamera.h"
 #include "simcamera_onvif.h"
@@ -151,6 +154,14 @@ private slots:
         QCOMPARE(messages(spy), said);
         QCOMPARE(camera.onvif->log(), received);
         QCOMPARE(onvif->isReady(), step == 8);
+        if (step == 8 && onvif->supportsPtz()) {
+            // A preset may be named Unauthorized: no authentication failure.
+            QStringList presets;
+            for (const Onvif_preset_token *p : onvif->ptzConfiguration()->presets())
+                presets << p->token() + QLatin1Char('=') + p->name();
+            QCOMPARE(presets, (QStringList{"1=Home", "2=Unauthorized"}));
+            QCOMPARE(onvif->ptzConfiguration()->zoomPosition(), 0.1f);
+        }
         if (scenario == OtherHost) {
             QVERIFY(!camera.trap->hasPendingConnections());
             QVERIFY(!onvif->serviceTable().isEmpty());
@@ -170,6 +181,47 @@ private slots:
             QCOMPARE(r.method, QByteArray("POST"));
             QVERIFY(r.header("Content-Type").startsWith("application/soap+xml; charset=utf-8; action=\""));
         }
+    }
+
+    // Verbose is off in a driver built as the canvas builds it; when on, the
+    // logged requests show neither the digest nor the nonce.
+    void verboseLog()
+    {
+        Camera quiet = makeCamera(Media1);
+        QVERIFY(quiet.sim->start());
+        {
+            LogCapture log;
+            std::unique_ptr<NativePTZInterface> driver(NativePTZInterface::make_driver(
+                QStringLiteral("onvif"), QStringLiteral("http"), quiet.sim->host(), QString::number(quiet.sim->port()),
+                QStringLiteral("admin"), QStringLiteral("secret"), QString(), QString(), QStringLiteral("1")));
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<Onvif *>(driver.get())->isReady(), 10000);
+            QVERIFY(log.has(QStringLiteral("[INFO] ONVIF :: CREATE :: 127.0.0.1:")));
+            QVERIFY(!log.text().contains(QLatin1String("wsse:")));
+            QVERIFY(!log.text().contains(QLatin1String("handle_response")));
+        }
+
+        Camera camera = makeCamera(Media1);
+        QVERIFY(camera.sim->start());
+        LogCapture log;
+        Onvif driver(QStringLiteral("http"), camera.sim->host(), QString::number(camera.sim->port()),
+                     QStringLiteral("admin"), QStringLiteral("secret"), QString(), QString(), QStringLiteral("1"), true,
+                     true);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.isReady(), 10000);
+        const QString text = log.text();
+        QVERIFY(text.contains(QLatin1String("#PasswordDigest\">****</wsse:Password>"))
+                || text.contains(QLatin1String("#PasswordDigest\\\">****</wsse:Password>")));
+        QVERIFY(text.contains(QLatin1String("<wsse:Username>admin</wsse:Username>")));
+        const QRegularExpression secret(QStringLiteral("<wsse:(Password|Nonce)[^>]*>([^<]+)<"));
+        int checked = 0;
+        for (const SimCameraRequest &r : camera.sim->requests()) {
+            auto it = secret.globalMatch(QString::fromUtf8(r.body));
+            while (it.hasNext()) {
+                const QString value = it.next().captured(2);
+                QVERIFY2(!text.contains(value), qPrintable(value));
+                ++checked;
+            }
+        }
+        QCOMPARE(checked, 2 * 5);
     }
 
     // The camera's own digest over the programmer's guide example.
@@ -206,6 +258,7 @@ private slots:
         QTRY_COMPARE(finished.count(), 8);
         QCOMPARE(finished.last().at(0).toInt(), 1);
 
+        LogCapture refusals;
         Camera html = makeCamera(HtmlPage);
         QVERIFY(html.sim->start());
         std::unique_ptr<NativePTZInterface> failing(NativePTZInterface::make_driver(
@@ -216,6 +269,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f->discoveryStep(), 9, 10000);
         QCOMPARE(f->do_PTZ(QStringLiteral("STOP_PanTilt_ContinuousMove"), false, -1, -1, 1, 0, 0, 0, -1, -1), -1);
         QCOMPARE(f->do_Preset(QStringLiteral("GotoPreset"), QStringLiteral("1"), QString()), -1);
+        QVERIFY(refusals.has(QStringLiteral("[WARN] ONVIF :: do_PTZ STOP_PanTilt_ContinuousMove refused: camera "
+                                            "discovery failed")));
+        QVERIFY(refusals.has(QStringLiteral("[WARN] ONVIF :: discovery failed, pending command dropped :: "
+                                            "STOP_PanTilt_ContinuousMove")));
         QTest::qWait(200);
         QCOMPARE(html.onvif->log(), (QStringList{"GetSystemDateAndTime open", "GetServices html"}));
     }
