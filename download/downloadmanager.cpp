@@ -63,6 +63,12 @@ void DownloadManager::download_archive(QString server_url, QString url, QString 
                                        QHash<QString, QString> download_binary_list,
                                        QHash<QString, QString> download_binary_sha256)
 {
+    QVariantMap packages;
+    for (auto it = download_binary_list.constBegin(); it != download_binary_list.constEnd(); ++it)
+        packages.insert(it.key(), it.value());
+    if (to_entry_sink(QStringLiteral("download_archive"),
+                      {server_url, url, archive_name, is_dvd_format, dvd_size, is_download_binary, packages}))
+        return;
     logLine(QStringLiteral("[INFO] DownloadManager :: download archive :: ") + server_url);
     logLine(QStringLiteral("[INFO] DownloadManager :: download archive :: ") + maskQuery(url));
     logLine(QStringLiteral("[INFO] DownloadManager :: download_archive :: DVD format   :: ")
@@ -129,6 +135,8 @@ void DownloadManager::json_archive_finished()
 
 void DownloadManager::download_wzdata(QString server_url, QString url, QString directory, QString file_name)
 {
+    if (to_entry_sink(QStringLiteral("download_wzdata"), {server_url, url, directory, file_name}))
+        return;
     logLine(QStringLiteral("[INFO] DownloadManager ::download_wzdata() + ") + server_url);
     logLine(QStringLiteral("[INFO] DownloadManager ::download_wzdata() + ") + maskQuery(url));
     renew_network();
