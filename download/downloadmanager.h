@@ -15,6 +15,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QWebEngineDownloadRequest;
+class WZDownload_encode_data;
 
 // The one download manager of the process: takes over the downloads that the
 // pages start and fetches the server's own download addresses itself.
@@ -74,6 +75,8 @@ signals:
     void single_items_ready(QNetworkAccessManager *network, QList<DownloadFileRecord> records, QList<bool> packages);
     // or one data file whose name the user chose.
     void wzdata_item_ready(QNetworkAccessManager *network, QString url, QString path);
+    // or one export row for this export thread (not started), showing file_name.
+    void encode_item_ready(WZDownload_encode_data *thread, QString file_name);
 
 private:
     void renew_network();
