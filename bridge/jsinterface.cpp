@@ -89,6 +89,8 @@ void JsInterface::mesg(const QJsonObject &str)
     const QString type = parser.get_mesg_type(str);
     if (type.isEmpty())
         return;
+    if (page_requests(message_types().indexOf(type), str))
+        return;
     switch (message_types().indexOf(type)) {
     case 0:
         overlay_load(str);

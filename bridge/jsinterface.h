@@ -28,6 +28,15 @@ public:
     // url with its last "starttime" part set to the reload time as
     // yyyyMMddHHmmss; the empty text when nothing is to be rewritten.
     static QString rewrite_starttime(const QString &url, const QString &reload_timestamp);
+    // Six characters of A-Z, a-z and 0-9 from the global random generator.
+    static QString random_name();
+    // UTF-8 with every byte but A-Z, a-z, 0-9, "-", ".", "_" and "~" as "%XX".
+    static QString percent_encode(const QString &text);
+    // ~/Downloads/, else ~/Téléchargements/, else the home folder, with its "/".
+    static QString default_download_folder();
+    // A name from the page that is to become one entry of a folder: no "/",
+    // no "\", not "." nor "..".
+    static bool is_one_component(const QString &name);
 
 signals:
     void signalmesg(const QJsonObject &message);
@@ -45,6 +54,17 @@ public:
 private:
     bool page_allowed(const char *step) const;
     QString server_base() const;
+
+    // Downloads, export, browsers and windows; false for the other kinds.
+    bool page_requests(int index, const QJsonObject &m);
+    void raw_video_download(const QJsonObject &m);
+    void archive_download(const QJsonObject &m);
+    void wzdata_direct_download(const QJsonObject &m);
+    void video_export(const QJsonObject &m);
+    void get_browsers_list(const QJsonObject &m);
+    void http_redirection(const QJsonObject &m);
+    void active_session_windows();
+    void set_url_to_window(const QJsonObject &m);
 
     void overlay_load(const QJsonObject &m);
     void overlay_unload_hide_show(int kind, const QJsonObject &m);

@@ -7,6 +7,8 @@ set(LUMORA_CHANNEL "LTS" CACHE STRING "Channel suffix in capitals, written right
 set(LUMORA_DEV_BUILD OFF CACHE BOOL "Development build")
 set(LUMORA_APPS_URL "https://apps.korvane.example/wzapps/" CACHE STRING "Application and update server")
 
+set(LUMORA_APPS_SALT "7f3c9a0e5b2d48c1a6e09f4b3d7c21e85a0b6c3f9e4d2a17b8c05e6f3a9d1c24" CACHE STRING "Salt of the application-list profile token (64 lower-case hex digits), shared with the recorders")
+
 set(LUMORA_UA_PASSPHRASE "le9OzobuKSEU" CACHE STRING "User-Agent access-key pass phrase (12 characters)")
 set(LUMORA_API_KEY "d41c7b03e9f25a68c1b07e3d9a52f640" CACHE STRING "Key of the server and destination checks (32 lower-case hex digits)")
 set(LUMORA_FILE_KEY_MATERIAL "698d67cb7aea30c79f58522d93097e40738b14ed71b90e74" CACHE STRING "File encryption key material (48 hex digits)")

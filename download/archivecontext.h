@@ -11,6 +11,7 @@ struct ArchiveContext
     bool split_volumes = false;
     int dvd_capacity = -1; // KiB of one volume, -1 when none
     QMap<QString, QString> download_binary_list; // package path or name -> URL
+    QMap<QString, QString> download_binary_sha256; // same key -> expected SHA-256 (hex), when known
     QString archive_name; // target folder
     QString server_url;   // scheme://host:port
 

@@ -190,6 +190,8 @@ ArchiveLayout::Plan ArchiveLayout::plan(const QJsonObject &reply, ArchiveContext
         record.set_file_url(it.value());
         record.set_register_path(target);
         record.set_archive_path(root);
+        // Checked like a recording when the page gave its digest.
+        record.set_sha256(context.download_binary_sha256.value(it.key()).trimmed().toLower());
         plan.records.append(record);
         plan.packages.append(true);
     }

@@ -60,6 +60,21 @@ void DownloadManager::download_archive(QString server_url, QString url, QString 
                                        QString dvd_size, bool is_download_binary,
                                        QHash<QString, QString> download_binary_list)
 {
+    download_archive(server_url, url, archive_name, is_dvd_format, dvd_size, is_download_binary, download_binary_list,
+                     {});
+}
+
+void DownloadManager::download_archive(QString server_url, QString url, QString archive_name, bool is_dvd_format,
+                                       QString dvd_size, bool is_download_binary,
+                                       QHash<QString, QString> download_binary_list,
+                                       QHash<QString, QString> download_binary_sha256)
+{
+    QVariantMap packages;
+    for (auto it = download_binary_list.constBegin(); it != download_binary_list.constEnd(); ++it)
+        packages.insert(it.key(), it.value());
+    if (to_entry_sink(QStringLiteral("download_archive"),
+                      {server_url, url, archive_name, is_dvd_format, dvd_size, is_download_binary, packages}))
+        return;
     logLine(QStringLiteral("[INFO] DownloadManager :: download archive :: ") + server_url);
     logLine(QStringLiteral("[INFO] DownloadManager :: download archive :: ") + maskQuery(url));
     logLine(QStringLiteral("[INFO] DownloadManager :: download_archive :: DVD format   :: ")
@@ -71,6 +86,8 @@ void DownloadManager::download_archive(QString server_url, QString url, QString 
     context.dvd_capacity = ArchiveContext::capacity_of(dvd_size);
     for (auto it = download_binary_list.constBegin(); it != download_binary_list.constEnd(); ++it)
         context.download_binary_list.insert(it.key(), it.value());
+    for (auto it = download_binary_sha256.constBegin(); it != download_binary_sha256.constEnd(); ++it)
+        context.download_binary_sha256.insert(it.key(), it.value());
     context.archive_name = archive_name;
     context.server_url = server_url;
 
@@ -124,6 +141,8 @@ void DownloadManager::json_archive_finished()
 
 void DownloadManager::download_wzdata(QString server_url, QString url, QString directory, QString file_name)
 {
+    if (to_entry_sink(QStringLiteral("download_wzdata"), {server_url, url, directory, file_name}))
+        return;
     logLine(QStringLiteral("[INFO] DownloadManager ::download_wzdata() + ") + server_url);
     logLine(QStringLiteral("[INFO] DownloadManager ::download_wzdata() + ") + maskQuery(url));
     renew_network();

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QNetworkRequest>
 #include <QString>
+#include <QVariantList>
 
 #include <functional>
 
@@ -59,6 +60,12 @@ public:
 
     QNetworkAccessManager *network() const { return m_networkManager; }
 
+    // Sees every call of download_archive, download_encode_data and
+    // download_wzdata with its arguments, in order; when it answers true the
+    // call ends there. None by default.
+    using EntrySink = std::function<bool(const QString &entry_point, const QVariantList &arguments)>;
+    static void set_entry_sink(EntrySink sink);
+
 public slots:
     void download(QNetworkRequest request, bool requestFileName = false);
     void download(QUrl url, bool requestFileName = false);
@@ -74,8 +81,20 @@ public slots:
                           bool is_download_binary, QHash<QString, QString> download_binary_list);
     void download_archive(QString server_url, QString url, QString archive_name, bool is_dvd_format, QString dvd_size,
                           bool is_download_binary);
+    // The packages' expected SHA-256 texts, keyed as download_binary_list.
+    void download_archive(QString server_url, QString url, QString archive_name, bool is_dvd_format, QString dvd_size,
+                          bool is_download_binary, QHash<QString, QString> download_binary_list,
+                          QHash<QString, QString> download_binary_sha256);
     void json_archive_finished();
     void download_wzdata(QString server_url, QString url, QString directory, QString file_name);
+    // A time-range export of one camera into register_filepath, with the
+    // archive and descriptor files that the two names give.
+    void download_encode_data(QString url_scheme, QString url_host, QString url_port, QString session_id,
+                              QString start_time, QString register_filepath, QString video_format,
+                              QString video_stream_id, QString cam_name, int cam_id, int pre_export,
+                              int time_overlay, int export_time, QString export_file_name,
+                              QString archive_file_name, QString descriptor_file_name,
+                              QString descriptor_file_content64);
 
 signals:
     // The download window builds the items: one archive item for the records,
@@ -91,6 +110,7 @@ protected:
 
 private:
     friend class DownloadModel;
+    static bool to_entry_sink(const QString &entry_point, const QVariantList &arguments);
     void renew_network();
     void addRow(DownloadItem *row);
     void refreshItemCount();

@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <openssl/evp.h>
+
 namespace {
 std::atomic<long> low_speed_time{30};
 }
@@ -25,9 +27,24 @@ WZDownload_thread::WZDownload_thread(QObject *owner, QString url)
 {
 }
 
+WZDownload_thread::~WZDownload_thread()
+{
+    wait();
+    EVP_MD_CTX_free(m_sha);
+}
+
 void WZDownload_thread::run()
 {
+    m_writtenSha.clear();
     getDataWithLibcurl(m_url);
+    if (m_sha) {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (m_wroteData && EVP_DigestFinal_ex(m_sha, digest, &length) == 1)
+            m_writtenSha = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+        EVP_MD_CTX_free(m_sha);
+        m_sha = nullptr;
+    }
 }
 
 void WZDownload_thread::fail(const QString &message)
@@ -58,6 +75,8 @@ void WZDownload_thread::getDataWithLibcurl(const QString &url)
     curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, low_speed_time.load());
     curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
     curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+    // Larger reads, fewer callbacks (the command-line tool's size).
+    curl_easy_setopt(m_easy, CURLOPT_BUFFERSIZE, 100L * 1024L);
     curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
     if (url.contains(QLatin1String("https://")))
         curl_easy_setopt(m_easy, CURLOPT_CA_CACHE_TIMEOUT, 604800L);
@@ -167,10 +186,13 @@ size_t WZDownload_thread::headerCallback(char *line, size_t size, size_t count, 
         // A new answer (an interim one came first): its own headers only.
         thread->m_status = text.section(QLatin1Char(' '), 1, 1).toInt();
         thread->m_contentType.clear();
+        thread->m_notAFile = false;
         thread->file_sha.clear();
     }
-    if (text.contains(QLatin1String("Content-Type:")))
+    if (text.contains(QLatin1String("Content-Type:"))) {
         thread->m_contentType = text;
+        thread->m_notAFile = !text.contains(QLatin1String("force-download")) && !text.contains(QLatin1String("application"));
+    }
     if (text.contains(QLatin1String("Content-Digest:")))
         thread->file_sha = QString(text).remove(QStringLiteral("Content-Digest: sha-256="));
     return length;
@@ -217,7 +239,6 @@ QString WZDownload_thread::message_for_content(const QByteArray &chunk) const
 
 void WZDownload_thread::readStream(const char *data, size_t length)
 {
-    const QString contentType = m_contentType;
     if (m_stop || !m_owner || !m_target || m_failed)
         return;
     if (!data) {
@@ -226,10 +247,8 @@ void WZDownload_thread::readStream(const char *data, size_t length)
     }
     const QByteArray chunk = QByteArray::fromRawData(data, qsizetype(length));
 
-    const bool notAFile = !contentType.isEmpty() && !contentType.contains(QLatin1String("force-download"))
-                          && !contentType.contains(QLatin1String("application"));
-    if (notAFile || m_status >= 400) {
-        logLine(QStringLiteral("[WARN] WZDownload thread :: read stream :: content type :: ") + contentType.trimmed());
+    if (m_notAFile || m_status >= 400) {
+        logLine(QStringLiteral("[WARN] WZDownload thread :: read stream :: content type :: ") + m_contentType.trimmed());
         const QString message = message_for_content(chunk);
         set_stop();
         fail(message);
@@ -238,25 +257,35 @@ void WZDownload_thread::readStream(const char *data, size_t length)
     }
 
     QFile *output = m_target->get_output();
-    const QString fileName = m_target->getFileName();
-    if (!fileName.isEmpty() && !output->isOpen()) {
-        logLine(QStringLiteral("[INFO] WZDownload thread :: read stream :: output set filename : ") + fileName);
-        output->setFileName(fileName);
-        emit statusChanged();
-    }
-    if (output->fileName().isEmpty())
-        return;
     if (!output->isOpen()) {
+        const QString fileName = m_target->getFileName();
+        if (!fileName.isEmpty()) {
+            logLine(QStringLiteral("[INFO] WZDownload thread :: read stream :: output set filename : ") + fileName);
+            output->setFileName(fileName);
+            emit statusChanged();
+        }
+        if (output->fileName().isEmpty())
+            return;
         // Truncated: a shorter file over an older one must not keep its tail.
-        if (!output->open(QIODevice::ReadWrite | QIODevice::Truncate)) {
+        // Unbuffered: curl's blocks go straight to the file.
+        if (!output->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) {
             logLine(QStringLiteral("[ERROR] WZDownload thread :: output ERROR opening :: ") + output->errorString());
             set_stop();
             fail(tr("Erreur à l'ouverture du fichier : %1").arg(output->errorString()));
             return;
         }
         emit statusChanged();
+        if (!m_sha) {
+            m_sha = EVP_MD_CTX_new();
+            if (m_sha && EVP_DigestInit_ex(m_sha, EVP_sha256(), nullptr) != 1) {
+                EVP_MD_CTX_free(m_sha);
+                m_sha = nullptr;
+            }
+        }
     }
     m_wroteData = true;
+    if (m_sha)
+        EVP_DigestUpdate(m_sha, data, length);
     if (output->write(chunk) != chunk.size()) {
         logLine(QStringLiteral("[ERROR] WZDownload thread :: output ERROR writing :: ") + output->errorString());
         set_stop();

@@ -8,6 +8,8 @@
 
 #include <curl/curl.h>
 
+typedef struct evp_md_ctx_st EVP_MD_CTX;
+
 class WZDownload_owner;
 
 // Fetches one file of a recording download with libcurl into its owner's output
@@ -18,12 +20,17 @@ class WZDownload_thread : public QThread
 public:
     // owner: a QObject that is also a WZDownload_owner; not owned.
     WZDownload_thread(QObject *owner, QString url);
+    ~WZDownload_thread() override;
 
     bool set_stop() { return m_stop.exchange(true); }
     bool isStopped() const { return m_stop.load(); }
 
     // The silence after which a transfer fails (30 s; tests shorten it).
     static void set_low_speed_time(long seconds);
+
+    // SHA-256 (hex) of the bytes this transfer wrote, empty when it wrote none;
+    // read once the thread has ended.
+    QString written_sha256() const { return m_writtenSha; }
 
 signals:
     void download_finished(QString file_sha);
@@ -47,6 +54,9 @@ private:
 
     QByteArray m_headerText;
     QString m_contentType;
+    bool m_notAFile = false;
+    EVP_MD_CTX *m_sha = nullptr;
+    QString m_writtenSha;
     QString file_sha;
     CURL *m_easy = nullptr;
     CURLM *m_multi = nullptr;

@@ -11,6 +11,13 @@ DownloadBinary::DownloadBinary(QString version, QWidget *parentWidget, QObject *
 {
 }
 
+DownloadBinary::DownloadBinary(QString version, QString appId, QWidget *parentWidget, QObject *parent)
+    : QObject(parent), m_version(std::move(version)), m_appId(std::move(appId)), m_parentWidget(parentWidget)
+{
+}
+
+DownloadBinary::~DownloadBinary() = default;
+
 void DownloadBinary::checkForUpdates()
 {
     // The update server is not known to this build yet: the check fails.

@@ -17,7 +17,7 @@ PACKAGES=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev libavdevice-dev ffmpeg
   libsdl2-dev
   # network, crypto, formats
-  libcurl4-openssl-dev libssl-dev openssl libxml2-dev zlib1g-dev libzip-dev libarchive-dev libarchive-tools curl
+  libcurl4-openssl-dev libssl-dev openssl libxml2-dev zlib1g-dev libzip-dev libarchive-dev libarchive-tools curl unzip
   # headless tests and benchmarks
   xvfb xauth libxcb1-dev libbenchmark-dev fonts-dejavu-core
   # tests run with loopback as their only network

@@ -13,6 +13,7 @@
 #include "messageboxsslprompter.h"
 #include "networkaccessmanager.h"
 #include "settings.h"
+#include "shellbridge.h"
 #include "updatedialog.h"
 
 #include <QFileDialog>
@@ -61,6 +62,10 @@ BrowserApplication::BrowserApplication(int &argc, char **argv) : QApplication(ar
             manager = new NetworkAccessManager(instance());
         return static_cast<QNetworkAccessManager *>(manager.data());
     });
+
+    // The page bridge reaches the download manager and the main windows here.
+    static ShellBridge bridge;
+    BridgeShell::install(&bridge);
 
     // Favourites export and import ask for their file over the current main window.
     Settings::set_file_prompts(
@@ -124,6 +129,8 @@ void connect_download_items(DownloadManager *manager)
                              item->setType(QStringLiteral("single"));
                              if (!packages.value(i))
                                  item->set_file_record(record);
+                             else
+                                 item->set_expected_sha256(record.get_sha256());
                              items << item;
                              started << item;
                          }

@@ -26,6 +26,9 @@ WebPage::WebPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(p
 {
     connect(this, &QWebEnginePage::selectClientCertificate, this, &WebPage::handleSelectClientCertificate);
     connect(this, &QWebEnginePage::certificateError, this, &WebPage::handleCertificateError);
+    // SDL would turn SIGINT and SIGTERM into quit events nobody reads: the
+    // program must still end when the session or the system asks it to.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) < 0)
         logText("[INFO] Web page :: ERREUR CHARGEMENT SDL");
 }

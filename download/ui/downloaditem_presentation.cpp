@@ -98,16 +98,18 @@ void DownloadItem_Presentation::on_finished()
 void DownloadItem_Presentation::end(bool ok)
 {
     m_file.close();
-    if (ok && m_hasRecord) {
+    if (ok && (m_hasRecord || !m_expectedSha.isEmpty())) {
         QFile file(m_path);
         QCryptographicHash hash(QCryptographicHash::Sha256);
         ok = file.open(QIODevice::ReadOnly) && hash.addData(&file);
         const QString actual = QString::fromLatin1(hash.result().toHex());
-        if (ok && !m_record.get_sha256().isEmpty() && actual != m_record.get_sha256().toLower()) {
+        const QString expected = m_hasRecord && !m_record.get_sha256().isEmpty() ? m_record.get_sha256().toLower()
+                                                                                 : m_expectedSha;
+        if (ok && !expected.isEmpty() && actual != expected) {
             logLine(QStringLiteral("[ERROR] Download Item Presentation :: digest mismatch :: ") + m_path);
             ok = false;
         }
-        if (ok) {
+        if (ok && m_hasRecord) {
             DownloadFileRecord record = m_record;
             record.set_sha256(actual);
             JSONparser().log_file_hash(record);

@@ -23,6 +23,8 @@ public:
     ~DownloadItem_Presentation() override;
 
     void set_file_record(const DownloadFileRecord &record);
+    // A file without record (a package) still checked against its digest.
+    void set_expected_sha256(const QString &sha256) { m_expectedSha = sha256.trimmed().toLower(); }
     QString getFileName() const override { return m_path; }
     bool is_active() const override { return !m_done; }
     bool failed() const { return m_failed; }
@@ -44,6 +46,7 @@ private:
     QString m_path;
     DownloadFileRecord m_record;
     bool m_hasRecord = false;
+    QString m_expectedSha;
     QFile m_file;
     QNetworkReply *m_reply = nullptr;
     QLabel *m_label = nullptr;

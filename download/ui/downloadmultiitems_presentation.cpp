@@ -36,6 +36,17 @@ DownloadMultiItems_Presentation::DownloadMultiItems_Presentation(QList<DownloadF
 DownloadMultiItems_Presentation::~DownloadMultiItems_Presentation()
 {
     end_thread(true);
+    // An archive being unpacked is finished first: its files and its hash
+    // journal entries are never cut half-way.
+    for (const Extraction &running : std::as_const(m_extractions)) {
+        running.extractor->disconnect(this);
+        running.thread->disconnect(this);
+        running.thread->quit();
+        running.thread->wait();
+        delete running.extractor;
+        // Its queued hash entries are journalled before it goes.
+        running.thread->deleteLater();
+    }
 }
 
 void DownloadMultiItems_Presentation::set_full_datasize(qint64 size)
@@ -51,13 +62,32 @@ void DownloadMultiItems_Presentation::start()
         return;
     m_active = true;
     m_done = false;
-    m_index = -1;
-    m_failed.clear();
+    if (m_paused) {
+        // The file that the pause cut is fetched again.
+        m_paused = false;
+        m_index = qMax(-1, m_index - 1);
+    } else {
+        m_index = -1;
+        m_failed.clear();
+    }
     fetch_next();
+}
+
+void DownloadMultiItems_Presentation::pause()
+{
+    if (!m_active || !m_fetching)
+        return;
+    end_thread(true);
+    m_output.close();
+    m_fetching = false;
+    m_active = false;
+    m_paused = true;
+    emit statusChanged();
 }
 
 void DownloadMultiItems_Presentation::stop()
 {
+    m_paused = false;
     end_thread(true);
     m_output.close();
     m_fetching = false;
@@ -75,12 +105,14 @@ void DownloadMultiItems_Presentation::end_thread(bool disconnect)
         m_thread->disconnect(this);
     m_thread->set_stop();
     m_thread->wait();
+    m_writtenSha = m_thread->written_sha256();
     delete m_thread;
     m_thread = nullptr;
 }
 
 void DownloadMultiItems_Presentation::fetch_next()
 {
+    m_writtenSha.clear();
     ++m_index;
     if (m_index >= m_files.size()) {
         m_fetching = false;
@@ -120,9 +152,10 @@ void DownloadMultiItems_Presentation::item_finished(QString file_sha)
     file_sha.remove(QStringLiteral("\r\n"));
     file_sha = file_sha.trimmed();
 
-    QString actual;
+    // The digest of what the transfer wrote, else of the file on disk.
+    QString actual = m_writtenSha;
     QFile file(record.get_register_path());
-    if (file.open(QIODevice::ReadOnly)) {
+    if (actual.isEmpty() && file.open(QIODevice::ReadOnly)) {
         QCryptographicHash hash(QCryptographicHash::Sha256);
         if (hash.addData(&file))
             actual = QString::fromLatin1(hash.result().toHex());
@@ -174,9 +207,11 @@ void DownloadMultiItems_Presentation::extract(const DownloadFileRecord &record)
     extractor->setRemoveArchive(true);
     extractor->setHashFiles(!QFileInfo(archive).fileName().contains(QLatin1String(".zip")));
     extractor->moveToThread(thread);
-    ++m_extracting;
+    m_extractions.append({thread, extractor});
     connect(thread, &QThread::started, extractor, &ArchiveExtractor::startExtraction);
-    connect(extractor, &ArchiveExtractor::fileHashed, this, [](const QString &path, const QString &sha256) {
+    // Journalled on the GUI thread through the thread object, which outlives
+    // this item when it is destroyed during the extraction.
+    connect(extractor, &ArchiveExtractor::fileHashed, thread, [](const QString &path, const QString &sha256) {
         DownloadFileRecord extracted = DownloadFileRecord::from_path(path);
         extracted.set_sha256(sha256);
         JSONparser().log_file_hash(extracted);
@@ -193,7 +228,7 @@ void DownloadMultiItems_Presentation::extract(const DownloadFileRecord &record)
         thread->wait();
         delete extractor;
         thread->deleteLater();
-        --m_extracting;
+        m_extractions.removeIf([thread](const Extraction &running) { return running.thread == thread; });
         check_all_done();
     });
     thread->start();
@@ -201,7 +236,7 @@ void DownloadMultiItems_Presentation::extract(const DownloadFileRecord &record)
 
 void DownloadMultiItems_Presentation::check_all_done()
 {
-    if (m_fetching || m_extracting > 0 || !m_active)
+    if (m_fetching || !m_extractions.isEmpty() || !m_active)
         return;
     m_active = false;
     m_done = true;

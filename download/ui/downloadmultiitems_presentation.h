@@ -9,6 +9,8 @@
 
 class QLabel;
 class QProgressBar;
+class ArchiveExtractor;
+class QThread;
 class WZDownload_thread;
 
 // One row of the download window for the files of an archive download: fetches
@@ -31,9 +33,14 @@ public:
     // Pending or running: files left and not stopped.
     bool is_active() const override { return !m_done && !m_files.isEmpty(); }
     QStringList failed_files() const { return m_failed; }
+    bool is_paused() const { return m_paused; }
+    int extractions_running() const { return int(m_extractions.size()); }
 
 public slots:
     void start();
+    // Ends the running transfer and keeps the rest for the next start, which
+    // fetches the cut file again.
+    void pause();
     void stop();
     void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
     void item_finished(QString file_sha);
@@ -60,7 +67,14 @@ private:
     QString m_current;
     int m_index = -1;
     WZDownload_thread *m_thread = nullptr;
-    int m_extracting = 0;
+    QString m_writtenSha;
+    struct Extraction
+    {
+        QThread *thread;
+        ArchiveExtractor *extractor;
+    };
+    QList<Extraction> m_extractions;
+    bool m_paused = false;
     bool m_active = false;
     bool m_fetching = false;
     bool m_done = false;

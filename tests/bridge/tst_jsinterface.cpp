@@ -84,7 +84,11 @@ void TestJsInterface::dispatch_data()
     const QStringList handled = {QStringLiteral("video_overlay_load"), QStringLiteral("video_overlay_unload"),
                                  QStringLiteral("video_overlay_hide"), QStringLiteral("video_overlay_show"),
                                  QStringLiteral("video_overlay_snapshot"), QStringLiteral("video_control"),
-                                 QStringLiteral("ptz_control"), QStringLiteral("video_plugins_position")};
+                                 QStringLiteral("ptz_control"), QStringLiteral("video_plugins_position"),
+                                 QStringLiteral("raw_video_download"), QStringLiteral("archive_download"),
+                                 QStringLiteral("wzdata_direct_download"), QStringLiteral("video_export"),
+                                 QStringLiteral("get_browsers_list"), QStringLiteral("http_redirection"),
+                                 QStringLiteral("active_session_windows"), QStringLiteral("set_url_to_window")};
     const QStringList expected = {
         "video_overlay_load", "video_overlay_unload", "video_overlay_hide", "video_overlay_show",
         "video_overlay_snapshot", "raw_video_download", "archive_download", "wzdata_direct_download",
@@ -106,6 +110,22 @@ void TestJsInterface::dispatch_data()
     QTest::newRow("ptz_control") << R"({"mesg_type":"ptz_control"})" << "[INFO] JSInterface :: ptz_control";
     QTest::newRow("position") << R"({"mesg_type":"video_plugins_position"})"
                               << "[INFO] JSInterface :: MESG value (jsonobject) :: video_plugins_position";
+    // Messages that end before any dialog opens.
+    QTest::newRow("raw_video_download") << R"({"mesg_type":"raw_video_download","destination_dir":".."})"
+                                        << "[ERROR] JSInterface :: rawvideo download :: directory null or empty";
+    QTest::newRow("archive_download") << R"({"mesg_type":"archive_download","archive_id":"a/b"})"
+                                      << "[ERROR] JSInterface :: wzarchive download :: directory null or empty";
+    QTest::newRow("wzdata_direct_download") << R"({"mesg_type":"wzdata_direct_download","default_name":".."})"
+                                            << "[ERROR] JSInterface :: wzdata download :: default name refused";
+    QTest::newRow("video_export") << R"({"mesg_type":"video_export"})"
+                                  << "[ERROR] JSInterface :: video export :: video parameters not defined";
+    QTest::newRow("get_browsers_list") << R"({"mesg_type":"get_browsers_list"})"
+                                       << "[INFO] JSInterface :: get browsers list";
+    QTest::newRow("http_redirection") << R"({"mesg_type":"http_redirection","browser":"other"})"
+                                      << "[INFO] JSInterface :: redirection HTTP";
+    QTest::newRow("set_url_to_window") << R"({"mesg_type":"set_url_to_window"})"
+                                       << "[WARN] JSInterface :: MESG value (jsonobject) :: set_url_to_window :: "
+                                          "wrong id parameters ";
     QTest::newRow("other case") << R"({"mesg_type":"Video_Overlay_Load"})"
                                 << "[ERROR] JSInterface :: Unknown type Video_Overlay_Load";
     QTest::newRow("unknown") << R"({"mesg_type":"nope"})" << "[ERROR] JSInterface :: Unknown type nope";

@@ -179,11 +179,15 @@ private slots:
         c.download_binary_list.insert("/x/y/pkg.deb", "https://127.0.0.1/pkg?token=0123456789abcdef0123");
         c.download_binary_list.insert("/x/..", "https://127.0.0.1/up");
         c.download_binary_list.insert("/x/empty", "");
+        c.download_binary_sha256.insert("/x/y/pkg.deb", " 9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08\n");
         const ArchiveLayout::Plan plan = ArchiveLayout::plan(QJsonObject{}, c);
         QCOMPARE(plan.records.size(), 1);
         QCOMPARE(plan.records[0].get_register_path(), m_root + "/pkg.deb");
         QCOMPARE(plan.records[0].get_file_size(), QStringLiteral("100"));
         QCOMPARE(plan.packages, QList<bool>{true});
+        // The page's digest is the record's, checked like a recording's.
+        QCOMPARE(plan.records[0].get_sha256(),
+                 QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"));
         QCOMPARE(log.count("binary url or filename empty"), 2);
         QVERIFY(!log.has("0123456789"));
     }

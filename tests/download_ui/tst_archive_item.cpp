@@ -130,6 +130,69 @@ private slots:
         QVERIFY(WZDownload_log::get_downloading_files().isEmpty());
         QVERIFY(!item.is_active());
     }
+
+    void pauseKeepsTheRestForTheNextStart()
+    {
+        WZDownload_log::clear_download_log();
+        m_files->setUriQuery("rate=4000");
+        const QString folder = m_tmp.filePath("korvane_pause");
+        QVERIFY(QDir().mkpath(folder));
+        const QList<DownloadFileRecord> list = records(folder, "wzrawvideo");
+        QCOMPARE(list.size(), 2);
+        DownloadMultiItems_Presentation item(list, folder);
+        QSignalSpy done(&item, &DownloadMultiItems_Presentation::all_finished);
+        item.start();
+        QTRY_VERIFY(QFile::exists(list.first().get_register_path()));
+        item.pause();
+        QVERIFY(item.is_paused());
+        QVERIFY(!QFile::exists(list.first().get_register_path())); // the cut file is not left half-written
+        QCOMPARE(WZDownload_log::get_downloading_files().size(), 2);
+        QVERIFY(item.is_active());
+        QCOMPARE(done.count(), 0);
+
+        m_files->setUriQuery(QString());
+        DownloadMultiItems_Presentation resumed(WZDownload_log::get_downloading_files(), folder);
+        QSignalSpy resumedDone(&resumed, &DownloadMultiItems_Presentation::all_finished);
+        resumed.start();
+        QVERIFY(resumedDone.wait(30000));
+        for (const DownloadFileRecord &record : list)
+            QVERIFY(read(record.get_register_path()) == m_files->file(record.get_file_name()));
+        QVERIFY(WZDownload_log::get_downloading_files().isEmpty());
+    }
+
+    void destroyedItemFinishesItsExtraction()
+    {
+        WZDownload_log::clear_download_log();
+        const QString archiveName = SimDownloads::defaultArchiveName();
+        const QByteArray original = m_files->file(archiveName);
+        const QStringList names{"1_20240305_143012.wzvideo", "1_20240305_143512.wzvideo"};
+        QList<QPair<QString, QByteArray>> entries;
+        for (int i = 0; i < 2; ++i)
+            entries.append({names[i], QByteArray(48 * 1024 * 1024, char('a' + i))});
+        m_files->addFile(archiveName, SimDownloads::tar(entries));
+        const QString folder = m_tmp.filePath("korvane_destroyed");
+        QVERIFY(QDir().mkpath(folder));
+        const QList<DownloadFileRecord> list = records(folder, "wzarchive");
+        QVERIFY(!list.isEmpty());
+
+        auto *item = new DownloadMultiItems_Presentation(list, folder);
+        item->start();
+        QTRY_VERIFY_WITH_TIMEOUT(item->extractions_running() > 0, 30000);
+        delete item;
+        m_files->addFile(archiveName, original);
+
+        const QString time = folder + "/2024-03-05/143000/";
+        for (int i = 0; i < 2; ++i)
+            QVERIFY2(read(time + names[i]) == entries[i].second, qPrintable(names[i]));
+        QVERIFY(!QFile::exists(list.first().get_register_path()));
+        // The digests of the unpacked files still reach the hash journal.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        int hashed = 0;
+        for (const QJsonValue &entry : JSONparser().get_json_array(folder + "/2024-03-05/hash.json"))
+            hashed += names.contains(entry.toObject().value("absolutepath").toString().remove(time));
+        QCOMPARE(hashed, 2);
+    }
 };
 
 QTEST_MAIN(TestArchiveItem)

@@ -31,16 +31,20 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<bool>("expectedDigest"); // the record carries the file's digest, else a wrong one
         QTest::addColumn<bool>("kept");
-        QTest::newRow("file") << "" << true << true;
-        QTest::newRow("404") << "error=404" << true << false;
-        QTest::newRow("html 500") << "error=html500" << true << false;
-        QTest::newRow("wrong digest") << "" << false << false;
+        QTest::addColumn<bool>("package"); // no record, only the page's digest
+        QTest::newRow("file") << "" << true << true << false;
+        QTest::newRow("404") << "error=404" << true << false << false;
+        QTest::newRow("html 500") << "error=html500" << true << false << false;
+        QTest::newRow("wrong digest") << "" << false << false << false;
+        QTest::newRow("package") << "" << true << true << true;
+        QTest::newRow("package, wrong digest") << "" << false << false << true;
     }
     void answers()
     {
         QFETCH(QString, query);
         QFETCH(bool, expectedDigest);
         QFETCH(bool, kept);
+        QFETCH(bool, package);
         const QString name = "1_20240305_143012.wzvideo";
         const QString target = m_tmp.filePath("korvane_s/2024-03-05/143000/" + name);
         QVERIFY(QDir().mkpath(QFileInfo(target).path()));
@@ -57,7 +61,10 @@ private slots:
         const QByteArray content = m_files->file(name);
         record.set_sha256(expectedDigest ? QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()
                                          : QByteArray(64, '0'));
-        item.set_file_record(record);
+        if (package)
+            item.set_expected_sha256(record.get_sha256().toUpper());
+        else
+            item.set_file_record(record);
         QSignalSpy finished(&item, &DownloadItem_Presentation::finished);
         item.start();
         QVERIFY(finished.wait(10000));

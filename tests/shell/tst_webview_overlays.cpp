@@ -4,6 +4,7 @@
 #include "canvas.h"
 #include "plugincontroller.h"
 #include "videoplugin.h"
+#include "webpage.h"
 #include "webview.h"
 
 #include <QApplication>
@@ -13,8 +14,13 @@
 #include <QResizeEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineProfile>
 
 #include <memory>
+
+#include <csignal>
+
+#include <SDL.h>
 
 namespace {
 
@@ -65,6 +71,7 @@ private slots:
     void withoutOverlays();
     void urlShow();
     void ctrlWheel();
+    void terminationSignalsLeftToTheSystem();
 };
 
 void TestWebViewOverlays::move_data()
@@ -243,5 +250,34 @@ void TestWebViewOverlays::ctrlWheel()
     QCOMPARE(child->wheels, 2);
 }
 
+// A page initialises SDL; SIGTERM and SIGINT must still end the program.
+void TestWebViewOverlays::terminationSignalsLeftToTheSystem()
+{
+    // SDL takes the signals over at its first start, only where they are at
+    // their default: start it afresh with the test runner's handlers set aside.
+    SDL_Quit();
+    struct sigaction runner[2] {};
+    const int watched[2] = {SIGTERM, SIGINT};
+    for (int i = 0; i < 2; ++i) {
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        ::sigaction(watched[i], &byDefault, &runner[i]);
+    }
+    bool untouched = true;
+    {
+        QWebEngineProfile profile;
+        WebPage page(&profile, nullptr);
+        for (int signo : watched) {
+            struct sigaction current {};
+            ::sigaction(signo, nullptr, &current);
+            untouched = untouched && current.sa_handler == SIG_DFL;
+        }
+    }
+    for (int i = 0; i < 2; ++i)
+        ::sigaction(watched[i], &runner[i], nullptr);
+    QVERIFY(untouched);
+}
+
 QTEST_MAIN(TestWebViewOverlays)
 #include "tst_webview_overlays.moc"
+

@@ -7,6 +7,7 @@
 #include "simvideostream.h"
 
 #include "simworkspace.h"
+#include "simapplist.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -67,6 +68,8 @@ int main(int argc, char **argv)
 
     SimWorkspace workspaces;
     workspaces.install(sim);
+    SimAppList apps;
+    apps.install(sim);
     if (!sim.start()) {
         err << "korvane-sim: " << sim.errorString() << '\n';
         return 1;

@@ -1,0 +1,249 @@
+#include "downloadbinary.h"
+
+#include "http_singleton.h"
+#include "logger.h"
+#include "lumora_build_config.h"
+
+#include <QCryptographicHash>
+#include <QWidget>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrlQuery>
+
+namespace {
+
+const QString kPlatformTag = QStringLiteral("linux/64");
+
+QString text_of(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isString() ? v.toString() : QString();
+}
+
+qint64 size_of(const QJsonValue &v)
+{
+    if (v.isDouble())
+        return qint64(v.toDouble());
+    if (v.isString()) {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        return ok ? n : 0;
+    }
+    return 0;
+}
+
+AppListEntry entry_of(const QJsonObject &o)
+{
+    AppListEntry e;
+    e.name = text_of(o, "name");
+    const QString url = text_of(o, "url");
+    if (!url.isEmpty())
+        e.url = QUrl(url, QUrl::TolerantMode);
+    e.size = size_of(o.value(QLatin1String("size")));
+    e.arch = text_of(o, "arch");
+    e.sha256 = text_of(o, "sha256");
+    e.id = text_of(o, "id");
+    e.idSha256 = text_of(o, "id_sha256");
+    const QString file = !e.name.isEmpty() ? e.name : QFileInfo(e.url.path(QUrl::FullyDecoded)).fileName();
+    const int dot = file.lastIndexOf(QLatin1Char('.'));
+    e.packageType = dot < 0 ? QString() : file.mid(dot + 1).toLower();
+    return e;
+}
+
+bool is_digits(const QString &key)
+{
+    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+    return digits.match(key).hasMatch();
+}
+
+} // namespace
+
+QNetworkAccessManager *DownloadBinary::network()
+{
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    return m_network;
+}
+
+QString DownloadBinary::appIdText() const
+{
+    QString identifier = m_appId.isEmpty() ? Http_singleton::product_name() : m_appId;
+    identifier.remove(QLatin1Char(' '));
+    const QByteArray digest = QCryptographicHash::hash(identifier.toUtf8(), QCryptographicHash::Md5).toHex();
+    return QString::fromLatin1(digest.left(5)) + QLatin1Char('_') + identifier;
+}
+
+QString DownloadBinary::appVersionText() const
+{
+    const QVersionNumber v = QVersionNumber::fromString(m_version);
+    return QString::number(v.majorVersion()) + QLatin1Char('.') + QString::number(v.minorVersion());
+}
+
+QString DownloadBinary::profileToken(const QString &appId, const QString &appVersion, const QString &stage)
+{
+    const QString text = QStringLiteral(LUMORA_APPS_SALT) + appId + appVersion + stage;
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString DownloadBinary::maskToken(const QString &text)
+{
+    static const QRegularExpression token(QStringLiteral("(token=[0-9a-fA-F]{8})[0-9a-fA-F]+"));
+    QString masked = text;
+    masked.replace(token, QStringLiteral("\\1") + QChar(0x2026));
+    return masked;
+}
+
+bool DownloadBinary::fetchAppList(const QUrl &url, const QString &appId, const QString &appVersion,
+                                  const QString &stage, int timeoutMs, bool platformFilter,
+                                  QList<AppListEntry> *entries, QStringList *links, QList<QUrl> *urls,
+                                  QString *token)
+{
+    entries->clear();
+    links->clear();
+    urls->clear();
+    *token = profileToken(appId, appVersion, stage);
+
+    QUrl requestUrl = url;
+    QUrlQuery query(url);
+    query.addQueryItem(QStringLiteral("app_id"), appId);
+    query.addQueryItem(QStringLiteral("app_version"), appVersion);
+    query.addQueryItem(QStringLiteral("app_stage"), stage);
+    query.addQueryItem(QStringLiteral("token"), *token);
+    requestUrl.setQuery(query);
+    const QByteArray body = query.query(QUrl::FullyEncoded).toUtf8();
+
+    logLine(QStringLiteral("[INFO] Download Binary :: wzapps list :: send POST %1 :: %2 -- %3")
+                .arg(stage, maskToken(requestUrl.toString()), maskToken(QString::fromUtf8(body))));
+
+    QNetworkRequest request(requestUrl);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("AutoUpdate/%1").arg(m_version));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(timeoutMs);
+
+    QNetworkReply *reply = network()->post(request, body);
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
+    const QNetworkReply::NetworkError error = reply->error();
+    const QString errorText = reply->errorString();
+    reply->deleteLater();
+
+    logLine(QStringLiteral("[INFO] Download Binary :: wzapps list :: POST %1 :: body %2")
+                .arg(stage, QString::fromUtf8(bytes)));
+
+    if (error != QNetworkReply::NoError) {
+        logLine(QStringLiteral("[WARN] Download Binary :: wzapps list :: POST %1 :: error %2").arg(stage, errorText));
+        return false;
+    }
+    if (bytes.isEmpty()) {
+        logLine(QStringLiteral("[WARN] Download Binary :: wzapps list :: POST %1 :: empty body").arg(stage));
+        return false;
+    }
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        logLine(QStringLiteral("[WARN] Download Binary :: wzapps list :: POST %1 :: invalid JSON").arg(stage));
+        return false;
+    }
+    const QJsonObject object = document.object();
+    const QJsonValue code = object.value(QStringLiteral("wzreturncode"));
+    if (code.isDouble() && code.toDouble() != 0) {
+        logLine(QStringLiteral("[WARN] Download Binary :: wzapps list :: POST %1 :: wzreturncode != 0").arg(stage));
+        return false;
+    }
+
+    // QJsonObject keeps its keys in text order: "1", "10", "2".
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!is_digits(it.key()) || !it.value().isObject())
+            continue;
+        const QJsonObject o = it.value().toObject();
+        const AppListEntry e = entry_of(o);
+        if (platformFilter && e.arch.compare(kPlatformTag, Qt::CaseInsensitive) != 0)
+            continue;
+        entries->append(e);
+        links->append(text_of(o, "download_link"));
+        urls->append(e.url);
+    }
+    return !entries->isEmpty();
+}
+
+std::optional<QList<QUrl>> DownloadBinary::fetchAppListFromUrl(const QString &urlText, QList<AppListEntry> *entries,
+                                                               bool platformFilter, bool addToken,
+                                                               bool fallbackToStable, int timeoutMs)
+{
+    return fetchAppPackageUrls(QUrl::fromUserInput(urlText), entries, platformFilter, addToken, fallbackToStable,
+                               timeoutMs);
+}
+
+std::optional<QList<QUrl>> DownloadBinary::fetchAppPackageUrls(const QUrl &url, QList<AppListEntry> *entries,
+                                                               bool platformFilter, bool addToken,
+                                                               bool fallbackToStable, int timeoutMs)
+{
+    const QString appId = appIdText();
+    const QString appVersion = appVersionText();
+    QString stage = m_buildStamp > 0 ? QStringLiteral("TESTING") : QStringLiteral("STABLE");
+
+    QList<AppListEntry> found;
+    QStringList links;
+    QList<QUrl> urls;
+    QString token;
+    bool ok = fetchAppList(url, appId, appVersion, stage, timeoutMs, platformFilter, &found, &links, &urls, &token);
+    if (!ok && stage == QLatin1String("TESTING") && fallbackToStable) {
+        stage = QStringLiteral("STABLE");
+        ok = fetchAppList(url, appId, appVersion, stage, timeoutMs, platformFilter, &found, &links, &urls, &token);
+    }
+    if (!ok)
+        return std::nullopt;
+
+    QUrl base = url;
+    base.setPath(QString());
+    base.setQuery(QString());
+    base.setFragment(QString());
+
+    QList<QUrl> addresses;
+    QList<AppListEntry> kept;
+    QSet<QString> seen;
+    for (int i = 0; i < found.size(); ++i) {
+        QUrl candidate;
+        if (!links.at(i).isEmpty())
+            candidate = base.resolved(QUrl(links.at(i), QUrl::TolerantMode));
+        if (!candidate.isValid())
+            candidate = urls.at(i);
+        if (!candidate.isValid() || candidate.scheme().isEmpty())
+            continue;
+        if (addToken) {
+            QUrlQuery q(candidate);
+            if (!q.hasQueryItem(QStringLiteral("token"))) {
+                q.addQueryItem(QStringLiteral("token"), token);
+                candidate.setQuery(q);
+            }
+        }
+        const QString identity = candidate.toString(QUrl::FullyEncoded);
+        if (seen.contains(identity))
+            continue;
+        seen.insert(identity);
+        addresses.append(candidate);
+        kept.append(found.at(i));
+    }
+    if (addresses.isEmpty())
+        return std::nullopt;
+    if (entries)
+        *entries = kept;
+    return addresses;
+}
+
+std::optional<QList<AppListEntry>> DownloadBinary::onlineList()
+{
+    // The update server's listing readers come with the automatic updater.
+    return std::nullopt;
+}
