@@ -213,7 +213,8 @@ void DownloadItem::downloadReadyRead()
     }
     if (!m_output.isOpen()) {
         logText("[INFO] DownloadItem :: download read :: m_output not open");
-        if (!m_askFileName)
+        // A target path given by the creator is kept.
+        if (!m_askFileName && m_output.fileName().isEmpty())
             getFileName();
         logText("[INFO] DownloadItem :: download read :: m_output WILL open");
         if (!m_output.open(QIODevice::WriteOnly)) {
@@ -395,6 +396,9 @@ void DownloadItem::metaDataChanged() {}
 
 void DownloadItem::finished()
 {
+    // What arrived before the row listened is written too.
+    if (m_reply && m_reply->bytesAvailable() > 0 && ui->stopButton->isEnabled())
+        downloadReadyRead();
     ui->progressBar->hide();
     ui->stopButton->setEnabled(false);
     ui->stopButton->hide();
