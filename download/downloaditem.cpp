@@ -198,6 +198,9 @@ void DownloadItem::downloadReadyRead()
         }
         return;
     }
+    // Nor is the body of a failure answer: its error follows.
+    if (m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400)
+        return;
     if (!m_targetPath.isEmpty() && !m_output.isOpen()) {
         logLine(QStringLiteral("[INFO] DownloadItem :: download read :: m_output set filename ") + m_targetPath);
         m_output.setFileName(m_targetPath);
