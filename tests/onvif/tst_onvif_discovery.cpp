@@ -23,7 +23,8 @@ class TestOnvifDiscovery : public QObject
 
 private:
     enum Scenario { Media1, Media2Ptz, Media2NoPtz, BothMedia, ServicesUnsupported, OtherHost, NoVideoSource,
-                    HtmlPage, EmptyBody, LateAnswer, ClockOffset, OtherPrefixes, DefaultPrefixes, WrongPassword };
+                    HtmlPage, EmptyBody, LateAnswer, ClockOffset, OtherPrefixes, DefaultPrefixes, WrongPassword,
+                    NodeWithoutPtzService };
 
     struct Camera
     {
@@ -47,6 +48,7 @@ private:
         case BothMedia: s.media2 = true; break;
         case ServicesUnsupported: s.servicesSupported = false; break;
         case NoVideoSource: s.videoSourceInProfiles = false; break;
+        case NodeWithoutPtzService: s.advertisePtz = false; break;
         case HtmlPage: s.htmlFor = QStringLiteral("GetServices"); break;
         case EmptyBody: s.emptyFor = QStringLiteral("GetProfiles"); break;
         case ClockOffset: s.clockOffsetSecs = -3600; s.createdToleranceSecs = 30; break;
@@ -101,6 +103,10 @@ private slots:
                                                 << QStringList{clock, "GetServices ok", "GetProfiles ok"} + ptzTail;
         QTest::newRow("no video source token") << int(NoVideoSource) << 8 << QStringList{init}
             << QStringList{clock, "GetServices ok", "GetProfiles ok", "GetVideoSources ok"} + ptzTail;
+        QTest::newRow("PTZ node but no PTZ service")
+            << int(NodeWithoutPtzService) << 9
+            << QStringList{"-2|GetNodes|Required ONVIF service not advertised by device|ONVIF"}
+            << QStringList{clock, "GetServices ok", "GetProfiles ok"};
         QTest::newRow("HTML page") << int(HtmlPage) << 9
                                    << QStringList{"-2|GetServices|HTTP/HTML error (not ONVIF SOAP)|ONVIF"}
                                    << QStringList{clock, "GetServices html"};
