@@ -230,6 +230,41 @@ private slots:
         QCOMPARE(checked, 2 * 5);
     }
 
+    // A move whose transport failed is a failure for the owner, never 1 or 2,
+    // even after a zero-speed move.
+    void moveTransportFailure()
+    {
+        Camera camera = makeCamera(Media1);
+        QVERIFY(camera.sim->start());
+        std::unique_ptr<NativePTZInterface> driver(NativePTZInterface::make_driver(
+            QStringLiteral("onvif"), QStringLiteral("http"), camera.sim->host(), QString::number(camera.sim->port()),
+            QStringLiteral("admin"), QStringLiteral("secret"), QString(), QString(), QStringLiteral("1")));
+        auto *onvif = qobject_cast<Onvif *>(driver.get());
+        QTRY_VERIFY_WITH_TIMEOUT(onvif->isReady(), 10000);
+        onvif->setWorkerTimeouts(1000, 1000);
+        camera.sim->sim().setFault(QStringLiteral("/onvif/ptz_service"), SimFault::stall().once());
+        onvif->ptzConfiguration()->setZeroMoveSent(true);
+        QSignalSpy finished(onvif, &NativePTZInterface::send_request_finished);
+        QSignalSpy said(onvif, &NativePTZInterface::status_message);
+        QCOMPARE(onvif->do_PTZ(QStringLiteral("STOP_PanTilt_ContinuousMove"), false, -1, -1, 1, 0, 0, 0, -1, -1), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 5000);
+        QTest::qWait(100);
+        QCOMPARE(finished.count(), 2);
+        QCOMPARE(finished.at(0).at(0).toInt(), -1);
+        QCOMPARE(finished.at(1).at(0).toInt(), -1);
+        QCOMPARE(said.count(), 1);
+        QCOMPARE(said.at(0).at(0).toInt(), -2);
+        QCOMPARE(said.at(0).at(1).toString(), QStringLiteral("PTZ:STOP_PanTilt_ContinuousMove"));
+        QVERIFY(!onvif->ptzConfiguration()->zeroMoveSent());
+
+        // The next stop goes through: base 1, driver 1.
+        finished.clear();
+        QCOMPARE(onvif->do_PTZ(QStringLiteral("STOP_Zoom_ContinuousMove"), true, -1, -1, 1, 0, 0, 0, -1, -1), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 5000);
+        QCOMPARE(finished.at(1).at(0).toInt(), 1);
+        QCOMPARE(camera.onvif->log().last(), QStringLiteral("Stop ok"));
+    }
+
     // The camera's own digest over the programmer's guide example.
     void cameraDigest()
     {
