@@ -6,6 +6,10 @@
 #include "simcamera.h"
 #include "simcamera_onvif.h"
 
+#include "onvifsoap.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -263,6 +267,58 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 5000);
         QCOMPARE(finished.at(1).at(0).toInt(), 1);
         QCOMPARE(camera.onvif->log().last(), QStringLiteral("Stop ok"));
+    }
+
+    // The camera refuses a reused nonce, a Created off its clock, a plain
+    // password and a missing header, each with ter:NotAuthorized.
+    void cameraChecks_data()
+    {
+        QTest::addColumn<QString>("created");
+        QTest::addColumn<bool>("twice");
+        QTest::addColumn<bool>("plain");
+        QTest::addColumn<bool>("header");
+        QTest::addColumn<QString>("verdict");
+        const QString now = OnvifSoap::currentCreated();
+        QTest::newRow("fresh") << now << false << false << true << "GetStatus ok";
+        QTest::newRow("nonce reused") << now << true << false << true << "GetStatus refused: nonce reused";
+        QTest::newRow("an hour early")
+            << OnvifSoap::formatCreated(QDateTime::currentDateTimeUtc().addSecs(-3600)) << false << false << true
+            << "GetStatus refused: Created off the camera clock";
+        QTest::newRow("plain password") << now << false << true << true << "GetStatus refused: not a password digest";
+        QTest::newRow("no header") << now << false << false << false << "GetStatus refused: no security header";
+    }
+    void cameraChecks()
+    {
+        QFETCH(QString, created);
+        QFETCH(bool, twice);
+        QFETCH(bool, plain);
+        QFETCH(bool, header);
+        QFETCH(QString, verdict);
+        Camera camera = makeCamera(Media1);
+        QVERIFY(camera.sim->start());
+        QByteArray security = OnvifSoap::buildSecurityHeader(QStringLiteral("admin"), QStringLiteral("secret"), created);
+        if (plain)
+            security.replace("#PasswordDigest", "#PasswordText");
+        const QByteArray body = OnvifSoap::buildEnvelope(
+            header ? security : QByteArray(),
+            "<GetStatus xmlns=\"http://www.onvif.org/ver20/ptz/wsdl\"><ProfileToken>prof_main</ProfileToken></GetStatus>");
+        QNetworkAccessManager net;
+        int lastStatus = 0;
+        QByteArray lastBody;
+        for (int i = 0; i < (twice ? 2 : 1); ++i) {
+            QNetworkRequest request(QUrl(camera.sim->url(QStringLiteral("/onvif/ptz_service"))));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/soap+xml; charset=utf-8"));
+            QNetworkReply *reply = net.post(request, body);
+            QSignalSpy done(reply, &QNetworkReply::finished);
+            QVERIFY(done.wait(5000));
+            lastStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            lastBody = reply->readAll();
+            reply->deleteLater();
+        }
+        QCOMPARE(camera.onvif->log().last(), verdict);
+        const bool ok = verdict.endsWith(QLatin1String(" ok"));
+        QCOMPARE(lastStatus, ok ? 200 : 400);
+        QCOMPARE(lastBody.contains("ter:NotAuthorized"), !ok);
     }
 
     // The camera's own digest over the programmer's guide example.
