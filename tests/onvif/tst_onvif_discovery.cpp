@@ -234,6 +234,24 @@ private slots:
         QCOMPARE(checked, 2 * 5);
     }
 
+    // Without probe tagging every reply goes by its name: the same chain ends
+    // with the status reply making the driver ready.
+    void untaggedDiscovery()
+    {
+        Camera camera = makeCamera(Media1);
+        QVERIFY(camera.sim->start());
+        Onvif driver(QStringLiteral("http"), camera.sim->host(), QString::number(camera.sim->port()),
+                     QStringLiteral("admin"), QStringLiteral("secret"), QString(), QString(), QStringLiteral("1"), false,
+                     false);
+        QSignalSpy spy(&driver, &NativePTZInterface::status_message);
+        QCOMPARE(driver.tagProbe(QStringLiteral("GetServices")), QStringLiteral("GetServices"));
+        QTRY_VERIFY_WITH_TIMEOUT(driver.isReady(), 10000);
+        QTest::qWait(100);
+        QCOMPARE(messages(spy), QStringList{"1|GetStatus|clic, joystick|ONVIF"});
+        QCOMPARE(camera.onvif->log(), (QStringList{"GetSystemDateAndTime open", "GetServices ok", "GetProfiles ok",
+                                                   "GetNode ok", "GetPresets ok", "GetStatus ok"}));
+    }
+
     // A move whose transport failed is a failure for the owner, never 1 or 2,
     // even after a zero-speed move.
     void moveTransportFailure()
