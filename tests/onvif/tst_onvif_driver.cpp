@@ -6,7 +6,7 @@
 #include <QTcpServer>
 #include <QTest>
 
-// The driver's own pieces without a camera: the fault text, the probe tag,
+// The driver's own helpers without a camera: the fault text, the probe tag,
 // the pending slot's dispatch, the video source token and the focus range
 // reader. The driver points at a loopback port that refuses connections.
 class Probe : public Onvif
