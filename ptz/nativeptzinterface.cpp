@@ -2,6 +2,7 @@
 
 #include "hikptz.h"
 #include "logger.h"
+#include "onvif.h"
 #include "ptzjobworker.h"
 
 #include <QMetaObject>
@@ -46,6 +47,8 @@ NativePTZInterface *NativePTZInterface::make_driver(const QString &type, const Q
 {
     if (type == QLatin1String("hik"))
         return new HikPtz(scheme, host, port, user, password, pantilt_speed, zoom_speed, channel, false, false);
+    if (type.toLower() == QLatin1String("onvif"))
+        return new Onvif(scheme, host, port, user, password, pantilt_speed, zoom_speed, channel, true, false);
     return nullptr;
 }
 
