@@ -17,6 +17,7 @@ class DownloadModel;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QWebEngineDownloadRequest;
+class WZDownload_encode_data;
 class Ui_DownloadDialog;
 class WebDownloadSource;
 
@@ -103,6 +104,8 @@ signals:
     void single_items_ready(QNetworkAccessManager *network, QList<DownloadFileRecord> records, QList<bool> packages);
     // or one data file whose name the user chose.
     void wzdata_item_ready(QNetworkAccessManager *network, QString url, QString path);
+    // or one export row for this export thread (not started), showing file_name.
+    void encode_item_ready(WZDownload_encode_data *thread, QString file_name);
 
 protected:
     void showEvent(QShowEvent *event) override;
