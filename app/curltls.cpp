@@ -8,6 +8,9 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <csignal>
+#include <mutex>
+
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -156,7 +159,16 @@ QByteArray CurlTls::pinned_key(const QString &host, int port)
 
 void CurlTls::apply(CURL *curl, const QString &scheme, const QString &host, int port)
 {
-    if (!curl || !scheme.contains(QLatin1String("https"), Qt::CaseInsensitive))
+    if (!curl)
+        return;
+    // Transfers run on several threads: libcurl's own SIGPIPE juggling swaps the
+    // process-wide action around each call and races between them, so a peer
+    // closing a TLS connection during a write could end the program. Ignored
+    // once for the process instead.
+    static std::once_flag pipe_ignored;
+    std::call_once(pipe_ignored, [] { ::signal(SIGPIPE, SIG_IGN); });
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    if (!scheme.contains(QLatin1String("https"), Qt::CaseInsensitive))
         return;
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);

@@ -9,7 +9,6 @@
 #include "wzdownload_thread.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,17 +44,24 @@ double run_thread(const QString &url, const QString &target, bool hash)
     Owner owner;
     owner.name = target;
     WZDownload_thread thread(&owner, url);
+    thread.set_hash_output(hash);
     thread.start();
     thread.wait();
     owner.output.close();
-    if (hash) {
-        QFile file(target);
-        file.open(QIODevice::ReadOnly);
-        QCryptographicHash sha(QCryptographicHash::Sha256);
-        sha.addData(&file);
-        std::printf("  digest %s\n", sha.result().toHex().left(16).constData());
-    }
+    // The digest is taken while writing, as the archive item uses it.
+    if (hash)
+        std::printf("  digest %s\n", qPrintable(thread.written_sha256().left(16)));
     return timer.nsecsElapsed() / 1e9;
+}
+
+// The best of three runs: loopback timings wander.
+template<typename F>
+double best_of(F run)
+{
+    double best = run();
+    for (int i = 0; i < 2; ++i)
+        best = qMin(best, run());
+    return best;
 }
 
 QByteArray pattern(qint64 size)
@@ -91,12 +97,12 @@ int main(int argc, char **argv)
     QTemporaryDir tmp;
     curl_global_init(CURL_GLOBAL_DEFAULT);
 
-    const double curl = run_tool(QStringLiteral("curl"), {"-s", "-o", tmp.filePath("curl.bin"), url});
-    const double thread = run_thread(url, tmp.filePath("thread.bin"), false);
+    const double curl = best_of([&] { return run_tool(QStringLiteral("curl"), {"-s", "-o", tmp.filePath("curl.bin"), url}); });
+    const double thread = best_of([&] { return run_thread(url, tmp.filePath("thread.bin"), false); });
     std::printf("fetch %lld MiB: thread %.3f s, curl %.3f s, ratio %.3f (goal <= 1.10)\n", mib, thread, curl,
                 thread / curl);
-    const double curlSum = curl + run_tool(QStringLiteral("sha256sum"), {tmp.filePath("curl.bin")});
-    const double threadSum = run_thread(url, tmp.filePath("thread.bin"), true);
+    const double curlSum = curl + best_of([&] { return run_tool(QStringLiteral("sha256sum"), {tmp.filePath("curl.bin")}); });
+    const double threadSum = best_of([&] { return run_thread(url, tmp.filePath("thread.bin"), true); });
     std::printf("fetch + SHA-256: thread %.3f s, curl + sha256sum %.3f s, ratio %.3f\n", threadSum, curlSum,
                 threadSum / curlSum);
     QFile::remove(tmp.filePath("curl.bin"));

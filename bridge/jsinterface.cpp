@@ -109,6 +109,21 @@ void JsInterface::mesg(const QJsonObject &str)
     case 12:
         ptz_control(str);
         return;
+    case 13:
+        audio_play(str);
+        return;
+    case 14:
+        audio_stream_playing(str);
+        return;
+    case 15:
+        audio_recording(str);
+        return;
+    case 16:
+        joystick_control(str);
+        return;
+    case 17:
+        external_keypad(str);
+        return;
     case 20:
         plugins_position(str);
         return;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class JoystickPlugin;
 class PageHost;
 
 // The web-channel object "JsInterface" of one web view: the page sends JSON
@@ -72,6 +73,13 @@ private:
     void video_control(const QJsonObject &m);
     void ptz_control(const QJsonObject &m);
     void plugins_position(const QJsonObject &m);
+
+    void audio_play(const QJsonObject &m);
+    void audio_stream_playing(const QJsonObject &m);
+    void audio_recording(const QJsonObject &m);
+    void joystick_control(const QJsonObject &m);
+    void external_keypad(const QJsonObject &m);
+    JoystickPlugin *new_joystick_plugin();
 
     PageHost *m_view = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "pagedialogs.h"
 
-#include "logger.h"
+#include "exportwithoptionsdialog.h"
 
 #include <QFileDialog>
 
@@ -31,8 +31,32 @@ PageDialogs::ExportAnswer PageDialogs::ask_export(const ExportQuestion &question
 {
     if (export_prompter())
         return export_prompter()(question);
-    logText("[WARN] JSInterface :: export dialog :: not available");
-    return {};
+
+    using Dialog = ExportWithOptionsDialog;
+    auto to_dialog = [](const Packages &packages) {
+        Dialog::DownloadList list;
+        for (const Package &p : packages)
+            list.append({QUrl(p.url), p.name, p.arch, p.sha256, p.os});
+        return list;
+    };
+    Dialog dialog(question.parent);
+    dialog.setOptionsEnabled(question.options_enabled);
+    if (question.loader)
+        dialog.setOptionsLoader([loader = question.loader, to_dialog] { return to_dialog(loader()); });
+    if (question.probe)
+        dialog.setFallbackProbe(
+            [probe = question.probe, to_dialog](Dialog::CancelFlag cancelled) { return to_dialog(probe(cancelled)); });
+    ExportAnswer answer;
+    if (dialog.exec() != QDialog::Accepted)
+        return answer;
+    const Dialog::Result result = dialog.result();
+    answer.accepted = true;
+    answer.folder = result.directory;
+    answer.texts = result.options;
+    answer.add_packages = result.integrateOs;
+    for (const Dialog::SelectedDownload &d : result.downloads)
+        answer.packages.append({d.url.toString(), d.name, d.arch, d.sha256, d.os});
+    return answer;
 }
 
 void PageDialogs::set_save_prompter(SavePrompter prompter)

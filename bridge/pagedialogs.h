@@ -28,7 +28,7 @@ public:
     // The package list, run on the global thread pool by the dialog.
     using PackageLoader = std::function<Packages()>;
     // Run when the loader gave nothing; the flag is set once the dialog closes.
-    using CancelFlag = std::shared_ptr<std::atomic_bool>;
+    using CancelFlag = std::shared_ptr<const std::atomic_bool>;
     using PackageProbe = std::function<Packages(CancelFlag)>;
 
     struct ExportQuestion

@@ -1,8 +1,11 @@
 #include "plugincontroller.h"
 
+#include "audiorecorder.h"
 #include "audiostream.h"
 #include "canvas.h"
+#include "joystickplugin.h"
 #include "logger.h"
+#include "soundplayer.h"
 #include "videoplugin.h"
 
 #include <QGuiApplication>
@@ -33,10 +36,21 @@ PluginController::~PluginController()
     const QList<VideoPlugin *> all = plugins.values();
     plugins.clear();
     qDeleteAll(all);
-    delete audio_stream;
-    audio_stream = nullptr;
+    if (AudioStream *stream = audio_stream) {
+        audio_stream = nullptr;
+        disconnect(stream, nullptr, this, nullptr);
+        if (stream->isRunning()) {
+            connect(stream, &QThread::finished, stream, &QObject::deleteLater);
+            stream->request_stop();
+        } else {
+            delete stream;
+        }
+    }
     delete sound_player.data();
-    delete audio_recorder.data();
+    if (audio_recorder) {
+        audio_recorder->remove_recordings();
+        delete audio_recorder.data();
+    }
 }
 
 void PluginController::add_video_plugin(int id, VideoPlugin *plugin)
@@ -297,8 +311,10 @@ void PluginController::delete_sound_player()
 
 void PluginController::delete_audio_recorder()
 {
-    if (audio_recorder)
+    if (audio_recorder) {
+        audio_recorder->remove_recordings();
         audio_recorder->deleteLater();
+    }
     audio_recorder = nullptr;
 }
 
@@ -312,12 +328,24 @@ void PluginController::delete_joystick_plugin()
 void PluginController::destroy_audio_stream()
 {
     logText("[INFO] Plugin Controller :: destroy audio stream");
-    if (!audio_stream || audio_stream->is_stop_requested())
+    if (!audio_stream)
         return;
-    audio_stream->stop_stream();
-    disconnect(audio_stream, &QThread::finished, this, &PluginController::restart_audio_stream);
-    connect(audio_stream, &QThread::finished, this, &PluginController::clean_audio_stream,
-            Qt::UniqueConnection);
+    if (!audio_stream->isRunning()) {
+        // No finished() will come: a stream whose thread has ended goes now.
+        clean_audio_stream();
+        return;
+    }
+    if (!audio_stream->is_stop_requested()) {
+        audio_stream->stop_stream();
+        disconnect(audio_stream, &QThread::finished, this, &PluginController::restart_audio_stream);
+        connect(audio_stream, &QThread::finished, this, &PluginController::clean_audio_stream,
+                Qt::UniqueConnection);
+        return;
+    }
+    // Already stopping: a pending restart is cancelled, the end deletes it instead.
+    if (disconnect(audio_stream, &QThread::finished, this, &PluginController::restart_audio_stream))
+        connect(audio_stream, &QThread::finished, this, &PluginController::clean_audio_stream,
+                Qt::UniqueConnection);
 }
 
 void PluginController::clean_audio_stream()

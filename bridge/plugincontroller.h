@@ -7,8 +7,11 @@
 
 #include <QList>
 
+class AudioRecorder;
 class AudioStream;
+class JoystickPlugin;
 class QTimer;
+class SoundPlayer;
 class VideoPlugin;
 
 // The native overlays of one web view, keyed by the page's video_id (ascending),
@@ -50,11 +53,12 @@ public:
     void delete_joystick_plugin();
     void destroy_audio_stream();
 
-    // The page's audio objects; the bridge sets them when it creates them.
-    QPointer<QObject> sound_player;
+    // The page's audio and joystick objects; the bridge sets them when it
+    // creates them. The stream is deleted only once its thread has ended.
+    QPointer<SoundPlayer> sound_player;
     AudioStream *audio_stream = nullptr;
-    QPointer<QObject> audio_recorder;
-    QPointer<QObject> joystick_plugin;
+    QPointer<AudioRecorder> audio_recorder;
+    QPointer<JoystickPlugin> joystick_plugin;  // its parent is the web view
 
 public slots:
     void clean_audio_stream();

@@ -37,11 +37,17 @@ void DownloadManager::set_error_presenter(ErrorPresenter presenter)
     error_presenter() = std::move(presenter);
 }
 
+QNetworkAccessManager *DownloadManager::create_network(QObject *parent)
+{
+    QNetworkAccessManager *network = network_factory() ? network_factory()(parent) : new QNetworkAccessManager(parent);
+    if (network->parent() != parent)
+        network->setParent(parent);
+    return network;
+}
+
 void DownloadManager::renew_network()
 {
-    m_networkManager = network_factory() ? network_factory()(this) : new QNetworkAccessManager(this);
-    if (m_networkManager->parent() != this)
-        m_networkManager->setParent(this);
+    m_networkManager = create_network(this);
 }
 
 void DownloadManager::download_archive(QString server_url, QString url, QString archive_name, bool is_dvd_format,
@@ -149,45 +155,6 @@ void DownloadManager::download_wzdata(QString server_url, QString url, QString d
     }
     WZDownload_log::add_file(file_name, QStringLiteral("n/a"), fileUrl, directory);
     emit wzdata_item_ready(m_networkManager, fileUrl, directory);
-}
-
-DownloadManager::DownloadManager(QWidget *parent) : QDialog(parent), m_network(new QNetworkAccessManager(this))
-{
-    setWindowTitle(QStringLiteral("Téléchargements"));
-    resize(600, 400);
-}
-
-void DownloadManager::download(QWebEngineDownloadRequest *download, QString filepath, bool requestFileName)
-{
-    Q_UNUSED(requestFileName);
-    if (!download)
-        return;
-    const QFileInfo target(filepath);
-    download->setDownloadDirectory(target.absolutePath());
-    download->setDownloadFileName(target.fileName());
-    download->accept();
-    logLine(QStringLiteral("[INFO] DownloadManager :: download :: ") + target.fileName());
-}
-
-void DownloadManager::download(QNetworkRequest request, QString filename, bool requestFileName)
-{
-    Q_UNUSED(requestFileName);
-    if (request.url().isEmpty())
-        return;
-    QNetworkReply *reply = m_network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, filename] { save_reply(reply, filename); });
-}
-
-void DownloadManager::save_reply(QNetworkReply *reply, const QString &filename)
-{
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
-        logLine(QStringLiteral("[WARN] DownloadManager :: download failed :: ") + reply->errorString());
-        return;
-    }
-    QSaveFile file(filename);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reply->readAll()) < 0 || !file.commit())
-        logLine(QStringLiteral("[WARN] DownloadManager :: write failed :: ") + QFileInfo(filename).fileName());
 }
 
 void clear_download_manager_settings()

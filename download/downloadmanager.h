@@ -12,23 +12,43 @@
 
 #include <functional>
 
+class DownloadItem;
+class DownloadModel;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QWebEngineDownloadRequest;
+class WZDownload_encode_data;
+class Ui_DownloadDialog;
+class WebDownloadSource;
 
-// The one download manager of the process: takes over the downloads that the
-// pages start and fetches the server's own download addresses itself.
+// The one download manager of the process: the "Downloads" dialog with one
+// row per tab download (at most two web downloads run at a time), and the
+// entry points of the recording downloads, whose rows go to the download window.
 class DownloadManager : public QDialog
 {
     Q_OBJECT
+    Q_PROPERTY(RemovePolicy removePolicy READ removePolicy WRITE setRemovePolicy)
 public:
-    explicit DownloadManager(QWidget *parent = nullptr);
+    enum RemovePolicy { Never = 0, Exit = 1, SuccessFullDownload = 2 };
+    Q_ENUM(RemovePolicy)
 
-    // The engine's request is written to filepath.
-    void download(QWebEngineDownloadRequest *download, QString filepath, bool requestFileName);
-    // Fetched with the manager's own network access object into filename;
-    // an empty address does nothing.
-    void download(QNetworkRequest request, QString filename, bool requestFileName);
+    explicit DownloadManager(QWidget *parent = nullptr);
+    ~DownloadManager() override;
+
+    RemovePolicy removePolicy() const { return m_removePolicy; }
+    void setRemovePolicy(RemovePolicy policy);
+
+    // Rows started and not finished, and rows whose stop button is enabled.
+    int runningCount() const;
+    int countStoppable() const;
+    QList<DownloadItem *> items() const { return m_items; }
+    QString itemCountText() const;
+    bool cleanupEnabled() const;
+
+    // A URL as log lines show it: the query replaced by "?<query>".
+    static QString maskQuery(const QString &url);
+    // A network access object with the program's TLS policy (see set_network_factory).
+    static QNetworkAccessManager *create_network(QObject *parent);
 
     // Network access objects for the server's downloads (the program hands in
     // its TLS policy); each lives as long as the manager, so items and replies
@@ -48,6 +68,16 @@ public:
     static void set_entry_sink(EntrySink sink);
 
 public slots:
+    void download(QNetworkRequest request, bool requestFileName = false);
+    void download(QUrl url, bool requestFileName = false);
+    void download(QNetworkRequest request, QString filename, bool requestFileName = false);
+    void download(QWebEngineDownloadRequest *download, QString filename, bool requestFileName = false);
+    void handleUnsupportedContent(QNetworkReply *reply, QString filename, bool requestFileName = false);
+    void download_from_web(QWebEngineDownloadRequest *download, QString filepath);
+    void download_from_web(WebDownloadSource *download, QString filepath);
+    void cleanup();
+    void updateRow();
+
     void download_archive(QString server_url, QString url, QString archive_name, bool is_dvd_format, QString dvd_size,
                           bool is_download_binary, QHash<QString, QString> download_binary_list);
     void download_archive(QString server_url, QString url, QString archive_name, bool is_dvd_format, QString dvd_size,
@@ -74,14 +104,26 @@ signals:
     void single_items_ready(QNetworkAccessManager *network, QList<DownloadFileRecord> records, QList<bool> packages);
     // or one data file whose name the user chose.
     void wzdata_item_ready(QNetworkAccessManager *network, QString url, QString path);
+    // or one export row for this export thread (not started), showing file_name.
+    void encode_item_ready(WZDownload_encode_data *thread, QString file_name);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
-    void renew_network();
-    void save_reply(QNetworkReply *reply, const QString &filename);
+    friend class DownloadModel;
     static bool to_entry_sink(const QString &entry_point, const QVariantList &arguments);
+    void renew_network();
+    void addRow(DownloadItem *row);
+    void refreshItemCount();
 
-    QNetworkAccessManager *m_network = nullptr;
+    Ui_DownloadDialog *ui = nullptr;
+    DownloadModel *m_model = nullptr;
     QNetworkAccessManager *m_networkManager = nullptr;
+    QList<DownloadItem *> m_items;
+    RemovePolicy m_removePolicy = Never;
+    int m_resizeSteps = -1;
 };
 
 // Forgets the last download folder (group "downloadmanager").

@@ -1,6 +1,9 @@
 #include "downloadmanager.h"
 
 #include "logger.h"
+#include "wzdownload_encode_data.h"
+
+#include <QMetaMethod>
 
 namespace {
 DownloadManager::EntrySink &entry_sink()
@@ -32,7 +35,20 @@ void DownloadManager::download_encode_data(QString url_scheme, QString url_host,
                        video_stream_id, cam_name, cam_id, pre_export, time_overlay, export_time,
                        export_file_name, archive_file_name, descriptor_file_name, descriptor_file_content64}))
         return;
-    logLine(QStringLiteral("[INFO] DownloadManager :: download_encode_data :: ") + url_scheme
-            + QStringLiteral("://") + url_host + QLatin1Char(':') + url_port + QStringLiteral(" :: ") + video_format);
-    // The export item that encodes the range comes with the time-range export.
+    Q_UNUSED(export_file_name);
+    logText("[INFO] DownloadManager :: download encode data");
+    auto *thread = new WZDownload_encode_data(url_scheme, url_host, url_port, session_id, start_time,
+                                              register_filepath, video_format, video_stream_id, cam_name, cam_id,
+                                              pre_export, time_overlay, export_time);
+    QString file_name = thread->get_register_filepath();
+    if (!archive_file_name.isEmpty()) {
+        thread->set_archive_file_name(archive_file_name);
+        file_name = archive_file_name;
+    }
+    if (!descriptor_file_name.isEmpty() && !descriptor_file_content64.isEmpty())
+        thread->set_descriptor(descriptor_file_content64, descriptor_file_name);
+    if (isSignalConnected(QMetaMethod::fromSignal(&DownloadManager::encode_item_ready)))
+        emit encode_item_ready(thread, file_name);
+    else
+        delete thread;
 }

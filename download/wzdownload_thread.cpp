@@ -275,7 +275,7 @@ void WZDownload_thread::readStream(const char *data, size_t length)
             return;
         }
         emit statusChanged();
-        if (!m_sha) {
+        if (m_hashOutput && !m_sha) {
             m_sha = EVP_MD_CTX_new();
             if (m_sha && EVP_DigestInit_ex(m_sha, EVP_sha256(), nullptr) != 1) {
                 EVP_MD_CTX_free(m_sha);

@@ -28,8 +28,10 @@ public:
     // The silence after which a transfer fails (30 s; tests shorten it).
     static void set_low_speed_time(long seconds);
 
-    // SHA-256 (hex) of the bytes this transfer wrote, empty when it wrote none;
-    // read once the thread has ended.
+    // With hashing on (set before start), written_sha256() is the SHA-256 (hex)
+    // of the bytes this transfer wrote, empty when it wrote none; read it once
+    // the thread has ended.
+    void set_hash_output(bool on) { m_hashOutput = on; }
     QString written_sha256() const { return m_writtenSha; }
 
 signals:
@@ -57,6 +59,7 @@ private:
     bool m_notAFile = false;
     EVP_MD_CTX *m_sha = nullptr;
     QString m_writtenSha;
+    bool m_hashOutput = false;
     QString file_sha;
     CURL *m_easy = nullptr;
     CURLM *m_multi = nullptr;

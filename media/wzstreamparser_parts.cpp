@@ -181,10 +181,12 @@ void WZStreamParser::queued_delivery(const char *part, int size, const QString &
         return int(m_queue->size());
     };
     bool drop = false;
+    // An export holds every frame back once the queue holds the limit.
+    const int held = m_export_mode ? limit - 1 : limit;
     if (limit > 0) {
-        if (!keyframe) {
+        if (!keyframe || m_export_mode) {
             int sleeps = 0;
-            while (queue_length() > limit && !m_stop.load() && !m_pause.load() && !m_stream_error.load()) {
+            while (queue_length() > held && !m_stop.load() && !m_pause.load() && !m_stream_error.load()) {
                 if (sleeps == 40)
                     break;
                 QThread::msleep(50);
@@ -193,7 +195,7 @@ void WZStreamParser::queued_delivery(const char *part, int size, const QString &
             }
             if (sleeps > 0)
                 m_events.fetch_add(1);
-            if (sleeps == 40 && queue_length() > limit) {
+            if (sleeps == 40 && queue_length() > held) {
                 m_drops.fetch_add(1);
                 drop = true;
             }
@@ -244,7 +246,8 @@ void WZStreamParser::queued_delivery(const char *part, int size, const QString &
     frame->set_time_value(time_value);
     frame->set_drawoverlay(h.drawoverlay);
     frame->set_fps(fps);
-    frame->set_frametag(h.frametag);
+    // An export orders and ends its frames by their time text.
+    frame->set_frametag(m_export_mode ? time_text : h.frametag);
 
     QMutexLocker lock(&m_display_mutex);
     if (!m_queue || !m_queue_mutex) {

@@ -69,7 +69,11 @@ const char *WZStreamRemux::input_protocols()
 int WZStreamRemux::remux(QString &input, const QString &temporary_output, QString &final_output, double fps)
 {
     logLine("[INFO] WZStream Remux :: remux url " + input + " to file " + final_output);
-    final_output.replace(QLatin1Char(' '), QLatin1Char('_'));
+    {
+        // Blanks of the file name only: the folder is the caller's, as it is.
+        const QString name = QFileInfo(final_output).fileName();
+        final_output = final_output.left(final_output.size() - name.size()) + QString(name).replace(QLatin1Char(' '), QLatin1Char('_'));
+    }
     input.remove(QStringLiteral("&wzmultipart=1"));
     logLine("[INFO] WZStream Remux :: remux url after convert " + input + " to file " + temporary_output);
 

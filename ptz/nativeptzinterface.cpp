@@ -1,6 +1,8 @@
 #include "nativeptzinterface.h"
 
+#include "hikptz.h"
 #include "logger.h"
+#include "onvif.h"
 #include "ptzjobworker.h"
 
 #include <QMetaObject>
@@ -43,15 +45,10 @@ NativePTZInterface *NativePTZInterface::make_driver(const QString &type, const Q
                                                     const QString &pantilt_speed, const QString &zoom_speed,
                                                     const QString &channel)
 {
-    Q_UNUSED(type)
-    Q_UNUSED(scheme)
-    Q_UNUSED(host)
-    Q_UNUSED(port)
-    Q_UNUSED(user)
-    Q_UNUSED(password)
-    Q_UNUSED(pantilt_speed)
-    Q_UNUSED(zoom_speed)
-    Q_UNUSED(channel)
+    if (type == QLatin1String("hik"))
+        return new HikPtz(scheme, host, port, user, password, pantilt_speed, zoom_speed, channel, false, false);
+    if (type.toLower() == QLatin1String("onvif"))
+        return new Onvif(scheme, host, port, user, password, pantilt_speed, zoom_speed, channel, true, false);
     return nullptr;
 }
 

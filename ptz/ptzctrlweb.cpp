@@ -6,107 +6,142 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 
 PtzCtrlWeb::PtzCtrlWeb() : QObject(nullptr)
 {
     manager = new QNetworkAccessManager(this);
     connect(manager, &QNetworkAccessManager::finished, this, &PtzCtrlWeb::request_finished);
-    security_timer.setSingleShot(true);
-    connect(&security_timer, &QTimer::timeout, this, &PtzCtrlWeb::security_stop);
+    stop_timer = new QTimer(this);
+    stop_timer->setSingleShot(true);
+    connect(stop_timer, &QTimer::timeout, this, &PtzCtrlWeb::security_stop);
 }
 
 PtzCtrlWeb::~PtzCtrlWeb()
 {
-    if (in_flight) {
-        in_flight->abort();
-        in_flight = nullptr;
+    if (current_reply) {
+        // Its finished signal must not reach a half-destroyed client.
+        disconnect(manager, nullptr, this, nullptr);
+        current_reply->abort();
+        current_reply = nullptr;
     }
 }
 
-void PtzCtrlWeb::send(const QString &address, int picture_width, int picture_height,
-                      const QString &session_id, bool hold)
+QString PtzCtrlWeb::resolution(int picture_width, int picture_height, const QString &session_id)
 {
-    QString text = address + QStringLiteral("&resolution=") + QString::number(picture_width)
-                   + QLatin1Char('x') + QString::number(picture_height);
-    if (!session_id.isEmpty())
-        text += QStringLiteral("&PHPSESSID=") + session_id;
-    QNetworkRequest request{QUrl(text)};
+    return QStringLiteral("&resolution=") + QString::number(picture_width) + QLatin1Char('x')
+           + QString::number(picture_height) + QStringLiteral("&PHPSESSID=") + session_id;
+}
+
+void PtzCtrlWeb::send(const QString &text)
+{
+    QNetworkRequest request{QUrl(text, QUrl::TolerantMode)};
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
     request.setRawHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("keep-alive"));
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      Http_singleton::instance()->get_user_agent(QString(), false));
-    in_flight_hold = hold;
-    in_flight = manager->get(request);
+    request.setRawHeader(QByteArrayLiteral("User-Agent"),
+                         Http_singleton::instance()->get_user_agent(QString(), false).toLatin1());
+    request.setTransferTimeout(transfer_timeout);
+    current_reply = manager->get(request);
+    request_ready = false;
+}
+
+void PtzCtrlWeb::arm_stop_timer()
+{
+    if (!stop_timer->isActive())
+        stop_timer->start(500);
 }
 
 int PtzCtrlWeb::post_continuous(QString event_url, bool hold, int picture_width, int picture_height,
                                 QString session_id, double x, double y)
 {
-    if (in_flight) {
-        if (x == 0 && y == 0 && in_flight_hold && !security_timer.isActive())
-            security_timer.start(500);
+    if (!request_ready) {
+        if (x == 0 && y == 0 && current_reply
+            && current_reply->url().toString().contains(QLatin1String("holdclic")))
+            arm_stop_timer();
         return -1;
     }
-    const QString address = event_url
-                            + (hold ? QStringLiteral("&holdclic=") : QStringLiteral("&releaseclic="))
-                            + QString::number(int(x)) + QLatin1Char(',') + QString::number(int(y));
-    logLine(QStringLiteral("[INFO] PTZ Ctrl Web :: post continuous :: ") + address);
-    send(address, picture_width, picture_height, session_id, hold);
+    const QString text = event_url + (hold ? QStringLiteral("&holdclic=") : QStringLiteral("&releaseclic="))
+                         + QString::number(int(x)) + QLatin1Char(',') + QString::number(int(y))
+                         + resolution(picture_width, picture_height, session_id);
+    static const QRegularExpression session(QStringLiteral("(PHPSESSID=)[^&]*"));
+    logLine(QStringLiteral("[INFO] PTZ Ctrl Web :: post continuous :: ")
+            + QString(text).replace(session, QStringLiteral("\\1****")));
+    send(text);
     return 1;
 }
 
 void PtzCtrlWeb::post_rightclic(QString event_url, int picture_width, int picture_height, QString session_id)
 {
-    if (in_flight) {
+    if (!request_ready) {
         logLine(QStringLiteral("[WARN] PTZ Ctrl Web :: previous request not finished"));
         return;
     }
-    send(event_url + QStringLiteral("&rightclic=1"), picture_width, picture_height, session_id, false);
+    send(event_url + QStringLiteral("&rightclic=1") + resolution(picture_width, picture_height, session_id));
 }
 
 void PtzCtrlWeb::post_zoom(QString event_url, QString in, QString out, int picture_width, int picture_height,
                            QString session_id)
 {
-    if (in_flight) {
+    if (!request_ready) {
         logLine(QStringLiteral("[WARN] PTZ Ctrl Web :: previous request not finished"));
         return;
     }
-    send(event_url + QStringLiteral("&zoom=") + in + QLatin1Char(',') + out, picture_width, picture_height,
-         session_id, false);
+    send(event_url + QStringLiteral("&zoom=") + in + QLatin1Char(',') + out
+         + resolution(picture_width, picture_height, session_id));
 }
 
 void PtzCtrlWeb::post_area(QString event_url, QPoint top_left, QPoint bottom_right, int picture_width,
                            int picture_height, QString session_id)
 {
-    if (in_flight) {
+    if (!request_ready) {
         logLine(QStringLiteral("[WARN] PTZ Ctrl Web :: previous request not finished"));
         return;
     }
     const int w = bottom_right.x() - top_left.x() + 1;
     const int h = bottom_right.y() - top_left.y() + 1;
     send(event_url + QStringLiteral("&area=") + QString::number(top_left.x()) + QLatin1Char(',')
-             + QString::number(top_left.y()) + QLatin1Char(',') + QString::number(w) + QLatin1Char(',')
-             + QString::number(h),
-         picture_width, picture_height, session_id, false);
+         + QString::number(top_left.y()) + QLatin1Char(',') + QString::number(w) + QLatin1Char(',')
+         + QString::number(h) + resolution(picture_width, picture_height, session_id));
 }
 
 void PtzCtrlWeb::clic(QString event_url, int picture_width, int picture_height, QString session_id, double x,
                       double y)
 {
-    if (in_flight) {
+    if (!request_ready) {
         logLine(QStringLiteral("[WARN] PTZ Ctrl Web :: clic :: previous request not finished"));
         return;
     }
     send(event_url + QStringLiteral("&clic=") + QString::number(int(x)) + QLatin1Char(',')
-             + QString::number(int(y)),
-         picture_width, picture_height, session_id, false);
+         + QString::number(int(y)) + resolution(picture_width, picture_height, session_id));
+}
+
+void PtzCtrlWeb::joystick(QString event_url, QString session_id, double x, double y, double z)
+{
+    if (!request_ready) {
+        logLine(QStringLiteral("[WARN] PTZ Ctrl Web :: joystick :: previous request not finished. Not sending ")
+                + QString::number(x) + QLatin1Char('x') + QString::number(y) + QLatin1Char('x')
+                + QString::number(z));
+        if (x == 0 && y == 0) {
+            logLine(QStringLiteral("[INFO] PTZ Ctrl Web :: send joystick security stop"));
+            arm_stop_timer();
+        }
+        return;
+    }
+    send(event_url + QStringLiteral("&joystick=") + QString::number(int(x)) + QLatin1Char(',')
+         + QString::number(int(y)) + QLatin1Char(',') + QString::number(int(z)) + QStringLiteral("&PHPSESSID=")
+         + session_id);
 }
 
 void PtzCtrlWeb::request_finished(QNetworkReply *reply)
 {
-    if (reply == in_flight)
-        in_flight = nullptr;
-    reply->deleteLater();
+    request_ready = true;
+    if (reply) {
+        if (reply == current_reply)
+            current_reply = nullptr;
+        reply->deleteLater();
+    }
+    emit send_request_finished(1);
 }

@@ -3,17 +3,19 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
-#include <QTimer>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
-// Hands the gestures of a view without a usable camera driver to the recording
-// server: one GET of the view's event address per gesture, with the gesture,
-// the picture size and the session id (omitted when empty) in the query. One
-// request in flight at a time; a busy client refuses, it never queues. A zero
-// release refused behind a hold in flight arms a 500 ms timer whose timeout
-// emits security_stop, so that the owner repeats the stop. GUI thread only.
+// Hands the gestures of a view without a usable camera driver, and joystick
+// vectors, to the recording server: one GET of the page's event address per
+// gesture, with the gesture, the picture size and the session id appended to
+// its query. One request in flight: a busy client drops gestures, it never
+// queues; a zero vector it cannot send arms a 500 ms timer whose timeout emits
+// security_stop, so that the owner repeats the stop. Each request ends within
+// 8 s. The answers are not read: every finished request (error or not) emits
+// send_request_finished(1). GUI thread only.
 class PtzCtrlWeb : public QObject
 {
     Q_OBJECT
@@ -21,6 +23,7 @@ public:
     PtzCtrlWeb();
     ~PtzCtrlWeb() override;
 
+    // 1 when sent, -1 when refused.
     int post_continuous(QString event_url, bool hold, int picture_width, int picture_height,
                         QString session_id, double x, double y);
     void post_rightclic(QString event_url, int picture_width, int picture_height, QString session_id);
@@ -30,21 +33,27 @@ public:
                    int picture_height, QString session_id);
     void clic(QString event_url, int picture_width, int picture_height, QString session_id, double x,
               double y);
+    void joystick(QString event_url, QString session_id, double x, double y, double z);
 
-    bool is_busy() const { return in_flight != nullptr; }
+    bool is_busy() const { return !request_ready; }
+    // Shorter transfer time-out for tests (8000 ms otherwise).
+    void set_transfer_timeout(int ms) { transfer_timeout = ms; }
 
 signals:
     void security_stop();
+    void send_request_finished(int code);
 
-private slots:
+public slots:
     void request_finished(QNetworkReply *reply);
 
 private:
-    void send(const QString &address, int picture_width, int picture_height, const QString &session_id,
-              bool hold);
+    void send(const QString &text);
+    static QString resolution(int picture_width, int picture_height, const QString &session_id);
+    void arm_stop_timer();
 
     QNetworkAccessManager *manager = nullptr;
-    QNetworkReply *in_flight = nullptr;
-    bool in_flight_hold = false;
-    QTimer security_timer;
+    QNetworkReply *current_reply = nullptr;
+    bool request_ready = true;
+    QTimer *stop_timer = nullptr;
+    int transfer_timeout = 8000;
 };

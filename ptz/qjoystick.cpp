@@ -23,8 +23,10 @@ QJoystick::QJoystick() : QObject(nullptr)
 QJoystick::~QJoystick()
 {
     log_info(QStringLiteral("destroy"));
+    // After SDL_Quit (the program's end) SDL has closed and freed them itself.
+    const bool open = SDL_WasInit(SDL_INIT_JOYSTICK) != 0;
     for (SDL_Joystick *handle : std::as_const(joysticks)) {
-        if (handle)
+        if (handle && open)
             SDL_JoystickClose(handle);
     }
     joysticks.clear();

@@ -7,6 +7,8 @@
 #include "downloaditem_presentation.h"
 #include "downloadmanager.h"
 #include "downloadmultiitems_presentation.h"
+#include "downloadencodeitem_presentation.h"
+#include "wzdownload_encode_data.h"
 #include "http_singleton.h"
 #include "logger.h"
 #include "mainwindow.h"
@@ -138,6 +140,14 @@ void connect_download_items(DownloadManager *manager)
                              for (DownloadItem_Presentation *item : started)
                                  item->start();
                          }
+                     });
+    QObject::connect(manager, &DownloadManager::encode_item_ready, manager,
+                     [manager, show](WZDownload_encode_data *thread, const QString &file_name) {
+                         auto *item = new DownloadEncodeItem_Presentation(manager, file_name);
+                         item->setType(QStringLiteral("encode"));
+                         item->set_download_encode(thread);
+                         if (show({item}))
+                             item->start_downloading_item();
                      });
     QObject::connect(manager, &DownloadManager::wzdata_item_ready, manager,
                      [manager, show](QNetworkAccessManager *network, const QString &url, const QString &path) {

@@ -27,8 +27,9 @@ DownloadManager *ShellBridge::download_manager()
 
 bool ShellBridge::has_main_window()
 {
+    // getWindows: getWindow would open a window when there is none.
     BrowserApplication *application = BrowserApplication::instance();
-    return application && application->getWindow();
+    return application && !application->getWindows().isEmpty();
 }
 
 int ShellBridge::window_count()

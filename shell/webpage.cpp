@@ -1,5 +1,6 @@
 #include "webpage.h"
 
+#include "ff_audio_decoder_sdl_player.h"
 #include "listclientcertificateprompter.h"
 #include "logger.h"
 
@@ -29,6 +30,7 @@ WebPage::WebPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(p
     // SDL would turn SIGINT and SIGTERM into quit events nobody reads: the
     // program must still end when the session or the system asks it to.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    ff_audio_decoder_sdl_player::prepare_audio_driver();
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) < 0)
         logText("[INFO] Web page :: ERREUR CHARGEMENT SDL");
 }

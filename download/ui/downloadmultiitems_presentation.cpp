@@ -124,6 +124,7 @@ void DownloadMultiItems_Presentation::fetch_next()
     m_current = record.get_register_path();
     logLine(QStringLiteral("[INFO] Download MultiItems Presentation :: fetch :: ") + maskQuery(record.get_file_url()));
     m_thread = new WZDownload_thread(this, record.get_file_url());
+    m_thread->set_hash_output(true);
     connect(m_thread, &WZDownload_thread::downloadProgress, this, &DownloadMultiItems_Presentation::downloadProgress);
     connect(m_thread, &WZDownload_thread::download_finished, this, &DownloadMultiItems_Presentation::item_finished);
     connect(m_thread, &WZDownload_thread::download_error, this, &DownloadMultiItems_Presentation::error);

@@ -34,6 +34,7 @@ struct Run
 {
     QString finished; // digest text, when finished
     QString error;    // message, when failed
+    QString written;  // the thread's digest of what it wrote
     int ends = 0;
 };
 
@@ -50,6 +51,7 @@ Run transfer(Owner &owner, const QString &url, int timeoutMs = 60000, std::funct
         run.ends += u == url ? 1 : 100;
     });
     QSignalSpy progress(&thread, &WZDownload_thread::downloadProgress);
+    thread.set_hash_output(true);
     thread.start();
     if (during) {
         QElapsedTimer waited;
@@ -64,6 +66,7 @@ Run transfer(Owner &owner, const QString &url, int timeoutMs = 60000, std::funct
         QTest::qWait(20);
     thread.set_stop();
     thread.wait();
+    run.written = thread.written_sha256();
     QCoreApplication::processEvents();
     return run;
 }
@@ -145,6 +148,7 @@ private slots:
             QCOMPARE(run.error, QString());
             QCOMPARE(run.finished, digest);
             QVERIFY(read(target) == m_content);
+            QCOMPARE(run.written, QString::fromLatin1(QCryptographicHash::hash(m_content, QCryptographicHash::Sha256).toHex()));
         } else {
             QVERIFY2(run.error.contains(message), qPrintable(run.error));
             QVERIFY(run.finished.isEmpty());

@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <QResizeEvent>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QWebEngineProfile>
 
@@ -142,8 +143,8 @@ void TestWebViewOverlays::hideAndShow_data()
 {
     QTest::addColumn<QString>("audioUrl");
     QTest::addColumn<bool>("keepsPlaying");
-    QTest::newRow("recording") << "https://127.0.0.1/cgi-bin/playback/audio?id=1" << true;
-    QTest::newRow("live") << "https://127.0.0.1/cgi-bin/live/audio?id=1" << false;
+    QTest::newRow("recording") << "/cgi-bin/playback/audio?id=1" << true;
+    QTest::newRow("live") << "/cgi-bin/live/audio?id=1" << false;
 }
 
 void TestWebViewOverlays::hideAndShow()
@@ -151,7 +152,11 @@ void TestWebViewOverlays::hideAndShow()
     QFETCH(QString, audioUrl);
     QFETCH(bool, keepsPlaying);
     Fixture f;
-    auto *audio = new AudioStream(audioUrl);
+    // A server that never answers: the stream runs until it is stopped.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    auto *audio = new AudioStream(QStringLiteral("http"), QStringLiteral("127.0.0.1"), audioUrl,
+                                  QString::number(silent.serverPort()), QStringLiteral("aac"), false);
     f.controller()->audio_stream = audio;
     audio->start();
     QTRY_VERIFY(audio->isRunning());

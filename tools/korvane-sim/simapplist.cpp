@@ -124,6 +124,8 @@ SimResponse SimAppList::handle(const SimRequest &request)
     }
     if (!m_emptyStages.contains(stage))
         answer = m_entries;
-    answer.insert(QStringLiteral("wzreturncode"), 0);
+    // Entries may script a code of their own.
+    if (!answer.contains(QStringLiteral("wzreturncode")))
+        answer.insert(QStringLiteral("wzreturncode"), 0);
     return SimResponse::json(answer);
 }

@@ -16,7 +16,7 @@ struct SimResponse;
 // digit key ("name", "url", "size", "arch", "sha256", "id", "id_sha256",
 // "download_link"). The token must be the lower-case hex SHA-256 of the salt
 // followed by the three texts; another token, or a missing field, answers
-// "wzreturncode" 3. Each request is recorded as "<stage> <app_id> <app_version>
+// "wzreturncode" 3 (entries may script a code of their own). Each request is recorded as "<stage> <app_id> <app_version>
 // token=<ok|bad>". Thread-safe.
 class SimAppList
 {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+// The French texts of the export error codes, and a box that shows one.
+class export_error : public QObject
+{
+    Q_OBJECT
+public:
+    explicit export_error(QWidget *parent_widget = nullptr);
+
+    void setParentWidget(QWidget *widget) { m_parentWidget = widget; }
+    QWidget *parentWidget() const { return m_parentWidget; }
+
+    // "Erreur inconnue." for any code outside -34..-1.
+    static QString error_text(int code);
+
+    // Tests look at the box instead of waiting for a click on it.
+    using BoxHook = std::function<void(QWidget *box)>;
+    static void set_box_hook(BoxHook hook);
+
+public slots:
+    void error_parse(int code);
+
+private:
+    QPointer<QWidget> m_parentWidget;
+};

@@ -1,0 +1,470 @@
+#include "wzdownload_encode_data.h"
+
+#include "frame.h"
+#include "logger.h"
+#include "maskquery.h"
+#include "wzdownload_log.h"
+#include "wzstreamencoder.h"
+#include "wzstreamparser.h"
+#include "wzstreamremux.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <QUuid>
+
+namespace {
+std::atomic<int> encode_poll_ms{500};
+std::atomic<int> remux_poll_ms{200};
+constexpr int kEmptyPolls = 30;
+constexpr int kMinFrames = 50;
+constexpr int kRemuxAttempts = 50;
+
+// "yyyyMMddHHmmss" read as the UTC wall-clock digits the frames' time texts
+// use, so that adding seconds never crosses a daylight-saving change.
+QDateTime read_start(const QString &text)
+{
+    QDateTime time = QDateTime::fromString(text, QStringLiteral("yyyyMMddHHmmss"));
+    if (!time.isValid())
+        return {};
+    time.setTimeSpec(Qt::UTC);
+    return time;
+}
+
+QString encoded(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+void log_info(const QString &text)
+{
+    logLine(QStringLiteral("[INFO] Raw data downloader :: ") + text);
+}
+}
+
+void WZDownload_encode_data::set_poll_intervals(int encode_ms, int remux_ms)
+{
+    encode_poll_ms = encode_ms;
+    remux_poll_ms = remux_ms;
+}
+
+WZDownload_encode_data::WZDownload_encode_data() = default;
+
+WZDownload_encode_data::WZDownload_encode_data(QString url_scheme, QString url_host, QString url_port,
+                                               QString request_path)
+    : url_host(std::move(url_host)), url_port(std::move(url_port)), request_path(std::move(request_path)),
+      url_scheme(std::move(url_scheme))
+{
+}
+
+WZDownload_encode_data::WZDownload_encode_data(QString url_scheme_, QString url_host_, QString url_port_,
+                                               QString session_id, QString start_time, QString register_filepath_,
+                                               QString video_format_, QString video_stream_id, QString cam_name_,
+                                               int cam_id, int pre_export, int time_overlay_, int export_time_)
+    : url_host(std::move(url_host_)), url_port(std::move(url_port_)), url_scheme(std::move(url_scheme_)),
+      register_filepath(std::move(register_filepath_)), video_format(std::move(video_format_)),
+      cam_name(std::move(cam_name_)), time_overlay(time_overlay_), export_time(export_time_)
+{
+    logLine(QStringLiteral("[INFO] Raw data downloader :: construct with video format ") + video_format);
+    m_tmpName = QStringLiteral("tmp-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+
+    QString end_text;
+    const QDateTime start = read_start(start_time);
+    if (start.isValid()) {
+        start_text = pre_export > 0 ? start.addSecs(-pre_export).toString(QStringLiteral("yyyyMMddHHmmss"))
+                                    : start_time;
+        end_timestamp = start.addSecs(export_time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        end_text = start.addSecs(qint64(export_time) + 1).toString(QStringLiteral("yyyyMMddHHmmss"));
+    } else if (pre_export <= 0) {
+        start_text = start_time;
+    }
+
+    // The remuxer writes the blanks of the file name as "_": the export names
+    // that file from the start, for the row, the archive and the logs.
+    if (video_format.toLower().contains(QLatin1String("raw")) && !register_filepath.isEmpty()) {
+        const QFileInfo info(register_filepath);
+        const QString name = info.fileName().replace(QLatin1Char(' '), QLatin1Char('_'));
+        register_filepath = register_filepath.left(register_filepath.size() - info.fileName().size()) + name;
+    }
+
+    request_path = QStringLiteral("/cgi-bin/playback?");
+    if (!session_id.isEmpty())
+        request_path += QStringLiteral("key=") + encoded(session_id);
+    if (cam_id >= 0)
+        request_path += QStringLiteral("&id=") + QString::number(cam_id);
+    if (!video_stream_id.isEmpty())
+        request_path += QStringLiteral("&resolution=") + encoded(video_stream_id);
+    if (!start_text.isEmpty())
+        request_path += QStringLiteral("&starttime=") + encoded(start_text);
+    if (!end_text.isEmpty())
+        request_path += QStringLiteral("&endtime=") + end_text;
+    request_path += QStringLiteral("&wzmultipart=1&fps=0&nofpsctrl=1");
+}
+
+WZDownload_encode_data::~WZDownload_encode_data()
+{
+    logText("[INFO] Raw data downloader :: destruct");
+    const bool running = isRunning();
+    if (running) {
+        set_stop();
+        wait();
+    }
+    end_parser();
+    {
+        QMutexLocker lock(&queue_mutex);
+        while (!frame_queue.empty()) {
+            delete frame_queue.front();
+            frame_queue.pop_front();
+        }
+    }
+    logLine(QStringLiteral("[INFO] Raw data downloader :: destruct :: ") + (running ? QStringLiteral("1")
+                                                                                     : QStringLiteral("0")));
+}
+
+void WZDownload_encode_data::set_descriptor(const QString &content64, const QString &file_name)
+{
+    descriptor_file_content64 = content64;
+    descriptor_file_name = file_name;
+}
+
+void WZDownload_encode_data::set_stop()
+{
+    logText("[INFO] Raw data downloader :: set stop");
+    stop_requested = true;
+    QMutexLocker lock(&queue_mutex);
+    if (parser)
+        parser->threadStop(false);
+}
+
+void WZDownload_encode_data::set_stop_from_user()
+{
+    logText("[INFO] Raw data downloader ::set stop from user");
+    stopped_by_user = true;
+    set_stop();
+}
+
+void WZDownload_encode_data::get_error()
+{
+    logText("[INFO] Raw data downloader ::get error");
+    emit error(-11);
+}
+
+QString WZDownload_encode_data::temporary_path(const char *suffix) const
+{
+    return WZDownload_log::download_dir() + QLatin1Char('/') + m_tmpName + QLatin1String(suffix);
+}
+
+void WZDownload_encode_data::start_parser(bool raw)
+{
+    auto *reader = new WZStreamParser(url_scheme, url_host, url_port, QStringLiteral("-1"), request_path, false,
+                                      QString(), false, nullptr);
+    reader->set_name(QStringLiteral("RAW DATA"));
+    reader->set_export_mode(true);
+    reader->set_raw_mode(raw);
+    reader->set_frame_queue(&frame_queue, &queue_mutex);
+    reader->set_max_list_size(raw ? 60 : 30);
+    // Queued to this object's thread (the GUI thread).
+    connect(reader, qOverload<>(&WZStreamParser::error), this, &WZDownload_encode_data::get_error);
+    {
+        QMutexLocker lock(&queue_mutex);
+        parser = reader;
+    }
+    // A stop that came while the reader was being made reaches it too.
+    if (stop_requested)
+        reader->threadStop(false);
+    reader->start(QThread::currentThread()->priority());
+}
+
+void WZDownload_encode_data::end_parser()
+{
+    WZStreamParser *reader;
+    {
+        QMutexLocker lock(&queue_mutex);
+        reader = parser;
+    }
+    if (!reader)
+        return;
+    if (reader->isRunning())
+        reader->threadStop(false);
+    reader->wait(); // never under the queue's mutex: the reader takes it to append
+    {
+        QMutexLocker lock(&queue_mutex);
+        parser = nullptr;
+    }
+    delete reader;
+}
+
+Frame *WZDownload_encode_data::head()
+{
+    QMutexLocker lock(&queue_mutex);
+    return frame_queue.empty() ? nullptr : frame_queue.front();
+}
+
+void WZDownload_encode_data::pop_head()
+{
+    Frame *frame;
+    {
+        QMutexLocker lock(&queue_mutex);
+        if (frame_queue.empty())
+            return;
+        frame = frame_queue.front();
+        frame_queue.pop_front();
+    }
+    delete frame;
+}
+
+void WZDownload_encode_data::run()
+{
+    logLine(QStringLiteral("[INFO] Raw data downloader :: start stream parser :: video format ") + video_format);
+    stop_requested = false;
+    if (!archive_file_name.isEmpty() && QFileInfo::exists(archive_file_name)) {
+        logText("[ERROR] Raw data downloader :: archive file already exist");
+        emit error(-29);
+        return;
+    }
+    // Never over an existing file: decided before anything is requested.
+    if (QFileInfo::exists(register_filepath)) {
+        logLine(QStringLiteral("[ERROR] Raw data downloader :: export file already exist :: ") + register_filepath);
+        emit error(-9);
+        return;
+    }
+    if (video_format.toLower().contains(QLatin1String("raw")))
+        run_remux();
+    else
+        run_encode();
+}
+
+void WZDownload_encode_data::remove_created_video()
+{
+    if (QFileInfo::exists(register_filepath) && !QFile::remove(register_filepath))
+        logLine(QStringLiteral("[WARN] Raw data downloader :: raw wzstream :: archive :: Failed to remove file ")
+                + register_filepath);
+}
+
+int WZDownload_encode_data::finish_files(bool descriptor_failure_ends)
+{
+    Q_UNUSED(descriptor_failure_ends);
+    // A descriptor that was not written ends here: the archive would take a
+    // file that is not this export's.
+    if (!descriptor_file_name.isEmpty() && !descriptor_file_content64.isEmpty()) {
+        const int result = write_descriptor();
+        if (result != 1)
+            return result;
+    }
+    return archive_file_name.isEmpty() ? 1 : create_archive();
+}
+
+void WZDownload_encode_data::run_encode()
+{
+    WZStreamEncoder *encoder = nullptr;
+    int encoded = 0;
+    int empty_polls = 0;
+    int refused = 0;
+    int code = 1;
+    start_parser(false);
+
+    while (true) {
+        Frame *frame = head();
+        if (!frame) {
+            QThread::msleep(ulong(encode_poll_ms.load()));
+            if (++empty_polls > kEmptyPolls) {
+                logLine(QStringLiteral("[ERROR] Raw data downloader :: raw wzstream :: frame waited %1 stop encoding.")
+                            .arg(empty_polls));
+                stop_requested = true;
+                code = -10;
+                if (!encoder) {
+                    emit error(-10);
+                    break;
+                }
+            }
+        } else if (!encoder) {
+            if (video_format.compare(QLatin1String("h264"), Qt::CaseInsensitive) == 0)
+                video_format = QStringLiteral("libx264");
+            else if (video_format.compare(QLatin1String("h265"), Qt::CaseInsensitive) == 0)
+                video_format = QStringLiteral("hevc");
+            if (frame->get_width() == -1 || frame->get_height() == -1) {
+                logLine(QStringLiteral("[WARN] Raw data downloader :: raw wzstream :: remove frame %1 / invalid size")
+                            .arg(frame->get_frame_id()));
+                pop_head();
+            } else {
+                encoder = new WZStreamEncoder;
+                // A part without a usable rate would give the encoder no time base.
+                const int fps = frame->get_fps() >= 1 ? int(frame->get_fps()) : 25;
+                if (!encoder->initEncoder(register_filepath, video_format.toLower(), 2048, fps, frame->get_width(),
+                                          frame->get_height(), time_overlay != 0, QStringLiteral("large"),
+                                          AVPixelFormat(frame->get_pix_fmt()), nullptr, 10)) {
+                    logText("[ERROR] Raw data downloader :: raw wzstream :: failed to init encoder");
+                    delete encoder;
+                    encoder = nullptr;
+                    remove_created_video();
+                    set_stop();
+                    emit error(-5);
+                    break;
+                }
+            }
+            empty_polls = 0;
+            continue; // the head frame is handled at once
+        } else {
+            const QString time_text = frame->get_frametag();
+            if (time_text > end_timestamp) {
+                set_stop();
+            } else if (encoder->encodeFrame(frame->get_avframe(), frame->get_width(), frame->get_height(),
+                                            time_text, cam_name, frame->get_frame_id())) {
+                emit frame_downloaded_encoded(time_text, end_timestamp);
+                pop_head();
+                ++encoded;
+            } else {
+                // Dropped, not offered again: a refused frame stays refused.
+                ++refused;
+                logLine(QStringLiteral("[WARN] Raw data downloader :: raw wzstream :: frame %1 refused by the "
+                                       "encoder, dropped (%2)")
+                            .arg(frame->get_frame_id())
+                            .arg(refused));
+                pop_head();
+            }
+            empty_polls = 0;
+        }
+
+        if (stop_requested) {
+            if (!encoder) {
+                if (code != -10)
+                    emit finished();
+                break;
+            }
+            encoder->end_encoding();
+            delete encoder;
+            encoder = nullptr;
+            if (encoded < kMinFrames) {
+                remove_created_video();
+                emit error(stopped_by_user ? -34 : -14);
+            } else if (stopped_by_user) {
+                remove_created_video();
+                emit error(-34);
+            } else if (code == -10) {
+                emit error(-10);
+            } else {
+                const int result = finish_files(true);
+                if (result != 1)
+                    emit error(result);
+                else
+                    emit finished();
+            }
+            break;
+        }
+    }
+    set_stop();
+    end_parser();
+}
+
+void WZDownload_encode_data::run_remux()
+{
+    log_info(QStringLiteral("start wzstream remuxer :: register filepath :: absolute path ")
+             + QFileInfo(register_filepath).absolutePath());
+    const QString folder = WZDownload_log::download_dir();
+    QDir().mkdir(folder);
+    const QString raw_path = temporary_path(".raw");
+    const auto failure = [this, &raw_path](int code) {
+        if (QFileInfo::exists(raw_path))
+            QFile::remove(raw_path);
+        emit error(code);
+    };
+    QFile raw(raw_path);
+    if (!raw.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        logText("[ERROR] Raw data downloader :: wzstream remuxer :: failed to open temporary file");
+        failure(-20);
+        return;
+    }
+    logText("[INFO] Raw data downloader :: start wzstream remuxer");
+    start_parser(true);
+
+    qint64 written = 0;
+    int empty_polls = 0;
+    bool timed_out = false;
+    qint64 first_time = -1;
+    qint64 last_time = -1;
+    while (true) {
+        Frame *frame = head();
+        if (!frame) {
+            QThread::msleep(ulong(remux_poll_ms.load()));
+            if (++empty_polls > kEmptyPolls) {
+                logLine(QStringLiteral("[ERROR] Raw data downloader :: wzstream remuxer :: frame waited %1 stop "
+                                       "encoding.")
+                            .arg(empty_polls));
+                stop_requested = true;
+                timed_out = true;
+                break;
+            }
+        } else {
+            const QString time_text = frame->get_frametag();
+            if (time_text > end_timestamp) {
+                set_stop();
+            } else {
+                const qint64 bytes = frame->get_raw_size() > 0
+                                         ? raw.write(static_cast<const char *>(frame->get_raw_data()),
+                                                     frame->get_raw_size())
+                                         : 0;
+                if (bytes > 0) {
+                    ++written;
+                    if (first_time < 0)
+                        first_time = frame->get_time_value();
+                    last_time = frame->get_time_value();
+                    emit frame_downloaded_encoded(time_text, end_timestamp);
+                } else {
+                    logLine(QStringLiteral("[WARN] Raw data downloader :: wzstream remuxer :: frame %1 not written, "
+                                           "dropped")
+                                .arg(frame->get_frame_id()));
+                }
+                pop_head();
+            }
+            empty_polls = 0;
+        }
+        if (stop_requested)
+            break;
+    }
+    logText("[INFO] Raw data downloader :: wzstream remuxer :: outfile close");
+    raw.close();
+    set_stop();
+    if (timed_out) {
+        failure(-1);
+        return;
+    }
+
+    // Frames over the range's length; an empty length takes the frames' own span.
+    double fps = 0;
+    if (export_time > 0)
+        fps = double(written) / double(export_time);
+    else if (first_time >= 0 && last_time > first_time && written > 1)
+        fps = double(written - 1) * 1000.0 / double(last_time - first_time);
+    if (fps <= 0)
+        fps = written > 0 ? double(written) : 1.0;
+
+    WZStreamRemux remuxer;
+    QDir().mkdir(folder);
+    int result = 1;
+    for (int attempt = 0; attempt < kRemuxAttempts; ++attempt) {
+        QString input = raw_path;
+        QString output = register_filepath;
+        result = remuxer.remux(input, temporary_path(".mp4"), output, fps);
+        if (result == 0) {
+            register_filepath = output;
+            break;
+        }
+        logText("[WARN] Raw data downloader :: wzstream remuxer :: retry to remux file");
+        // A file in the way stays so: no use trying again.
+        if (result == -22)
+            break;
+    }
+    if (result != 0) {
+        QFile::remove(temporary_path(".mp4"));
+        failure(result);
+        return;
+    }
+    const int files = finish_files(false);
+    if (files != 1) {
+        failure(files);
+        return;
+    }
+    emit finished();
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "nativeptzinterface.h"
+#include "pendingrequest.h"
+#include "soapfault.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+class DomParser;
+class Onvif_ptz;
+struct OnvifRequest;
+
+// The PTZ driver of ONVIF cameras: SOAP 1.2 with a WS-Security digest on the
+// camera's own clock. Discovery starts in the constructor (clock, services,
+// media profile, video source, PTZ node, presets, status), one request at a
+// time; operator commands given before the driver is ready wait in one slot.
+// Every reply and transport failure reaches handle_response.
+class Onvif : public NativePTZInterface
+{
+    Q_OBJECT
+public:
+    Onvif(QString scheme, QString host, QString port, QString user, QString password, QString speedRatio,
+          QString zoomSpeedRatio, QString channel, bool probeTagging, bool verbose);
+    ~Onvif() override;
+
+    int do_PTZ(QString type, bool zoomOnly, int width, int height, int channel, float x, float y, float z,
+               int areaWidth, int areaHeight) override;
+    int do_Preset(QString action, QString presetTokenOrName, QString profileToken) override;
+    bool supportsPtz() override;
+    bool supportsImaging() override;
+    bool supportsFocus() override;
+    QString capabilities() override;
+
+    // Service queries and addresses.
+    bool hasMedia1Service() const;
+    bool hasMedia2Service() const;
+    bool hasPtzService() const;
+    int detectMediaFlavor() const;
+    QString mediaNamespace() const;
+    QString mediaFlavorName() const;
+    QString mediaFlavorKey() const;
+    void setMediaFlavorFromKey(const QString &key);
+    bool shouldFallbackToMedia1(const QString &reply) const;
+    QString deviceServiceUrl() const;
+    QString buildServiceUrlFromPath(const QString &scheme, const QString &host, const QString &port,
+                                    const QString &path) const;
+    QString normalizeServiceUrl(const QString &raw) const;
+    QString ptzServiceUrl() const;
+    QString mediaServiceUrl() const;
+    QString imagingServiceUrl() const;
+    bool shouldRewriteServiceHost(const QUrl &url) const;
+
+    bool isProfilesReady() const { return profilesReady; }
+    bool isPtzReady() const { return ptzReady; }
+    Onvif_ptz *ptzConfiguration() const { return ptzConfig; }
+
+    // Discovery step: 0 not started, 1..7 waiting for a reply, 8 ready, 9 failed.
+    int discoveryStep() const { return probeStep; }
+    // Discovery has finished and the credentials were proved.
+    bool isReady() const;
+    QString cameraUtcTime() const { return deviceUtcTime; }
+    QHash<QString, QString> serviceTable() const { return services; }
+    int selectedMediaFlavor() const { return mediaFlavor; }
+
+    QString tagProbe(const QString &name) const;
+    static QString stripProbeTag(const QString &command);
+    static QString formatFault(const SoapFault &fault);
+
+    // Video source of the imaging requests.
+    QString defaultVideoSourceToken() const;
+    bool hasVideoSourceToken() const;
+
+public slots:
+    void stop_false_clic();
+
+protected:
+    // Senders of the request catalogue; none waits for its reply.
+    void get_onvif_action(const QString &serviceAddress, const QString &command);
+    void requestProfiles();
+    void action(const QString &command, const QString &token);
+    void PTZ_preset_action(const QString &action, const QString &profileToken, const QString &presetTokenOrName);
+    void PTZ_action(const QString &command, const QString &profileToken, const QString &x, const QString &y,
+                    const QString &z);
+    void sendGetSystemDateAndTime();
+    // Created, security header, envelope, log, job command, content type, post.
+    void sendSoap(const QString &address, const OnvifRequest &request, const QString &jobCommand,
+                  const QString &addressLogLine);
+    QString createdStamp() const;
+
+    void handle_response(int status, const QString &jobCommand, const QString &response);
+    void parseFocusMoveOptions(const QString &reply);
+    void requestVideoSourcesIfNeeded();
+    void parseAndStoreVideoSourceToken(const QString &reply);
+    void flushPendingRequest();
+
+    // Operator commands after readiness; the moves, presets and focus
+    // requests build on these.
+    int sendGesture(const QString &type, bool zoomOnly, int width, int height, int channel, float x, float y,
+                    float z, int areaWidth, int areaHeight);
+    int sendPreset(const QString &action, const QString &presetTokenOrName, const QString &profileToken);
+    bool sendFocus(const PendingRequest &entry, const PendingRequest::Dispatch &dispatch);
+
+private:
+    void discoveryStep(const QString &cmd, const QString &response);
+    void dispatchByName(const QString &cmd, const QString &response);
+    void handleServicesReply(const QString &cmd, const QString &response, bool inDiscovery);
+    void handleProfilesReply(const QString &cmd, const QString &response, bool inDiscovery);
+    void handlePresetsReply(const QString &cmd, const QString &response, bool inDiscovery);
+    void reportPresetList();
+    void becomeReady(const QString &command);
+    void failDiscovery();
+    bool refuseAfterFailedDiscovery(const QString &what);
+    QString faultText(const QString &response) const;
+    QString firstProfileToken() const;
+    QString firstNodeToken() const;
+    void log(const QString &line) const;
+    void logVerbose(const QString &line) const;
+
+protected:
+    // The driver's state, shared with the moves, presets, focus and probe cache.
+    QString lastCommand;
+    QString deviceUtcTime;
+    QHash<QString, QString> services;
+    Onvif_ptz *ptzConfig = nullptr;
+    DomParser *parser = nullptr;
+    bool profilesReady = false;
+    bool ptzReady = false;
+    bool stopPending = false;
+    QElapsedTimer deviceTimeReceivedAt;
+    int probeStep = 0;
+    bool probing = false;
+    bool probeTagging = false;
+    bool authenticated = false;
+    bool initialized = false;
+    bool userCommandSent = false;
+    std::optional<PendingRequest> pendingRequest;
+    QString pendingPresetAction;
+    QString pendingPresetTokenOrName;
+    QString pendingPresetProfileToken;
+    bool listPresetsRequested = false;
+    QString presetListTag;
+    bool cacheLoaded = false;
+    QString cachedProfileToken;
+    QString videoSourceToken;
+    float limitX = 1.0f;
+    float limitY = 1.0f;
+    float limitZ = 1.0f;
+    bool focusMoveOptionsRequested = false;
+    bool focusMoveOptionsKnown = false;
+    float focusDistanceMin = 0.0f;
+    float focusDistanceMax = 0.0f;
+    int mediaFlavor = 0;
+    bool media1FallbackDone = false;
+};

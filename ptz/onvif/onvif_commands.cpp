@@ -1,0 +1,182 @@
+// Operator commands of the ONVIF driver before and after readiness, the one
+// pending slot, and the video source that imaging addresses.
+#include "onvif.h"
+
+#include "domparser.h"
+#include "logger.h"
+#include "onvif_ptz.h"
+#include "onvifrequests.h"
+
+#include <QStringList>
+#include <QXmlStreamReader>
+
+bool Onvif::refuseAfterFailedDiscovery(const QString &what)
+{
+    // Discovery has ended without readiness: nothing would ever send a kept
+    // command, so it is refused at once.
+    if (probing || isReady())
+        return false;
+    log(QStringLiteral("[WARN] ONVIF :: ") + what + QStringLiteral(" refused: camera discovery failed"));
+    return true;
+}
+
+int Onvif::do_PTZ(QString type, bool zoomOnly, int width, int height, int channel, float x, float y, float z,
+                  int areaWidth, int areaHeight)
+{
+    if (!isReady()) {
+        if (refuseAfterFailedDiscovery(QStringLiteral("do_PTZ ") + type))
+            return -1;
+        logVerbose(QStringLiteral("[INFO] ONVIF :: do_PTZ queued (init/auth not ready yet). type=") + type);
+        pendingRequest = PendingRequest::gesture(type, zoomOnly, width, height, channel, x, y, z, areaWidth,
+                                                 areaHeight);
+        return 1;
+    }
+    return sendGesture(type, zoomOnly, width, height, channel, x, y, z, areaWidth, areaHeight);
+}
+
+int Onvif::sendGesture(const QString &type, bool, int, int, int, float, float, float, int, int)
+{
+    if (ptzConfig && ptzConfig->profileTokens().isEmpty()) {
+        log(QStringLiteral("[WARN] ONVIF :: do_PTZ :: no profiles."));
+        return -1;
+    }
+    if (!ptzConfig && (!cacheLoaded || cachedProfileToken.isEmpty())) {
+        log(QStringLiteral("[ERROR] ONVIF :: send command ") + type
+            + QStringLiteral(" failed, ptz configuration not set."));
+        return -1;
+    }
+    const QString token = firstProfileToken();
+    if (token.isEmpty()) {
+        log(QStringLiteral("[ERROR] ONVIF :: do_PTZ failed: no profile token (config/cache)"));
+        return -1;
+    }
+    if (type.contains(QLatin1String("STOP"))) {
+        PTZ_action(type, token, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"));
+        return 1;
+    }
+    // Moves are not built into this driver yet: refused, so the owner does
+    // not wait for an answer.
+    log(QStringLiteral("[WARN] ONVIF :: do_PTZ :: unknown type ") + type);
+    return -1;
+}
+
+int Onvif::do_Preset(QString action, QString presetTokenOrName, QString profileToken)
+{
+    if (!isReady()) {
+        if (refuseAfterFailedDiscovery(QStringLiteral("do_Preset ") + action))
+            return -1;
+        logVerbose(QStringLiteral("[INFO] ONVIF :: do_Preset queued (init/auth not ready yet). action=") + action);
+        pendingRequest = PendingRequest::entry(QStringLiteral("PRESET:") + action);
+        pendingPresetAction = action;
+        pendingPresetTokenOrName = presetTokenOrName;
+        pendingPresetProfileToken = profileToken;
+        return 1;
+    }
+    return sendPreset(action, presetTokenOrName, profileToken);
+}
+
+int Onvif::sendPreset(const QString &action, const QString &, const QString &)
+{
+    log(QStringLiteral("[WARN] ONVIF :: do_Preset :: preset command not available: ") + action);
+    return -1;
+}
+
+bool Onvif::sendFocus(const PendingRequest &entry, const PendingRequest::Dispatch &)
+{
+    log(QStringLiteral("[WARN] ONVIF :: focus command not available: ") + entry.command);
+    return false;
+}
+
+void Onvif::flushPendingRequest()
+{
+    if (!pendingRequest || !isReady())
+        return;
+    const PendingRequest entry = *pendingRequest;
+    pendingRequest.reset();
+    logVerbose(QStringLiteral("[INFO] ONVIF :: flushing pending request: ") + entry.command);
+    userCommandSent = true;
+
+    const PendingRequest::Dispatch d = entry.dispatch();
+    switch (d.kind) {
+    case PendingRequest::Kind::Preset: {
+        const QString act = pendingPresetAction;
+        const QString token = pendingPresetTokenOrName;
+        const QString profile = pendingPresetProfileToken;
+        pendingPresetAction.clear();
+        pendingPresetTokenOrName.clear();
+        pendingPresetProfileToken.clear();
+        do_Preset(act, token, profile);
+        break;
+    }
+    case PendingRequest::Kind::Gesture:
+        do_PTZ(entry.command, entry.zoomOnly, entry.width, entry.height, entry.channel, entry.x, entry.y, entry.z,
+               entry.areaWidth, entry.areaHeight);
+        break;
+    case PendingRequest::Kind::Nothing:
+        break;
+    default:
+        sendFocus(entry, d);
+        break;
+    }
+}
+
+QString Onvif::defaultVideoSourceToken() const
+{
+    const QString profile = firstProfileToken();
+    if (!profile.isEmpty() && parser) {
+        const QString fromProfile = parser->sourceTokenMap().value(profile);
+        if (!fromProfile.isEmpty())
+            return fromProfile;
+    }
+    if (!videoSourceToken.isEmpty())
+        return videoSourceToken;
+    log(QStringLiteral("[ERROR] ONVIF :: defaultVideoSourceToken: no valid VideoSourceToken available for imaging"));
+    return QString();
+}
+
+void Onvif::requestVideoSourcesIfNeeded()
+{
+    if (hasVideoSourceToken())
+        return;
+    if (!services.contains(OnvifRequests::media1Ns)) {
+        logVerbose(QStringLiteral("[WARN] ONVIF :: requestVideoSourcesIfNeeded :: no Media1 service available"));
+        return;
+    }
+    const QString address = normalizeServiceUrl(services.value(OnvifRequests::media1Ns));
+    if (address.isEmpty()) {
+        log(QStringLiteral("[WARN] ONVIF :: requestVideoSourcesIfNeeded :: Media1 URL is empty"));
+        return;
+    }
+    logVerbose(QStringLiteral("[INFO] ONVIF :: resolving VideoSourceToken via Media1 GetVideoSources"));
+    get_onvif_action(address, QStringLiteral("GetVideoSources"));
+}
+
+void Onvif::parseAndStoreVideoSourceToken(const QString &reply)
+{
+    QXmlStreamReader xml(reply);
+    QStringList tokens;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = xml.name();
+        if (name.compare(QLatin1String("VideoSources"), Qt::CaseInsensitive) != 0
+            && name.compare(QLatin1String("VideoSource"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString token = xml.attributes().value(QLatin1String("token")).toString().trimmed();
+        if (!token.isEmpty() && !tokens.contains(token))
+            tokens.append(token);
+    }
+    if (xml.hasError()) {
+        log(QStringLiteral("[WARN] ONVIF :: parseAndStoreVideoSourceToken XML error: ") + xml.errorString());
+        return;
+    }
+    if (tokens.isEmpty()) {
+        log(QStringLiteral("[WARN] ONVIF :: GetVideoSources returned no VideoSource token"));
+        return;
+    }
+    videoSourceToken = tokens.first();
+    if (tokens.size() == 1)
+        logVerbose(QStringLiteral("[INFO] ONVIF :: resolved VideoSourceToken = ") + videoSourceToken);
+    else
+        log(QStringLiteral("[WARN] ONVIF :: multiple VideoSource tokens found, using first one: ") + videoSourceToken);
+}

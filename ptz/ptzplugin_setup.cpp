@@ -1,0 +1,318 @@
+// The camera set-up of the PTZ plugin from the recording server: the camera
+// information request, the port-forward request with its one legacy retry,
+// the TLS report, and the token kept out of the log.
+#include "ptzplugin.h"
+
+#include "logger.h"
+#include "objectthread.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslSocket>
+#include <QUrlQuery>
+
+namespace {
+void log_line(const QString &level, const QString &text)
+{
+    logLine(QLatin1Char('[') + level + QStringLiteral("] PtzPlugin :: ") + text);
+}
+
+int http_code(QNetworkReply *reply)
+{
+    const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return code == 0 ? -1 : code;
+}
+
+// The token as a query value: percent-encoded here, so that a '+' or a '%'
+// in it reaches the server as it is (QUrlQuery would take "%41" for "A").
+QString encoded_token(const QString &token)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(token));
+}
+
+QUrl with_token(QUrl url, const QString &token)
+{
+    QUrlQuery query(url);
+    query.removeAllQueryItems(QStringLiteral("token"));
+    query.addQueryItem(QStringLiteral("token"), encoded_token(token));
+    url.setQuery(query);
+    return url;
+}
+
+QByteArray token_form(const QString &token)
+{
+    QUrlQuery form;
+    form.addQueryItem(QStringLiteral("token"), encoded_token(token));
+    return form.query(QUrl::FullyEncoded).toUtf8();
+}
+
+// A whole number that fits an int, else the default.
+int whole_number(const QJsonValue &value, int fallback)
+{
+    return value.isDouble() ? value.toInt(fallback) : fallback;
+}
+} // namespace
+
+void PtzPlugin::log_tls_support()
+{
+    log_line(QStringLiteral("INFO"),
+             QStringLiteral("TLS :: supportsSsl=%1").arg(QSslSocket::supportsSsl() ? 1 : 0));
+    log_line(QStringLiteral("INFO"), QStringLiteral("TLS :: runtime=%1").arg(QSslSocket::sslLibraryVersionString()));
+    log_line(QStringLiteral("INFO"),
+             QStringLiteral("TLS :: built  =%1").arg(QSslSocket::sslLibraryBuildVersionString()));
+}
+
+QUrl PtzPlugin::build_endpoint_url(const QString &base, const QString &relative)
+{
+    QUrl url = QUrl::fromUserInput(base, QString());
+    QString path = url.path(QUrl::FullyDecoded);
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    path += relative;
+    url.setPath(path, QUrl::DecodedMode);
+    url.setQuery(QString());
+    return url;
+}
+
+QString PtzPlugin::mask_secret(QString text, const QString &secret)
+{
+    if (secret.isEmpty())
+        return text;
+    // The encoded form first: the raw token may sit inside it.
+    const QString encoded = encoded_token(secret);
+    if (encoded != secret)
+        text.replace(encoded, QStringLiteral("****"));
+    text.replace(secret, QStringLiteral("****"));
+    return text;
+}
+
+QString PtzPlugin::masked_url_text(const QUrl &url, const QString &secret)
+{
+    return mask_secret(url.toString(QUrl::FullyEncoded), secret);
+}
+
+void PtzPlugin::abort_pending_reply(QPointer<QNetworkReply> &member)
+{
+    QPointer<QNetworkReply> reply = member;
+    member = nullptr;
+    if (!reply)
+        return;
+    run_in_thread_of(reply, [reply] {
+        if (!reply)
+            return;
+        reply->abort();
+        if (reply)
+            reply->deleteLater();
+    });
+}
+
+void PtzPlugin::create_instance_with_api_and_port_forward(QString api, QString access_token)
+{
+    if (run_in_object_thread(this, [=] { create_instance_with_api_and_port_forward(api, access_token); }))
+        return;
+    get_status_message(QStringLiteral("connecting"));
+    send_camera_information_body(api, access_token);
+}
+
+bool PtzPlugin::send_get_camera_information(QString api, QString access_token)
+{
+    return call_in_object_thread(this, [=] { return send_camera_information_body(api, access_token) ? 1 : 0; })
+           != 0;
+}
+
+bool PtzPlugin::send_camera_information_body(const QString &api, const QString &access_token)
+{
+    api_url = api;
+    token = access_token;
+    abort_pending_reply(camera_reply);
+    const QUrl address = with_token(QUrl::fromUserInput(api_url, QString()), token);
+    log_line(QStringLiteral("INFO"),
+             QStringLiteral("send get camera information :: ") + masked_url_text(address, token));
+    QNetworkReply *reply = network_manager->get(QNetworkRequest(address));
+    camera_reply = reply;
+    QPointer<QNetworkReply> guard(reply);
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    connect(reply, &QNetworkReply::errorOccurred, this, [guard] {
+        if (guard)
+            log_line(QStringLiteral("ERROR"),
+                     QStringLiteral("get camera information :: error occured :: ") + guard->errorString());
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, guard] {
+        log_line(QStringLiteral("INFO"), QStringLiteral("get camera information :: request finished"));
+        if (guard)
+            get_camera_information(guard);
+        if (camera_reply == guard)
+            camera_reply = nullptr;
+    });
+    return true;
+}
+
+void PtzPlugin::get_camera_information(QNetworkReply *reply)
+{
+    const QString stage = QStringLiteral("get camera information :: ");
+    if (!reply) {
+        log_line(QStringLiteral("ERROR"), stage + QStringLiteral("null reply"));
+        disconnect_native_ptz(stage + QStringLiteral("null reply"));
+        return;
+    }
+    const int code = http_code(reply);
+    if (reply->error() != QNetworkReply::NoError) {
+        log_line(QStringLiteral("ERROR"), stage + QStringLiteral("HTTP %1 - %2").arg(code).arg(reply->errorString()));
+        disconnect_native_ptz(stage + QStringLiteral("network error"));
+        return;
+    }
+    const QByteArray body = reply->readAll();
+    if (body.isEmpty()) {
+        log_line(QStringLiteral("WARN"), stage + QStringLiteral("empty response (HTTP %1)").arg(code));
+        disconnect_native_ptz(stage + QStringLiteral("empty response"));
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        log_line(QStringLiteral("WARN"), stage + QStringLiteral("invalid JSON: %1").arg(error.errorString()));
+        disconnect_native_ptz(stage + QStringLiteral("invalid json"));
+        return;
+    }
+    const QJsonValue cameras = document.object().value(QStringLiteral("cameras"));
+    if (!cameras.isArray() || cameras.toArray().isEmpty()) {
+        log_line(QStringLiteral("WARN"), stage + QStringLiteral("no camera found"));
+        disconnect_native_ptz(stage + QStringLiteral("no camera found"));
+        return;
+    }
+    const QJsonValue settings_value =
+        cameras.toArray().first().toObject().value(QStringLiteral("camera_native_ptz_ctrl"));
+    if (!settings_value.isObject() || settings_value.toObject().isEmpty()) {
+        log_line(QStringLiteral("WARN"), stage + QStringLiteral("no camera native ptz ctrl found"));
+        disconnect_native_ptz(stage + QStringLiteral("no native ptz ctrl"));
+        return;
+    }
+    const QJsonObject settings = settings_value.toObject();
+    driver = settings.value(QStringLiteral("driver")).toString();
+    login = settings.value(QStringLiteral("ptz_ctrl_login")).toString();
+    password = QString::fromUtf8(
+        QByteArray::fromBase64(settings.value(QStringLiteral("ptz_ctrl_pass64")).toString().toLatin1()));
+    ip = QUrl::fromUserInput(api_url, QString()).host(QUrl::FullyDecoded);
+    pantilt_ratio = QString::number(whole_number(settings.value(QStringLiteral("pantilt_ratio")), 1));
+    zoom_ratio = QString::number(whole_number(settings.value(QStringLiteral("zoom_ratio")), 1));
+    if (driver.isEmpty() || login.isEmpty() || password.isEmpty()) {
+        log_line(QStringLiteral("WARN"), stage + QStringLiteral("failed to get native ptz ctrl param"));
+        disconnect_native_ptz(stage + QStringLiteral("missing ptz params"));
+        return;
+    }
+    log_line(QStringLiteral("INFO"),
+             stage + QStringLiteral("camera_native_ptz_ctrl :: driver :: ") + driver + QStringLiteral(" / ") + login);
+    send_port_forward_body(api_url, token);
+}
+
+bool PtzPlugin::send_port_forward(QString api, QString access_token)
+{
+    return call_in_object_thread(this, [=] { return send_port_forward_body(api, access_token) ? 1 : 0; }) != 0;
+}
+
+bool PtzPlugin::send_port_forward_body(const QString &api, const QString &access_token)
+{
+    abort_pending_reply(port_forward_reply);
+    const QUrl address = build_endpoint_url(api, QStringLiteral("portforward"));
+    const QByteArray body = token_form(access_token);
+    log_line(QStringLiteral("INFO"), QStringLiteral("port forward :: ") + masked_url_text(address, access_token)
+                                         + QStringLiteral(" / ")
+                                         + mask_secret(QString::fromUtf8(body), access_token));
+    QNetworkRequest request(address);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply *reply = network_manager->post(request, body);
+    port_forward_reply = reply;
+    QPointer<QNetworkReply> guard(reply);
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    connect(reply, &QNetworkReply::errorOccurred, this, [guard] {
+        if (guard)
+            log_line(QStringLiteral("ERROR"),
+                     QStringLiteral("port forward :: HTTP %1 - %2").arg(http_code(guard)).arg(guard->errorString()));
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, guard, address, body, access_token] {
+        port_forward_finished(guard, address, body, access_token);
+    });
+    return true;
+}
+
+void PtzPlugin::port_forward_finished(QNetworkReply *reply, const QUrl &address, const QByteArray &body,
+                                      const QString &access_token)
+{
+    if (!reply)
+        return;
+    if (http_code(reply) != 401) {
+        get_port_forward(reply);
+        if (port_forward_reply == reply)
+            port_forward_reply = nullptr;
+        return;
+    }
+    const QUrl legacy = with_token(address, access_token);
+    log_line(QStringLiteral("WARN"),
+             QStringLiteral("port forward :: HTTP 401, retry legacy :: ") + masked_url_text(legacy, access_token));
+    if (port_forward_reply == reply)
+        port_forward_reply = nullptr;
+    QNetworkRequest request(legacy);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply *retry = network_manager->post(request, body);
+    port_forward_reply = retry;
+    QPointer<QNetworkReply> guard(retry);
+    connect(retry, &QNetworkReply::finished, retry, &QObject::deleteLater);
+    connect(retry, &QNetworkReply::errorOccurred, this, [guard] {
+        if (guard)
+            log_line(QStringLiteral("ERROR"), QStringLiteral("port forward :: legacy - HTTP %1 - %2")
+                                                  .arg(http_code(guard))
+                                                  .arg(guard->errorString()));
+    });
+    connect(retry, &QNetworkReply::finished, this, [this, guard] {
+        if (guard)
+            get_port_forward(guard);
+        if (port_forward_reply == guard)
+            port_forward_reply = nullptr;
+    });
+}
+
+void PtzPlugin::get_port_forward(QNetworkReply *reply)
+{
+    const QString stage = QStringLiteral("get port forward :: ");
+    if (!reply) {
+        disconnect_native_ptz(stage + QStringLiteral("null reply"));
+        return;
+    }
+    const int code = http_code(reply);
+    if (reply->error() != QNetworkReply::NoError) {
+        log_line(QStringLiteral("ERROR"), stage + QStringLiteral("HTTP %1 - %2").arg(code).arg(reply->errorString()));
+        disconnect_native_ptz(stage + QStringLiteral("network error"));
+        return;
+    }
+    const QByteArray body = reply->readAll();
+    if (body.isEmpty()) {
+        log_line(QStringLiteral("WARN"), stage + QStringLiteral("empty response (HTTP %1)").arg(code));
+        disconnect_native_ptz(stage + QStringLiteral("empty response"));
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        log_line(QStringLiteral("WARN"), stage + QStringLiteral("invalid JSON: %1").arg(error.errorString()));
+        disconnect_native_ptz(stage + QStringLiteral("invalid json"));
+        return;
+    }
+    const QJsonObject answer = document.object();
+    const int forwarded = whole_number(answer.value(QStringLiteral("camera_port_forwarding")), 0);
+    if (forwarded != 0)
+        port = QString::number(forwarded);
+    const QJsonValue scheme = answer.value(QStringLiteral("camera_proto"));
+    proto = scheme.isString() ? scheme.toString() : QStringLiteral("http");
+    if (ip.isEmpty() || port.isEmpty()) {
+        log_line(QStringLiteral("WARN"), stage + QStringLiteral("failed to get camera data"));
+        disconnect_native_ptz(stage + QStringLiteral("failed to get camera data"));
+        return;
+    }
+    log_line(QStringLiteral("INFO"), stage + QStringLiteral("camera value ") + proto + QStringLiteral(" / ") + ip
+                                         + QStringLiteral(" / ") + port);
+    get_status_message(create_instance_body() ? QStringLiteral("connected") : QStringLiteral("disconnected"));
+}

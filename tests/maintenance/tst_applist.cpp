@@ -1,0 +1,242 @@
+#include "downloadbinary.h"
+
+#include "../support/logcapture.h"
+#include "http_singleton.h"
+#include "korvanesim.h"
+#include "lumora_build_config.h"
+#include "simapplist.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTest>
+#include <QUrlQuery>
+
+// The recorder's application list, posted to the simulated recorder: the
+// request, the reply's entries, the stage fallback and the package addresses.
+class TestAppList : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void texts();
+    void request();
+    void entries_data();
+    void entries();
+    void failures_data();
+    void failures();
+    void stages_data();
+    void stages();
+    void tokenInTheLog();
+
+private:
+    QString base() const { return m_sim.httpUrl().toString(QUrl::StripTrailingSlash); }
+    QString tokenFor(const QString &stage) const
+    {
+        return DownloadBinary::profileToken(QStringLiteral("%1_VIVEZOZU").arg(m_md5), QStringLiteral("3.5"), stage);
+    }
+
+    KorvaneSim m_sim;
+    SimAppList m_apps;
+    QString m_md5;
+};
+
+void TestAppList::initTestCase()
+{
+    m_apps.install(m_sim);
+    QVERIFY2(m_sim.start(), qPrintable(m_sim.errorString()));
+    m_md5 = QString::fromLatin1(QCryptographicHash::hash("VIVEZOZU", QCryptographicHash::Md5).toHex().left(5));
+}
+
+void TestAppList::init()
+{
+    m_apps.reset();
+    m_sim.clearRequests();
+}
+
+void TestAppList::texts()
+{
+    DownloadBinary named(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVE ZO ZU"), nullptr, nullptr);
+    QCOMPARE(named.appIdText(), m_md5 + QStringLiteral("_VIVEZOZU"));
+    QCOMPARE(named.appVersionText(), QStringLiteral("3.5"));
+    DownloadBinary bare(QStringLiteral("4"), QString(), nullptr, nullptr);
+    QCOMPARE(bare.appVersionText(), QStringLiteral("4.0"));
+    QVERIFY(bare.appIdText().endsWith(QLatin1Char('_') + QString(Http_singleton::product_name()).remove(' ')));
+    const QString token = DownloadBinary::profileToken("a", "b", "STABLE");
+    QCOMPARE(token, QString::fromLatin1(QCryptographicHash::hash(
+                                            QByteArray(LUMORA_APPS_SALT) + "abSTABLE", QCryptographicHash::Sha256)
+                                            .toHex()));
+    QVERIFY(token != DownloadBinary::profileToken("a", "b", "TESTING"));
+}
+
+void TestAppList::request()
+{
+    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVEZOZU"), nullptr, nullptr);
+    QList<AppListEntry> entries;
+    QVERIFY(updater.fetchAppListFromUrl(base() + QStringLiteral("/cgi-bin/dadaz?lang=fr"), &entries, false, true,
+                                        true, 8000));
+    const std::optional<SimRequest> r = m_sim.lastRequest(SimAppList::path());
+    QVERIFY(r);
+    QCOMPARE(r->method, QByteArray("POST"));
+    QCOMPARE(r->header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+    QCOMPARE(r->header("User-Agent"), QByteArray("AutoUpdate/3.5.0_22LTS"));
+    const QString fields = QStringLiteral("app_id=%1_VIVEZOZU&app_version=3.5&app_stage=STABLE&token=%2")
+                               .arg(m_md5, tokenFor(QStringLiteral("STABLE")));
+    QCOMPARE(QString::fromUtf8(r->query), QStringLiteral("lang=fr&") + fields);
+    QCOMPARE(QString::fromUtf8(r->body), QStringLiteral("lang=fr&") + fields);
+    QCOMPARE(m_apps.requests(), QStringList{QStringLiteral("STABLE %1_VIVEZOZU 3.5 token=ok").arg(m_md5)});
+}
+
+void TestAppList::entries_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("platformFilter");
+    QTest::addColumn<bool>("addToken");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("addresses"); // $BASE: the recorder, $T: the token
+
+    QTest::newRow("text order of the keys")
+        << R"({"2":{"name":"b.zip","download_link":"/b"},"10":{"name":"c.zip","download_link":"/c"},
+              "1":{"name":"a.zip","download_link":"/a"},"x1":{"name":"x","download_link":"/x"},"3":"text"})"
+        << false << false << QStringList{"a.zip", "c.zip", "b.zip"} << QStringList{"$BASE/a", "$BASE/c", "$BASE/b"};
+    QTest::newRow("platform filter")
+        << R"({"1":{"name":"a","arch":"LINUX/64","download_link":"/a"},"2":{"name":"b","arch":"linux/32","download_link":"/b"},
+              "3":{"name":"c","download_link":"/c"}})"
+        << true << false << QStringList{"a"} << QStringList{"$BASE/a"};
+    QTest::newRow("no filter keeps every arch")
+        << R"({"1":{"name":"a","arch":"linux/32","download_link":"/a"},"2":{"name":"b","download_link":"/b"}})"
+        << false << false << QStringList{"a", "b"} << QStringList{"$BASE/a", "$BASE/b"};
+    QTest::newRow("links, urls and tokens")
+        << R"({"1":{"name":"player.zip","download_link":"/dl/player.zip"},
+              "2":{"name":"abs.zip","download_link":"https://10.0.0.5:8443/dl/abs.zip"},
+              "3":{"name":"url.dmg","url":"https://apps.example.net/p/url.dmg"},
+              "4":{"name":"none"},
+              "5":{"name":"again.zip","download_link":"/dl/player.zip"},
+              "6":{"name":"own.zip","download_link":"/dl/own.zip?token=mine"},
+              "7":{"name":"noscheme","url":"just/a/path"}})"
+        << false << true << QStringList{"player.zip", "abs.zip", "url.dmg", "own.zip"}
+        << QStringList{"$BASE/dl/player.zip?token=$T", "https://10.0.0.5:8443/dl/abs.zip?token=$T",
+                       "https://apps.example.net/p/url.dmg?token=$T", "$BASE/dl/own.zip?token=mine"};
+    QTest::newRow("code as text counts as success")
+        << R"({"wzreturncode":"3","1":{"name":"a","download_link":"/a"}})" << false << false << QStringList{"a"}
+        << QStringList{"$BASE/a"};
+}
+
+void TestAppList::entries()
+{
+    QFETCH(QString, reply);
+    QFETCH(bool, platformFilter);
+    QFETCH(bool, addToken);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, addresses);
+    m_apps.setEntries(QJsonDocument::fromJson(reply.toUtf8()).object());
+    QVERIFY(!QJsonDocument::fromJson(reply.toUtf8()).object().isEmpty());
+    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVEZOZU"), nullptr, nullptr);
+    QList<AppListEntry> entries;
+    const std::optional<QList<QUrl>> urls =
+        updater.fetchAppListFromUrl(base() + QStringLiteral("/cgi-bin/dadaz"), &entries, platformFilter, addToken,
+                                    true, 8000);
+    QVERIFY(urls);
+    QStringList got;
+    for (const QUrl &u : *urls)
+        got << u.toString();
+    for (QString &a : addresses)
+        a.replace("$BASE", base()).replace("$T", tokenFor(QStringLiteral("STABLE")));
+    QCOMPARE(got, addresses);
+    QStringList gotNames;
+    for (const AppListEntry &e : entries)
+        gotNames << e.name;
+    QCOMPARE(gotNames, names);
+}
+
+void TestAppList::failures_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("line");
+    const QString w = QStringLiteral("[WARN] Download Binary :: wzapps list :: POST STABLE :: ");
+    QTest::newRow("return code") << int(SimAppList::Mode::ReturnCode) << QString() << w + "wzreturncode != 0";
+    QTest::newRow("invalid JSON") << int(SimAppList::Mode::InvalidJson) << QString() << w + "invalid JSON";
+    QTest::newRow("empty body") << int(SimAppList::Mode::EmptyBody) << QString() << w + "empty body";
+    QTest::newRow("no entry") << int(SimAppList::Mode::List) << R"({"x":{"name":"a"}})" << QString();
+    QTest::newRow("no address") << int(SimAppList::Mode::List) << R"({"1":{"name":"a"}})" << QString();
+    QTest::newRow("bad token") << int(SimAppList::Mode::List) << "salt" << w + "wzreturncode != 0";
+}
+
+void TestAppList::failures()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, reply);
+    QFETCH(QString, line);
+    m_apps.setMode(SimAppList::Mode(mode), 3);
+    if (reply == QLatin1String("salt"))
+        m_apps.setSalt(QString(64, QLatin1Char('0')));
+    else if (!reply.isEmpty())
+        m_apps.setEntries(QJsonDocument::fromJson(reply.toUtf8()).object());
+    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVEZOZU"), nullptr, nullptr);
+    QList<AppListEntry> entries{AppListEntry{QStringLiteral("kept")}};
+    LogCapture log;
+    QVERIFY(!updater.fetchAppListFromUrl(base() + QStringLiteral("/cgi-bin/dadaz"), &entries, false, true, true,
+                                         8000));
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().name, QStringLiteral("kept"));
+    if (!line.isEmpty())
+        QVERIFY2(log.texts().contains(line), qPrintable(log.text()));
+}
+
+void TestAppList::stages_data()
+{
+    QTest::addColumn<qint64>("stamp");
+    QTest::addColumn<bool>("fallback");
+    QTest::addColumn<QStringList>("emptyStages");
+    QTest::addColumn<QStringList>("stages");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("release build") << qint64(-1) << true << QStringList() << QStringList{"STABLE"} << true;
+    QTest::newRow("stamp 0") << qint64(0) << true << QStringList{"STABLE"} << QStringList{"STABLE"} << false;
+    QTest::newRow("pre-release answered") << qint64(20240105) << true << QStringList() << QStringList{"TESTING"}
+                                          << true;
+    QTest::newRow("pre-release falls back") << qint64(20240105) << true << QStringList{"TESTING"}
+                                            << QStringList{"TESTING", "STABLE"} << true;
+    QTest::newRow("no fallback asked") << qint64(20240105) << false << QStringList{"TESTING"}
+                                       << QStringList{"TESTING"} << false;
+}
+
+void TestAppList::stages()
+{
+    QFETCH(qint64, stamp);
+    QFETCH(bool, fallback);
+    QFETCH(QStringList, emptyStages);
+    QFETCH(QStringList, stages);
+    QFETCH(bool, found);
+    m_apps.setEmptyStages(emptyStages);
+    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVEZOZU"), nullptr, nullptr);
+    updater.setCurrentBuildStamp(stamp);
+    const std::optional<QList<QUrl>> urls =
+        updater.fetchAppListFromUrl(base() + QStringLiteral("/cgi-bin/dadaz"), nullptr, false, true, fallback, 8000);
+    QCOMPARE(bool(urls), found);
+    QStringList expected;
+    for (const QString &s : stages)
+        expected << QStringLiteral("%1 %2_VIVEZOZU 3.5 token=ok").arg(s, m_md5);
+    QCOMPARE(m_apps.requests(), expected);
+    // Each address carries the token of the request that found it.
+    if (found)
+        QVERIFY(urls->first().toString().endsWith(QStringLiteral("token=") + tokenFor(stages.last())));
+}
+
+void TestAppList::tokenInTheLog()
+{
+    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVEZOZU"), nullptr, nullptr);
+    LogCapture log;
+    QVERIFY(updater.fetchAppListFromUrl(base() + QStringLiteral("/cgi-bin/dadaz"), nullptr, false, true, true, 8000));
+    const QString token = tokenFor(QStringLiteral("STABLE"));
+    const QStringList sent = log.texts().filter(QStringLiteral("[INFO] Download Binary :: wzapps list :: send POST STABLE :: "));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().count(QStringLiteral("token=") + token.left(8) + QChar(0x2026)), 2);
+    QVERIFY(!log.text().contains(token.left(9)));
+    QCOMPARE(DownloadBinary::maskToken(QStringLiteral("a?token=0123456789abcdefXYZ&token=abc")),
+             QStringLiteral("a?token=01234567") + QChar(0x2026) + QStringLiteral("XYZ&token=abc"));
+}
+
+QTEST_GUILESS_MAIN(TestAppList)
+#include "tst_applist.moc"

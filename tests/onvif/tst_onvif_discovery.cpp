@@ -1,0 +1,282 @@
+#include "logcapture.h"
+#include "nativeptzinterface.h"
+#include "onvif_preset_token.h"
+#include "onvif_ptz.h"
+#include "onvif.h"
+#include "simcamera.h"
+#include "simcamera_onvif.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimeZone>
+
+#include <memory>
+
+// Discovery of a driver built as the video canvas builds it (type "onvif",
+// probing on, verbose off) against the simulated ONVIF camera, one row per
+// camera: the final step, the messages to the owner and the requests the
+// camera received, in order, with its verdicts.
+class TestOnvifDiscovery : public QObject
+{
+    Q_OBJECT
+
+private:
+    enum Scenario { Media1, Media2Ptz, Media2NoPtz, BothMedia, ServicesUnsupported, OtherHost, NoVideoSource,
+                    HtmlPage, EmptyBody, LateAnswer, ClockOffset, OtherPrefixes, DefaultPrefixes, WrongPassword };
+
+    struct Camera
+    {
+        std::unique_ptr<SimCamera> sim;
+        SimCameraOnvif *onvif = nullptr;
+        std::unique_ptr<QTcpServer> trap;
+    };
+
+    static Camera makeCamera(int scenario)
+    {
+        auto personality = std::make_unique<SimCameraOnvif>();
+        SimCameraOnvif *onvif = personality.get();
+        Camera c;
+        c.sim = std::make_unique<SimCamera>(std::move(personality));
+        c.onvif = onvif;
+        c.trap = std::make_unique<QTcpServer>();
+        SimCameraOnvif::Settings s;
+        switch (scenario) {
+        case Media2Ptz: s.media1 = false; s.media2 = true; break;
+        case Media2NoPtz: s.media1 = false; s.media2 = true; s.ptz = false; break;
+        case BothMedia: s.media2 = true; break;
+        case ServicesUnsupported: s.servicesSupported = false; break;
+        case NoVideoSource: s.videoSourceInProfiles = false; break;
+        case HtmlPage: s.htmlFor = QStringLiteral("GetServices"); break;
+        case EmptyBody: s.emptyFor = QStringLiteral("GetProfiles"); break;
+        case ClockOffset: s.clockOffsetSecs = -3600; s.createdToleranceSecs = 30; break;
+        case OtherPrefixes: s.prefixes = SimCameraOnvif::Prefixes::Other; break;
+        case DefaultPrefixes: s.prefixes = SimCameraOnvif::Prefixes::Default; break;
+        default: break;
+        }
+        if (scenario == OtherHost) {
+            // Never a real address: a listener on another loopback address
+            // that must see no connection at all.
+            if (c.trap->listen(QHostAddress(QStringLiteral("127.0.0.2")), 0))
+                s.advertisedHost = QStringLiteral("127.0.0.2:%1").arg(c.trap->serverPort());
+        }
+        onvif->setSettings(s);
+        return c;
+    }
+
+    static QStringList messages(const QSignalSpy &spy)
+    {
+        QStringList out;
+        for (const QList<QVariant> &m : spy)
+            out << QStringLiteral("%1|%2|%3|%4").arg(m.at(0).toInt()).arg(m.at(1).toString(), m.at(2).toString(),
+                                                                          m.at(3).toString());
+        return out;
+    }
+
+private slots:
+    void discovery_data()
+    {
+        QTest::addColumn<int>("scenario");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QStringList>("said");
+        QTest::addColumn<QStringList>("received");
+
+        const QString init = QStringLiteral("1|Init|clic, joystick|ONVIF");
+        const QString clock = QStringLiteral("GetSystemDateAndTime open");
+        const QStringList ptzTail{"GetNode ok", "GetPresets ok", "GetStatus ok"};
+
+        QTest::newRow("Media1") << int(Media1) << 8 << QStringList{init}
+                                << QStringList{clock, "GetServices ok", "GetProfiles ok"} + ptzTail;
+        QTest::newRow("Media2 with PTZ, no node token")
+            << int(Media2Ptz) << 8 << QStringList{init}
+            << QStringList{clock, "GetServices ok", "GetProfiles ok", "GetPresets ok", "GetStatus ok"};
+        QTest::newRow("Media2 without PTZ") << int(Media2NoPtz) << 8 << QStringList{"1|Init|no-ptz|ONVIF"}
+                                            << QStringList{clock, "GetServices ok", "GetProfiles ok"};
+        QTest::newRow("Media1 and Media2: Media2 first")
+            << int(BothMedia) << 8 << QStringList{init}
+            << QStringList{clock, "GetServices ok", "GetProfiles ok", "GetPresets ok", "GetStatus ok"};
+        QTest::newRow("GetServices unsupported") << int(ServicesUnsupported) << 8 << QStringList{init}
+            << QStringList{clock, "GetServices unsupported", "GetCapabilities ok", "GetProfiles ok"} + ptzTail;
+        QTest::newRow("XAddrs on another host") << int(OtherHost) << 8 << QStringList{init}
+                                                << QStringList{clock, "GetServices ok", "GetProfiles ok"} + ptzTail;
+        QTest::newRow("no video source token") << int(NoVideoSource) << 8 << QStringList{init}
+            << QStringList{clock, "GetServices ok", "GetProfiles ok", "GetVideoSources ok"} + ptzTail;
+        QTest::newRow("HTML page") << int(HtmlPage) << 9
+                                   << QStringList{"-2|GetServices|HTTP/HTML error (not ONVIF SOAP)|ONVIF"}
+                                   << QStringList{clock, "GetServices html"};
+        QTest::newRow("empty body") << int(EmptyBody) << 9
+                                    << QStringList{"-2|GetProfiles|Transport error / timeout|ONVIF"}
+                                    << QStringList{clock, "GetServices ok", "GetProfiles empty"};
+        QTest::newRow("answer after the job time-out") << int(LateAnswer) << 9
+                                                       << QStringList{"-1|GetServices|not supported|ONVIF"}
+                                                       << QStringList{clock};
+        QTest::newRow("camera clock an hour behind") << int(ClockOffset) << 8 << QStringList{init}
+            << QStringList{clock, "GetServices ok", "GetProfiles ok"} + ptzTail;
+        QTest::newRow("other prefixes") << int(OtherPrefixes) << 8 << QStringList{init}
+                                        << QStringList{clock, "GetServices ok", "GetProfiles ok"} + ptzTail;
+        QTest::newRow("default namespaces") << int(DefaultPrefixes) << 8 << QStringList{init}
+                                            << QStringList{clock, "GetServices ok", "GetProfiles ok"} + ptzTail;
+        QTest::newRow("wrong password")
+            << int(WrongPassword) << 9
+            << QStringList{"-2|Auth|[ter:NotAuthorized] Sender not Authorized (Detail: SOAP-ENV:Sender -> ter:NotAuthorized)|ONVIF"}
+            << QStringList{clock, "GetServices refused: wrong digest"};
+    }
+
+    void discovery()
+    {
+        QFETCH(int, scenario);
+        QFETCH(int, step);
+        QFETCH(QStringList, said);
+        QFETCH(QStringList, received);
+
+        Camera camera = makeCamera(scenario);
+        QVERIFY2(camera.sim->start(), qPrintable(camera.sim->errorString()));
+        if (scenario == OtherHost)
+            QVERIFY(camera.trap->isListening());
+        if (scenario == LateAnswer)
+            camera.sim->sim().setFaultScript(QStringLiteral("/onvif/device_service"),
+                                             {SimFault::none().once(), SimFault::delay(2500).once()});
+
+        const QString password = scenario == WrongPassword ? QStringLiteral("wrong") : QStringLiteral("secret");
+        std::unique_ptr<NativePTZInterface> driver(NativePTZInterface::make_driver(
+            QStringLiteral("onvif"), QStringLiteral("http"), camera.sim->host(), QString::number(camera.sim->port()),
+            QStringLiteral("admin"), password, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")));
+        auto *onvif = qobject_cast<Onvif *>(driver.get());
+        QVERIFY(onvif);
+        QCOMPARE(onvif->driverName(), QStringLiteral("ONVIF"));
+        if (scenario == LateAnswer)
+            onvif->setWorkerTimeouts(1000, 1000);
+        QSignalSpy spy(onvif, &NativePTZInterface::status_message);
+
+        QTRY_VERIFY_WITH_TIMEOUT(onvif->discoveryStep() >= 8, 10000);
+        QTest::qWait(scenario == LateAnswer ? 2000 : 100); // nothing more arrives
+        QCOMPARE(onvif->discoveryStep(), step);
+        QCOMPARE(messages(spy), said);
+        QCOMPARE(camera.onvif->log(), received);
+        QCOMPARE(onvif->isReady(), step == 8);
+        if (step == 8 && onvif->supportsPtz()) {
+            // A preset may be named Unauthorized: no authentication failure.
+            QStringList presets;
+            for (const Onvif_preset_token *p : onvif->ptzConfiguration()->presets())
+                presets << p->token() + QLatin1Char('=') + p->name();
+            QCOMPARE(presets, (QStringList{"1=Home", "2=Unauthorized"}));
+            QCOMPARE(onvif->ptzConfiguration()->zoomPosition(), 0.1f);
+        }
+        if (scenario == OtherHost) {
+            QVERIFY(!camera.trap->hasPendingConnections());
+            QVERIFY(!onvif->serviceTable().isEmpty());
+            QVERIFY(onvif->ptzServiceUrl().startsWith(camera.sim->url()));
+        }
+        // The late answer is never read: the camera saw the request, the
+        // driver had given up on it.
+        if (scenario == LateAnswer)
+            QCOMPARE(camera.sim->requestCount(QStringLiteral("/onvif/device_service")), 2);
+        if (scenario == ClockOffset) {
+            QDateTime cam = QDateTime::fromString(onvif->cameraUtcTime(), QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+            cam.setTimeZone(QTimeZone::utc());
+            QVERIFY(qAbs(cam.secsTo(QDateTime::currentDateTimeUtc()) - 3600) <= 5);
+        }
+        // The camera read every request it received.
+        for (const SimCameraRequest &r : camera.sim->requests()) {
+            QCOMPARE(r.method, QByteArray("POST"));
+            QVERIFY(r.header("Content-Type").startsWith("application/soap+xml; charset=utf-8; action=\""));
+        }
+    }
+
+    // Verbose is off in a driver built as the canvas builds it; when on, the
+    // logged requests show neither the digest nor the nonce.
+    void verboseLog()
+    {
+        Camera quiet = makeCamera(Media1);
+        QVERIFY(quiet.sim->start());
+        {
+            LogCapture log;
+            std::unique_ptr<NativePTZInterface> driver(NativePTZInterface::make_driver(
+                QStringLiteral("onvif"), QStringLiteral("http"), quiet.sim->host(), QString::number(quiet.sim->port()),
+                QStringLiteral("admin"), QStringLiteral("secret"), QString(), QString(), QStringLiteral("1")));
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<Onvif *>(driver.get())->isReady(), 10000);
+            QVERIFY(log.has(QStringLiteral("[INFO] ONVIF :: CREATE :: 127.0.0.1:")));
+            QVERIFY(!log.text().contains(QLatin1String("wsse:")));
+            QVERIFY(!log.text().contains(QLatin1String("handle_response")));
+        }
+
+        Camera camera = makeCamera(Media1);
+        QVERIFY(camera.sim->start());
+        LogCapture log;
+        Onvif driver(QStringLiteral("http"), camera.sim->host(), QString::number(camera.sim->port()),
+                     QStringLiteral("admin"), QStringLiteral("secret"), QString(), QString(), QStringLiteral("1"), true,
+                     true);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.isReady(), 10000);
+        const QString text = log.text();
+        QVERIFY(text.contains(QLatin1String("#PasswordDigest\">****</wsse:Password>"))
+                || text.contains(QLatin1String("#PasswordDigest\\\">****</wsse:Password>")));
+        QVERIFY(text.contains(QLatin1String("<wsse:Username>admin</wsse:Username>")));
+        const QRegularExpression secret(QStringLiteral("<wsse:(Password|Nonce)[^>]*>([^<]+)<"));
+        int checked = 0;
+        for (const SimCameraRequest &r : camera.sim->requests()) {
+            auto it = secret.globalMatch(QString::fromUtf8(r.body));
+            while (it.hasNext()) {
+                const QString value = it.next().captured(2);
+                QVERIFY2(!text.contains(value), qPrintable(value));
+                ++checked;
+            }
+        }
+        QCOMPARE(checked, 2 * 5);
+    }
+
+    // The camera's own digest over the programmer's guide example.
+    void cameraDigest()
+    {
+        QCOMPARE(SimCameraOnvif::digest(QByteArray::fromBase64("LKqI6G/AikKCQrN0zqZFlg=="),
+                                        QStringLiteral("2010-09-16T07:50:45Z"), QStringLiteral("userpassword")),
+                 QStringLiteral("tuOSpGlFlIXsozq4HFNeeGeFLEI="));
+    }
+
+    // Commands given before readiness wait in one slot: only the last is sent,
+    // once, when the driver becomes ready; after a failed discovery they are
+    // refused.
+    void pendingSlot()
+    {
+        Camera camera = makeCamera(Media1);
+        QVERIFY(camera.sim->start());
+        std::unique_ptr<NativePTZInterface> driver(NativePTZInterface::make_driver(
+            QStringLiteral("onvif"), QStringLiteral("http"), camera.sim->host(), QString::number(camera.sim->port()),
+            QStringLiteral("admin"), QStringLiteral("secret"), QString(), QString(), QStringLiteral("1")));
+        auto *onvif = qobject_cast<Onvif *>(driver.get());
+        QSignalSpy finished(onvif, &NativePTZInterface::send_request_finished);
+        QCOMPARE(onvif->do_Preset(QStringLiteral("GotoPreset"), QStringLiteral("1"), QString()), 1);
+        QCOMPARE(onvif->do_PTZ(QStringLiteral("STOP_Zoom_ContinuousMove"), true, -1, -1, 0, 0, 0, 0, -1, -1), 1);
+        QCOMPARE(onvif->do_PTZ(QStringLiteral("STOP_PanTilt_ContinuousMove"), false, -1, -1, 0, 0, 0, 0, -1, -1), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(camera.onvif->log().size(), 7, 10000);
+        QTest::qWait(200);
+        QCOMPARE(camera.onvif->log().last(), QStringLiteral("Stop ok"));
+        QCOMPARE(camera.onvif->log().size(), 7);
+        const QByteArray body = camera.sim->requests().last().body;
+        QVERIFY(body.contains("<PanTilt>true</PanTilt><Zoom>true</Zoom>"));
+        QVERIFY(body.contains("<ProfileToken>prof_main</ProfileToken>"));
+        // The base's 1, then the driver's 1 for the accepted stop.
+        QTRY_COMPARE(finished.count(), 8);
+        QCOMPARE(finished.last().at(0).toInt(), 1);
+
+        LogCapture refusals;
+        Camera html = makeCamera(HtmlPage);
+        QVERIFY(html.sim->start());
+        std::unique_ptr<NativePTZInterface> failing(NativePTZInterface::make_driver(
+            QStringLiteral("onvif"), QStringLiteral("http"), html.sim->host(), QString::number(html.sim->port()),
+            QStringLiteral("admin"), QStringLiteral("secret"), QString(), QString(), QStringLiteral("1")));
+        auto *f = qobject_cast<Onvif *>(failing.get());
+        QCOMPARE(f->do_PTZ(QStringLiteral("STOP_PanTilt_ContinuousMove"), false, -1, -1, 1, 0, 0, 0, -1, -1), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f->discoveryStep(), 9, 10000);
+        QCOMPARE(f->do_PTZ(QStringLiteral("STOP_PanTilt_ContinuousMove"), false, -1, -1, 1, 0, 0, 0, -1, -1), -1);
+        QCOMPARE(f->do_Preset(QStringLiteral("GotoPreset"), QStringLiteral("1"), QString()), -1);
+        QVERIFY(refusals.has(QStringLiteral("[WARN] ONVIF :: do_PTZ STOP_PanTilt_ContinuousMove refused: camera "
+                                            "discovery failed")));
+        QVERIFY(refusals.has(QStringLiteral("[WARN] ONVIF :: discovery failed, pending command dropped :: "
+                                            "STOP_PanTilt_ContinuousMove")));
+        QTest::qWait(200);
+        QCOMPARE(html.onvif->log(), (QStringList{"GetSystemDateAndTime open", "GetServices html"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOnvifDiscovery)
+#include "tst_onvif_discovery.moc"
