@@ -4,10 +4,12 @@
 // recorder's web PTZ.
 #include "../bridge/fakepagehost.h"
 #include "canvas.h"
+#include "fujiptz.h"
 #include "hikptz.h"
 #include "jsinterface.h"
 #include "korvanesim.h"
 #include "simcamera.h"
+#include "simcamera_fuji.h"
 #include "simcamera_hik.h"
 #include "simvideostream.h"
 #include "simwebptz.h"
@@ -89,6 +91,7 @@ private slots:
     void page_command_reaches_the_camera();
     void click_reaches_the_camera_or_the_recorder_data();
     void click_reaches_the_camera_or_the_recorder();
+    void page_zoom_speed_reaches_a_fuji_lens();
 };
 
 void TestPtzEndToEnd::page_command_reaches_the_camera_data()
@@ -160,6 +163,20 @@ void TestPtzEndToEnd::click_reaches_the_camera_or_the_recorder()
                  QStringList{QStringLiteral("clic=200,150 400x300 PHPSESSID=") + page.host.get_session_id()});
         QCOMPARE(world.camera.requestCount(), 0);
     }
+}
+
+// Nothing builds a Fuji driver from a page; handed to a view, it gets the
+// page's zoom speed.
+void TestPtzEndToEnd::page_zoom_speed_reaches_a_fuji_lens()
+{
+    SimCamera lens(QStringLiteral("fuji"));
+    QVERIFY(lens.start());
+    Canvas canvas;
+    canvas.set_ptz_driver(new Fujiptz(QStringLiteral("http"), lens.host(), QString::number(lens.port()), QString(),
+                                      QString(), QString(), QString(), QStringLiteral("1"), false, false));
+    canvas.set_ptz_speed(1.0, 0.5);
+    QVERIFY(lens.waitForRequest(QStringLiteral("/xaccma.cgi"), 3000));
+    QCOMPARE(lens.personalityAs<SimCameraFuji>()->commands(), QStringList{QStringLiteral("SetZoomSpeedEx 5")});
 }
 
 QTEST_MAIN(TestPtzEndToEnd)
