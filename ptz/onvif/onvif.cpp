@@ -259,7 +259,7 @@ void Onvif::requestProfiles()
     get_onvif_action(address, QStringLiteral("GetProfiles"));
 }
 
-void Onvif::action(const QString &command, const QString &token)
+bool Onvif::action(const QString &command, const QString &token)
 {
     logVerbose(QStringLiteral("[INFO] ONVIF :: action :: ") + command + QStringLiteral(" : ") + token);
     lastCommand = command;
@@ -271,12 +271,12 @@ void Onvif::action(const QString &command, const QString &token)
                || command == QLatin1String("GetVideoEncoderConfigurationOptions")) {
         if (mediaFlavor != 1) {
             log(QStringLiteral("[WARN] ONVIF :: %1 is currently Media1-only in this phase").arg(command));
-            return;
+            return false;
         }
         address = services.value(OnvifRequests::media1Ns);
     } else {
         log(QStringLiteral("[WARN] ONVIF :: action :: unknown command: ") + command);
-        return;
+        return false;
     }
     const OnvifRequest request = OnvifRequests::withToken(command, token);
 
@@ -292,15 +292,16 @@ void Onvif::action(const QString &command, const QString &token)
     if (address.isEmpty()) {
         refuse(QStringLiteral("[ERROR] ONVIF :: action :: no service URL resolved for "),
                QStringLiteral("Required ONVIF service not advertised by device"));
-        return;
+        return false;
     }
     address = normalizeServiceUrl(address);
     if (address.isEmpty()) {
         refuse(QStringLiteral("[ERROR] ONVIF :: action :: empty final URL for "),
                QStringLiteral("Invalid ONVIF service URL"));
-        return;
+        return false;
     }
     sendSoap(address, request, tagProbe(command), QStringLiteral("[INFO] ONVIF :: action :: url="));
+    return true;
 }
 
 void Onvif::PTZ_preset_action(const QString &action, const QString &profileToken,

@@ -81,7 +81,8 @@ protected:
     // Senders of the request catalogue; none waits for its reply.
     void get_onvif_action(const QString &serviceAddress, const QString &command);
     void requestProfiles();
-    void action(const QString &command, const QString &token);
+    // False when nothing was sent (the refusal has been reported).
+    bool action(const QString &command, const QString &token);
     void PTZ_preset_action(const QString &action, const QString &profileToken, const QString &presetTokenOrName);
     void PTZ_action(const QString &command, const QString &profileToken, const QString &x, const QString &y,
                     const QString &z);
@@ -93,7 +94,8 @@ protected:
 
     void handle_response(int status, const QString &jobCommand, const QString &response);
     void parseFocusMoveOptions(const QString &reply);
-    void requestVideoSourcesIfNeeded();
+    // False when no GetVideoSources request was sent.
+    bool requestVideoSourcesIfNeeded();
     void parseAndStoreVideoSourceToken(const QString &reply);
     void flushPendingRequest();
 
@@ -106,6 +108,7 @@ protected:
 
 private:
     void discoveryStep(const QString &cmd, const QString &response);
+    void nextDiscoveryRequest(int step, const QString &command, const QString &token);
     void dispatchByName(const QString &cmd, const QString &response);
     void handleServicesReply(const QString &cmd, const QString &response, bool inDiscovery);
     void handleProfilesReply(const QString &cmd, const QString &response, bool inDiscovery);

@@ -134,21 +134,22 @@ QString Onvif::defaultVideoSourceToken() const
     return QString();
 }
 
-void Onvif::requestVideoSourcesIfNeeded()
+bool Onvif::requestVideoSourcesIfNeeded()
 {
     if (hasVideoSourceToken())
-        return;
+        return false;
     if (!services.contains(OnvifRequests::media1Ns)) {
         logVerbose(QStringLiteral("[WARN] ONVIF :: requestVideoSourcesIfNeeded :: no Media1 service available"));
-        return;
+        return false;
     }
     const QString address = normalizeServiceUrl(services.value(OnvifRequests::media1Ns));
     if (address.isEmpty()) {
         log(QStringLiteral("[WARN] ONVIF :: requestVideoSourcesIfNeeded :: Media1 URL is empty"));
-        return;
+        return false;
     }
     logVerbose(QStringLiteral("[INFO] ONVIF :: resolving VideoSourceToken via Media1 GetVideoSources"));
     get_onvif_action(address, QStringLiteral("GetVideoSources"));
+    return true;
 }
 
 void Onvif::parseAndStoreVideoSourceToken(const QString &reply)

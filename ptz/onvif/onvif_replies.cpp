@@ -242,11 +242,9 @@ void Onvif::discoveryStep(const QString &cmd, const QString &response)
         if (!hasVideoSourceToken())
             log(QStringLiteral("[WARN] ONVIF :: unable to resolve VideoSourceToken after GetVideoSources"));
         if (!firstNodeToken().isEmpty()) {
-            probeStep = 5;
-            action(QStringLiteral("GetNodes"), firstNodeToken());
+            nextDiscoveryRequest(5, QStringLiteral("GetNodes"), firstNodeToken());
         } else if (!recordProfile().isEmpty()) {
-            probeStep = 6;
-            action(QStringLiteral("GetPresets"), recordProfile());
+            nextDiscoveryRequest(6, QStringLiteral("GetPresets"), recordProfile());
         } else {
             log(QStringLiteral("[ERROR] ONVIF :: VideoSources step: no profiles available after GetProfiles"));
             failDiscovery();
@@ -260,8 +258,7 @@ void Onvif::discoveryStep(const QString &cmd, const QString &response)
             return;
         ptzConfig = parser->getNodes(response);
         if (!recordProfile().isEmpty()) {
-            probeStep = 6;
-            action(QStringLiteral("GetPresets"), recordProfile());
+            nextDiscoveryRequest(6, QStringLiteral("GetPresets"), recordProfile());
         } else {
             const QString ft = faultText(response);
             log(QStringLiteral("[ERROR] ONVIF :: GetNodes error :: ") + ft);
@@ -288,6 +285,18 @@ void Onvif::discoveryStep(const QString &cmd, const QString &response)
         return;
     default:
         return;
+    }
+}
+
+// The next request of the chain; one that cannot be sent (its service is not
+// advertised, its address is unusable) ends discovery, whose refusal the
+// sender has reported, instead of leaving it waiting for a reply.
+void Onvif::nextDiscoveryRequest(int step, const QString &command, const QString &token)
+{
+    probeStep = step;
+    if (!action(command, token)) {
+        log(QStringLiteral("[ERROR] ONVIF :: discovery stopped: ") + command + QStringLiteral(" not sent"));
+        failDiscovery();
     }
 }
 
@@ -360,9 +369,10 @@ void Onvif::handleProfilesReply(const QString &cmd, const QString &response, boo
     profilesReady = true;
 
     if (inDiscovery && !hasVideoSourceToken()) {
-        if (hasMedia1Service()) {
+        // A Media1 address that cannot be used sends nothing: discovery goes on
+        // without the video source rather than waiting for a reply.
+        if (hasMedia1Service() && requestVideoSourcesIfNeeded()) {
             probeStep = 4;
-            requestVideoSourcesIfNeeded();
             return;
         }
         logVerbose(QStringLiteral("[WARN] ONVIF :: no VideoSourceToken resolved and no Media1 service available"));
@@ -371,8 +381,9 @@ void Onvif::handleProfilesReply(const QString &cmd, const QString &response, boo
     const QString node = firstNodeToken();
     if (!node.isEmpty()) {
         if (inDiscovery)
-            probeStep = 5;
-        action(QStringLiteral("GetNodes"), node);
+            nextDiscoveryRequest(5, QStringLiteral("GetNodes"), node);
+        else
+            action(QStringLiteral("GetNodes"), node);
         return;
     }
     if (mediaFlavor != 2) {
@@ -402,8 +413,9 @@ void Onvif::handleProfilesReply(const QString &cmd, const QString &response, boo
     log(QStringLiteral("[WARN] ONVIF :: no node token in Media2 GetProfiles -> skipping GetNodes and continuing "
                        "with presets/status"));
     if (inDiscovery)
-        probeStep = 6;
-    action(QStringLiteral("GetPresets"), profiles.first());
+        nextDiscoveryRequest(6, QStringLiteral("GetPresets"), profiles.first());
+    else
+        action(QStringLiteral("GetPresets"), profiles.first());
 }
 
 void Onvif::handlePresetsReply(const QString &cmd, const QString &response, bool inDiscovery)
@@ -416,8 +428,9 @@ void Onvif::handlePresetsReply(const QString &cmd, const QString &response, bool
     }
     if (!profiles.isEmpty()) {
         if (inDiscovery)
-            probeStep = 7;
-        action(QStringLiteral("GetStatus"), profiles.first());
+            nextDiscoveryRequest(7, QStringLiteral("GetStatus"), profiles.first());
+        else
+            action(QStringLiteral("GetStatus"), profiles.first());
         return;
     }
     const QString ft = faultText(response);

@@ -313,7 +313,7 @@ QByteArray SimCameraOnvif::answer(const Parsed &r, const Settings &s, const QStr
             list += service(kMedia1, "media_service");
         if (s.media2)
             list += service(kMedia2, "media2_service");
-        if (s.ptz)
+        if (s.ptz && s.advertisePtz)
             list += service(kPtz, "ptz_service");
         return w.envelope(w.el(kDevice, QStringLiteral("GetServicesResponse"), list));
     }
@@ -324,7 +324,7 @@ QByteArray SimCameraOnvif::answer(const Parsed &r, const Settings &s, const QStr
         QString caps = cap("Device", "device_service");
         if (s.media1)
             caps += cap("Media", "media_service");
-        if (s.ptz)
+        if (s.ptz && s.advertisePtz)
             caps += cap("PTZ", "ptz_service");
         return w.envelope(w.el(kDevice, QStringLiteral("GetCapabilitiesResponse"),
                                w.el(kDevice, QStringLiteral("Capabilities"), caps)));

@@ -32,6 +32,7 @@ public:
         bool media1 = true;
         bool media2 = false;
         bool ptz = true;
+        bool advertisePtz = true;            // false: profiles name a PTZ node, the services list no PTZ
         bool servicesSupported = true;       // false: GetServices is a ter:ActionNotSupported fault
         bool videoSourceInProfiles = true;   // false: only GetVideoSources names it
         QString advertisedHost;              // host:port in the XAddrs; empty: the Host header
