@@ -124,41 +124,76 @@ void TestAxisPtz::probe_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("opticsError");
+    QTest::addColumn<QStringList>("script"); // "<path> <status> <body>", or "<path> garbage"
     QTest::addColumn<QStringList>("requests");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QString>("capabilities");
     const QString optics = QStringLiteral("POST ") + opticsPath + QLatin1Char(' ');
     const QString position = QStringLiteral("GET ") + ptzPath + QStringLiteral("?query=position");
-    QTest::newRow("optics") << int(Mode::Optics) << ""
+    QTest::newRow("optics") << int(Mode::Optics) << "" << QStringList{}
                             << QStringList{optics + body("getCapabilities"), optics + body("getCapabilities"),
                                            optics + body("getOptics")}
                             << QStringList{"1 Capabilities AXIS capabilities: OPTICS (zoom)"} << "opticszoom";
-    QTest::newRow("ptz cgi") << int(Mode::PtzCgi) << "" << QStringList{optics + body("getCapabilities"), position}
+    QTest::newRow("ptz cgi") << int(Mode::PtzCgi) << "" << QStringList{} << QStringList{optics + body("getCapabilities"), position}
                              << QStringList{"1 Capabilities clic, area, joystick, presets"}
                              << "clic, area, joystick, presets";
-    QTest::newRow("optics error object") << int(Mode::PtzCgi) << "Method not supported"
+    QTest::newRow("optics error object") << int(Mode::PtzCgi) << "Method not supported" << QStringList{}
                                          << QStringList{optics + body("getCapabilities"), position}
                                          << QStringList{"1 Capabilities clic, area, joystick, presets"}
                                          << "clic, area, joystick, presets";
-    QTest::newRow("neither") << int(Mode::Neither) << "" << QStringList{optics + body("getCapabilities"), position}
+    QTest::newRow("neither") << int(Mode::Neither) << "" << QStringList{} << QStringList{optics + body("getCapabilities"), position}
                              << QStringList{"-1 Capabilities no PTZ/optics"} << "";
-    QTest::newRow("401 page") << int(Mode::Unauthorized) << "" << QStringList{optics + body("getCapabilities")}
+    QTest::newRow("401 page") << int(Mode::Unauthorized) << "" << QStringList{} << QStringList{optics + body("getCapabilities")}
                               << QStringList{"-2 Auth 401 Unauthorized", "-1 Capabilities no PTZ/optics"} << "";
-    QTest::newRow("404 pages") << int(Mode::NotFound) << "" << QStringList{optics + body("getCapabilities"), position}
+    QTest::newRow("404 pages") << int(Mode::NotFound) << "" << QStringList{} << QStringList{optics + body("getCapabilities"), position}
                                << QStringList{"-2 PtzQueryPosition HTTP/HTML error response",
                                               "-1 Capabilities no PTZ/optics"}
                                << "";
+    const QString ptzCaps = QStringLiteral("1 Capabilities clic, area, joystick, presets");
+    const QString none = QStringLiteral("-1 Capabilities no PTZ/optics");
+    QTest::newRow("optics probe: empty answer") << int(Mode::PtzCgi) << "" << QStringList{opticsPath + " 200 "}
+                                                << QStringList{optics + body("getCapabilities"), position}
+                                                << QStringList{ptzCaps} << "clic, area, joystick, presets";
+    QTest::newRow("optics probe: no data") << int(Mode::PtzCgi) << ""
+                                           << QStringList{opticsPath + R"( 200 {"apiVersion":"1.2"})"}
+                                           << QStringList{optics + body("getCapabilities"), position}
+                                           << QStringList{ptzCaps} << "clic, area, joystick, presets";
+    QTest::newRow("optics probe: login page") << int(Mode::PtzCgi) << ""
+                                              << QStringList{opticsPath + " 401 <html><h1>Unauthorized</h1></html>"}
+                                              << QStringList{optics + body("getCapabilities")}
+                                              << QStringList{"-2 Auth 401 Unauthorized", none} << "";
+    QTest::newRow("position: 404 in text") << int(Mode::PtzCgi) << "" << QStringList{ptzPath + " 200 HTTP 404"}
+                                           << QStringList{optics + body("getCapabilities"), position}
+                                           << QStringList{none} << "";
+    QTest::newRow("position: empty") << int(Mode::PtzCgi) << "" << QStringList{ptzPath + " 204 "}
+                                     << QStringList{optics + body("getCapabilities"), position}
+                                     << QStringList{none} << "";
+    QTest::newRow("position: no HTTP answer") << int(Mode::PtzCgi) << "" << QStringList{ptzPath + " garbage"}
+                                                 << QStringList{optics + body("getCapabilities"), position}
+                                                 << QStringList{none} << "";
 }
 
 void TestAxisPtz::probe()
 {
     QFETCH(int, mode);
     QFETCH(QString, opticsError);
+    QFETCH(QStringList, script);
     QFETCH(QStringList, requests);
     QFETCH(QStringList, expected);
     QFETCH(QString, capabilities);
     Rig rig{Mode(mode)};
     rig.axis->setOpticsError(opticsError);
+    for (const QString &entry : script) {
+        const QString path = entry.section(QLatin1Char(' '), 0, 0);
+        const QString rest = entry.section(QLatin1Char(' '), 1);
+        if (rest == QLatin1String("garbage")) {
+            rig.camera.sim().setFault(path, SimFault::garbage());
+            continue;
+        }
+        const QByteArray text = rest.section(QLatin1Char(' '), 1).toUtf8();
+        rig.axis->scriptAnswer(path, rest.section(QLatin1Char(' '), 0, 0).toInt(), text,
+                               text.startsWith('<') ? "text/html" : "text/plain");
+    }
     QVERIFY(rig.start());
     rig.make(true);
     QVERIFY(rig.settle());

@@ -138,6 +138,7 @@ void SimCameraAxis::setPreset(int camera, int number, const QString &name)
 SimResponse SimCameraAxis::handle(const SimRequest &request)
 {
     Mode mode;
+    bool opticsRefusal = false;
     {
         QMutexLocker lock(&m_mutex);
         auto script = m_script.find(request.path);
@@ -148,13 +149,14 @@ SimResponse SimCameraAxis::handle(const SimRequest &request)
             return SimResponse::text(answer.second.first, answer.first, answer.second.second);
         }
         mode = m_mode;
+        opticsRefusal = !m_opticsError.isEmpty();
     }
     if (mode == Mode::Unauthorized)
         return SimResponse::text(page401(), 401, "text/html");
     if (mode == Mode::NotFound)
         return SimResponse::text(page404(), 404, "text/html");
     if (request.path == opticsPath) {
-        if (mode != Mode::Optics)
+        if (mode != Mode::Optics && !opticsRefusal)
             return SimResponse::text(page404(), 404, "text/html");
         return optics(request);
     }

@@ -40,7 +40,8 @@ public:
 
     void setMode(Mode mode);
     void setMaxMagnification(double max);
-    // Every optics call answers {"error": {"code": …, "message": message}} (empty: normal answers).
+    // Every optics call answers {"error": {"code": …, "message": message}},
+    // whatever the mode but the two error pages (empty: the mode's answers).
     void setOpticsError(const QString &message);
     // The next answers of `path`, in order, instead of the mode's (status, body, content type).
     void scriptAnswer(const QString &path, int status, const QByteArray &body,
