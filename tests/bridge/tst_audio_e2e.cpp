@@ -113,8 +113,11 @@ void TestAudioEndToEnd::pageDrivesAudioAndJoystick()
     QVERIFY(m_sim.lastRequest(SimAudio::livePath())->tls);
     run(QStringLiteral("wzBridge.mesg({mesg_type: 'audio_stream_playing', action: 'stop'})"));
     QTRY_VERIFY_WITH_TIMEOUT(registry->audio_stream == nullptr, 15000);
-    QTRY_VERIFY(states("audio_playing").endsWith(QStringLiteral("Audio stream closing.")));
-    QVERIFY(states("audio_playing").contains(QStringLiteral("no audio.")));
+    // The stop says "closing" at once; the decoder's end then reaches the page
+    // as "no audio." and the run's own "closing": each posted back on its own.
+    QTRY_VERIFY_WITH_TIMEOUT(states("audio_playing").mid(states("audio_playing").size() - 2)
+                                 == (QStringList{"no audio.", "Audio stream closing."}),
+                             10000);
     QVERIFY(!states("audio_playing").join(' ').contains(QLatin1String("error")));
 
     // Voice: without a sound server the start says so; a recording seeded in the data
