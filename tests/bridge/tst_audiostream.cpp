@@ -2,6 +2,7 @@
 // played into SDL's disk driver so that the queued samples can be read back.
 #include "../support/logcapture.h"
 #include "audiostream.h"
+#include "curltls.h"
 #include "audiotestsupport.h"
 #include "ff_audio_decoder_sdl_player.h"
 #include "korvanesim.h"
@@ -27,6 +28,8 @@ private slots:
     void resampledToStereo48k();
     void stallEndsQuietly();
     void secondStopDoesNothing();
+    void httpsVerified_data();
+    void httpsVerified();
     void stopBeforeDecoderRuns();
 
 private:
@@ -48,6 +51,8 @@ void TestAudioStream::initTestCase()
     QVERIFY2(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0, SDL_GetError());
     m_audio = std::make_unique<SimAudio>(m_sim);
     QVERIFY2(m_sim.start(), qPrintable(m_sim.errorString()));
+    // The recorder's authority stands in for the embedded one.
+    CurlTls::set_authority_file(m_sim.pki()->certificatePath(TestPki::Kind::Ca));
     QString error;
     QVERIFY2(!SimAudio::toneFrames(16000, 1, 1000, &error).isEmpty(), qPrintable(error));
 }
@@ -186,6 +191,36 @@ void TestAudioStream::secondStopDoesNothing()
     QCOMPARE(log.count(QStringLiteral("[INFO] AudioStream Plugin :: stop stream ")), 2 + 1);
     QCOMPARE(log.count(QStringLiteral("[INFO] AudioStream Plugin :: stop stream :: no audio message")), 1);
     QTRY_COMPARE(rec.steps().count(QStringLiteral("Audio stream closing.")), 2);
+}
+
+void TestAudioStream::httpsVerified_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("plays");
+    QTest::newRow("issued for 127.0.0.1") << int(TestPki::Kind::IpServer) << true;
+    QTest::newRow("another host name") << int(TestPki::Kind::NamedServer) << false;
+    QTest::newRow("look-alike authority") << int(TestPki::Kind::LookAlike) << false;
+    QTest::newRow("expired") << int(TestPki::Kind::Expired) << false;
+}
+
+void TestAudioStream::httpsVerified()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, plays);
+    QVERIFY(m_sim.setCertificate(TestPki::Kind(kind)));
+    StateRecorder rec;
+    std::unique_ptr<AudioStream> s(new AudioStream(QStringLiteral("https"), QStringLiteral("127.0.0.1"),
+                                                   SimAudio::livePath() + "?frames=30",
+                                                   QString::number(m_sim.httpsPort()), QStringLiteral("aac"), false));
+    connect(s.get(), &AudioStream::send_mesg, &rec, &StateRecorder::take);
+    QSignalSpy finished(s.get(), &QThread::finished);
+    s->begin_stream();
+    QVERIFY(finished.wait(20000));
+    m_sim.setCertificate(TestPki::Kind::IpServer);
+    const QStringList expected = plays ? QStringList{"Audio starting...", "no audio.", "Audio stream closing."}
+                                       : QStringList{"Audio starting...", "Audio stream error : Could not open stream.",
+                                                     "no audio.", "Audio stream closing."};
+    QTRY_COMPARE(rec.steps(), expected);
 }
 
 void TestAudioStream::stopBeforeDecoderRuns()

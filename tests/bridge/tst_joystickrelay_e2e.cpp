@@ -1,9 +1,11 @@
 // A virtual joystick moves cameras through the page's relay: through the
 // recorder's web PTZ, and straight to a simulated Hikvision camera; a button
 // reaches the page as a keypad message.
+#include "../support/logcapture.h"
 #include "../support/virtualjoysticks.h"
 #include "joystickplugin.h"
 #include "korvanesim.h"
+#include "nativeptzinterface.h"
 #include "qjoystick.h"
 #include "simcamera.h"
 #include "simcamera_hik.h"
@@ -60,6 +62,7 @@ private slots:
     void web_ptz_moves_and_stops();
     void hikvision_moves_and_stops();
     void unloaded_while_a_web_move_is_in_flight();
+    void onvif_device_that_cannot_be_driven();
     void button_reaches_the_page();
 };
 
@@ -143,6 +146,40 @@ void TestJoystickRelayE2e::unloaded_while_a_web_move_is_in_flight()
     QCOMPARE(web.rawQueries(), (QStringList{QStringLiteral("cam=2&joystick=-100,0,0&PHPSESSID="),
                                             QStringLiteral("cam=2&joystick=0,0,0&PHPSESSID=")}));
     QTRY_VERIFY(widget.isNull());
+}
+
+void TestJoystickRelayE2e::onvif_device_that_cannot_be_driven()
+{
+    // A device whose clock answer holds no time: the ONVIF driver cannot sign
+    // its requests and gives up (-99); the page hears it and the joystick is
+    // torn down.
+    KorvaneSim::Options options;
+    options.https = false;
+    KorvaneSim device(options);
+    device.addRoute("POST", QStringLiteral("/*"), [](const SimRequest &) {
+        return SimResponse::text(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><s:Envelope "
+            "xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
+            "xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\"><s:Body><tds:GetSystemDateAndTimeResponse/>"
+            "</s:Body></s:Envelope>",
+            200, "application/soap+xml; charset=utf-8");
+    });
+    QVERIFY(device.start());
+    LogCapture log;
+    Page page;
+    page.relay->set_event_url(QStringLiteral("http://127.0.0.1:9/unused"));
+    page.relay->set_native_ptz_params(QStringLiteral("onvif"), QStringLiteral("http"), QStringLiteral("127.0.0.1"),
+                                      QString::number(device.httpPort()), QStringLiteral("admin"), 1, 1,
+                                      QStringLiteral("pw"), QStringLiteral("0"));
+    page.relay->start();
+    QVERIFY(page.relay->bridge()->get_native_ptz());
+    QCOMPARE(page.relay->bridge()->get_native_ptz()->driverName(), QStringLiteral("ONVIF"));
+    QTRY_VERIFY2_WITH_TIMEOUT(page.states().contains(QStringLiteral("Connection failed.")),
+                              qPrintable(log.text()), 10000);
+    QCOMPARE(page.messages.last().value(QStringLiteral("is_joystick_loaded")).toBool(), false);
+    QCOMPARE(page.relay->bridge()->joystick_count(), -1);
+    QVERIFY(!page.relay->bridge()->is_polling());
+    QCOMPARE(page.relay->bridge()->get_native_ptz(), nullptr);
 }
 
 void TestJoystickRelayE2e::button_reaches_the_page()

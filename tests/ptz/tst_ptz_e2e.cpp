@@ -4,10 +4,12 @@
 // recorder's web PTZ.
 #include "../bridge/fakepagehost.h"
 #include "canvas.h"
+#include "fujiptz.h"
 #include "hikptz.h"
 #include "jsinterface.h"
 #include "korvanesim.h"
 #include "simcamera.h"
+#include "simcamera_fuji.h"
 #include "simcamera_hik.h"
 #include "simvideostream.h"
 #include "simwebptz.h"
@@ -89,6 +91,8 @@ private slots:
     void page_command_reaches_the_camera();
     void click_reaches_the_camera_or_the_recorder_data();
     void click_reaches_the_camera_or_the_recorder();
+    void page_zoom_speed_reaches_a_fuji_lens();
+    void hold_moves_the_camera_then_stops_it();
 };
 
 void TestPtzEndToEnd::page_command_reaches_the_camera_data()
@@ -160,6 +164,47 @@ void TestPtzEndToEnd::click_reaches_the_camera_or_the_recorder()
                  QStringList{QStringLiteral("clic=200,150 400x300 PHPSESSID=") + page.host.get_session_id()});
         QCOMPARE(world.camera.requestCount(), 0);
     }
+}
+
+void TestPtzEndToEnd::hold_moves_the_camera_then_stops_it()
+{
+    World world;
+    QVERIFY(world.start());
+    world.camera.setDelay(50); // stops meet a busy driver now and then
+    Page page;
+    page.send(world.load(1, true));
+    Canvas *canvas = page.canvas(1);
+    QVERIFY(canvas);
+    QVERIFY(playing(canvas));
+    canvas->show();
+    QVERIFY(QTest::qWaitForWindowExposed(canvas));
+    QTRY_VERIFY(canvas->native_ptz_usable());
+    const QPoint right(canvas->width() * 9 / 10, canvas->height() / 2);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, right);
+    auto *hik = world.camera.personalityAs<SimCameraHik>();
+    QTRY_VERIFY_WITH_TIMEOUT(hik->moving(2), 3000);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, right);
+    QTRY_VERIFY_WITH_TIMEOUT(!hik->moving(2), 3000);
+    QTest::qWait(800); // the canvas's repeated stops
+    const QStringList commands = hik->commands();
+    QVERIFY2(commands.first().startsWith(QLatin1String("2 continuous pan=")), qPrintable(commands.join('|')));
+    QVERIFY(commands.first().section(QLatin1Char('='), 1, 1).section(QLatin1Char(' '), 0, 0).toInt() > 0);
+    QCOMPARE(commands.last(), QStringLiteral("2 continuous pan=0 tilt=0 zoom=0"));
+    QVERIFY(!hik->moving(2));
+}
+
+// Nothing builds a Fuji driver from a page; handed to a view, it gets the
+// page's zoom speed.
+void TestPtzEndToEnd::page_zoom_speed_reaches_a_fuji_lens()
+{
+    SimCamera lens(QStringLiteral("fuji"));
+    QVERIFY(lens.start());
+    Canvas canvas;
+    canvas.set_ptz_driver(new Fujiptz(QStringLiteral("http"), lens.host(), QString::number(lens.port()), QString(),
+                                      QString(), QString(), QString(), QStringLiteral("1"), false, false));
+    canvas.set_ptz_speed(1.0, 0.5);
+    QVERIFY(lens.waitForRequest(QStringLiteral("/xaccma.cgi"), 3000));
+    QCOMPARE(lens.personalityAs<SimCameraFuji>()->commands(), QStringList{QStringLiteral("SetZoomSpeedEx 5")});
 }
 
 QTEST_MAIN(TestPtzEndToEnd)
