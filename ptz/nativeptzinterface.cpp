@@ -48,7 +48,7 @@ NativePTZInterface *NativePTZInterface::make_driver(const QString &type, const Q
                                                     const QString &channel)
 {
     if (type == QLatin1String("hik"))
-        return new HikPtz(scheme, host, port, user, password, pantilt_speed, zoom_speed, channel, false, false);
+        return new HikPtz(scheme, host, port, user, password, pantilt_speed, zoom_speed, channel, true, false);
     if (type.toLower() == QLatin1String("onvif"))
         return new Onvif(scheme, host, port, user, password, pantilt_speed, zoom_speed, channel, true, false);
     if (type == QLatin1String("axis"))
