@@ -215,7 +215,10 @@ bool ff_audio_decoder_sdl_player::direct_streaming(bool url_mode)
     m_last_packet_ns = now_ns();
 
     AVDictionary *options = nullptr;
-    av_dict_set(&options, "fflags", "nobuffer", 0);
+    // "nobuffer" drops the packets read while the stream is probed: fine for
+    // live sound, but a sound file would lose its first second.
+    if (!url_mode)
+        av_dict_set(&options, "fflags", "nobuffer", 0);
     av_dict_set(&options, "flags", "low_delay", 0);
     av_dict_set(&options, "analyzeduration", "0", 0);
     av_dict_set(&options, "flush_packets", "1", 0);

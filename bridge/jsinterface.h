@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ptzdriverfactory.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -38,6 +40,8 @@ public:
     // A name from the page that is to become one entry of a folder: no "/",
     // no "\", not "." nor "..".
     static bool is_one_component(const QString &name);
+    // The drivers the joystick relays of every view build (tests hand fakes).
+    static void set_joystick_driver_factory(PtzDriverFactory factory);
 
 signals:
     void signalmesg(const QJsonObject &message);

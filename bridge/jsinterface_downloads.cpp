@@ -86,6 +86,8 @@ struct ExportChoice
     QString folder;
     bool add_packages = false;
     QHash<QString, QString> packages;
+    // Package name -> SHA-256 the server gave, for the download to check.
+    QHash<QString, QString> sha256;
 };
 
 ExportChoice ask_export_options(QWidget *parent, const QString &base, bool options_enabled)
@@ -108,6 +110,10 @@ ExportChoice ask_export_options(QWidget *parent, const QString &base, bool optio
                     + QStringLiteral(" arch= ") + p.arch + QStringLiteral(" os= ") + p.os
                     + QStringLiteral(" sha256= ") + p.sha256);
             choice.packages.insert(p.name, p.url);
+            if (p.sha256.isEmpty())
+                choice.sha256.remove(p.name);
+            else
+                choice.sha256.insert(p.name, p.sha256);
         }
     }
     return choice;
@@ -253,7 +259,7 @@ void JsInterface::raw_video_download(const QJsonObject &m)
     BridgeShell *shell = BridgeShell::instance();
     if (DownloadManager *manager = shell ? shell->download_manager() : nullptr)
         manager->download_archive(base, url, absolute_folder(target), false, QString(), choice.add_packages,
-                                  choice.packages);
+                                  choice.packages, choice.sha256);
 }
 
 void JsInterface::archive_download(const QJsonObject &m)

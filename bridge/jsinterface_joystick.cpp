@@ -36,12 +36,25 @@ double ratio_of(const QJsonObject &m, const QString &key)
     return JSONparser::read_real(m, key, 1.0);
 }
 
+PtzDriverFactory &driver_factory()
+{
+    static PtzDriverFactory factory;
+    return factory;
+}
+
 } // namespace
+
+void JsInterface::set_joystick_driver_factory(PtzDriverFactory factory)
+{
+    driver_factory() = std::move(factory);
+}
 
 JoystickPlugin *JsInterface::new_joystick_plugin()
 {
     QWidget *view = m_view->host_widget();
     auto *relay = new JoystickPlugin(view, view);
+    if (driver_factory() && relay->bridge())
+        relay->bridge()->set_driver_factory(driver_factory());
     m_view->get_plugin_controller()->joystick_plugin = relay;
     connect(relay, &JoystickPlugin::send_mesg, this, &JsInterface::recv_mesg_from_cpp);
     return relay;

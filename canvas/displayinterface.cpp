@@ -1,5 +1,6 @@
 #include "displayinterface.h"
 
+#include "fujiptz.h"
 #include "nativeptzinterface.h"
 
 #include "logger.h"
@@ -36,9 +37,11 @@ int DisplayInterface::get_ptz_channel() const
 
 void DisplayInterface::set_ptz_speed(double pantilt, double zoom)
 {
-    // Only a Fuji driver takes the zoom speed on its own; no such driver is built here.
     ptz_pantilt_speed = pantilt;
     ptz_zoom_speed = zoom;
+    // Only a Fuji driver takes the zoom speed on its own.
+    if (auto *fuji = qobject_cast<Fujiptz *>(ptz_driver))
+        fuji->set_zoom_speed(zoom);
 }
 
 void DisplayInterface::set_proxy(const QString &host, const QString &port_text, bool use)

@@ -72,8 +72,11 @@ void DownloadManager::download_archive(QString server_url, QString url, QString 
     QVariantMap packages;
     for (auto it = download_binary_list.constBegin(); it != download_binary_list.constEnd(); ++it)
         packages.insert(it.key(), it.value());
+    QVariantMap digests;
+    for (auto it = download_binary_sha256.constBegin(); it != download_binary_sha256.constEnd(); ++it)
+        digests.insert(it.key(), it.value());
     if (to_entry_sink(QStringLiteral("download_archive"),
-                      {server_url, url, archive_name, is_dvd_format, dvd_size, is_download_binary, packages}))
+                      {server_url, url, archive_name, is_dvd_format, dvd_size, is_download_binary, packages, digests}))
         return;
     logLine(QStringLiteral("[INFO] DownloadManager :: download archive :: ") + server_url);
     logLine(QStringLiteral("[INFO] DownloadManager :: download archive :: ") + maskQuery(url));

@@ -3,12 +3,6 @@
 #include <QMessageBox>
 
 namespace {
-export_error::BoxHook &box_hook()
-{
-    static export_error::BoxHook hook;
-    return hook;
-}
-
 const char *const kTexts[] = {
     "Aucun enregistrement disponible à l'heure de début choisie.",
     "Aucun enregistrement disponible à l'heure de fin choisie.",
@@ -50,11 +44,6 @@ constexpr int kCount = int(sizeof(kTexts) / sizeof(kTexts[0]));
 
 export_error::export_error(QWidget *parent_widget) : QObject(nullptr), m_parentWidget(parent_widget) {}
 
-void export_error::set_box_hook(BoxHook hook)
-{
-    box_hook() = std::move(hook);
-}
-
 QString export_error::error_text(int code)
 {
     if (code <= -1 && code >= -kCount)
@@ -66,9 +55,5 @@ void export_error::error_parse(int code)
 {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Erreur de paramétrage"), error_text(code),
                     QMessageBox::Ok, m_parentWidget.data());
-    if (box_hook()) {
-        box_hook()(&box);
-        return;
-    }
     box.exec();
 }

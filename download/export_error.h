@@ -5,8 +5,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 // The French texts of the export error codes, and a box that shows one.
 class export_error : public QObject
 {
@@ -19,10 +17,6 @@ public:
 
     // "Erreur inconnue." for any code outside -34..-1.
     static QString error_text(int code);
-
-    // Tests look at the box instead of waiting for a click on it.
-    using BoxHook = std::function<void(QWidget *box)>;
-    static void set_box_hook(BoxHook hook);
 
 public slots:
     void error_parse(int code);

@@ -1,69 +1,19 @@
 #include "downloadbinary.h"
 
+#include "applistreply.h"
 #include "http_singleton.h"
 #include "logger.h"
 #include "lumora_build_config.h"
 
 #include <QCryptographicHash>
-#include <QWidget>
 #include <QEventLoop>
-#include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrlQuery>
-
-namespace {
-
-const QString kPlatformTag = QStringLiteral("linux/64");
-
-QString text_of(const QJsonObject &o, const char *key)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    return v.isString() ? v.toString() : QString();
-}
-
-qint64 size_of(const QJsonValue &v)
-{
-    if (v.isDouble())
-        return qint64(v.toDouble());
-    if (v.isString()) {
-        bool ok = false;
-        const qint64 n = v.toString().trimmed().toLongLong(&ok);
-        return ok ? n : 0;
-    }
-    return 0;
-}
-
-AppListEntry entry_of(const QJsonObject &o)
-{
-    AppListEntry e;
-    e.name = text_of(o, "name");
-    const QString url = text_of(o, "url");
-    if (!url.isEmpty())
-        e.url = QUrl(url, QUrl::TolerantMode);
-    e.size = size_of(o.value(QLatin1String("size")));
-    e.arch = text_of(o, "arch");
-    e.sha256 = text_of(o, "sha256");
-    e.id = text_of(o, "id");
-    e.idSha256 = text_of(o, "id_sha256");
-    const QString file = !e.name.isEmpty() ? e.name : QFileInfo(e.url.path(QUrl::FullyDecoded)).fileName();
-    const int dot = file.lastIndexOf(QLatin1Char('.'));
-    e.packageType = dot < 0 ? QString() : file.mid(dot + 1).toLower();
-    return e;
-}
-
-bool is_digits(const QString &key)
-{
-    static const QRegularExpression digits(QStringLiteral("^\\d+$"));
-    return digits.match(key).hasMatch();
-}
-
-} // namespace
+#include <QWidget>
 
 QNetworkAccessManager *DownloadBinary::network()
 {
@@ -145,35 +95,23 @@ bool DownloadBinary::fetchAppList(const QUrl &url, const QString &appId, const Q
         logLine(QStringLiteral("[WARN] Download Binary :: wzapps list :: POST %1 :: error %2").arg(stage, errorText));
         return false;
     }
-    if (bytes.isEmpty()) {
+    AppListReply reply_list;
+    switch (AppListReply::read(bytes, platformFilter, &reply_list)) {
+    case AppListReply::Outcome::EmptyBody:
         logLine(QStringLiteral("[WARN] Download Binary :: wzapps list :: POST %1 :: empty body").arg(stage));
         return false;
-    }
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+    case AppListReply::Outcome::InvalidJson:
         logLine(QStringLiteral("[WARN] Download Binary :: wzapps list :: POST %1 :: invalid JSON").arg(stage));
         return false;
-    }
-    const QJsonObject object = document.object();
-    const QJsonValue code = object.value(QStringLiteral("wzreturncode"));
-    if (code.isDouble() && code.toDouble() != 0) {
+    case AppListReply::Outcome::ReturnCode:
         logLine(QStringLiteral("[WARN] Download Binary :: wzapps list :: POST %1 :: wzreturncode != 0").arg(stage));
         return false;
+    case AppListReply::Outcome::Read:
+        break;
     }
-
-    // QJsonObject keeps its keys in text order: "1", "10", "2".
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        if (!is_digits(it.key()) || !it.value().isObject())
-            continue;
-        const QJsonObject o = it.value().toObject();
-        const AppListEntry e = entry_of(o);
-        if (platformFilter && e.arch.compare(kPlatformTag, Qt::CaseInsensitive) != 0)
-            continue;
-        entries->append(e);
-        links->append(text_of(o, "download_link"));
-        urls->append(e.url);
-    }
+    *entries = reply_list.entries;
+    *links = reply_list.links;
+    *urls = reply_list.urls;
     return !entries->isEmpty();
 }
 

@@ -49,6 +49,64 @@ bool sync_file(const QString &path)
     return ok;
 }
 
+// The presentation rank of every packet of a stream with reordered pictures
+// (B-frames), in decoding order: a raw stream carries no presentation times,
+// so a decoding pass tells the order the pictures come out in. Empty when the
+// pass fails; the stream is then timed in decoding order.
+std::vector<int64_t> presentation_ranks(const QByteArray &path, int stream_index)
+{
+    std::vector<int64_t> ranks;
+    RemuxState s;
+    av_dict_set(&s.options, "protocol_whitelist", "file", 0);
+    if (avformat_open_input(&s.input, path.constData(), nullptr, &s.options) < 0
+        || avformat_find_stream_info(s.input, nullptr) < 0 || stream_index >= int(s.input->nb_streams))
+        return {};
+    const AVCodecParameters *parameters = s.input->streams[stream_index]->codecpar;
+    const AVCodec *decoder = avcodec_find_decoder(parameters->codec_id);
+    AVCodecContext *context = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+    s.packet = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    bool ok = context && frame && s.packet && avcodec_parameters_to_context(context, parameters) >= 0;
+    if (ok) {
+        context->skip_loop_filter = AVDISCARD_ALL;
+        context->thread_count = 0;
+        ok = avcodec_open2(context, decoder, nullptr) >= 0;
+    }
+    std::vector<int64_t> order; // decoding index of the n-th picture shown
+    int64_t decoded = 0;
+    auto drain = [&] {
+        while (avcodec_receive_frame(context, frame) >= 0) {
+            order.push_back(frame->pts);
+            av_frame_unref(frame);
+        }
+    };
+    while (ok && av_read_frame(s.input, s.packet) >= 0) {
+        if (s.packet->stream_index == stream_index) {
+            s.packet->pts = s.packet->dts = decoded++;
+            if (avcodec_send_packet(context, s.packet) < 0 && avcodec_send_packet(context, s.packet) < 0)
+                ok = false;
+            drain();
+        }
+        av_packet_unref(s.packet);
+    }
+    if (ok) {
+        avcodec_send_packet(context, nullptr);
+        drain();
+    }
+    av_frame_free(&frame);
+    avcodec_free_context(&context);
+    if (!ok || int64_t(order.size()) != decoded)
+        return {};
+    ranks.assign(size_t(decoded), -1);
+    for (size_t shown = 0; shown < order.size(); ++shown) {
+        const int64_t index = order[shown];
+        if (index < 0 || index >= decoded || ranks[size_t(index)] != -1)
+            return {};
+        ranks[size_t(index)] = int64_t(shown);
+    }
+    return ranks;
+}
+
 } // namespace
 
 WZStreamRemux::WZStreamRemux()
@@ -149,8 +207,24 @@ int WZStreamRemux::remux(QString &input, const QString &temporary_output, QStrin
         return -21;
     }
 
-    // Each output stream counts its own packets: the n-th packet of a stream is at n / fps.
+    // Each output stream counts its own packets: the n-th packet of a stream is
+    // decoded at n / fps, and shown at its presentation rank / fps, shifted so
+    // that no picture is shown before it is decoded.
     std::vector<int64_t> counters(s.output->nb_streams, 0);
+    std::vector<std::vector<int64_t>> ranks(s.output->nb_streams);
+    std::vector<int64_t> shifts(s.output->nb_streams, 0);
+    for (unsigned i = 0; i < s.input->nb_streams; ++i) {
+        const AVCodecParameters *in = s.input->streams[i]->codecpar;
+        if (stream_map[i] < 0 || in->codec_type != AVMEDIA_TYPE_VIDEO || in->video_delay <= 0)
+            continue;
+        std::vector<int64_t> &r = ranks[size_t(stream_map[i])];
+        r = presentation_ranks(in_path, int(i));
+        logLine(QStringLiteral("[INFO] WZStream Remux :: reordered pictures in stream %1 :: %2 packets ranked")
+                    .arg(i)
+                    .arg(r.size()));
+        for (size_t n = 0; n < r.size(); ++n)
+            shifts[size_t(stream_map[i])] = qMax<int64_t>(shifts[size_t(stream_map[i])], int64_t(n) - r[n]);
+    }
     int read = 0;
     bool write_failed = false;
     while (true) {
@@ -167,8 +241,11 @@ int WZStreamRemux::remux(QString &input, const QString &temporary_output, QStrin
         AVStream *out = s.output->streams[stream_map[index]];
         int64_t &n = counters[out->index];
         s.packet->stream_index = out->index;
-        s.packet->pts = s.packet->dts = av_rescale_q_rnd(n, packet_rate, out->time_base,
-                                                         AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+        const AVRounding rounding = AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX);
+        const std::vector<int64_t> &r = ranks[size_t(out->index)];
+        const int64_t shown = size_t(n) < r.size() ? r[size_t(n)] + shifts[size_t(out->index)] : n;
+        s.packet->dts = av_rescale_q_rnd(n, packet_rate, out->time_base, rounding);
+        s.packet->pts = av_rescale_q_rnd(r.empty() ? n : shown, packet_rate, out->time_base, rounding);
         s.packet->duration = av_rescale_q(1, packet_rate, out->time_base);
         s.packet->pos = -1;
         ret = av_interleaved_write_frame(s.output, s.packet);

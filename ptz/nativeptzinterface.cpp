@@ -1,5 +1,7 @@
 #include "nativeptzinterface.h"
 
+#include "axisptz.h"
+#include "hanwhaptz.h"
 #include "hikptz.h"
 #include "logger.h"
 #include "onvif.h"
@@ -46,9 +48,13 @@ NativePTZInterface *NativePTZInterface::make_driver(const QString &type, const Q
                                                     const QString &channel)
 {
     if (type == QLatin1String("hik"))
-        return new HikPtz(scheme, host, port, user, password, pantilt_speed, zoom_speed, channel, false, false);
+        return new HikPtz(scheme, host, port, user, password, pantilt_speed, zoom_speed, channel, true, false);
     if (type.toLower() == QLatin1String("onvif"))
         return new Onvif(scheme, host, port, user, password, pantilt_speed, zoom_speed, channel, true, false);
+    if (type == QLatin1String("axis"))
+        return new AxisPtz(scheme, host, port, user, password, pantilt_speed, zoom_speed, channel, true, false);
+    if (type == QLatin1String("hanwha"))
+        return new Hanwhaptz(scheme, host, port, user, password, pantilt_speed, zoom_speed, channel, true, false);
     return nullptr;
 }
 

@@ -272,33 +272,13 @@ void WZJoystick::ensure_web_ptz()
     if (web_ptz)
         return;
     web_ptz = new PtzCtrlWeb;
-    connect(web_ptz, SIGNAL(send_request_finished(int)), this, SLOT(ptz_request_finished(int)));
+    connect(web_ptz, &PtzCtrlWeb::send_request_finished, this, &WZJoystick::ptz_request_finished);
     connect(web_ptz, &PtzCtrlWeb::security_stop, this, &WZJoystick::wzptz_request_security_stop);
 }
 
-namespace {
-// The web PTZ client gains its joystick request with the PTZ core; until then
-// web moves go nowhere.
-template <typename T, typename = void>
-struct has_joystick_request : std::false_type
-{
-};
-template <typename T>
-struct has_joystick_request<T, std::void_t<decltype(std::declval<T &>().joystick(QString(), QString(), 0.0, 0.0,
-                                                                                  0.0))>> : std::true_type
-{
-};
-template <typename T>
-void send_web_joystick(T *web, const QString &url, double x, double y, double z)
-{
-    if constexpr (has_joystick_request<T>::value)
-        web->joystick(url, QString(), x, y, z);
-}
-} // namespace
-
 void WZJoystick::web_joystick(double x, double y, double z)
 {
-    send_web_joystick(web_ptz, event_url, x, y, z);
+    web_ptz->joystick(event_url, QString(), x, y, z);
 }
 
 void WZJoystick::ptz_request_finished(int request_code)
@@ -307,6 +287,16 @@ void WZJoystick::ptz_request_finished(int request_code)
     if (request_code == 2)
         QTimer::singleShot(500, this, &WZJoystick::onvif_request_security_stop);
     if (quit_requested) {
+        if (stop_queued) {
+            stop_queued = false;
+            return;
+        }
+        if (stop_pending) {
+            // The stop met the move still in flight: it goes now that the slot is free.
+            stop_pending = false;
+            send_quit_stop();
+            return;
+        }
         log_info(QStringLiteral("send quit request"));
         emit quit_done();
         return;
@@ -320,11 +310,20 @@ void WZJoystick::ptz_request_finished(int request_code)
 void WZJoystick::onvif_request_security_stop()
 {
     if (native_usable()) {
+        const bool in_flight = !ptz_ready;
         log_info(QStringLiteral("send security stop"));
         const int result = native_ptz->do_PTZ(QStringLiteral("STOP_PanTilt_ContinuousMove"), false, -1, -1,
                                               channel_number(), 0, 0, 0, -1, -1);
         if (result >= 0) {
+            // Queued behind a move in flight: the end to wait for is the stop's.
+            stop_queued = quit_requested && in_flight;
             ptz_ready = false;
+            return;
+        }
+        if (quit_requested && in_flight) {
+            // Refused behind a move in flight: ending now would drop the
+            // driver with the camera still moving. Sent again when it ends.
+            stop_pending = true;
             return;
         }
         ptz_ready = true;
@@ -363,11 +362,28 @@ void WZJoystick::stop()
         return;
     }
     if (moving && web_ptz) {
+        // A busy web PTZ refuses the zero vector: it is sent again once the
+        // request in flight has ended, before quit_done.
+        stop_pending = web_ptz->is_busy();
         ptz_ready = false;
         web_joystick(0, 0, 0);
         return;
     }
     emit quit_done();
+}
+
+void WZJoystick::send_quit_stop()
+{
+    if (native_ptz_enabled) {
+        onvif_request_security_stop();
+        return;
+    }
+    if (!web_ptz) {
+        emit quit_done();
+        return;
+    }
+    ptz_ready = false;
+    web_joystick(0, 0, 0);
 }
 
 void WZJoystick::get_direct_ptz_message(int status, QString command, QString fault, QString driver)

@@ -86,6 +86,7 @@ private:
     void send_ptz_move();
     void ensure_web_ptz();
     void web_joystick(double x, double y, double z);
+    void send_quit_stop();
     void release_poll_timer();
     void release_joystick_driver();
     void release_native_driver();
@@ -112,6 +113,10 @@ private:
     bool move_pending = false;
     QString channel;
     bool ptz_ready = true;
+    // stop() met a request in flight that refused the camera's stop.
+    bool stop_pending = false;
+    // stop() queued the camera's stop behind a request in flight.
+    bool stop_queued = false;
 
     JoystickViewSeam view_seam;
     PtzDriverFactory driver_factory;

@@ -83,6 +83,8 @@ void DownloadEncodeItem_Presentation::stop()
     WZDownload_encode_data *thread = m_thread;
     if (!thread)
         return;
+    thread->disconnect(this);
+    disconnect(this, nullptr, thread, nullptr);
     thread->set_stop();
     m_thread = nullptr;
     if (thread->isRunning())

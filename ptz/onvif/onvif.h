@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -30,6 +31,18 @@ public:
     int do_PTZ(QString type, bool zoomOnly, int width, int height, int channel, float x, float y, float z,
                int areaWidth, int areaHeight) override;
     int do_Preset(QString action, QString presetTokenOrName, QString profileToken) override;
+    bool setFocusMode(FocusMode mode) override;
+    bool focusOnePush() override;
+    // speed: a fraction 0..1 of the camera's continuous focus speed.
+    bool focusContinuous(FocusDirection direction, float speed) override;
+    bool focusStop() override;
+    // step: a fraction 0..1 (above 1 counts as 1) of 2 % of the focus range.
+    bool focusStep(FocusDirection direction, float step) override;
+    bool getFocusStatus() override;
+    // What discovery learned, without the password; empty when nothing is known.
+    QJsonObject exportProbeCache() override;
+    bool loadProbeCache(const QJsonObject &cache, QString *error) override;
+    bool checkProbeCacheHeader(const QJsonObject &cache, QString &error) const;
     bool supportsPtz() override;
     bool supportsImaging() override;
     bool supportsFocus() override;
@@ -81,9 +94,11 @@ protected:
     // Senders of the request catalogue; none waits for its reply.
     void get_onvif_action(const QString &serviceAddress, const QString &command);
     void requestProfiles();
-    void action(const QString &command, const QString &token);
+    // False when nothing was sent (the refusal has been reported).
+    bool action(const QString &command, const QString &token);
     void PTZ_preset_action(const QString &action, const QString &profileToken, const QString &presetTokenOrName);
-    void PTZ_action(const QString &command, const QString &profileToken, const QString &x, const QString &y,
+    // False when nothing was posted.
+    bool PTZ_action(const QString &command, const QString &profileToken, const QString &x, const QString &y,
                     const QString &z);
     void sendGetSystemDateAndTime();
     // Created, security header, envelope, log, job command, content type, post.
@@ -93,7 +108,8 @@ protected:
 
     void handle_response(int status, const QString &jobCommand, const QString &response);
     void parseFocusMoveOptions(const QString &reply);
-    void requestVideoSourcesIfNeeded();
+    // False when no GetVideoSources request was sent.
+    bool requestVideoSourcesIfNeeded();
     void parseAndStoreVideoSourceToken(const QString &reply);
     void flushPendingRequest();
 
@@ -103,15 +119,38 @@ protected:
                     float z, int areaWidth, int areaHeight);
     int sendPreset(const QString &action, const QString &presetTokenOrName, const QString &profileToken);
     bool sendFocus(const PendingRequest &entry, const PendingRequest::Dispatch &dispatch);
+    bool sendFocusSetMode(FocusMode mode);
+    bool sendFocusOnePush();
+    bool sendFocusContinuous(FocusDirection direction, float speed);
+    bool sendFocusStep(FocusDirection direction, float step);
+    bool sendFocusStop();
+    bool sendFocusGetStatus();
+    void sendFocusGetMoveOptions();
+    // The step's distance from the step fraction, the move options and the direction.
+    float focusStepDistance(FocusDirection direction, float step) const;
+    void applyCachedStateAsReady();
+
+    // A request value: printf %g, six significant digits.
+    static QString numberText(double value);
 
 private:
     void discoveryStep(const QString &cmd, const QString &response);
+    void nextDiscoveryRequest(int step, const QString &command, const QString &token);
     void dispatchByName(const QString &cmd, const QString &response);
     void handleServicesReply(const QString &cmd, const QString &response, bool inDiscovery);
     void handleProfilesReply(const QString &cmd, const QString &response, bool inDiscovery);
     void handlePresetsReply(const QString &cmd, const QString &response, bool inDiscovery);
-    void reportPresetList();
+    void answerPresetList(const QString &response);
+    int clickMove(int width, int height, int channel, float x, float y);
+    bool fullSpeedZoom(const QString &token, int direction);
+    // percent (-100..100) of the continuous range of axis 0 pan, 1 tilt, 2 zoom.
+    double continuousSpeed(int axis, double percent) const;
+    bool postImaging(const QString &tag, const QString &address, const OnvifRequest &request,
+                     const QString &jobCommand, bool userCommand);
+    bool refuseImaging(const QString &operation, const QString &command);
+    void focusStepAnswered();
     void becomeReady(const QString &command);
+    void readyFromCache();
     void failDiscovery();
     bool refuseAfterFailedDiscovery(const QString &what);
     QString faultText(const QString &response) const;
@@ -130,6 +169,7 @@ protected:
     bool profilesReady = false;
     bool ptzReady = false;
     bool stopPending = false;
+    int ptzPosted = 0; // moves and stops posted so far
     QElapsedTimer deviceTimeReceivedAt;
     int probeStep = 0;
     bool probing = false;
@@ -150,6 +190,7 @@ protected:
     float limitY = 1.0f;
     float limitZ = 1.0f;
     bool focusMoveOptionsRequested = false;
+    bool focusMoveOptionsAnswered = false;
     bool focusMoveOptionsKnown = false;
     float focusDistanceMin = 0.0f;
     float focusDistanceMax = 0.0f;

@@ -86,6 +86,10 @@ void Onvif::handle_response(int status, const QString &jobCommand, const QString
     logVerbose(QStringLiteral("[INFO] ONVIF :: handle_response :: status=%1 cmd=%2").arg(status).arg(cmd));
     logVerbose(response);
 
+    // A gesture taken with nothing sent: the owner has its code already.
+    if (status == 0 && response.isEmpty())
+        return;
+
     const bool isPtz = startsWithCi(cmd, "PTZ:");
     const bool discoveryReply = probeTagging && probing;
     QString text = response;
@@ -104,6 +108,17 @@ void Onvif::handle_response(int status, const QString &jobCommand, const QString
         }
         emit send_request_finished(-1);
     };
+
+    // The move options count as known once an answer was read; a failed
+    // transfer has them asked again at the next step.
+    if (cmd == QLatin1String("Focus:GetMoveOptions")) {
+        if (status < 0)
+            focusMoveOptionsRequested = false;
+        else
+            focusMoveOptionsAnswered = true;
+    } else if (startsWithCi(cmd, "Focus:Step:")) {
+        focusStepAnswered();
+    }
 
     if (status < 0) {
         if (text.isEmpty()) {
@@ -202,6 +217,14 @@ void Onvif::handle_response(int status, const QString &jobCommand, const QString
     dispatchByName(cmd, text);
 }
 
+// The camera's clock is known: a loaded probe cache gives the rest.
+void Onvif::readyFromCache()
+{
+    applyCachedStateAsReady();
+    emit status_message(1, QStringLiteral("Init"), capabilities(), driver_name);
+    flushPendingRequest();
+}
+
 void Onvif::discoveryStep(const QString &cmd, const QString &response)
 {
     auto recordProfile = [this]() {
@@ -223,6 +246,10 @@ void Onvif::discoveryStep(const QString &cmd, const QString &response)
         log(QStringLiteral("[INFO] ONVIF :: datetime :: ") + time);
         deviceUtcTime = time;
         deviceTimeReceivedAt.start();
+        if (cacheLoaded) {
+            readyFromCache();
+            return;
+        }
         probeStep = 2;
         get_onvif_action(QStringLiteral("device_service"), QStringLiteral("GetServices"));
         return;
@@ -242,11 +269,9 @@ void Onvif::discoveryStep(const QString &cmd, const QString &response)
         if (!hasVideoSourceToken())
             log(QStringLiteral("[WARN] ONVIF :: unable to resolve VideoSourceToken after GetVideoSources"));
         if (!firstNodeToken().isEmpty()) {
-            probeStep = 5;
-            action(QStringLiteral("GetNodes"), firstNodeToken());
+            nextDiscoveryRequest(5, QStringLiteral("GetNodes"), firstNodeToken());
         } else if (!recordProfile().isEmpty()) {
-            probeStep = 6;
-            action(QStringLiteral("GetPresets"), recordProfile());
+            nextDiscoveryRequest(6, QStringLiteral("GetPresets"), recordProfile());
         } else {
             log(QStringLiteral("[ERROR] ONVIF :: VideoSources step: no profiles available after GetProfiles"));
             failDiscovery();
@@ -260,8 +285,7 @@ void Onvif::discoveryStep(const QString &cmd, const QString &response)
             return;
         ptzConfig = parser->getNodes(response);
         if (!recordProfile().isEmpty()) {
-            probeStep = 6;
-            action(QStringLiteral("GetPresets"), recordProfile());
+            nextDiscoveryRequest(6, QStringLiteral("GetPresets"), recordProfile());
         } else {
             const QString ft = faultText(response);
             log(QStringLiteral("[ERROR] ONVIF :: GetNodes error :: ") + ft);
@@ -288,6 +312,18 @@ void Onvif::discoveryStep(const QString &cmd, const QString &response)
         return;
     default:
         return;
+    }
+}
+
+// The next request of the chain; one that cannot be sent (its service is not
+// advertised, its address is unusable) ends discovery, whose refusal the
+// sender has reported, instead of leaving it waiting for a reply.
+void Onvif::nextDiscoveryRequest(int step, const QString &command, const QString &token)
+{
+    probeStep = step;
+    if (!action(command, token)) {
+        log(QStringLiteral("[ERROR] ONVIF :: discovery stopped: ") + command + QStringLiteral(" not sent"));
+        failDiscovery();
     }
 }
 
@@ -360,9 +396,10 @@ void Onvif::handleProfilesReply(const QString &cmd, const QString &response, boo
     profilesReady = true;
 
     if (inDiscovery && !hasVideoSourceToken()) {
-        if (hasMedia1Service()) {
+        // A Media1 address that cannot be used sends nothing: discovery goes on
+        // without the video source rather than waiting for a reply.
+        if (hasMedia1Service() && requestVideoSourcesIfNeeded()) {
             probeStep = 4;
-            requestVideoSourcesIfNeeded();
             return;
         }
         logVerbose(QStringLiteral("[WARN] ONVIF :: no VideoSourceToken resolved and no Media1 service available"));
@@ -371,8 +408,9 @@ void Onvif::handleProfilesReply(const QString &cmd, const QString &response, boo
     const QString node = firstNodeToken();
     if (!node.isEmpty()) {
         if (inDiscovery)
-            probeStep = 5;
-        action(QStringLiteral("GetNodes"), node);
+            nextDiscoveryRequest(5, QStringLiteral("GetNodes"), node);
+        else
+            action(QStringLiteral("GetNodes"), node);
         return;
     }
     if (mediaFlavor != 2) {
@@ -402,22 +440,24 @@ void Onvif::handleProfilesReply(const QString &cmd, const QString &response, boo
     log(QStringLiteral("[WARN] ONVIF :: no node token in Media2 GetProfiles -> skipping GetNodes and continuing "
                        "with presets/status"));
     if (inDiscovery)
-        probeStep = 6;
-    action(QStringLiteral("GetPresets"), profiles.first());
+        nextDiscoveryRequest(6, QStringLiteral("GetPresets"), profiles.first());
+    else
+        action(QStringLiteral("GetPresets"), profiles.first());
 }
 
 void Onvif::handlePresetsReply(const QString &cmd, const QString &response, bool inDiscovery)
 {
-    ptzConfig = parser->getPresets(response);
-    const QStringList profiles = ptzConfig->profileTokens();
-    if (listPresetsRequested && (!inDiscovery || !profiles.isEmpty())) {
-        reportPresetList();
+    if (listPresetsRequested && !inDiscovery) {
+        answerPresetList(response);
         return;
     }
+    ptzConfig = parser->getPresets(response);
+    const QStringList profiles = ptzConfig->profileTokens();
     if (!profiles.isEmpty()) {
         if (inDiscovery)
-            probeStep = 7;
-        action(QStringLiteral("GetStatus"), profiles.first());
+            nextDiscoveryRequest(7, QStringLiteral("GetStatus"), profiles.first());
+        else
+            action(QStringLiteral("GetStatus"), profiles.first());
         return;
     }
     const QString ft = faultText(response);
@@ -427,16 +467,32 @@ void Onvif::handlePresetsReply(const QString &cmd, const QString &response, bool
     emit status_message(0, cmd, inDiscovery ? orNotSupported(ft) : QStringLiteral("not supported"), driver_name);
 }
 
-void Onvif::reportPresetList()
+// The answer to a ListPresets: the camera's presets as they are now (a preset
+// removed on the camera is gone from the list); a fault is no list.
+void Onvif::answerPresetList(const QString &response)
 {
-    QList<NativePTZInterface::PresetInfo> list;
-    for (const Onvif_preset_token *preset : ptzConfig->presets())
-        list.append({preset->token(), preset->name(), QString()});
-    const QStringList profiles = ptzConfig->profileTokens();
-    const QString tag = !presetListTag.isEmpty() ? presetListTag : profiles.value(0);
+    const QString tag = presetListTag;
     listPresetsRequested = false;
     presetListTag.clear();
-    emit presetsListed(list, tag);
+    const SoapFault fault = parseSoapFault(response);
+    if (fault.isFault) {
+        const QString ft = formatFault(fault);
+        log(QStringLiteral("[ERROR] ONVIF :: ListPresets fault :: ") + ft);
+        emit status_message(-1, QStringLiteral("ListPresets"), ft, driver_name);
+        return;
+    }
+    parser->ptzRecord()->clearPresets();
+    // A driver working from a probe cache keeps no node record of its own.
+    Onvif_ptz *record = parser->getPresets(response);
+    if (ptzConfig)
+        ptzConfig = record;
+    QList<NativePTZInterface::PresetInfo> list;
+    for (const Onvif_preset_token *preset : record->presets())
+        list.append({preset->token(), preset->name(), QString()});
+    QString profile = tag;
+    if (profile.isEmpty())
+        profile = !record->profileTokens().isEmpty() ? record->profileTokens().first() : cachedProfileToken;
+    emit presetsListed(list, profile);
 }
 
 void Onvif::dispatchByName(const QString &cmd, const QString &response)
@@ -452,6 +508,10 @@ void Onvif::dispatchByName(const QString &cmd, const QString &response)
         log(QStringLiteral("[INFO] ONVIF :: datetime :: ") + time);
         deviceUtcTime = time;
         deviceTimeReceivedAt.start();
+        if (cacheLoaded && !initialized) {
+            readyFromCache();
+            return;
+        }
         get_onvif_action(QStringLiteral("device_service"), QStringLiteral("GetServices"));
         return;
     }
@@ -507,20 +567,24 @@ void Onvif::dispatchByName(const QString &cmd, const QString &response)
         return;
     }
 
+    if (startsWithCi(cmd, "Focus:")) {
+        // A camera without imaging answers with a "not found" page.
+        if (response.contains(QLatin1String("404 Not Found"), Qt::CaseInsensitive)) {
+            log(QStringLiteral("[ERROR] ONVIF :: Focus HTTP 404 error :: ") + cmd);
+            log(QStringLiteral("[ERROR] ONVIF :: raw response :: ") + response);
+            if (cmd != QLatin1String("Focus:GetMoveOptions"))
+                emit status_message(-1, cmd, QStringLiteral("HTTP error (404 / not ONVIF imaging)"), driver_name);
+            return;
+        }
+    }
     QString label;
     if (startsWithCi(cmd, "Focus:Continuous:"))
         label = QStringLiteral("Focus Continuous");
     else if (startsWithCi(cmd, "Focus:Step:"))
         label = QStringLiteral("Focus Step");
-    else if (startsWithCi(cmd, "Focus:SetMode:")) {
+    else if (startsWithCi(cmd, "Focus:SetMode:"))
         label = QStringLiteral("Focus SetMode");
-        if (response.contains(QLatin1String("404 Not Found"), Qt::CaseInsensitive)) {
-            log(QStringLiteral("[ERROR] ONVIF :: Focus SetMode HTTP 404 error :: ") + cmd);
-            log(QStringLiteral("[ERROR] ONVIF :: raw response :: ") + response);
-            emit status_message(-1, cmd, QStringLiteral("HTTP error (404 / not ONVIF imaging)"), driver_name);
-            return;
-        }
-    } else if (cmd == QLatin1String("Focus:Stop"))
+    else if (cmd == QLatin1String("Focus:Stop"))
         label = QStringLiteral("Focus Stop");
     else if (cmd == QLatin1String("Focus:GetMoveOptions")) {
         parseFocusMoveOptions(response);

@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
-// The pieces of an ONVIF SOAP 1.2 request: the envelope, the WS-Security
+// What an ONVIF SOAP 1.2 request is made of: the envelope, the WS-Security
 // UsernameToken with its password digest, the Created time stamp on the
 // camera's clock and the content type naming the action.
 class OnvifSoap

@@ -2,6 +2,7 @@
 // played into SDL's disk driver so that the queued samples can be read back.
 #include "../support/logcapture.h"
 #include "audiostream.h"
+#include "curltls.h"
 #include "audiotestsupport.h"
 #include "ff_audio_decoder_sdl_player.h"
 #include "korvanesim.h"
@@ -27,7 +28,10 @@ private slots:
     void resampledToStereo48k();
     void stallEndsQuietly();
     void secondStopDoesNothing();
+    void httpsVerified_data();
+    void httpsVerified();
     void stopBeforeDecoderRuns();
+    void liveQueueIsBounded();
 
 private:
     AudioStream *stream(const QString &uri);
@@ -48,6 +52,8 @@ void TestAudioStream::initTestCase()
     QVERIFY2(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0, SDL_GetError());
     m_audio = std::make_unique<SimAudio>(m_sim);
     QVERIFY2(m_sim.start(), qPrintable(m_sim.errorString()));
+    // The recorder's authority stands in for the embedded one.
+    CurlTls::set_authority_file(m_sim.pki()->certificatePath(TestPki::Kind::Ca));
     QString error;
     QVERIFY2(!SimAudio::toneFrames(16000, 1, 1000, &error).isEmpty(), qPrintable(error));
 }
@@ -188,6 +194,36 @@ void TestAudioStream::secondStopDoesNothing()
     QTRY_COMPARE(rec.steps().count(QStringLiteral("Audio stream closing.")), 2);
 }
 
+void TestAudioStream::httpsVerified_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("plays");
+    QTest::newRow("issued for 127.0.0.1") << int(TestPki::Kind::IpServer) << true;
+    QTest::newRow("another host name") << int(TestPki::Kind::NamedServer) << false;
+    QTest::newRow("look-alike authority") << int(TestPki::Kind::LookAlike) << false;
+    QTest::newRow("expired") << int(TestPki::Kind::Expired) << false;
+}
+
+void TestAudioStream::httpsVerified()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, plays);
+    QVERIFY(m_sim.setCertificate(TestPki::Kind(kind)));
+    StateRecorder rec;
+    std::unique_ptr<AudioStream> s(new AudioStream(QStringLiteral("https"), QStringLiteral("127.0.0.1"),
+                                                   SimAudio::livePath() + "?frames=30",
+                                                   QString::number(m_sim.httpsPort()), QStringLiteral("aac"), false));
+    connect(s.get(), &AudioStream::send_mesg, &rec, &StateRecorder::take);
+    QSignalSpy finished(s.get(), &QThread::finished);
+    s->begin_stream();
+    QVERIFY(finished.wait(20000));
+    m_sim.setCertificate(TestPki::Kind::IpServer);
+    const QStringList expected = plays ? QStringList{"Audio starting...", "no audio.", "Audio stream closing."}
+                                       : QStringList{"Audio starting...", "Audio stream error : Could not open stream.",
+                                                     "no audio.", "Audio stream closing."};
+    QTRY_COMPARE(rec.steps(), expected);
+}
+
 void TestAudioStream::stopBeforeDecoderRuns()
 {
     // A stop right after the start holds, however early it comes.
@@ -198,6 +234,21 @@ void TestAudioStream::stopBeforeDecoderRuns()
         s->stop_stream();
         QVERIFY(finished.wait(5000));
     }
+}
+
+void TestAudioStream::liveQueueIsBounded()
+{
+    // 96 s of sound as fast as the connection takes it: live playback keeps near
+    // real time and lets the excess go instead of queueing it.
+    LogCapture log;
+    std::unique_ptr<AudioStream> s(stream(SimAudio::livePath() + "?paced=0&frames=1500"));
+    QSignalSpy finished(s.get(), &QThread::finished);
+    QElapsedTimer clock;
+    clock.start();
+    s->begin_stream();
+    QVERIFY(finished.wait(30000));
+    QVERIFY(log.has(QStringLiteral("[WARN] Audio Streamdecoder :: decode and play data :: queue full, audio dropped")));
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestAudioStream)

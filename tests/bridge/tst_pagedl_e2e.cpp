@@ -2,6 +2,7 @@
 // windows of its session, under Xvfb against the simulated recorder; the
 // export dialog is answered through its prompter and the download manager's
 // entry points land in a sink.
+#include "../support/logcapture.h"
 #include "browserapplication.h"
 #include "downloadmanager.h"
 #include "http_singleton.h"
@@ -34,6 +35,8 @@ private slots:
     void browsersList();
     void redirections();
     void sessionWindows();
+    void setUrlRefusals_data();
+    void setUrlRefusals();
     void cleanupTestCase();
 
 private:
@@ -50,6 +53,10 @@ private:
     QStringList m_opened;
     MainWindow *m_window = nullptr;
     WebView *m_view = nullptr;
+    // The second window of sessionWindows, its tab of this session and of another.
+    MainWindow *m_other = nullptr;
+    WebView *m_linked = nullptr;
+    WebView *m_foreign = nullptr;
     const QString m_session = QStringLiteral("p9d2k7m4x1v8b3n6q0w5e2r7t4");
 };
 
@@ -221,6 +228,60 @@ void TestPageDownloadsEndToEnd::sessionWindows()
     QTest::qWait(300);
     QCOMPARE(foreign->url(), before);
     QCOMPARE(tabs->currentIndex(), linkedTab);
+    m_other = other;
+    m_linked = linked;
+    m_foreign = foreign;
+}
+
+void TestPageDownloadsEndToEnd::setUrlRefusals_data()
+{
+    QTest::addColumn<QString>("window"); // "theirs", "mine" or a number
+    QTest::addColumn<QString>("tab");    // "linked", "foreign", "past" or a number
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("line");
+    const QString s = QStringLiteral("p9d2k7m4x1v8b3n6q0w5e2r7t4");
+    QTest::newRow("window -2") << "-2" << "linked" << s << "/main.php" << "window id > to list size";
+    QTest::newRow("window past the list") << "2" << "linked" << s << "/main.php" << "window id > to list size";
+    QTest::newRow("tab past the last") << "theirs" << "past" << s << "/main.php" << "webview is null";
+    QTest::newRow("another session's tab") << "theirs" << "foreign" << s << "/main.php" << "session is not the same";
+    QTest::newRow("another session's id") << "theirs" << "linked" << "zz9y8x7w6v5u4t3s2r1q0p9o8n" << "/main.php"
+                                          << "session is not the same";
+    QTest::newRow("no url") << "theirs" << "linked" << s << "" << "url parameters is null";
+    QTest::newRow("file url") << "theirs" << "linked" << s << "file:///etc/hosts" << "url refused";
+}
+
+void TestPageDownloadsEndToEnd::setUrlRefusals()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, tab);
+    QFETCH(QString, session);
+    QFETCH(QString, url);
+    QFETCH(QString, line);
+    QVERIFY(m_other && m_linked && m_foreign);
+    const QList<MainWindow *> windows = BrowserApplication::instance()->getWindows();
+    QCOMPARE(windows.size(), 2);
+    const int w = window == QLatin1String("theirs") ? int(windows.indexOf(m_other)) : window.toInt();
+    TabWidget *tabs = m_other->get_tab_widget();
+    const int t = tab == QLatin1String("linked")    ? tabs->indexOf(m_linked)
+                  : tab == QLatin1String("foreign") ? tabs->indexOf(m_foreign)
+                                                    : tabs->count();
+    if (url.startsWith(QLatin1Char('/')))
+        url = server() + url;
+    const QUrl linkedBefore = m_linked->url();
+    const QUrl foreignBefore = m_foreign->url();
+    const int current = tabs->currentIndex();
+    LogCapture log;
+    run(QStringLiteral("wzBridge.mesg({mesg_type: 'set_url_to_window', url: '%1', session_id: '%2', "
+                       "window_id: %3, tab_id: %4})")
+            .arg(url, session)
+            .arg(w)
+            .arg(t));
+    const QString expected = QStringLiteral("[WARN] JSInterface :: MESG value (jsonobject) :: set_url_to_window :: ") + line;
+    QTRY_VERIFY_WITH_TIMEOUT(log.texts().contains(expected), 5000);
+    QCOMPARE(m_linked->url(), linkedBefore);
+    QCOMPARE(m_foreign->url(), foreignBefore);
+    QCOMPARE(tabs->currentIndex(), current);
 }
 
 int main(int argc, char **argv)

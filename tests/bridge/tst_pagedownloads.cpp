@@ -223,7 +223,7 @@ void TestPageDownloads::rawVideo()
     const QString target = folder.isEmpty() ? dir() : dir() + QLatin1Char('/') + folder;
     QCOMPARE(m_shell->calls.first().first, QStringLiteral("download_archive"));
     QCOMPARE(joined(m_shell->calls.first().second),
-             QStringList({kBase, expected, target, "false", "", "false", "{}"}).join(QLatin1Char('|')));
+             QStringList({kBase, expected, target, "false", "", "false", "{}", "{}"}).join(QLatin1Char('|')));
     QVERIFY(QFileInfo(target).isDir());
     QVERIFY(log.texts().contains(QStringLiteral("[INFO] JSInterface :: rawvideo download :: download_archive")));
 }
@@ -232,11 +232,13 @@ void TestPageDownloads::rawVideoPackages_data()
 {
     QTest::addColumn<bool>("add");
     QTest::addColumn<QString>("map");
+    QTest::addColumn<QString>("digests");
     QTest::addColumn<QStringList>("lines");
     const QString token = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
     QTest::newRow("asked for") << true
                                << R"({"player.zip":"https://127.0.0.1:8443/dl/player2.zip?token=)" + token
                                       + R"(","Player.dmg":"https://apps.example.net/Player.dmg"})"
+                               << R"({"player.zip":"dd44","Player.dmg":"cc33"})"
                                << QStringList{
                                       QStringLiteral("DL: https://127.0.0.1:8443/dl/player.zip?token=01234567")
                                           + QChar(0x2026) + " name= player.zip arch= linux/64 os=  sha256= aa11",
@@ -244,13 +246,14 @@ void TestPageDownloads::rawVideoPackages_data()
                                       "mac sha256= cc33",
                                       QStringLiteral("DL: https://127.0.0.1:8443/dl/player2.zip?token=01234567")
                                           + QChar(0x2026) + " name= player.zip arch= linux/64 os=  sha256= dd44"};
-    QTest::newRow("not asked for") << false << "{}" << QStringList();
+    QTest::newRow("not asked for") << false << "{}" << "{}" << QStringList();
 }
 
 void TestPageDownloads::rawVideoPackages()
 {
     QFETCH(bool, add);
     QFETCH(QString, map);
+    QFETCH(QString, digests);
     QFETCH(QStringList, lines);
     const QString token = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
     m_answer.add_packages = add;
@@ -266,6 +269,8 @@ void TestPageDownloads::rawVideoPackages()
     const QVariantList args = m_shell->calls.first().second;
     QCOMPARE(args.at(5).toBool(), add);
     QCOMPARE(QJsonDocument::fromVariant(args.at(6)).object(), QJsonDocument::fromJson(map.toUtf8()).object());
+    // Each package keeps the digest of the entry that won, for the download to check.
+    QCOMPARE(QJsonDocument::fromVariant(args.at(7)).object(), QJsonDocument::fromJson(digests.toUtf8()).object());
     QCOMPARE(log.texts().filter(QRegularExpression(QStringLiteral("^DL: "))), lines);
     QVERIFY(!log.text().contains(token));
 }
@@ -315,7 +320,7 @@ void TestPageDownloads::archive()
     QCOMPARE(m_shell->calls.size(), 1);
     const QString target = dir() + QStringLiteral("/A12");
     QCOMPARE(joined(m_shell->calls.first().second),
-             QStringList({kBase, expected, target, "false", "", "true", "{}"}).join(QLatin1Char('|')));
+             QStringList({kBase, expected, target, "false", "", "true", "{}", "{}"}).join(QLatin1Char('|')));
     QVERIFY(QFileInfo(target).isDir());
     QVERIFY(log.texts().contains(QStringLiteral("[INFO] JSInterface :: wzarchive download :: dirPath + ") + target));
 }
@@ -574,7 +579,7 @@ void TestPageDownloads::realDialog()
     }
     QCOMPARE(m_shell->calls.size(), 1);
     QCOMPARE(joined(m_shell->calls.first().second),
-             QStringList({kBase, url, dir() + "/A7", "false", "", "false", "{}"}).join(QLatin1Char('|')));
+             QStringList({kBase, url, dir() + "/A7", "false", "", "false", "{}", "{}"}).join(QLatin1Char('|')));
 }
 
 void TestPageDownloads::packageList_data()

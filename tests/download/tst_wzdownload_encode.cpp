@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -294,6 +296,23 @@ private slots:
         QVERIFY(tmp.entryList({"tmp-*"}, QDir::Files).isEmpty());
     }
 
+    // No length given: the frame rate comes from the frames' own times.
+    void remuxWithoutLength()
+    {
+        const QString path = m_tmp.filePath("nolength.mp4");
+        std::unique_ptr<WZDownload_encode_data> exporter(new WZDownload_encode_data(
+            "http", "127.0.0.1", QString::number(m_sim.httpPort()), "k", "20240305143010", path, "raw", "0", "c", 1,
+            2, 0, 0));
+        const Outcome outcome = run_export(*exporter);
+        QCOMPARE(outcome.errors, QList<int>{});
+        QCOMPARE(outcome.frames, 21); // 14:30:08.0 to 14:30:10.0
+        QProcess ffprobe;
+        ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=avg_frame_rate",
+                                  "-of", "csv=p=0", path});
+        ffprobe.waitForFinished(30000);
+        QCOMPARE(QString::fromLatin1(ffprobe.readAllStandardOutput()).trimmed(), QStringLiteral("10/1"));
+    }
+
     void errorTexts_data()
     {
         QTest::addColumn<int>("code");
@@ -346,28 +365,34 @@ private slots:
         QCOMPARE(export_error::error_text(code), text);
     }
 
+    // Shown for real (offscreen) and closed by its one button.
     void errorBox()
     {
         export_error errors(nullptr);
         QString title, text;
         QWidget *parent = reinterpret_cast<QWidget *>(1);
-        QList<QAbstractButton *> buttons;
-        export_error::set_box_hook([&](QWidget *widget) {
-            auto *box = qobject_cast<QMessageBox *>(widget);
-            QVERIFY(box);
+        int buttons = 0;
+        bool information = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            poll.stop();
             title = box->windowTitle();
             text = box->text();
             parent = box->parentWidget();
-            buttons = box->buttons();
-            QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
-            QCOMPARE(box->icon(), QMessageBox::Information);
+            buttons = int(box->buttons().size());
+            information = box->icon() == QMessageBox::Information;
+            box->button(QMessageBox::Ok)->click();
         });
-        errors.error_parse(-34);
-        export_error::set_box_hook({});
+        poll.start(20);
+        errors.error_parse(-34); // returns once the box is closed
         QCOMPARE(title, QStringLiteral("Erreur de paramétrage"));
         QCOMPARE(text, QStringLiteral("Arrêt de l'utilisateur."));
         QCOMPARE(parent, nullptr);
-        QCOMPARE(buttons.size(), 1);
+        QCOMPARE(buttons, 1);
+        QVERIFY(information);
     }
 };
 

@@ -469,10 +469,14 @@ void TestWZStreamParser::back_pressure_data()
     QTest::addColumn<QString>("stream");
     QTest::addColumn<int>("queue");  // what the queue holds once the reader is held back
     QTest::addColumn<bool>("waits");
-    // Limit 4: a part waits while the queue holds more; key frames do not wait,
-    // up to a ceiling of twice the limit (at least 6).
-    QTest::newRow("key frames only: the ceiling") << "codec=jpeg" << 8 << false;
-    QTest::newRow("one key frame in 25: waits, then drops") << "codec=h264&gop=25" << 5 << true;
+    QTest::addColumn<bool>("exportMode");
+    // Limit 4, buffering: a part waits while the queue holds more; key frames
+    // do not wait, up to a ceiling of twice the limit (at least 6).
+    QTest::newRow("key frames only: the ceiling") << "codec=jpeg" << 8 << false << false;
+    QTest::newRow("one key frame in 25: waits, then drops") << "codec=h264&gop=25" << 5 << true << false;
+    // Export: every part waits once the queue holds the limit, key frames too.
+    QTest::newRow("export, key frames only") << "codec=jpeg" << 4 << true << true;
+    QTest::newRow("export, one key frame in 25") << "codec=h264&gop=25" << 4 << true << true;
 }
 
 // A queue that nobody empties holds the reader back, and stays bounded.
@@ -481,6 +485,7 @@ void TestWZStreamParser::back_pressure()
     QFETCH(QString, stream);
     QFETCH(int, queue);
     QFETCH(bool, waits);
+    QFETCH(bool, exportMode);
     std::deque<Frame *> frames;
     QMutex mutex;
     WZStreamParser reader("http", "127.0.0.1", QString::number(m_sim->httpPort()), "-1",
@@ -492,7 +497,10 @@ void TestWZStreamParser::back_pressure()
             delete f;
         frames.clear();
     });
-    reader.set_export_mode(true);
+    if (exportMode)
+        reader.set_export_mode(true);
+    else
+        reader.set_buffering_mode(true);
     reader.set_max_list_size(4);
     reader.set_frame_queue(&frames, &mutex);
     reader.start();

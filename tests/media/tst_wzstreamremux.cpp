@@ -3,6 +3,7 @@
 #include "wzstreamremux.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,6 +77,8 @@ private slots:
     void failuresKeepInput();
     void refusedProtocols();
     void readErrorBeforeTheEnd();
+    void reorderedPicturesKeepTheirOrder();
+    void folderBlanksKept();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -268,6 +271,57 @@ void TestWZStreamRemux::readErrorBeforeTheEnd()
     QVERIFY(!QFileInfo::exists(final_name));
     const Probe p = probe(path("tmp.mp4"));
     QVERIFY2(p.frames > 0 && p.frames < 50, qPrintable(QString::number(p.frames)));
+}
+
+
+
+
+// Raw H.264 with B-frames: every picture keeps its presentation time, and the
+// pictures come out of the decoder in time order.
+void TestWZStreamRemux::reorderedPicturesKeepTheirOrder()
+{
+    QVERIFY(make(path("bframes.h264"), "testsrc=size=160x120:rate=25",
+                 {"-frames:v", "50", "-c:v", "libx264", "-bf", "3", "-g", "25"}));
+    QString input = path("bframes.h264");
+    QString final_name = path("bframes.mp4");
+    WZStreamRemux remux;
+    QCOMPARE(remux.remux(input, path("bframes_tmp.mp4"), final_name, 25), 0);
+
+    QByteArray out;
+    QVERIFY(run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts,dts", "-of",
+                            "csv=p=0", final_name},
+                &out));
+    const QStringList packets = QString::fromLatin1(out).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(packets.size(), 50);
+    int reordered = 0;
+    for (const QString &line : packets) {
+        const QStringList v = line.split(',');
+        QCOMPARE(v.size(), 2);
+        QVERIFY2(v[0].toLongLong() >= v[1].toLongLong(), qPrintable(line)); // shown after decoded
+        reordered += v[0] != v[1];
+    }
+    QVERIFY(reordered > 0);
+    QVERIFY(run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts", "-of", "csv=p=0",
+                            final_name},
+                &out));
+    const QStringList frames = QString::fromLatin1(out).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(frames.size(), 50);
+    for (int i = 1; i < frames.size(); ++i)
+        QVERIFY2(frames[i].toLongLong() > frames[i - 1].toLongLong(), qPrintable(frames.join(' ')));
+    QByteArray errors;
+    QVERIFY(run("ffmpeg", {"-v", "error", "-xerror", "-i", final_name, "-f", "null", "-"}, &errors));
+}
+
+// Only the file name's blanks become "_": the folder is written as it is.
+void TestWZStreamRemux::folderBlanksKept()
+{
+    QVERIFY(QDir().mkpath(path("my folder")));
+    QString input = path("tmp.raw");
+    QString final_name = path("my folder/an export.mp4");
+    WZStreamRemux remux;
+    QCOMPARE(remux.remux(input, path("tmp.mp4"), final_name, 25), 0);
+    QCOMPARE(final_name, path("my folder/an_export.mp4"));
+    QCOMPARE(probe(final_name).frames, 50);
 }
 
 QTEST_APPLESS_MAIN(TestWZStreamRemux)

@@ -6,6 +6,10 @@
 #include "simcamera.h"
 #include "simcamera_onvif.h"
 
+#include "onvifsoap.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -23,7 +27,8 @@ class TestOnvifDiscovery : public QObject
 
 private:
     enum Scenario { Media1, Media2Ptz, Media2NoPtz, BothMedia, ServicesUnsupported, OtherHost, NoVideoSource,
-                    HtmlPage, EmptyBody, LateAnswer, ClockOffset, OtherPrefixes, DefaultPrefixes, WrongPassword };
+                    HtmlPage, EmptyBody, LateAnswer, ClockOffset, OtherPrefixes, DefaultPrefixes, WrongPassword,
+                    NodeWithoutPtzService };
 
     struct Camera
     {
@@ -47,6 +52,7 @@ private:
         case BothMedia: s.media2 = true; break;
         case ServicesUnsupported: s.servicesSupported = false; break;
         case NoVideoSource: s.videoSourceInProfiles = false; break;
+        case NodeWithoutPtzService: s.advertisePtz = false; break;
         case HtmlPage: s.htmlFor = QStringLiteral("GetServices"); break;
         case EmptyBody: s.emptyFor = QStringLiteral("GetProfiles"); break;
         case ClockOffset: s.clockOffsetSecs = -3600; s.createdToleranceSecs = 30; break;
@@ -101,6 +107,10 @@ private slots:
                                                 << QStringList{clock, "GetServices ok", "GetProfiles ok"} + ptzTail;
         QTest::newRow("no video source token") << int(NoVideoSource) << 8 << QStringList{init}
             << QStringList{clock, "GetServices ok", "GetProfiles ok", "GetVideoSources ok"} + ptzTail;
+        QTest::newRow("PTZ node but no PTZ service")
+            << int(NodeWithoutPtzService) << 9
+            << QStringList{"-2|GetNodes|Required ONVIF service not advertised by device|ONVIF"}
+            << QStringList{clock, "GetServices ok", "GetProfiles ok"};
         QTest::newRow("HTML page") << int(HtmlPage) << 9
                                    << QStringList{"-2|GetServices|HTTP/HTML error (not ONVIF SOAP)|ONVIF"}
                                    << QStringList{clock, "GetServices html"};
@@ -222,6 +232,111 @@ private slots:
             }
         }
         QCOMPARE(checked, 2 * 5);
+    }
+
+    // Without probe tagging every reply goes by its name: the same chain ends
+    // with the status reply making the driver ready.
+    void untaggedDiscovery()
+    {
+        Camera camera = makeCamera(Media1);
+        QVERIFY(camera.sim->start());
+        Onvif driver(QStringLiteral("http"), camera.sim->host(), QString::number(camera.sim->port()),
+                     QStringLiteral("admin"), QStringLiteral("secret"), QString(), QString(), QStringLiteral("1"), false,
+                     false);
+        QSignalSpy spy(&driver, &NativePTZInterface::status_message);
+        QCOMPARE(driver.tagProbe(QStringLiteral("GetServices")), QStringLiteral("GetServices"));
+        QTRY_VERIFY_WITH_TIMEOUT(driver.isReady(), 10000);
+        QTest::qWait(100);
+        QCOMPARE(messages(spy), QStringList{"1|GetStatus|clic, joystick|ONVIF"});
+        QCOMPARE(camera.onvif->log(), (QStringList{"GetSystemDateAndTime open", "GetServices ok", "GetProfiles ok",
+                                                   "GetNode ok", "GetPresets ok", "GetStatus ok"}));
+    }
+
+    // A move whose transport failed is a failure for the owner, never 1 or 2,
+    // even after a zero-speed move.
+    void moveTransportFailure()
+    {
+        Camera camera = makeCamera(Media1);
+        QVERIFY(camera.sim->start());
+        std::unique_ptr<NativePTZInterface> driver(NativePTZInterface::make_driver(
+            QStringLiteral("onvif"), QStringLiteral("http"), camera.sim->host(), QString::number(camera.sim->port()),
+            QStringLiteral("admin"), QStringLiteral("secret"), QString(), QString(), QStringLiteral("1")));
+        auto *onvif = qobject_cast<Onvif *>(driver.get());
+        QTRY_VERIFY_WITH_TIMEOUT(onvif->isReady(), 10000);
+        onvif->setWorkerTimeouts(1000, 1000);
+        camera.sim->sim().setFault(QStringLiteral("/onvif/ptz_service"), SimFault::stall().once());
+        onvif->ptzConfiguration()->setZeroMoveSent(true);
+        QSignalSpy finished(onvif, &NativePTZInterface::send_request_finished);
+        QSignalSpy said(onvif, &NativePTZInterface::status_message);
+        QCOMPARE(onvif->do_PTZ(QStringLiteral("STOP_PanTilt_ContinuousMove"), false, -1, -1, 1, 0, 0, 0, -1, -1), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 5000);
+        QTest::qWait(100);
+        QCOMPARE(finished.count(), 2);
+        QCOMPARE(finished.at(0).at(0).toInt(), -1);
+        QCOMPARE(finished.at(1).at(0).toInt(), -1);
+        QCOMPARE(said.count(), 1);
+        QCOMPARE(said.at(0).at(0).toInt(), -2);
+        QCOMPARE(said.at(0).at(1).toString(), QStringLiteral("PTZ:STOP_PanTilt_ContinuousMove"));
+        QVERIFY(!onvif->ptzConfiguration()->zeroMoveSent());
+
+        // The next stop goes through: base 1, driver 1.
+        finished.clear();
+        QCOMPARE(onvif->do_PTZ(QStringLiteral("STOP_Zoom_ContinuousMove"), true, -1, -1, 1, 0, 0, 0, -1, -1), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 5000);
+        QCOMPARE(finished.at(1).at(0).toInt(), 1);
+        QCOMPARE(camera.onvif->log().last(), QStringLiteral("Stop ok"));
+    }
+
+    // The camera refuses a reused nonce, a Created off its clock, a plain
+    // password and a missing header, each with ter:NotAuthorized.
+    void cameraChecks_data()
+    {
+        QTest::addColumn<QString>("created");
+        QTest::addColumn<bool>("twice");
+        QTest::addColumn<bool>("plain");
+        QTest::addColumn<bool>("header");
+        QTest::addColumn<QString>("verdict");
+        const QString now = OnvifSoap::currentCreated();
+        QTest::newRow("fresh") << now << false << false << true << "GetStatus ok";
+        QTest::newRow("nonce reused") << now << true << false << true << "GetStatus refused: nonce reused";
+        QTest::newRow("an hour early")
+            << OnvifSoap::formatCreated(QDateTime::currentDateTimeUtc().addSecs(-3600)) << false << false << true
+            << "GetStatus refused: Created off the camera clock";
+        QTest::newRow("plain password") << now << false << true << true << "GetStatus refused: not a password digest";
+        QTest::newRow("no header") << now << false << false << false << "GetStatus refused: no security header";
+    }
+    void cameraChecks()
+    {
+        QFETCH(QString, created);
+        QFETCH(bool, twice);
+        QFETCH(bool, plain);
+        QFETCH(bool, header);
+        QFETCH(QString, verdict);
+        Camera camera = makeCamera(Media1);
+        QVERIFY(camera.sim->start());
+        QByteArray security = OnvifSoap::buildSecurityHeader(QStringLiteral("admin"), QStringLiteral("secret"), created);
+        if (plain)
+            security.replace("#PasswordDigest", "#PasswordText");
+        const QByteArray body = OnvifSoap::buildEnvelope(
+            header ? security : QByteArray(),
+            "<GetStatus xmlns=\"http://www.onvif.org/ver20/ptz/wsdl\"><ProfileToken>prof_main</ProfileToken></GetStatus>");
+        QNetworkAccessManager net;
+        int lastStatus = 0;
+        QByteArray lastBody;
+        for (int i = 0; i < (twice ? 2 : 1); ++i) {
+            QNetworkRequest request(QUrl(camera.sim->url(QStringLiteral("/onvif/ptz_service"))));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/soap+xml; charset=utf-8"));
+            QNetworkReply *reply = net.post(request, body);
+            QSignalSpy done(reply, &QNetworkReply::finished);
+            QVERIFY(done.wait(5000));
+            lastStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            lastBody = reply->readAll();
+            reply->deleteLater();
+        }
+        QCOMPARE(camera.onvif->log().last(), verdict);
+        const bool ok = verdict.endsWith(QLatin1String(" ok"));
+        QCOMPARE(lastStatus, ok ? 200 : 400);
+        QCOMPARE(lastBody.contains("ter:NotAuthorized"), !ok);
     }
 
     // The camera's own digest over the programmer's guide example.

@@ -6,7 +6,7 @@
 #include <QTcpServer>
 #include <QTest>
 
-// The driver's own pieces without a camera: the fault text, the probe tag,
+// The driver's own helpers without a camera: the fault text, the probe tag,
 // the pending slot's dispatch, the video source token and the focus range
 // reader. The driver points at a loopback port that refuses connections.
 class Probe : public Onvif
@@ -19,6 +19,7 @@ public:
     }
     using Onvif::parseAndStoreVideoSourceToken;
     using Onvif::parseFocusMoveOptions;
+    using Onvif::handle_response;
     QString storedVideoSource() const { return videoSourceToken; }
     bool focusKnown() const { return focusMoveOptionsKnown; }
     float focusMin() const { return focusDistanceMin; }
@@ -88,6 +89,71 @@ private slots:
         QCOMPARE(spy.at(0).at(1).toString(), QStringLiteral("GetSystemDateAndTime"));
         QCOMPARE(spy.at(0).at(2).toString(), QStringLiteral("not supported"));
         QCOMPARE(d.imagingServiceUrl(), QStringLiteral("http://127.0.0.1:%1/onvif/imaging_service").arg(port));
+    }
+
+    // Replies to preset and focus commands and failed operator jobs, by name
+    // after discovery.
+    void repliesByName_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("response");
+        QTest::addColumn<QStringList>("said");
+        QTest::addColumn<QList<int>>("finished");
+        const QString ok = QStringLiteral("<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body>"
+                                          "<GotoPresetResponse/></s:Body></s:Envelope>");
+        const QString fault = QStringLiteral(
+            "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body><s:Fault><s:Code><s:Value>"
+            "s:Sender</s:Value><s:Subcode><s:Value>ter:InvalidArgVal</s:Value></s:Subcode></s:Code><s:Reason>"
+            "<s:Text>No such preset</s:Text></s:Reason></s:Fault></s:Body></s:Envelope>");
+        const QString ft = QStringLiteral("[s:Sender] No such preset (Detail: s:Sender -> ter:InvalidArgVal)");
+        QTest::newRow("preset ok") << 1 << "Preset:GotoPreset" << ok << QStringList{"1|Preset:GotoPreset|"}
+                                   << QList<int>{};
+        QTest::newRow("preset fault") << 1 << "Preset:RemovePreset" << fault
+                                      << QStringList{"-1|Preset:RemovePreset|" + ft} << QList<int>{};
+        QTest::newRow("focus mode 404") << 1 << "Focus:SetMode:AUTO" << "<h1>404 not found</h1>"
+            << QStringList{"-1|Focus:SetMode:AUTO|HTTP error (404 / not ONVIF imaging)"} << QList<int>{};
+        QTest::newRow("focus stop ok") << 1 << "Focus:Stop" << ok << QStringList{"1|Focus:Stop|"} << QList<int>{};
+        QTest::newRow("focus step fault") << 1 << "focus:step:NEAR" << fault
+                                          << QStringList{"-1|focus:step:NEAR|" + ft} << QList<int>{};
+        QTest::newRow("move options only read") << 1 << "Focus:GetMoveOptions" << ok << QStringList{} << QList<int>{};
+        QTest::newRow("unknown command") << 1 << "Something" << ok << QStringList{} << QList<int>{};
+        QTest::newRow("HTML page") << 1 << "Preset:GotoPreset" << "  <HTML><body>x</body></HTML>"
+            << QStringList{"-2|Preset:GotoPreset|HTTP/HTML error (not ONVIF SOAP)"} << QList<int>{};
+        QTest::newRow("empty reply: logged only") << 1 << "Preset:GotoPreset" << "" << QStringList{} << QList<int>{};
+        QTest::newRow("preset transport failure: no success")
+            << -1 << "Preset:GotoPreset" << "Couldn't connect to server" << QStringList{} << QList<int>{};
+        QTest::newRow("focus transport failure: no success")
+            << -1 << "Focus:Stop" << "Timeout was reached" << QStringList{} << QList<int>{};
+        QTest::newRow("move transport failure") << -1 << "PTZ:PanTilt_ContinuousMove" << "Timeout was reached"
+                                                << QStringList{} << QList<int>{-1};
+        QTest::newRow("move transport failure without text")
+            << -1 << "PTZ:PanTilt_ContinuousMove" << ""
+            << QStringList{"-2|PTZ:PanTilt_ContinuousMove|Transport error / timeout"} << QList<int>{-1};
+        QTest::newRow("move fault") << 1 << "PTZ:AbsoluteMove" << fault
+                                    << QStringList{"-2|PTZ:AbsoluteMove|PTZ command failed"} << QList<int>{-1};
+        QTest::newRow("move ok") << 1 << "PTZ:AbsoluteMove" << ok << QStringList{} << QList<int>{1};
+    }
+    void repliesByName()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, command);
+        QFETCH(QString, response);
+        QFETCH(QStringList, said);
+        QFETCH(QList<int>, finished);
+        Probe d(closedPort());
+        QTRY_COMPARE_WITH_TIMEOUT(d.discoveryStep(), 9, 5000);
+        QSignalSpy messages(&d, &NativePTZInterface::status_message);
+        QSignalSpy ends(&d, &NativePTZInterface::send_request_finished);
+        d.handle_response(status, command, response);
+        QStringList got;
+        for (const QList<QVariant> &m : messages)
+            got << QStringLiteral("%1|%2|%3").arg(m.at(0).toInt()).arg(m.at(1).toString(), m.at(2).toString());
+        QCOMPARE(got, said);
+        QList<int> codes;
+        for (const QList<QVariant> &e : ends)
+            codes << e.at(0).toInt();
+        QCOMPARE(codes, finished);
     }
 
     void pendingDispatch_data()

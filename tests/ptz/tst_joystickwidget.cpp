@@ -201,39 +201,50 @@ void TestJoystickWidget::refused_move_retries()
 
 void TestJoystickWidget::stop_data()
 {
+    // How many request ends quit_done waits for, 0 when it comes at once.
     QTest::addColumn<bool>("moving");
+    QTest::addColumn<bool>("in_flight");
     QTest::addColumn<bool>("connected");
+    QTest::addColumn<int>("stop_result");
     QTest::addColumn<QStringList>("calls");
-    QTest::addColumn<bool>("done_at_once");
-    QTest::newRow("still") << false << true << QStringList{} << true;
-    QTest::newRow("moving: stop first") << true << true << QStringList{move(10, 0, 0), stop_line} << false;
-    QTest::newRow("moving, driver gone") << true << false << QStringList{move(10, 0, 0)} << true;
+    QTest::addColumn<int>("ends");
+    const QStringList moved{move(10, 0, 0), stop_line};
+    QTest::newRow("still") << false << false << true << 1 << QStringList{} << 0;
+    QTest::newRow("moving: stop first") << true << false << true << 1 << moved << 1;
+    QTest::newRow("moving, driver gone") << true << false << false << 1 << QStringList{move(10, 0, 0)} << 0;
+    QTest::newRow("move in flight, stop queued behind it") << true << true << true << 1 << moved << 2;
+    QTest::newRow("move in flight, stop refused: sent again after it")
+        << true << true << true << -1 << QStringList{move(10, 0, 0), stop_line, stop_line} << 2;
 }
 
 void TestJoystickWidget::stop()
 {
     QFETCH(bool, moving);
+    QFETCH(bool, in_flight);
     QFETCH(bool, connected);
+    QFETCH(int, stop_result);
     QFETCH(QStringList, calls);
-    QFETCH(bool, done_at_once);
+    QFETCH(int, ends);
     Fixture f;
     f.widget->start();
     QVERIFY(f.widget->is_polling());
     if (moving) {
         f.widget->updateJoystick(10, 0, 0);
-        f.driver->finish();
+        if (!in_flight)
+            f.driver->finish();
     }
     f.driver->setConnected(connected);
+    f.driver->next_results = {stop_result};
     QSignalSpy done(f.widget.get(), &WZJoystick::quit_done);
     f.widget->stop();
     QVERIFY(!f.widget->is_polling());
     QVERIFY(f.widget->get_joystick_driver()->is_stopped());
-    QCOMPARE(f.driver->calls, calls);
-    QCOMPARE(done.count(), done_at_once ? 1 : 0);
-    if (!done_at_once) {
+    for (int i = 0; i < ends; ++i) {
+        QCOMPARE(done.count(), 0);
         f.driver->finish();
-        QCOMPARE(done.count(), 1);
     }
+    QCOMPARE(f.driver->calls, calls);
+    QCOMPARE(done.count(), 1);
 }
 
 void TestJoystickWidget::release_is_never_dropped_data()

@@ -70,6 +70,7 @@ void TestPtzCtrlWeb::requests()
     const QString key = QStringLiteral("k");
     PtzCtrlWeb client;
     QSignalSpy finished(&client, &PtzCtrlWeb::send_request_finished);
+    LogCapture capture;
     if (call == QLatin1String("hold"))
         QCOMPARE(client.post_continuous(url, true, 640, 480, key, 12.9, 34.2), 1);
     else if (call == QLatin1String("release"))
@@ -89,6 +90,10 @@ void TestPtzCtrlWeb::requests()
     else
         client.clic(url, 1920, 1080, QString(), 640.7, 360.2);
     QVERIFY(client.is_busy());
+    if (call == QLatin1String("hold")) // the session stays out of the log
+        QCOMPARE(capture.matching(QStringLiteral("post continuous")),
+                 QStringList{QStringLiteral("[INFO] PTZ Ctrl Web :: post continuous :: ") + url
+                             + QStringLiteral("&holdclic=12,34&resolution=640x480&PHPSESSID=****")});
     QVERIFY(rec.sim->waitForRequest(SimWebPtz::path()));
     QCOMPARE(rec.web.gestures(), QStringList{received});
     if (!query.isEmpty())

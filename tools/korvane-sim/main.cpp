@@ -4,6 +4,7 @@
 #include "simbridgepage.h"
 #include "simsnapshotreceiver.h"
 #include "simwebpages.h"
+#include "simplayback.h"
 #include "simvideostream.h"
 
 #include "simworkspace.h"
@@ -65,6 +66,7 @@ int main(int argc, char **argv)
     SimBridgePage bridge(sim);
     SimSnapshotReceiver snapshots(sim);
     SimVideoStream::install(sim);
+    SimPlayback playback(sim);
 
     SimWorkspace workspaces;
     workspaces.install(sim);
