@@ -115,6 +115,18 @@ private slots:
         QCOMPARE(said.at(0).at(1).toString(), QStringLiteral("Init"));
         QVERIFY(second.isConnected());
         QCOMPARE(second.discoveryStep(), 8);
+        // Without a node record of its own: zero speeds still give code 2,
+        // and a preset list leaves the moves working.
+        QSignalSpy finished(&second, &NativePTZInterface::send_request_finished);
+        QCOMPARE(second.do_PTZ(QStringLiteral("ContinuousMove"), false, 1920, 1080, 1, 0, 0, 0, -1, -1), 1);
+        QTRY_COMPARE(finished.size(), 2);
+        QCOMPARE(finished.at(1).at(0).toInt(), 2);
+        QSignalSpy listed(&second, &NativePTZInterface::presetsListed);
+        QCOMPARE(second.do_Preset(QStringLiteral("ListPresets"), QString(), QString()), 1);
+        QVERIFY(listed.wait(5000));
+        QCOMPARE(listed.at(0).at(1).toString(), QStringLiteral("prof_main"));
+        QCOMPARE(second.do_PTZ(QStringLiteral("STOP_PanTilt_ContinuousMove"), false, -1, -1, 1, 0, 0, 0, -1, -1), 1);
+        QTRY_COMPARE(camera.onvif->log().last(), QStringLiteral("Stop ok"));
         // What the second driver keeps exports again.
         QCOMPARE(second.exportProbeCache().value("data"), cache.value("data"));
     }
