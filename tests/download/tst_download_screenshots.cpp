@@ -71,6 +71,20 @@ void tst_DownloadScreenshots::downloadsDialog()
     QVERIFY(!manager.items().at(1)->succeeded());
     manager.show();
     manager.raise();
+    QVERIFY(QTest::qWaitForWindowExposed(&manager));
+    // Every button a row shows fits inside its row: none is cut by the next one.
+    QTRY_VERIFY_WITH_TIMEOUT(running->isVisible(), 5000);
+    QApplication::processEvents();
+    for (DownloadItem *row : manager.items()) {
+        for (const QPushButton *button : row->findChildren<QPushButton *>()) {
+            if (!button->isVisibleTo(row))
+                continue;
+            const int bottom = button->mapTo(row, QPoint(0, button->height())).y();
+            QVERIFY2(bottom <= row->height(), qPrintable(button->text() + QStringLiteral(" ends at ")
+                                                         + QString::number(bottom) + QStringLiteral(" of ")
+                                                         + QString::number(row->height())));
+        }
+    }
     save(manager, QStringLiteral("downloads_dialog.png"));
     running->stop();
 }
