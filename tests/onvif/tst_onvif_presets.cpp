@@ -104,6 +104,30 @@ private slots:
         QVERIFY(said.last().at(2).toString().contains(QLatin1String("ter:NoToken")));
     }
 
+    // A fault is no list: the owner is told, nothing is listed.
+    void listFault()
+    {
+        Camera camera;
+        QVERIFY(camera.start());
+        std::unique_ptr<Onvif> driver = camera.driver();
+        QVERIFY(driver);
+        SimCameraOnvif::Settings s;
+        s.faultFor = QStringLiteral("GetPresets");
+        camera.onvif->setSettings(s);
+        QSignalSpy listedSpy(driver.get(), &NativePTZInterface::presetsListed);
+        QSignalSpy said(driver.get(), &NativePTZInterface::status_message);
+        QCOMPARE(driver->do_Preset(QStringLiteral("ListPresets"), QString(), QString()), 1);
+        QVERIFY(said.wait(5000));
+        QCOMPARE(said.last().at(0).toInt(), -1);
+        QCOMPARE(said.last().at(1).toString(), QStringLiteral("ListPresets"));
+        QVERIFY(said.last().at(2).toString().contains(QLatin1String("ter:InvalidArgVal")));
+        QTest::qWait(100);
+        QCOMPARE(listedSpy.size(), 0);
+        // The next list is answered again.
+        camera.onvif->setSettings(SimCameraOnvif::Settings());
+        QCOMPARE(list(driver.get(), listedSpy), (QStringList{"1=Home", "2=Unauthorized"}));
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("action");

@@ -296,6 +296,10 @@ SimResponse SimCameraOnvif::handle(const SimRequest &request)
         record(QStringLiteral("refused: ") + refusal);
         return soap(fault(w, QStringLiteral("NotAuthorized"), QStringLiteral("Sender not Authorized")), 400);
     }
+    if (operation == s.faultFor) {
+        record(QStringLiteral("fault"));
+        return soap(fault(w, QStringLiteral("InvalidArgVal"), QStringLiteral("Scripted fault")), 400);
+    }
     int status = 200;
     const QByteArray body = answer(r, s, host, &status);
     record(status == 200 ? QStringLiteral("ok") : QStringLiteral("unsupported"));

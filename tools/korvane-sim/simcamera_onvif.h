@@ -43,6 +43,7 @@ public:
         QString advertisedHost;              // host:port in the XAddrs; empty: the Host header
         QString htmlFor;                     // this operation is answered with an HTML page
         QString emptyFor;                    // this operation is answered with an empty body
+        QString faultFor;                    // this operation is answered with a ter:InvalidArgVal fault
         int clockOffsetSecs = 0;             // the camera's clock minus the workstation's
         int createdToleranceSecs = 300;
         Prefixes prefixes = Prefixes::Usual;
