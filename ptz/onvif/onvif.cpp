@@ -329,31 +329,43 @@ void Onvif::PTZ_preset_action(const QString &action, const QString &profileToken
     sendSoap(address, request, QStringLiteral("Preset:") + action, QStringLiteral("[INFO] ONVIF :: preset url="));
 }
 
-void Onvif::PTZ_action(const QString &command, const QString &profileToken, const QString &x, const QString &y,
+bool Onvif::PTZ_action(const QString &command, const QString &profileToken, const QString &x, const QString &y,
                        const QString &z)
 {
+    logVerbose(QStringLiteral("[INFO] ONVIF :: PTZ action :: command ") + command);
+    logVerbose(QStringLiteral("[INFO] ONVIF :: PTZ action :: params ") + x + QLatin1Char('x') + y + QLatin1Char('x')
+               + z);
     lastCommand = command;
     QString address = ptzServiceUrl();
     if (address.isEmpty()) {
         log(QStringLiteral("[ERROR] ONVIF :: PTZ_action :: PTZ service not advertised"));
         emit status_message(-2, command, QStringLiteral("PTZ service not advertised by device"), driver_name);
-        return;
+        return false;
+    }
+    QString token = profileToken;
+    if (token.isEmpty()) {
+        if (ptzConfig && !ptzConfig->profileTokens().isEmpty())
+            token = ptzConfig->profileTokens().first();
+        else if (cacheLoaded)
+            token = cachedProfileToken;
     }
     if (command == QLatin1String("STOP_Zoom_ContinuousMove") && ptzConfig)
         ptzConfig->setZoomMoving(false);
-    const OnvifRequest request = OnvifRequests::move(command, profileToken, x, y, z);
+    const OnvifRequest request = OnvifRequests::move(command, token, x, y, z);
     if (!request.valid) {
         log(QStringLiteral("[WARN] ONVIF :: PTZ_action :: unknown command: ") + command);
-        return;
+        return false;
     }
     address = normalizeServiceUrl(address);
     if (address.isEmpty()) {
         log(QStringLiteral("[ERROR] ONVIF :: PTZ_action :: invalid PTZ service URL"));
         emit status_message(-2, command, QStringLiteral("Invalid PTZ service URL"), driver_name);
-        return;
+        return false;
     }
     userCommandSent = true;
+    ++ptzPosted;
     sendSoap(address, request, QStringLiteral("PTZ:") + command, QStringLiteral("[INFO] ONVIF :: PTZ_action :: url="));
+    return true;
 }
 
 bool Onvif::hasVideoSourceToken() const

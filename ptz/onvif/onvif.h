@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -30,6 +31,18 @@ public:
     int do_PTZ(QString type, bool zoomOnly, int width, int height, int channel, float x, float y, float z,
                int areaWidth, int areaHeight) override;
     int do_Preset(QString action, QString presetTokenOrName, QString profileToken) override;
+    bool setFocusMode(FocusMode mode) override;
+    bool focusOnePush() override;
+    // speed: a fraction 0..1 of the camera's continuous focus speed.
+    bool focusContinuous(FocusDirection direction, float speed) override;
+    bool focusStop() override;
+    // step: a fraction 0..1 (above 1 counts as 1) of 2 % of the focus range.
+    bool focusStep(FocusDirection direction, float step) override;
+    bool getFocusStatus() override;
+    // What discovery learned, without the password; empty when nothing is known.
+    QJsonObject exportProbeCache() override;
+    bool loadProbeCache(const QJsonObject &cache, QString *error) override;
+    bool checkProbeCacheHeader(const QJsonObject &cache, QString &error) const;
     bool supportsPtz() override;
     bool supportsImaging() override;
     bool supportsFocus() override;
@@ -84,7 +97,8 @@ protected:
     // False when nothing was sent (the refusal has been reported).
     bool action(const QString &command, const QString &token);
     void PTZ_preset_action(const QString &action, const QString &profileToken, const QString &presetTokenOrName);
-    void PTZ_action(const QString &command, const QString &profileToken, const QString &x, const QString &y,
+    // False when nothing was posted.
+    bool PTZ_action(const QString &command, const QString &profileToken, const QString &x, const QString &y,
                     const QString &z);
     void sendGetSystemDateAndTime();
     // Created, security header, envelope, log, job command, content type, post.
@@ -105,6 +119,19 @@ protected:
                     float z, int areaWidth, int areaHeight);
     int sendPreset(const QString &action, const QString &presetTokenOrName, const QString &profileToken);
     bool sendFocus(const PendingRequest &entry, const PendingRequest::Dispatch &dispatch);
+    bool sendFocusSetMode(FocusMode mode);
+    bool sendFocusOnePush();
+    bool sendFocusContinuous(FocusDirection direction, float speed);
+    bool sendFocusStep(FocusDirection direction, float step);
+    bool sendFocusStop();
+    bool sendFocusGetStatus();
+    void sendFocusGetMoveOptions();
+    // The step's distance from the step fraction, the move options and the direction.
+    float focusStepDistance(FocusDirection direction, float step) const;
+    void applyCachedStateAsReady();
+
+    // A request value: printf %g, six significant digits.
+    static QString numberText(double value);
 
 private:
     void discoveryStep(const QString &cmd, const QString &response);
@@ -112,9 +139,19 @@ private:
     void dispatchByName(const QString &cmd, const QString &response);
     void handleServicesReply(const QString &cmd, const QString &response, bool inDiscovery);
     void handleProfilesReply(const QString &cmd, const QString &response, bool inDiscovery);
+    void reportReplyError(const QString &cmd, const QString &request, const QString &response, bool inDiscovery);
     void handlePresetsReply(const QString &cmd, const QString &response, bool inDiscovery);
-    void reportPresetList();
+    void answerPresetList(const QString &response);
+    int clickMove(int width, int height, int channel, float x, float y);
+    bool fullSpeedZoom(const QString &token, int direction);
+    // percent (-100..100) of the continuous range of axis 0 pan, 1 tilt, 2 zoom.
+    double continuousSpeed(int axis, double percent) const;
+    bool postImaging(const QString &tag, const QString &address, const OnvifRequest &request,
+                     const QString &jobCommand, bool userCommand);
+    bool refuseImaging(const QString &operation, const QString &command);
+    void focusStepAnswered();
     void becomeReady(const QString &command);
+    void readyFromCache();
     void failDiscovery();
     bool refuseAfterFailedDiscovery(const QString &what);
     QString faultText(const QString &response) const;
@@ -133,6 +170,8 @@ protected:
     bool profilesReady = false;
     bool ptzReady = false;
     bool stopPending = false;
+    int ptzPosted = 0; // moves and stops posted so far
+    bool zeroMoveWithoutConfig = false;
     QElapsedTimer deviceTimeReceivedAt;
     int probeStep = 0;
     bool probing = false;
@@ -153,6 +192,7 @@ protected:
     float limitY = 1.0f;
     float limitZ = 1.0f;
     bool focusMoveOptionsRequested = false;
+    bool focusMoveOptionsAnswered = false;
     bool focusMoveOptionsKnown = false;
     float focusDistanceMin = 0.0f;
     float focusDistanceMax = 0.0f;

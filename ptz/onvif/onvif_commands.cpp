@@ -34,38 +34,12 @@ int Onvif::do_PTZ(QString type, bool zoomOnly, int width, int height, int channe
     return sendGesture(type, zoomOnly, width, height, channel, x, y, z, areaWidth, areaHeight);
 }
 
-int Onvif::sendGesture(const QString &type, bool, int, int, int, float, float, float, int, int)
-{
-    if (ptzConfig && ptzConfig->profileTokens().isEmpty()) {
-        log(QStringLiteral("[WARN] ONVIF :: do_PTZ :: no profiles."));
-        return -1;
-    }
-    if (!ptzConfig && (!cacheLoaded || cachedProfileToken.isEmpty())) {
-        log(QStringLiteral("[ERROR] ONVIF :: send command ") + type
-            + QStringLiteral(" failed, ptz configuration not set."));
-        return -1;
-    }
-    const QString token = firstProfileToken();
-    if (token.isEmpty()) {
-        log(QStringLiteral("[ERROR] ONVIF :: do_PTZ failed: no profile token (config/cache)"));
-        return -1;
-    }
-    if (type.contains(QLatin1String("STOP"))) {
-        PTZ_action(type, token, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"));
-        return 1;
-    }
-    // Moves are not built into this driver yet: refused, so the owner does
-    // not wait for an answer.
-    log(QStringLiteral("[WARN] ONVIF :: do_PTZ :: unknown type ") + type);
-    return -1;
-}
-
 int Onvif::do_Preset(QString action, QString presetTokenOrName, QString profileToken)
 {
     if (!isReady()) {
         if (refuseAfterFailedDiscovery(QStringLiteral("do_Preset ") + action))
             return -1;
-        logVerbose(QStringLiteral("[INFO] ONVIF :: do_Preset queued (init/auth not ready yet). action=") + action);
+        logVerbose(QStringLiteral("[INFO] ONVIF :: do_Preset queued (init/auth not ready). action=") + action);
         pendingRequest = PendingRequest::entry(QStringLiteral("PRESET:") + action);
         pendingPresetAction = action;
         pendingPresetTokenOrName = presetTokenOrName;
@@ -73,18 +47,6 @@ int Onvif::do_Preset(QString action, QString presetTokenOrName, QString profileT
         return 1;
     }
     return sendPreset(action, presetTokenOrName, profileToken);
-}
-
-int Onvif::sendPreset(const QString &action, const QString &, const QString &)
-{
-    log(QStringLiteral("[WARN] ONVIF :: do_Preset :: preset command not available: ") + action);
-    return -1;
-}
-
-bool Onvif::sendFocus(const PendingRequest &entry, const PendingRequest::Dispatch &)
-{
-    log(QStringLiteral("[WARN] ONVIF :: focus command not available: ") + entry.command);
-    return false;
 }
 
 void Onvif::flushPendingRequest()

@@ -21,6 +21,12 @@ void Onvif_ptz::addPreset(Onvif_preset_token *preset)
     m_presets.append(preset);
 }
 
+void Onvif_ptz::clearPresets()
+{
+    qDeleteAll(m_presets);
+    m_presets.clear();
+}
+
 float Onvif_ptz::number(const QString &text)
 {
     bool ok = false;

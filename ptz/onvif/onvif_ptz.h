@@ -74,6 +74,7 @@ public:
     void addProfileToken(const QString &token) { m_profileTokens.append(token); }
     void addNodeToken(const QString &token) { m_nodeTokens.append(token); }
     void addPreset(Onvif_preset_token *preset);
+    void clearPresets();
 
 private:
     static float number(const QString &text);

@@ -86,6 +86,10 @@ void Onvif::handle_response(int status, const QString &jobCommand, const QString
     logVerbose(QStringLiteral("[INFO] ONVIF :: handle_response :: status=%1 cmd=%2").arg(status).arg(cmd));
     logVerbose(response);
 
+    // A gesture taken with nothing sent: the owner has its code already.
+    if (status == 0 && response.isEmpty())
+        return;
+
     const bool isPtz = startsWithCi(cmd, "PTZ:");
     const bool discoveryReply = probeTagging && probing;
     QString text = response;
@@ -97,6 +101,7 @@ void Onvif::handle_response(int status, const QString &jobCommand, const QString
             stopPending = false;
             QTimer::singleShot(300, this, &Onvif::stop_false_clic);
         }
+        zeroMoveWithoutConfig = false;
         if (ptzConfig) {
             ptzConfig->setZeroMoveSent(false);
             ptzConfig->setZoomMoving(false);
@@ -104,6 +109,17 @@ void Onvif::handle_response(int status, const QString &jobCommand, const QString
         }
         emit send_request_finished(-1);
     };
+
+    // The move options count as known once an answer was read; a failed
+    // transfer has them asked again at the next step.
+    if (cmd == QLatin1String("Focus:GetMoveOptions")) {
+        if (status < 0)
+            focusMoveOptionsRequested = false;
+        else
+            focusMoveOptionsAnswered = true;
+    } else if (startsWithCi(cmd, "Focus:Step:")) {
+        focusStepAnswered();
+    }
 
     if (status < 0) {
         if (text.isEmpty()) {
@@ -177,6 +193,10 @@ void Onvif::handle_response(int status, const QString &jobCommand, const QString
         }
         const SoapFault fault = parseSoapFault(text);
         int code = 1;
+        if (zeroMoveWithoutConfig) {
+            zeroMoveWithoutConfig = false;
+            code = 2;
+        }
         if (ptzConfig) {
             if (ptzConfig->zeroMoveSent()) {
                 ptzConfig->setZeroMoveSent(false);
@@ -202,6 +222,14 @@ void Onvif::handle_response(int status, const QString &jobCommand, const QString
     dispatchByName(cmd, text);
 }
 
+// The camera's clock is known: a loaded probe cache gives the rest.
+void Onvif::readyFromCache()
+{
+    applyCachedStateAsReady();
+    emit status_message(1, QStringLiteral("Init"), capabilities(), driver_name);
+    flushPendingRequest();
+}
+
 void Onvif::discoveryStep(const QString &cmd, const QString &response)
 {
     auto recordProfile = [this]() {
@@ -223,6 +251,10 @@ void Onvif::discoveryStep(const QString &cmd, const QString &response)
         log(QStringLiteral("[INFO] ONVIF :: datetime :: ") + time);
         deviceUtcTime = time;
         deviceTimeReceivedAt.start();
+        if (cacheLoaded) {
+            readyFromCache();
+            return;
+        }
         probeStep = 2;
         get_onvif_action(QStringLiteral("device_service"), QStringLiteral("GetServices"));
         return;
@@ -317,14 +349,7 @@ void Onvif::handleServicesReply(const QString &cmd, const QString &response, boo
                 get_onvif_action(QStringLiteral("device_service"), QStringLiteral("GetCapabilities"));
                 return;
             }
-            const QString ft = faultText(response);
-            log(QStringLiteral("[ERROR] ONVIF :: GetServices error :: ") + ft);
-            if (inDiscovery) {
-                failDiscovery();
-                emit status_message(-1, cmd, orNotSupported(ft), driver_name);
-            } else {
-                emit status_message(-1, cmd, QStringLiteral("not supported"), driver_name);
-            }
+            reportReplyError(cmd, QStringLiteral("GetServices"), response, inDiscovery);
             return;
         }
     }
@@ -344,6 +369,20 @@ void Onvif::handleServicesReply(const QString &cmd, const QString &response, boo
     requestProfiles();
 }
 
+// A reply without what it was asked for: during discovery it ends discovery
+// with the camera's fault, afterwards the request is only not supported.
+void Onvif::reportReplyError(const QString &cmd, const QString &request, const QString &response, bool inDiscovery)
+{
+    const QString ft = faultText(response);
+    log(QStringLiteral("[ERROR] ONVIF :: ") + request + QStringLiteral(" error :: ") + ft);
+    if (inDiscovery) {
+        failDiscovery();
+        emit status_message(-1, cmd, orNotSupported(ft), driver_name);
+    } else {
+        emit status_message(-1, cmd, QStringLiteral("not supported"), driver_name);
+    }
+}
+
 void Onvif::handleProfilesReply(const QString &cmd, const QString &response, bool inDiscovery)
 {
     ptzConfig = parser->getProfiles(response);
@@ -356,14 +395,7 @@ void Onvif::handleProfilesReply(const QString &cmd, const QString &response, boo
             requestProfiles();
             return;
         }
-        const QString ft = faultText(response);
-        log(QStringLiteral("[ERROR] ONVIF :: GetProfiles error :: ") + ft);
-        if (inDiscovery) {
-            failDiscovery();
-            emit status_message(-1, cmd, orNotSupported(ft), driver_name);
-        } else {
-            emit status_message(-1, cmd, QStringLiteral("not supported"), driver_name);
-        }
+        reportReplyError(cmd, QStringLiteral("GetProfiles"), response, inDiscovery);
         return;
     }
     profilesReady = true;
@@ -420,12 +452,12 @@ void Onvif::handleProfilesReply(const QString &cmd, const QString &response, boo
 
 void Onvif::handlePresetsReply(const QString &cmd, const QString &response, bool inDiscovery)
 {
-    ptzConfig = parser->getPresets(response);
-    const QStringList profiles = ptzConfig->profileTokens();
-    if (listPresetsRequested && (!inDiscovery || !profiles.isEmpty())) {
-        reportPresetList();
+    if (listPresetsRequested && !inDiscovery) {
+        answerPresetList(response);
         return;
     }
+    ptzConfig = parser->getPresets(response);
+    const QStringList profiles = ptzConfig->profileTokens();
     if (!profiles.isEmpty()) {
         if (inDiscovery)
             nextDiscoveryRequest(7, QStringLiteral("GetStatus"), profiles.first());
@@ -440,16 +472,32 @@ void Onvif::handlePresetsReply(const QString &cmd, const QString &response, bool
     emit status_message(0, cmd, inDiscovery ? orNotSupported(ft) : QStringLiteral("not supported"), driver_name);
 }
 
-void Onvif::reportPresetList()
+// The answer to a ListPresets: the camera's presets as they are now (a preset
+// removed on the camera is gone from the list); a fault is no list.
+void Onvif::answerPresetList(const QString &response)
 {
-    QList<NativePTZInterface::PresetInfo> list;
-    for (const Onvif_preset_token *preset : ptzConfig->presets())
-        list.append({preset->token(), preset->name(), QString()});
-    const QStringList profiles = ptzConfig->profileTokens();
-    const QString tag = !presetListTag.isEmpty() ? presetListTag : profiles.value(0);
+    const QString tag = presetListTag;
     listPresetsRequested = false;
     presetListTag.clear();
-    emit presetsListed(list, tag);
+    const SoapFault fault = parseSoapFault(response);
+    if (fault.isFault) {
+        const QString ft = formatFault(fault);
+        log(QStringLiteral("[ERROR] ONVIF :: ListPresets fault :: ") + ft);
+        emit status_message(-1, QStringLiteral("ListPresets"), ft, driver_name);
+        return;
+    }
+    parser->ptzRecord()->clearPresets();
+    // A driver working from a probe cache keeps no node record of its own.
+    Onvif_ptz *record = parser->getPresets(response);
+    if (ptzConfig)
+        ptzConfig = record;
+    QList<NativePTZInterface::PresetInfo> list;
+    for (const Onvif_preset_token *preset : record->presets())
+        list.append({preset->token(), preset->name(), QString()});
+    QString profile = tag;
+    if (profile.isEmpty())
+        profile = !record->profileTokens().isEmpty() ? record->profileTokens().first() : cachedProfileToken;
+    emit presetsListed(list, profile);
 }
 
 void Onvif::dispatchByName(const QString &cmd, const QString &response)
@@ -465,6 +513,10 @@ void Onvif::dispatchByName(const QString &cmd, const QString &response)
         log(QStringLiteral("[INFO] ONVIF :: datetime :: ") + time);
         deviceUtcTime = time;
         deviceTimeReceivedAt.start();
+        if (cacheLoaded && !initialized) {
+            readyFromCache();
+            return;
+        }
         get_onvif_action(QStringLiteral("device_service"), QStringLiteral("GetServices"));
         return;
     }
@@ -520,20 +572,24 @@ void Onvif::dispatchByName(const QString &cmd, const QString &response)
         return;
     }
 
+    if (startsWithCi(cmd, "Focus:")) {
+        // A camera without imaging answers with a "not found" page.
+        if (response.contains(QLatin1String("404 Not Found"), Qt::CaseInsensitive)) {
+            log(QStringLiteral("[ERROR] ONVIF :: Focus HTTP 404 error :: ") + cmd);
+            log(QStringLiteral("[ERROR] ONVIF :: raw response :: ") + response);
+            if (cmd != QLatin1String("Focus:GetMoveOptions"))
+                emit status_message(-1, cmd, QStringLiteral("HTTP error (404 / not ONVIF imaging)"), driver_name);
+            return;
+        }
+    }
     QString label;
     if (startsWithCi(cmd, "Focus:Continuous:"))
         label = QStringLiteral("Focus Continuous");
     else if (startsWithCi(cmd, "Focus:Step:"))
         label = QStringLiteral("Focus Step");
-    else if (startsWithCi(cmd, "Focus:SetMode:")) {
+    else if (startsWithCi(cmd, "Focus:SetMode:"))
         label = QStringLiteral("Focus SetMode");
-        if (response.contains(QLatin1String("404 Not Found"), Qt::CaseInsensitive)) {
-            log(QStringLiteral("[ERROR] ONVIF :: Focus SetMode HTTP 404 error :: ") + cmd);
-            log(QStringLiteral("[ERROR] ONVIF :: raw response :: ") + response);
-            emit status_message(-1, cmd, QStringLiteral("HTTP error (404 / not ONVIF imaging)"), driver_name);
-            return;
-        }
-    } else if (cmd == QLatin1String("Focus:Stop"))
+    else if (cmd == QLatin1String("Focus:Stop"))
         label = QStringLiteral("Focus Stop");
     else if (cmd == QLatin1String("Focus:GetMoveOptions")) {
         parseFocusMoveOptions(response);

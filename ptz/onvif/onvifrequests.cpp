@@ -149,3 +149,71 @@ OnvifRequest OnvifRequests::move(const QString &command, const QString &profileT
                              + element(QStringLiteral("Zoom"), QStringLiteral("true")));
     return OnvifRequest();
 }
+
+namespace {
+
+OnvifRequest imaging(const char *name, const QString &body)
+{
+    OnvifRequest r;
+    r.valid = true;
+    r.action = OnvifRequests::imaging20Ns + QLatin1Char('/') + QLatin1String(name);
+    r.body = body.toUtf8();
+    return r;
+}
+
+const QString kTimgOpen = QStringLiteral("xmlns:timg=\"http://www.onvif.org/ver20/imaging/wsdl\"");
+const QString kTtNs = QStringLiteral("xmlns:tt=\"http://www.onvif.org/ver10/schema\"");
+
+QString source(const QString &token)
+{
+    return QStringLiteral("<timg:VideoSourceToken>") + esc(token) + QStringLiteral("</timg:VideoSourceToken>");
+}
+
+QString focusMove(const QString &token, const QString &focus)
+{
+    return QStringLiteral("<timg:Move ") + kTimgOpen + QLatin1Char(' ') + kTtNs + QLatin1Char('>') + source(token)
+        + QStringLiteral("<timg:Focus>") + focus + QStringLiteral("</timg:Focus></timg:Move>");
+}
+
+} // namespace
+
+OnvifRequest OnvifRequests::focusSetMode(const QString &sourceToken, const QString &mode)
+{
+    return imaging("SetImagingSettings",
+                   QStringLiteral("<tr2:SetImagingSettings xmlns:tr2=\"http://www.onvif.org/ver20/imaging/wsdl\" ")
+                       + kTtNs + QStringLiteral("><tr2:VideoSourceToken>") + esc(sourceToken)
+                       + QStringLiteral("</tr2:VideoSourceToken><tr2:ImagingSettings><tt:Focus><tt:AutoFocusMode>")
+                       + esc(mode)
+                       + QStringLiteral("</tt:AutoFocusMode></tt:Focus></tr2:ImagingSettings>"
+                                        "<tr2:ForcePersistence>true</tr2:ForcePersistence></tr2:SetImagingSettings>"));
+}
+
+OnvifRequest OnvifRequests::focusContinuous(const QString &sourceToken, const QString &speed)
+{
+    return imaging("Move", focusMove(sourceToken, QStringLiteral("<tt:Continuous><tt:Speed>") + esc(speed)
+                                                      + QStringLiteral("</tt:Speed></tt:Continuous>")));
+}
+
+OnvifRequest OnvifRequests::focusStep(const QString &sourceToken, const QString &distance)
+{
+    return imaging("Move", focusMove(sourceToken, QStringLiteral("<tt:Relative><tt:Distance>") + esc(distance)
+                                                      + QStringLiteral("</tt:Distance></tt:Relative>")));
+}
+
+OnvifRequest OnvifRequests::focusStop(const QString &sourceToken)
+{
+    return imaging("Stop", QStringLiteral("<timg:Stop ") + kTimgOpen + QLatin1Char('>') + source(sourceToken)
+                               + QStringLiteral("<timg:Focus>true</timg:Focus></timg:Stop>"));
+}
+
+OnvifRequest OnvifRequests::focusStatus(const QString &sourceToken)
+{
+    return imaging("GetImagingSettings", QStringLiteral("<timg:GetImagingSettings ") + kTimgOpen + QLatin1Char('>')
+                                             + source(sourceToken) + QStringLiteral("</timg:GetImagingSettings>"));
+}
+
+OnvifRequest OnvifRequests::focusMoveOptions(const QString &sourceToken)
+{
+    return imaging("GetMoveOptions", QStringLiteral("<timg:GetMoveOptions ") + kTimgOpen + QLatin1Char('>')
+                                         + source(sourceToken) + QStringLiteral("</timg:GetMoveOptions>"));
+}

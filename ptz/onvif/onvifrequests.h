@@ -36,4 +36,13 @@ public:
     // The moves and stops.
     static OnvifRequest move(const QString &command, const QString &profileToken, const QString &x, const QString &y,
                              const QString &z);
+
+    // The focus requests of the imaging service (always its ver20 messages),
+    // addressed to a video source; values are already written as text.
+    static OnvifRequest focusSetMode(const QString &sourceToken, const QString &mode);
+    static OnvifRequest focusContinuous(const QString &sourceToken, const QString &speed);
+    static OnvifRequest focusStep(const QString &sourceToken, const QString &distance);
+    static OnvifRequest focusStop(const QString &sourceToken);
+    static OnvifRequest focusStatus(const QString &sourceToken);
+    static OnvifRequest focusMoveOptions(const QString &sourceToken);
 };

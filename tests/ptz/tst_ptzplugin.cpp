@@ -58,6 +58,8 @@ private slots:
     void driver_by_type_data();
     void driver_by_type();
     void driver_kept_once_built();
+    void program_drivers_data();
+    void program_drivers();
     void channel_data();
     void channel();
     void status_texts_data();
@@ -202,6 +204,29 @@ void TestPtzPlugin::driver_kept_once_built()
     QCOMPARE(f.plugin.get_native_ptz(), first);
     QCOMPARE(f.factory.size(), 1);
     QCOMPARE(log.count(QStringLiteral("[INFO] PtzPlugin :: native driver already set to FAKE")), 2);
+}
+
+void TestPtzPlugin::program_drivers_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("hik") << "hik" << "HIK";
+    QTest::newRow("AXIS") << "AXIS" << "AXIS";
+    QTest::newRow("hanwha") << "hanwha" << "HANWHA";
+    QTest::newRow("Onvif") << "Onvif" << "ONVIF";
+}
+
+void TestPtzPlugin::program_drivers()
+{
+    // The program's own drivers by type; port 9 on loopback refuses at once.
+    QFETCH(QString, type);
+    QFETCH(QString, name);
+    PtzPlugin plugin(2);
+    plugin.setup_nativeptz_params(type, QStringLiteral("http"), QStringLiteral("127.0.0.1"), QStringLiteral("9"),
+                                  QStringLiteral("admin"), QStringLiteral("pw"), 1, 1, QStringLiteral("1"));
+    QCOMPARE(plugin.get_status(), 2);
+    QVERIFY(plugin.get_native_ptz());
+    QCOMPARE(plugin.get_native_ptz()->driverName(), name);
 }
 
 void TestPtzPlugin::channel_data()
