@@ -147,15 +147,24 @@ void new_display_thread::start_stream_parser()
         return;
     }
     // On the GUI thread nothing waits: the reader starts again when its thread ends.
+    // Connected before the second look: a thread ending between the look above
+    // and the connection would otherwise never be started again.
     QPointer<WZStreamParser> parser(parser_now);
     auto started = std::make_shared<bool>(false);
     auto link = std::make_shared<QMetaObject::Connection>();
-    *link = connect(parser, &QThread::finished, this, [this, parser, started, link] {
+    const auto restart = [this, parser, started, link] {
+        if (*started)
+            return;
         disconnect(*link);
         *started = true;
         if (parser && parser == m_parser && !m_stopped.load())
             parser->start(QThread::InheritPriority);
-    });
+    };
+    *link = connect(parser, &QThread::finished, this, restart);
+    if (!parser_now->isRunning()) {
+        restart();
+        return;
+    }
     QTimer::singleShot(3000, this, [this, started, link] {
         if (*started)
             return;
