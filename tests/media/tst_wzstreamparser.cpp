@@ -6,6 +6,7 @@
 #include "new_display_thread.h"
 #include "simvideostream.h"
 #include "wzstreamparser.h"
+#include "../support/logcapture.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -252,14 +253,27 @@ void TestWZStreamParser::backoff()
 // Short failed transfers: each reconnection is a new connection, later each time.
 void TestWZStreamParser::reconnection_backoff()
 {
+    LogCapture log;
     std::unique_ptr<View> v(open("/wzstream?codec=jpeg&fps=25&drop=1", 0));
     QVERIFY(m_sim->waitForRequest("/wzstream", 8000, 5));
     const QList<SimRequest> r = m_sim->requests("/wzstream");
     const int expected[] = {0, 100, 200, 400};  // 0, 500, 1000, 2000 ms scaled by 0.2
+    // The waits the reader chose, in order (none is said for the first, at once).
+    QList<int> chosen;
+    const QRegularExpression said(QStringLiteral("restart differe de (\\d+)ms"));
+    for (const QString &line : log.texts()) {
+        const QRegularExpressionMatch m = said.match(line);
+        if (m.hasMatch())
+            chosen << m.captured(1).toInt();
+    }
+    QCOMPARE(chosen.mid(0, 3), (QList<int>{100, 200, 400}));
+    // Each new connection comes no sooner than its wait; the upper bound only
+    // keeps the steps apart (the reconnection itself takes its time under load).
     QSet<quint64> connections;
     for (int i = 0; i < 4; ++i) {
         const qint64 gap = r[i].received.msecsTo(r[i + 1].received);
-        QVERIFY2(gap >= expected[i] - 10 && gap < expected[i] + 300, qPrintable(QStringLiteral("gap %1: %2").arg(i).arg(gap)));
+        QVERIFY2(gap >= expected[i] - 10 && gap < expected[i] + 1500,
+                 qPrintable(QStringLiteral("gap %1: %2").arg(i).arg(gap)));
         connections << r[i].connectionId;
     }
     QCOMPARE(connections.size(), 4);
