@@ -232,11 +232,18 @@ void DownloadItem::downloadReadyRead()
         emit statusChanged();
     }
     m_wroteNothing = false;
-    if (m_output.write(m_reply->readAll()) == -1) {
+    const QByteArray bytes = m_reply->readAll();
+    if (m_output.write(bytes) == -1) {
         const QString text = QStringLiteral("Error saving: %1").arg(m_output.errorString());
         setInfo(text);
         ui->stopButton->click();
         setInfo(text);
+    } else if (!bytes.isEmpty()) {
+        // The reply's own progress signal is throttled and may miss the
+        // last bytes before a pause: the row counts what it wrote.
+        bool known = false;
+        const qint64 total = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        downloadProgress(m_output.size(), known ? total : -1);
     }
     emit statusChanged();
 }
@@ -277,12 +284,15 @@ void DownloadItem::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
         ui->progressBar->setMaximum(0);
     } else {
         // The bar counts in KiB past what an int holds.
+        // The maximum first: a value above the old maximum would be dropped.
         const bool large = bytesTotal > INT_MAX;
-        ui->progressBar->setValue(int(large ? bytesReceived / 1024 : bytesReceived));
         ui->progressBar->setMaximum(int(large ? bytesTotal / 1024 : bytesTotal));
+        ui->progressBar->setValue(int(large ? bytesReceived / 1024 : bytesReceived));
     }
     m_total = bytesTotal < 0 ? 0 : bytesTotal;
-    updateInfoLabel();
+    // A failed row keeps the text that says why.
+    if (ui->tryAgainButton->isHidden())
+        updateInfoLabel();
 }
 
 void DownloadItem::updateInfoLabel()
@@ -442,9 +452,10 @@ void DownloadItem::stop()
     ui->tryAgainButton->setEnabled(true);
     ui->tryAgainButton->show();
     setUpdatesEnabled(true);
-    if (m_reply)
+    // A reply that already failed ends by itself.
+    if (m_reply && m_reply->isRunning() && m_reply->error() == QNetworkReply::NoError)
         m_reply->abort();
-    else if (m_webRequest && m_webRequest->state() == WebDownloadSource::InProgress)
+    else if (!m_reply && m_webRequest && m_webRequest->state() == WebDownloadSource::InProgress)
         m_webRequest->cancel();
 }
 

@@ -18,6 +18,8 @@
 #include <QStyle>
 #include <QWebEngineDownloadRequest>
 
+#include <algorithm>
+
 namespace {
 const int kMaxRunning = 2;
 }
@@ -138,6 +140,17 @@ void DownloadManager::download_from_web(WebDownloadSource *download, QString fil
     addRow(row);
 }
 
+namespace {
+
+// 100 pixels, or more when the buttons the row shows need it (a running row
+// shows three): a button is never cut by the next row.
+int row_height(QWidget *row)
+{
+    return std::max(100, row->sizeHint().height());
+}
+
+} // namespace
+
 void DownloadManager::addRow(DownloadItem *row)
 {
     connect(row, &DownloadItem::statusChanged, this, &DownloadManager::updateRow);
@@ -150,7 +163,7 @@ void DownloadManager::addRow(DownloadItem *row)
         show();
     ui->downloadsView->setIndexWidget(m_model->index(n, 0), row);
     row->form()->fileIcon->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(48, 48));
-    ui->downloadsView->setRowHeight(n, 100);
+    ui->downloadsView->setRowHeight(n, row_height(row));
     emit row->statusChanged();
     ui->downloadsView->update();
     m_resizeSteps = 1;
@@ -163,7 +176,7 @@ void DownloadManager::updateRow()
     if (!row || index < 0)
         return;
     row->form()->fileIcon->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(48, 48));
-    ui->downloadsView->setRowHeight(index, 100);
+    ui->downloadsView->setRowHeight(index, row_height(row));
     if (row->succeeded()) {
         WZDownload_log::set_video_downloading(row->targetPath(), false);
         logLine(QStringLiteral("[INFO] DownloadManager :: STOPPED FILE        ") + row->targetPath());

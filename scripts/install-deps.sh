@@ -18,6 +18,8 @@ PACKAGES=(
   libsdl2-dev
   # Qt Multimedia's GStreamer back end: playback and recording of voice messages (MP4, AAC)
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  # a sound server the voice recording test starts with a sine source as its input
+  pulseaudio
   # network, crypto, formats
   libcurl4-openssl-dev libssl-dev openssl libxml2-dev zlib1g-dev libzip-dev libarchive-dev libarchive-tools curl unzip
   # headless tests and benchmarks

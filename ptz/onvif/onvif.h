@@ -170,6 +170,7 @@ protected:
     bool ptzReady = false;
     bool stopPending = false;
     int ptzPosted = 0; // moves and stops posted so far
+    bool zeroMoveWithoutConfig = false;
     QElapsedTimer deviceTimeReceivedAt;
     int probeStep = 0;
     bool probing = false;

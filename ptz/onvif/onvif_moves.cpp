@@ -79,11 +79,18 @@ int Onvif::sendGesture(const QString &type, bool zoomOnly, int width, int height
     }
 
     // The marks of a move still in flight are given back when nothing leaves.
-    const bool hadZero = ptzConfig && ptzConfig->zeroMoveSent();
+    // A driver working from a probe cache keeps the zero-move mark itself.
+    auto setZero = [this](bool flag) {
+        if (ptzConfig)
+            ptzConfig->setZeroMoveSent(flag);
+        else
+            zeroMoveWithoutConfig = flag;
+    };
+    const bool hadZero = ptzConfig ? ptzConfig->zeroMoveSent() : zeroMoveWithoutConfig;
     const bool hadZoom = ptzConfig && ptzConfig->zoomMoving();
     const bool hadFull = ptzConfig && ptzConfig->fullSpeedZoom();
-    if (x == 0.0f && y == 0.0f && z == 0.0f && !contains(type, "STOP") && ptzConfig)
-        ptzConfig->setZeroMoveSent(true);
+    if (x == 0.0f && y == 0.0f && z == 0.0f && !contains(type, "STOP"))
+        setZero(true);
 
     // Speeds stay within -100..100 whether a ratio applies or not.
     double px = x, py = y, pz = z;
@@ -124,8 +131,7 @@ int Onvif::sendGesture(const QString &type, bool zoomOnly, int width, int height
             posted = fullSpeedZoom(token, contains(type, "zoomtelemax") ? 1 : -1);
         else {
             // The position (0, 0) is a corner, not a zero speed.
-            if (ptzConfig)
-                ptzConfig->setZeroMoveSent(hadZero);
+            setZero(hadZero);
             return clickMove(width, height, channel, x, y);
         }
     } else {
@@ -133,8 +139,8 @@ int Onvif::sendGesture(const QString &type, bool zoomOnly, int width, int height
     }
 
     if (!posted) {
+        setZero(hadZero);
         if (ptzConfig) {
-            ptzConfig->setZeroMoveSent(hadZero);
             ptzConfig->setZoomMoving(hadZoom);
             ptzConfig->setFullSpeedZoom(hadFull);
         }
@@ -145,6 +151,7 @@ int Onvif::sendGesture(const QString &type, bool zoomOnly, int width, int height
 
 bool Onvif::fullSpeedZoom(const QString &token, int direction)
 {
+    zeroMoveWithoutConfig = false;
     if (ptzConfig) {
         ptzConfig->setZeroMoveSent(false);
         ptzConfig->setZoomMoving(false);

@@ -101,6 +101,7 @@ void Onvif::handle_response(int status, const QString &jobCommand, const QString
             stopPending = false;
             QTimer::singleShot(300, this, &Onvif::stop_false_clic);
         }
+        zeroMoveWithoutConfig = false;
         if (ptzConfig) {
             ptzConfig->setZeroMoveSent(false);
             ptzConfig->setZoomMoving(false);
@@ -192,6 +193,10 @@ void Onvif::handle_response(int status, const QString &jobCommand, const QString
         }
         const SoapFault fault = parseSoapFault(text);
         int code = 1;
+        if (zeroMoveWithoutConfig) {
+            zeroMoveWithoutConfig = false;
+            code = 2;
+        }
         if (ptzConfig) {
             if (ptzConfig->zeroMoveSent()) {
                 ptzConfig->setZeroMoveSent(false);

@@ -92,29 +92,29 @@ void TestAudioEndToEnd::pageDrivesAudioAndJoystick()
     TabWidget *tabs = m_window->get_tab_widget();
     const int before = tabs->count();
 
-    const QJsonObject play{{"mesg_type", "audio_stream_playing"}, {"action", "play"},
-                           {"http_audio_uri", SimAudio::livePath() + "?rate=16000"}};
     QUrl page = m_sim.httpsUrl(QStringLiteral("/bridge.php"));
     const QString session = QStringLiteral("audiosession0123456789abcd");
-    page.setQuery(QStringLiteral("gap=100&session=") + session + QStringLiteral("&msgs=")
-                  + QString::fromLatin1(QUrl::toPercentEncoding(
-                      QString::fromUtf8(QJsonDocument(QJsonArray{play}).toJson(QJsonDocument::Compact)))));
+    page.setQuery(QStringLiteral("session=") + session + QStringLiteral("&msgs=%5B%5D"));
     m_window->connection(m_sim.httpsUrl().toString(), page.toString(), false);
     QTRY_COMPARE(tabs->count(), before + 1);
     m_view = qobject_cast<WebView *>(tabs->widget(tabs->count() - 1));
     QVERIFY(m_view);
     PluginController *registry = m_view->get_plugin_controller();
+    QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("bridge page ready /bridge.php")), 60000);
+    run(QStringLiteral("wzBridge.mesg({mesg_type: 'audio_stream_playing', action: 'play', http_audio_uri: '")
+        + SimAudio::livePath() + QStringLiteral("?rate=16000'})"));
 
     // Live audio: the stream opens on the page's server, verified, and reports its throughput.
-    QTRY_VERIFY_WITH_TIMEOUT(registry->audio_stream, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(registry->audio_stream, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(states("audio_playing").contains(QStringLiteral("Audio starting...")), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(states("audio_playing").filter(QRegularExpression("^Audio playing : [1-9][0-9]* kB/s$")).size() > 0,
                              15000);
     QVERIFY(m_sim.lastRequest(SimAudio::livePath())->tls);
     run(QStringLiteral("wzBridge.mesg({mesg_type: 'audio_stream_playing', action: 'stop'})"));
     QTRY_VERIFY_WITH_TIMEOUT(registry->audio_stream == nullptr, 15000);
-    QTRY_VERIFY(states("audio_playing").endsWith(QStringLiteral("Audio stream closing.")));
-    QVERIFY(states("audio_playing").contains(QStringLiteral("no audio.")));
+    // The page posts each message on its own: their records may arrive in any order.
+    QTRY_VERIFY(states("audio_playing").count(QStringLiteral("Audio stream closing.")) == 2);
+    QTRY_VERIFY(states("audio_playing").contains(QStringLiteral("no audio.")));
     QVERIFY(!states("audio_playing").join(' ').contains(QLatin1String("error")));
 
     // Voice: without a sound server the start says so; a recording seeded in the data

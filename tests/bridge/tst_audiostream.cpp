@@ -31,6 +31,7 @@ private slots:
     void httpsVerified_data();
     void httpsVerified();
     void stopBeforeDecoderRuns();
+    void liveQueueIsBounded();
 
 private:
     AudioStream *stream(const QString &uri);
@@ -233,6 +234,21 @@ void TestAudioStream::stopBeforeDecoderRuns()
         s->stop_stream();
         QVERIFY(finished.wait(5000));
     }
+}
+
+void TestAudioStream::liveQueueIsBounded()
+{
+    // 96 s of sound as fast as the connection takes it: live playback keeps near
+    // real time and lets the excess go instead of queueing it.
+    LogCapture log;
+    std::unique_ptr<AudioStream> s(stream(SimAudio::livePath() + "?paced=0&frames=1500"));
+    QSignalSpy finished(s.get(), &QThread::finished);
+    QElapsedTimer clock;
+    clock.start();
+    s->begin_stream();
+    QVERIFY(finished.wait(30000));
+    QVERIFY(log.has(QStringLiteral("[WARN] Audio Streamdecoder :: decode and play data :: queue full, audio dropped")));
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestAudioStream)

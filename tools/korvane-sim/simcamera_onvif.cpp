@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QMutexLocker>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <QXmlStreamReader>
 
@@ -15,6 +16,7 @@ const char kDevice[] = "http://www.onvif.org/ver10/device/wsdl";
 const char kMedia1[] = "http://www.onvif.org/ver10/media/wsdl";
 const char kMedia2[] = "http://www.onvif.org/ver20/media/wsdl";
 const char kPtz[] = "http://www.onvif.org/ver20/ptz/wsdl";
+const char kImaging[] = "http://www.onvif.org/ver20/imaging/wsdl";
 const char kSchema[] = "http://www.onvif.org/ver10/schema";
 const char kError[] = "http://www.onvif.org/ver10/error";
 const char kSecext[] = "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd";
@@ -53,7 +55,7 @@ public:
     {
         QString decls;
         if (m_style != SimCameraOnvif::Prefixes::Default) {
-            for (const char *ns : {kEnv, kDevice, kMedia1, kMedia2, kPtz, kSchema, kError})
+            for (const char *ns : {kEnv, kDevice, kMedia1, kMedia2, kPtz, kImaging, kSchema, kError})
                 decls += QStringLiteral(" xmlns:%1=\"%2\"").arg(prefix(ns), QLatin1String(ns));
         }
         QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
@@ -77,6 +79,7 @@ public:
         if (n == QLatin1String(kMedia1)) return usual ? QStringLiteral("trt") : QStringLiteral("m1");
         if (n == QLatin1String(kMedia2)) return usual ? QStringLiteral("tr2") : QStringLiteral("m2");
         if (n == QLatin1String(kPtz)) return usual ? QStringLiteral("tptz") : QStringLiteral("pz");
+        if (n == QLatin1String(kImaging)) return usual ? QStringLiteral("timg") : QStringLiteral("im");
         if (n == QLatin1String(kSchema)) return usual ? QStringLiteral("tt") : QStringLiteral("sc");
         return usual ? QStringLiteral("ter") : QStringLiteral("er");
     }
@@ -121,6 +124,23 @@ void SimCameraOnvif::setSettings(const Settings &settings)
 {
     QMutexLocker lock(&m_mutex);
     m_settings = settings;
+    m_presets = settings.presets;
+    m_presetsSet = true;
+}
+
+QStringList SimCameraOnvif::presets() const
+{
+    QMutexLocker lock(&m_mutex);
+    QStringList out;
+    for (const auto &p : m_presetsSet ? m_presets : m_settings.presets)
+        out << p.first + QLatin1Char('=') + p.second;
+    return out;
+}
+
+QString SimCameraOnvif::focusMode() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_focusMode;
 }
 
 SimCameraOnvif::Settings SimCameraOnvif::settings() const
@@ -236,7 +256,22 @@ SimResponse SimCameraOnvif::handle(const SimRequest &request)
     const Writer w(s.prefixes);
     const QString host = !s.advertisedHost.isEmpty() ? s.advertisedHost : QString::fromLatin1(request.header("Host"));
     const QString operation = r.operation.isEmpty() ? QStringLiteral("(none)") : r.operation;
-    auto record = [&](const QString &verdict) { m_entries.append({operation, verdict}); };
+    if (!m_presetsSet) {
+        m_presets = s.presets;
+        m_presetsSet = true;
+    }
+    static const QRegularExpression bodyPattern(QStringLiteral("<(?:[\\w.-]+:)?Body[^>]*>(.*)</(?:[\\w.-]+:)?Body>"),
+                                                QRegularExpression::DotMatchesEverythingOption);
+    const QString inner = bodyPattern.match(QString::fromUtf8(request.body)).captured(1).trimmed();
+    const qint64 arrived = request.received.isValid() ? request.received.toMSecsSinceEpoch()
+                                                      : QDateTime::currentMSecsSinceEpoch();
+    auto record = [&](const QString &verdict) {
+        m_entries.append({operation, verdict, inner, r.fields, arrived, QDateTime::currentMSecsSinceEpoch()});
+    };
+    if (request.path == QLatin1String("/onvif/imaging_service") && !s.imaging) {
+        record(QStringLiteral("not found"));
+        return SimResponse::text("404 Not Found\r\n", 404, "text/plain");
+    }
     auto soap = [](const QByteArray &body, int status) {
         return SimResponse::text(body, status, "application/soap+xml; charset=utf-8");
     };
@@ -260,6 +295,10 @@ SimResponse SimCameraOnvif::handle(const SimRequest &request)
     if (!refusal.isEmpty()) {
         record(QStringLiteral("refused: ") + refusal);
         return soap(fault(w, QStringLiteral("NotAuthorized"), QStringLiteral("Sender not Authorized")), 400);
+    }
+    if (operation == s.faultFor) {
+        record(QStringLiteral("fault"));
+        return soap(fault(w, QStringLiteral("InvalidArgVal"), QStringLiteral("Scripted fault")), 400);
     }
     int status = 200;
     const QByteArray body = answer(r, s, host, &status);
@@ -315,6 +354,8 @@ QByteArray SimCameraOnvif::answer(const Parsed &r, const Settings &s, const QStr
             list += service(kMedia2, "media2_service");
         if (s.ptz && s.advertisePtz)
             list += service(kPtz, "ptz_service");
+        if (s.imaging)
+            list += service(kImaging, "imaging_service");
         return w.envelope(w.el(kDevice, QStringLiteral("GetServicesResponse"), list));
     }
     if (ns == QLatin1String(kDevice) && op == QLatin1String("GetCapabilities")) {
@@ -367,34 +408,71 @@ QByteArray SimCameraOnvif::answer(const Parsed &r, const Settings &s, const QStr
                                     QStringLiteral("token=\"src0\""))));
     }
     if (ns == QLatin1String(kPtz) && s.ptz && op == QLatin1String("GetNode")) {
-        auto space = [&](const char *name, const char *uri, bool panTilt) {
-            QString ranges = w.el(kSchema, QStringLiteral("XRange"),
-                                  w.el(kSchema, QStringLiteral("Min"), QStringLiteral("-1"))
-                                      + w.el(kSchema, QStringLiteral("Max"), QStringLiteral("1")));
-            if (panTilt)
-                ranges += w.el(kSchema, QStringLiteral("YRange"),
-                               w.el(kSchema, QStringLiteral("Min"), QStringLiteral("-0.5"))
-                                   + w.el(kSchema, QStringLiteral("Max"), QStringLiteral("0.5")));
+        auto range = [&](const char *name, const QString &minMax) {
+            const QStringList b = minMax.split(QLatin1Char(';'));
+            return w.el(kSchema, QLatin1String(name),
+                        w.el(kSchema, QStringLiteral("Min"), b.value(0)) + w.el(kSchema, QStringLiteral("Max"), b.value(1)));
+        };
+        auto space = [&](const char *name, const char *uri, const QString &x, const QString &y) {
+            QString ranges = range("XRange", x);
+            if (!y.isEmpty())
+                ranges += range("YRange", y);
             return w.el(kSchema, QLatin1String(name), w.el(kSchema, QStringLiteral("URI"), QLatin1String(uri)) + ranges);
         };
         const QString spaces =
-            space("ContinuousPanTiltVelocitySpace", "http://www.onvif.org/ver10/tptz/PanTiltSpaces/VelocityGenericSpace", true)
-            + space("ContinuousZoomVelocitySpace", "http://www.onvif.org/ver10/tptz/ZoomSpaces/VelocityGenericSpace", false)
-            + space("AbsolutePanTiltPositionSpace", "http://www.onvif.org/ver10/tptz/PanTiltSpaces/PositionGenericSpace", true);
+            space("ContinuousPanTiltVelocitySpace", "http://www.onvif.org/ver10/tptz/PanTiltSpaces/VelocityGenericSpace",
+                  s.continuousPan, s.continuousTilt)
+            + space("ContinuousZoomVelocitySpace", "http://www.onvif.org/ver10/tptz/ZoomSpaces/VelocityGenericSpace",
+                    s.continuousZoom, QString())
+            + space("AbsolutePanTiltPositionSpace", "http://www.onvif.org/ver10/tptz/PanTiltSpaces/PositionGenericSpace",
+                    QStringLiteral("-1;1"), QStringLiteral("-0.5;0.5"));
         return w.envelope(w.el(kPtz, QStringLiteral("GetNodeResponse"),
                                w.el(kPtz, QStringLiteral("PTZNode"),
                                     w.el(kSchema, QStringLiteral("Name"), QStringLiteral("PTZ"))
                                         + w.el(kSchema, QStringLiteral("SupportedPTZSpaces"), spaces),
                                     QStringLiteral("token=\"%1\"").arg(escaped(r.fields.value(QStringLiteral("NodeToken")))))));
     }
+    auto field = [&](const char *name) { return r.fields.value(QLatin1String(name)); };
+    auto badArgument = [&](const char *subcode, const QString &reason) {
+        *status = 400;
+        return fault(w, QLatin1String(subcode), reason);
+    };
+    auto presetIndex = [&](const QString &token) {
+        for (int i = 0; i < m_presets.size(); ++i) {
+            if (m_presets.at(i).first == token)
+                return i;
+        }
+        return -1;
+    };
     if (ns == QLatin1String(kPtz) && s.ptz && op == QLatin1String("GetPresets")) {
-        auto preset = [&](const char *token, const char *name) {
-            return w.el(kPtz, QStringLiteral("Preset"), w.el(kSchema, QStringLiteral("Name"), QLatin1String(name)),
-                        QStringLiteral("token=\"%1\"").arg(QLatin1String(token)));
-        };
         // A preset may bear any name, "Unauthorized" included.
-        return w.envelope(w.el(kPtz, QStringLiteral("GetPresetsResponse"),
-                               preset("1", "Home") + preset("2", "Unauthorized") + preset("3", "Preset 3")));
+        QString list;
+        for (const auto &p : m_presets)
+            list += w.el(kPtz, QStringLiteral("Preset"), w.el(kSchema, QStringLiteral("Name"), escaped(p.second)),
+                         QStringLiteral("token=\"%1\"").arg(escaped(p.first)));
+        return w.envelope(w.el(kPtz, QStringLiteral("GetPresetsResponse"), list));
+    }
+    if (ns == QLatin1String(kPtz) && s.ptz && (op == QLatin1String("GotoPreset") || op == QLatin1String("RemovePreset"))) {
+        const int i = presetIndex(field("PresetToken"));
+        if (i < 0)
+            return badArgument("NoToken", QStringLiteral("No such preset"));
+        if (op == QLatin1String("RemovePreset"))
+            m_presets.removeAt(i);
+        return w.envelope(w.el(kPtz, op + QStringLiteral("Response")));
+    }
+    if (ns == QLatin1String(kPtz) && s.ptz && op == QLatin1String("SetPreset")) {
+        QString token = field("PresetToken");
+        const int i = token.isEmpty() ? -1 : presetIndex(token);
+        if (!token.isEmpty() && i < 0)
+            return badArgument("NoToken", QStringLiteral("No such preset"));
+        if (i >= 0) {
+            m_presets[i].second = field("PresetName");
+        } else {
+            token = QString::number(m_nextPreset++);
+            m_presets.append({token, field("PresetName")});
+        }
+        return w.envelope(w.el(kPtz, QStringLiteral("SetPresetResponse"),
+                               w.el(kPtz, QStringLiteral("PresetToken"), escaped(token))));
     }
     if (ns == QLatin1String(kPtz) && s.ptz && op == QLatin1String("GetStatus")) {
         const QString position = w.el(kSchema, QStringLiteral("PanTilt"), QString(),
@@ -404,12 +482,56 @@ QByteArray SimCameraOnvif::answer(const Parsed &r, const Settings &s, const QStr
                                w.el(kPtz, QStringLiteral("PTZStatus"),
                                     w.el(kSchema, QStringLiteral("Position"), position))));
     }
-    // Moves, stops and preset recalls are taken as they come.
-    static const char *const taken[] = {"ContinuousMove", "RelativeMove", "AbsoluteMove", "Stop", "GotoPreset"};
+    // Moves and stops are taken as they come, but for a kind the node lacks.
+    static const char *const taken[] = {"ContinuousMove", "RelativeMove", "AbsoluteMove", "Stop"};
     if (ns == QLatin1String(kPtz) && s.ptz) {
         for (const char *name : taken) {
-            if (op == QLatin1String(name))
-                return w.envelope(w.el(kPtz, op + QStringLiteral("Response")));
+            if (op != QLatin1String(name))
+                continue;
+            if (s.lackingMoves.contains(op))
+                return badArgument("InvalidArgVal", QStringLiteral("No such PTZ space on this node"));
+            return w.envelope(w.el(kPtz, op + QStringLiteral("Response")));
+        }
+    }
+    if (ns == QLatin1String(kImaging) && s.imaging) {
+        if (field("VideoSourceToken") != s.videoSource)
+            return badArgument("NoSource", QStringLiteral("No such video source"));
+        if (op == QLatin1String("SetImagingSettings")) {
+            const QString mode = field("AutoFocusMode");
+            if (mode != QLatin1String("AUTO") && mode != QLatin1String("MANUAL"))
+                return badArgument("InvalidArgVal", QStringLiteral("Bad focus mode"));
+            m_focusMode = mode;
+            return w.envelope(w.el(kImaging, QStringLiteral("SetImagingSettingsResponse")));
+        }
+        if (op == QLatin1String("Move")) {
+            bool ok = false;
+            const QString value = r.fields.contains(QStringLiteral("Speed")) ? field("Speed") : field("Distance");
+            value.toDouble(&ok);
+            if (!ok)
+                return badArgument("InvalidArgVal", QStringLiteral("No focus move"));
+            return w.envelope(w.el(kImaging, QStringLiteral("MoveResponse")));
+        }
+        if (op == QLatin1String("Stop"))
+            return w.envelope(w.el(kImaging, QStringLiteral("StopResponse")));
+        if (op == QLatin1String("GetImagingSettings"))
+            return w.envelope(w.el(kImaging, QStringLiteral("GetImagingSettingsResponse"),
+                                   w.el(kImaging, QStringLiteral("ImagingSettings"),
+                                        w.el(kSchema, QStringLiteral("Focus"),
+                                             w.el(kSchema, QStringLiteral("AutoFocusMode"), m_focusMode)))));
+        if (op == QLatin1String("GetMoveOptions")) {
+            auto minMax = [&](double min, double max) {
+                return w.el(kSchema, QStringLiteral("Min"), QString::number(min))
+                    + w.el(kSchema, QStringLiteral("Max"), QString::number(max));
+            };
+            QString options = w.el(kSchema, QStringLiteral("Continuous"),
+                                   w.el(kSchema, QStringLiteral("Speed"), minMax(-1, 1)));
+            if (s.moveOptions)
+                options = w.el(kSchema, QStringLiteral("Relative"),
+                               w.el(kSchema, QStringLiteral("Distance"), minMax(s.focusDistanceMin, s.focusDistanceMax))
+                                   + w.el(kSchema, QStringLiteral("Speed"), minMax(0, 1)))
+                    + options;
+            return w.envelope(w.el(kImaging, QStringLiteral("GetMoveOptionsResponse"),
+                                   w.el(kImaging, QStringLiteral("MoveOptions"), options)));
         }
     }
     return unsupported();

@@ -60,9 +60,12 @@ void serve_plain(const SimRequest &request, SimResponder *responder)
     if (close >= 0)
         end = qMin(end, close);
     auto sent = std::make_shared<qint64>(0);
+    auto over = std::make_shared<bool>(false);
     QPointer<SimResponder> out(responder);
-    auto pump = [out, content, sent, end, stall](qint64 budget) {
-        if (!out || !out->isOpen())
+    // Once everything is out the responder is left alone: on a kept-alive
+    // connection the next answer is already being written.
+    auto pump = [out, content, sent, over, end, stall](qint64 budget) {
+        if (*over || !out || !out->isOpen())
             return false;
         const qint64 n = qMin(budget, end - *sent);
         if (n > 0) {
@@ -71,6 +74,7 @@ void serve_plain(const SimRequest &request, SimResponder *responder)
         }
         if (*sent < end)
             return true;
+        *over = true;
         if (stall < 0) // cut short of the announced length: the connection closes
             out->finish();
         return false;

@@ -1,0 +1,126 @@
+// Pictures of the Downloads dialog and of the export options dialog, saved
+// under the build folder ("screenshots/") for a person to look at.
+#include "downloaditem.h"
+#include "downloadmanager.h"
+#include "exportdialogprobe.h"
+#include "exportwithoptionsdialog.h"
+#include "korvanesim.h"
+#include "simfiles.h"
+#include "ui_downloaditem.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QtTest>
+
+class tst_DownloadScreenshots : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void downloadsDialog();
+    void exportOptionsDialog();
+
+private:
+    void save(QWidget &widget, const QString &name);
+    QDir m_out;
+};
+
+void tst_DownloadScreenshots::initTestCase()
+{
+    m_out = QDir(QStringLiteral(LUMORA_TEST_BINARY_DIR));
+    QVERIFY(m_out.mkpath(QStringLiteral("screenshots")));
+    QVERIFY(m_out.cd(QStringLiteral("screenshots")));
+}
+
+void tst_DownloadScreenshots::save(QWidget &widget, const QString &name)
+{
+    QTest::qWait(200);
+    const QPixmap picture = widget.grab();
+    QVERIFY(!picture.isNull());
+    QVERIFY(picture.save(m_out.filePath(name)));
+    qInfo("screenshot: %s", qPrintable(m_out.filePath(name)));
+}
+
+void tst_DownloadScreenshots::downloadsDialog()
+{
+    KorvaneSim::Options options;
+    options.https = false;
+    options.ownThread = true;
+    KorvaneSim sim(options);
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    SimFiles files(sim);
+    QTemporaryDir folder;
+    DownloadManager manager;
+    // Each on a connection of its own.
+    const auto address = [&](const QString &name, const QString &query) {
+        QNetworkRequest request(QUrl(sim.httpUrl(SimFiles::plainPath(name)).toString() + query));
+        request.setRawHeader("Connection", "close");
+        return request;
+    };
+    manager.download((address("rapport.pdf", "?size=70000")), folder.filePath("rapport.pdf"), true);
+    manager.download((address("archive.zip", "?size=900000&close=300000")),
+                     folder.filePath("archive.zip"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(manager.items().at(0)->succeeded(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(manager.items().at(1)->isFinished(), 10000);
+    manager.download((address("camera1_20240305.mp4", "?size=4000000&stall=300000")),
+                     folder.filePath("camera1_20240305.mp4"), true);
+    QCOMPARE(manager.items().size(), 3);
+    DownloadItem *running = manager.items().at(2);
+    QTRY_VERIFY_WITH_TIMEOUT(running->form()->progressBar->value() >= 300000, 10000);
+    QVERIFY(running->isRunning());
+    QVERIFY(!manager.items().at(1)->succeeded());
+    manager.show();
+    manager.raise();
+    QVERIFY(QTest::qWaitForWindowExposed(&manager));
+    // Every button a row shows fits inside its row: none is cut by the next one.
+    QTRY_VERIFY_WITH_TIMEOUT(running->isVisible(), 5000);
+    QApplication::processEvents();
+    for (DownloadItem *row : manager.items()) {
+        for (const QPushButton *button : row->findChildren<QPushButton *>()) {
+            if (!button->isVisibleTo(row))
+                continue;
+            const int bottom = button->mapTo(row, QPoint(0, button->height())).y();
+            QVERIFY2(bottom <= row->height(), qPrintable(button->text() + QStringLiteral(" ends at ")
+                                                         + QString::number(bottom) + QStringLiteral(" of ")
+                                                         + QString::number(row->height())));
+        }
+    }
+    save(manager, QStringLiteral("downloads_dialog.png"));
+    running->stop();
+}
+
+void tst_DownloadScreenshots::exportOptionsDialog()
+{
+    QSettings().clear();
+    QTemporaryDir roots;
+    QVERIFY(QDir().mkpath(roots.filePath("media/CLE_USB")));
+    QVERIFY(QDir().mkpath(roots.filePath("media/DISQUE_EXT")));
+    ExportWithOptionsDialog::setMountRoots({roots.filePath("media")});
+    ExportWithOptionsDialog dialog;
+    dialog.setClientVersion(QStringLiteral("4.1.0-22LTS"));
+    dialog.setOptionsLoader([] {
+        return ExportWithOptionsDialog::DownloadList{
+            package("viewer_4.1.0_winsetup_x64.exe", "Windows_x64"),
+            package("viewer_4.1.0_macos.dmg", "Macos_arm64"),
+            package("viewer_4.1.0_20LTS_linux.zip", "linux_x86_64"),
+            package("viewer_4.1.0_22LTS_linux.zip", "linux_x86_64"),
+            package("viewer_4.1.0_standalone_launcher.apk", "android")};
+    });
+    ExportDialogProbe probe{dialog};
+    dialog.resize(900, 760);
+    dialog.show();
+    QTRY_VERIFY(probe.optionsButton()->isEnabled());
+    probe.optionsButton()->click();
+    QTRY_VERIFY(probe.scroll()->isVisible());
+    save(dialog, QStringLiteral("export_options_dialog.png"));
+    ExportWithOptionsDialog::setMountRoots({});
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    tst_DownloadScreenshots test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_download_screenshots.moc"
