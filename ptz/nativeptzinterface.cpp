@@ -1,10 +1,6 @@
 #include "nativeptzinterface.h"
 
-#include "axisptz.h"
-#include "hanwhaptz.h"
-#include "hikptz.h"
 #include "logger.h"
-#include "onvif.h"
 #include "ptzjobworker.h"
 
 #include <QMetaObject>
@@ -39,23 +35,6 @@ NativePTZInterface::NativePTZInterface()
 NativePTZInterface::~NativePTZInterface()
 {
     stopWorker(3000);
-}
-
-NativePTZInterface *NativePTZInterface::make_driver(const QString &type, const QString &scheme,
-                                                    const QString &host, const QString &port,
-                                                    const QString &user, const QString &password,
-                                                    const QString &pantilt_speed, const QString &zoom_speed,
-                                                    const QString &channel)
-{
-    if (type == QLatin1String("hik"))
-        return new HikPtz(scheme, host, port, user, password, pantilt_speed, zoom_speed, channel, true, false);
-    if (type.toLower() == QLatin1String("onvif"))
-        return new Onvif(scheme, host, port, user, password, pantilt_speed, zoom_speed, channel, true, false);
-    if (type == QLatin1String("axis"))
-        return new AxisPtz(scheme, host, port, user, password, pantilt_speed, zoom_speed, channel, true, false);
-    if (type == QLatin1String("hanwha"))
-        return new Hanwhaptz(scheme, host, port, user, password, pantilt_speed, zoom_speed, channel, true, false);
-    return nullptr;
 }
 
 bool NativePTZInterface::isProbeCommand(const QString &command)

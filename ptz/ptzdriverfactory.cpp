@@ -1,6 +1,27 @@
 #include "ptzdriverfactory.h"
 
+#include "axisptz.h"
+#include "hanwhaptz.h"
+#include "hikptz.h"
 #include "nativeptzinterface.h"
+#include "onvif.h"
+
+NativePTZInterface *NativePTZInterface::make_driver(const QString &type, const QString &scheme,
+                                                    const QString &host, const QString &port,
+                                                    const QString &user, const QString &password,
+                                                    const QString &pantilt_speed, const QString &zoom_speed,
+                                                    const QString &channel)
+{
+    if (type == QLatin1String("hik"))
+        return new HikPtz(scheme, host, port, user, password, pantilt_speed, zoom_speed, channel, true, false);
+    if (type.toLower() == QLatin1String("onvif"))
+        return new Onvif(scheme, host, port, user, password, pantilt_speed, zoom_speed, channel, true, false);
+    if (type == QLatin1String("axis"))
+        return new AxisPtz(scheme, host, port, user, password, pantilt_speed, zoom_speed, channel, true, false);
+    if (type == QLatin1String("hanwha"))
+        return new Hanwhaptz(scheme, host, port, user, password, pantilt_speed, zoom_speed, channel, true, false);
+    return nullptr;
+}
 
 PtzDriverFactory default_ptz_driver_factory()
 {

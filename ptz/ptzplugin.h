@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QJsonObject>
+
 #include "ptzdriverfactory.h"
 
 #include <QByteArray>
@@ -60,6 +62,7 @@ public slots:
     void get_direct_ptz_message(int status, QString command, QString fault, QString driver);
     void get_camera_information(QNetworkReply *reply);
     void get_port_forward(QNetworkReply *reply);
+    bool read_json_answer(QNetworkReply *reply, const QString &stage, QJsonObject &answer);
     void get_status_message(QString message);
     void check_update();
 

@@ -151,6 +151,33 @@ bool PtzPlugin::send_camera_information_body(const QString &api, const QString &
     return true;
 }
 
+// The JSON object a set-up answer carries; a network error, an empty body or
+// anything but an object tears the driver down with the stage's reason.
+bool PtzPlugin::read_json_answer(QNetworkReply *reply, const QString &stage, QJsonObject &answer)
+{
+    const int code = http_code(reply);
+    if (reply->error() != QNetworkReply::NoError) {
+        log_line(QStringLiteral("ERROR"), stage + QStringLiteral("HTTP %1 - %2").arg(code).arg(reply->errorString()));
+        disconnect_native_ptz(stage + QStringLiteral("network error"));
+        return false;
+    }
+    const QByteArray body = reply->readAll();
+    if (body.isEmpty()) {
+        log_line(QStringLiteral("WARN"), stage + QStringLiteral("empty response (HTTP %1)").arg(code));
+        disconnect_native_ptz(stage + QStringLiteral("empty response"));
+        return false;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        log_line(QStringLiteral("WARN"), stage + QStringLiteral("invalid JSON: %1").arg(error.errorString()));
+        disconnect_native_ptz(stage + QStringLiteral("invalid json"));
+        return false;
+    }
+    answer = document.object();
+    return true;
+}
+
 void PtzPlugin::get_camera_information(QNetworkReply *reply)
 {
     const QString stage = QStringLiteral("get camera information :: ");
@@ -159,26 +186,10 @@ void PtzPlugin::get_camera_information(QNetworkReply *reply)
         disconnect_native_ptz(stage + QStringLiteral("null reply"));
         return;
     }
-    const int code = http_code(reply);
-    if (reply->error() != QNetworkReply::NoError) {
-        log_line(QStringLiteral("ERROR"), stage + QStringLiteral("HTTP %1 - %2").arg(code).arg(reply->errorString()));
-        disconnect_native_ptz(stage + QStringLiteral("network error"));
+    QJsonObject document;
+    if (!read_json_answer(reply, stage, document))
         return;
-    }
-    const QByteArray body = reply->readAll();
-    if (body.isEmpty()) {
-        log_line(QStringLiteral("WARN"), stage + QStringLiteral("empty response (HTTP %1)").arg(code));
-        disconnect_native_ptz(stage + QStringLiteral("empty response"));
-        return;
-    }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        log_line(QStringLiteral("WARN"), stage + QStringLiteral("invalid JSON: %1").arg(error.errorString()));
-        disconnect_native_ptz(stage + QStringLiteral("invalid json"));
-        return;
-    }
-    const QJsonValue cameras = document.object().value(QStringLiteral("cameras"));
+    const QJsonValue cameras = document.value(QStringLiteral("cameras"));
     if (!cameras.isArray() || cameras.toArray().isEmpty()) {
         log_line(QStringLiteral("WARN"), stage + QStringLiteral("no camera found"));
         disconnect_native_ptz(stage + QStringLiteral("no camera found"));
@@ -282,26 +293,9 @@ void PtzPlugin::get_port_forward(QNetworkReply *reply)
         disconnect_native_ptz(stage + QStringLiteral("null reply"));
         return;
     }
-    const int code = http_code(reply);
-    if (reply->error() != QNetworkReply::NoError) {
-        log_line(QStringLiteral("ERROR"), stage + QStringLiteral("HTTP %1 - %2").arg(code).arg(reply->errorString()));
-        disconnect_native_ptz(stage + QStringLiteral("network error"));
+    QJsonObject answer;
+    if (!read_json_answer(reply, stage, answer))
         return;
-    }
-    const QByteArray body = reply->readAll();
-    if (body.isEmpty()) {
-        log_line(QStringLiteral("WARN"), stage + QStringLiteral("empty response (HTTP %1)").arg(code));
-        disconnect_native_ptz(stage + QStringLiteral("empty response"));
-        return;
-    }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        log_line(QStringLiteral("WARN"), stage + QStringLiteral("invalid JSON: %1").arg(error.errorString()));
-        disconnect_native_ptz(stage + QStringLiteral("invalid json"));
-        return;
-    }
-    const QJsonObject answer = document.object();
     const int forwarded = whole_number(answer.value(QStringLiteral("camera_port_forwarding")), 0);
     if (forwarded != 0)
         port = QString::number(forwarded);

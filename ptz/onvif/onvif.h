@@ -139,6 +139,7 @@ private:
     void dispatchByName(const QString &cmd, const QString &response);
     void handleServicesReply(const QString &cmd, const QString &response, bool inDiscovery);
     void handleProfilesReply(const QString &cmd, const QString &response, bool inDiscovery);
+    void reportReplyError(const QString &cmd, const QString &request, const QString &response, bool inDiscovery);
     void handlePresetsReply(const QString &cmd, const QString &response, bool inDiscovery);
     void answerPresetList(const QString &response);
     int clickMove(int width, int height, int channel, float x, float y);

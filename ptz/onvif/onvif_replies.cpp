@@ -349,14 +349,7 @@ void Onvif::handleServicesReply(const QString &cmd, const QString &response, boo
                 get_onvif_action(QStringLiteral("device_service"), QStringLiteral("GetCapabilities"));
                 return;
             }
-            const QString ft = faultText(response);
-            log(QStringLiteral("[ERROR] ONVIF :: GetServices error :: ") + ft);
-            if (inDiscovery) {
-                failDiscovery();
-                emit status_message(-1, cmd, orNotSupported(ft), driver_name);
-            } else {
-                emit status_message(-1, cmd, QStringLiteral("not supported"), driver_name);
-            }
+            reportReplyError(cmd, QStringLiteral("GetServices"), response, inDiscovery);
             return;
         }
     }
@@ -376,6 +369,20 @@ void Onvif::handleServicesReply(const QString &cmd, const QString &response, boo
     requestProfiles();
 }
 
+// A reply without what it was asked for: during discovery it ends discovery
+// with the camera's fault, afterwards the request is only not supported.
+void Onvif::reportReplyError(const QString &cmd, const QString &request, const QString &response, bool inDiscovery)
+{
+    const QString ft = faultText(response);
+    log(QStringLiteral("[ERROR] ONVIF :: ") + request + QStringLiteral(" error :: ") + ft);
+    if (inDiscovery) {
+        failDiscovery();
+        emit status_message(-1, cmd, orNotSupported(ft), driver_name);
+    } else {
+        emit status_message(-1, cmd, QStringLiteral("not supported"), driver_name);
+    }
+}
+
 void Onvif::handleProfilesReply(const QString &cmd, const QString &response, bool inDiscovery)
 {
     ptzConfig = parser->getProfiles(response);
@@ -388,14 +395,7 @@ void Onvif::handleProfilesReply(const QString &cmd, const QString &response, boo
             requestProfiles();
             return;
         }
-        const QString ft = faultText(response);
-        log(QStringLiteral("[ERROR] ONVIF :: GetProfiles error :: ") + ft);
-        if (inDiscovery) {
-            failDiscovery();
-            emit status_message(-1, cmd, orNotSupported(ft), driver_name);
-        } else {
-            emit status_message(-1, cmd, QStringLiteral("not supported"), driver_name);
-        }
+        reportReplyError(cmd, QStringLiteral("GetProfiles"), response, inDiscovery);
         return;
     }
     profilesReady = true;
