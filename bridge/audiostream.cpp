@@ -122,11 +122,14 @@ void AudioStream::run()
         d->start(QThread::InheritPriority);
     }
     exec();
+    // A stop ends this loop before the decoder's thread: wait for it while it is
+    // still this run's decoder, so its end is told to the page either way.
+    d->stop_stream();
+    d->wait();
     {
         QMutexLocker l(&lock);
         decoder = nullptr;
     }
-    d->stop_stream();
     delete d;
     stopping = false;
 }

@@ -310,7 +310,7 @@ QByteArray SimCameraOnvif::answer(const Parsed &r, const Settings &s, const QStr
 {
     const Writer w(s.prefixes);
     const QString op = r.operation;
-    const QLatin1String ns(r.operationNs.toLatin1());
+    const QString &ns = r.operationNs;
     auto unsupported = [&]() {
         *status = 500;
         return fault(w, QStringLiteral("ActionNotSupported"), QStringLiteral("Optional Action Not Implemented"),
