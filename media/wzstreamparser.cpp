@@ -538,9 +538,11 @@ void WZStreamParser::stream_parsing_finished(bool *replay)
             log("[INFO]", QStringLiteral("] :: stream parsing finished :: restart differe de %1ms :: tentative %2")
                               .arg(delay)
                               .arg(m_attempts.load()));
-            // The timer lives with the object (GUI thread) and dies with it.
+            // The timer lives with the object (GUI thread) and dies with it;
+            // precise: a coarse one may end the wait up to 5% early.
             QMetaObject::invokeMethod(
-                this, [this, delay] { QTimer::singleShot(delay, this, [this] { emit set_restart(); }); },
+                this,
+                [this, delay] { QTimer::singleShot(delay, Qt::PreciseTimer, this, [this] { emit set_restart(); }); },
                 Qt::QueuedConnection);
         }
     } else if (pause && !stop) {
