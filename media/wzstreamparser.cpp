@@ -293,10 +293,12 @@ int WZStreamParser::get_stream()
     QByteArray proxy;
     if (easy) {
         curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-        if (m_scheme.contains(QLatin1String("https"))) {
-            CurlTls::apply(easy, m_scheme, m_host, m_port.toInt());
+        // Plain http too: without CURLOPT_NOSIGNAL libcurl swaps the process's
+        // SIGPIPE action around each call, and readers on other threads race
+        // on it (a TLS write to a closed peer could then end the program).
+        CurlTls::apply(easy, m_scheme, m_host, m_port.toInt());
+        if (m_scheme.contains(QLatin1String("https")))
             curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 604800L);
-        }
         if (!m_token.isEmpty()) {
             const QByteArray line = "x-auth-token: " + m_token.toLatin1();
             headers = curl_slist_append(headers, line.constData());

@@ -56,6 +56,10 @@ void TestBridgeEndToEnd::initTestCase()
     Canvas::set_upload_network_access([uploads] { return static_cast<QNetworkAccessManager *>(uploads); });
     SimVideoStream::install(m_sim);
     QVERIFY2(m_sim.start(), qPrintable(m_sim.errorString()));
+    // The patterns are encoded before the timed parts: the HD shadow has 3 s
+    // for its first picture.
+    QVERIFY(!SimVideoStream::packets(QStringLiteral("h264"), 640, 360, 50, 25).isEmpty());
+    QVERIFY(!SimVideoStream::packets(QStringLiteral("h264"), 1280, 720, 50, 25).isEmpty());
     m_pages = std::make_unique<SimWebPages>(m_sim);
     m_bridge = std::make_unique<SimBridgePage>(m_sim);
     m_snapshots = std::make_unique<SimSnapshotReceiver>(m_sim);

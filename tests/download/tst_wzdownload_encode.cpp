@@ -1,6 +1,7 @@
 #include "export_error.h"
 #include "korvanesim.h"
 #include "simplayback.h"
+#include "simvideostream.h"
 #include "wzdownload_encode_data.h"
 #include "wzdownload_log.h"
 
@@ -82,7 +83,11 @@ private slots:
         curl_global_init(CURL_GLOBAL_DEFAULT);
         QVERIFY2(m_sim.start(), qPrintable(m_sim.errorString()));
         m_playback = std::make_unique<SimPlayback>(m_sim);
-        WZDownload_encode_data::set_poll_intervals(20, 20);
+        // The recordings' patterns are encoded before the first export: a
+        // first part later than the frame wait would end it.
+        for (const char *codec : {"h264", "jpeg"})
+            QVERIFY(!SimVideoStream::packets(codec, 320, 180, 50, 25).isEmpty());
+        WZDownload_encode_data::set_poll_intervals(50, 50);
         QDir().mkpath(WZDownload_log::download_dir());
     }
     void cleanupTestCase() { curl_global_cleanup(); }

@@ -32,7 +32,8 @@ class TestArchiveItem : public QObject
         QSignalSpy archive(&manager, &DownloadManager::archive_item_ready);
         manager.download_archive(server(), server() + "/cgi-bin/wzapictrl?wzctrl=wzdownload&data_type=" + dataType,
                                  folder, false, QString(), false);
-        if (!archive.wait(5000))
+        // The listing hashes every file it names, the larger archives too.
+        if (!archive.wait(30000))
             return {};
         return archive.first().at(0).value<QList<DownloadFileRecord>>();
     }

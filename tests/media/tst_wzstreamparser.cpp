@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 // The stream reader and its display thread against the simulated recorder on
 // loopback: every codec, codec changes, error pages, back-off seen as new
 // connections, a stall, a playback resume, the replay handshake, TLS, and a
@@ -133,6 +135,11 @@ void TestWZStreamParser::codecs()
     QVERIFY(v->sink->codec_sizes.contains("320x180"));
     QCOMPARE(v->sink->status.value(0), QStringLiteral("connected"));
     QCOMPARE(m_sim->requestCount("/wzstream"), 1);
+    // Plain or TLS, readers on several threads never swap the SIGPIPE action:
+    // it stays ignored for the whole process.
+    struct sigaction pipe_action = {};
+    QCOMPARE(sigaction(SIGPIPE, nullptr, &pipe_action), 0);
+    QVERIFY(pipe_action.sa_handler == SIG_IGN);
     AVFrame *full = av_frame_alloc();
     QCOMPARE(v->display->ref_last_frame(full), 0);
     QCOMPARE(full->width, 320);

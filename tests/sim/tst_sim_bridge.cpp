@@ -78,6 +78,22 @@ void TestSimBridge::recordRoundTrip()
     QCOMPARE(m_bridge.received().size(), 1);
     const QByteArray all = wait(m_nam.get(QNetworkRequest(m_sim.httpUrl(QStringLiteral("/bridge/record")))));
     QCOMPARE(all, QByteArray(R"([{"mesg_type":"video_timestamp","video_id":1}])"));
+
+    // Posts that overtake each other are kept in the order the page got the
+    // messages; a post without its time goes last.
+    const struct
+    {
+        QByteArray at;
+        QByteArray body;
+    } later[] = {{"2000.500", R"({"n":"b"})"}, {"1000.250", R"({"n":"a"})"}, {"", R"({"n":"c"})"}};
+    for (const auto &p : later) {
+        post.setRawHeader("X-Received-At", p.at.isEmpty() ? QByteArray() : p.at);  // null: none
+        wait(m_nam.post(post, p.body));
+    }
+    QStringList order;
+    for (const QJsonObject &m : m_bridge.received())
+        order << m.value(QStringLiteral("n")).toString(m.value(QStringLiteral("mesg_type")).toString());
+    QCOMPARE(order, (QStringList{"video_timestamp", "a", "b", "c"}));
 }
 
 void TestSimBridge::timedStreams_data()

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
+#include <QTest>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -24,6 +25,14 @@ public:
     ~LogCapture()
     {
         qInstallMessageHandler(previous());
+        // A failed test shows what the program logged up to the failure.
+        if (QTest::currentTestFailed()) {
+            const QStringList last = all().mid(qMax(0, int(all().size()) - 400));
+            fprintf(stderr, "--- last %d log lines of the failed test ---\n", int(last.size()));
+            for (const QString &l : last)
+                fprintf(stderr, "%s\n", qPrintable(l));
+            fprintf(stderr, "--- end of the log lines ---\n");
+        }
         Http_singleton::instance()->set_log_level(m_level);
     }
     LogCapture(const LogCapture &) = delete;

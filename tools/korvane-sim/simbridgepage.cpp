@@ -8,10 +8,14 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
+
 struct SimBridgePage::State
 {
     mutable QMutex mutex;
-    QList<QJsonObject> received;
+    // In the order the pages got them: each post carries the page's time of
+    // the message, and posts in flight side by side may arrive in any order.
+    QList<QPair<double, QJsonObject>> received;
 };
 
 namespace {
@@ -37,11 +41,15 @@ QByteArray bridge_page(const QJsonArray &messages, int gap, const QString &title
     }
     html += "var wzMessages = " + js_value(messages) + ";\nvar wzGap = " + QByteArray::number(gap) + ";\n";
     html += "window.wzReceived = [];\n"
+            "var wzLastAt = 0;\n"
             "function wzRecord(m) {\n"
             "  window.wzReceived.push(m);\n"
+            "  var at = Math.max(performance.timeOrigin + performance.now(), wzLastAt + 0.001);\n"
+            "  wzLastAt = at;\n"
             "  var x = new XMLHttpRequest();\n"
             "  x.open('POST', '/bridge/record');\n"
             "  x.setRequestHeader('Content-Type', 'application/json');\n"
+            "  x.setRequestHeader('X-Received-At', at.toFixed(3));\n"
             "  x.send(JSON.stringify(m));\n"
             "}\n"
             "if (typeof qt !== 'undefined' && qt.webChannelTransport) {\n"
@@ -161,15 +169,21 @@ SimBridgePage::SimBridgePage(KorvaneSim &sim) : m_state(std::make_shared<State>(
         const QJsonObject m = QJsonDocument::fromJson(r.body).object();
         {
             QMutexLocker lock(&state->mutex);
-            state->received.append(m);
+            bool timed = false;
+            double at = r.header("X-Received-At").toDouble(&timed);
+            if (!timed)
+                at = state->received.isEmpty() ? 0 : state->received.last().first;
+            auto place = std::upper_bound(state->received.begin(), state->received.end(), at,
+                                          [](double t, const QPair<double, QJsonObject> &e) { return t < e.first; });
+            state->received.insert(place, {at, m});
         }
         return SimResponse::text("ok", 200, "text/plain");
     });
     sim.addRoute("GET", QStringLiteral("/bridge/record"), [state](const SimRequest &) {
         QJsonArray all;
         QMutexLocker lock(&state->mutex);
-        for (const QJsonObject &m : std::as_const(state->received))
-            all.append(m);
+        for (const auto &e : std::as_const(state->received))
+            all.append(e.second);
         return SimResponse::text(QJsonDocument(all).toJson(QJsonDocument::Compact), 200, "application/json");
     });
 }
@@ -177,7 +191,10 @@ SimBridgePage::SimBridgePage(KorvaneSim &sim) : m_state(std::make_shared<State>(
 QList<QJsonObject> SimBridgePage::received() const
 {
     QMutexLocker lock(&m_state->mutex);
-    return m_state->received;
+    QList<QJsonObject> out;
+    for (const auto &e : std::as_const(m_state->received))
+        out.append(e.second);
+    return out;
 }
 
 void SimBridgePage::clear()

@@ -18,8 +18,8 @@ class KorvaneSim;
 //   with the HD stream as its best stream, drawn over a frame of the page.
 // In a "video_overlay_load" message without "ip", "proto" or "videoport" the
 // page puts the recorder's own plain-HTTP address. Every message the client
-// emits on signalmesg is posted to "/bridge/record" and kept; GET on that path
-// gives them back as a JSON array.
+// emits on signalmesg is posted to "/bridge/record" and kept in the order the
+// page got them; GET on that path gives them back as a JSON array.
 // Streams on the plain listener: streamPath(kind) with kind "sd" (640x360),
 // "hd" (1280x720), "silent" (never a frame), "late" (first frame after 4 s).
 class SimBridgePage
