@@ -14,7 +14,8 @@ find_program(XVFB_RUN xvfb-run)
 # there. Under Xvfb, Mesa's GL driver is unloaded before the leak check, and
 # what it never freed would show without a library name to suppress: web tests
 # paint with Qt Quick's software back end and leave GL to the X server
-# (indirect), so the driver never enters the test or the program it starts.
+# (indirect), so the driver never enters the test or the program it starts. Other
+# Xvfb tests leave GL to the X server the same way.
 set(LUMORA_ASAN_OPTIONS "detect_leaks=1")
 set(LUMORA_ASAN_WEB_OPTIONS "detect_leaks=1:new_delete_type_mismatch=0")
 set(LUMORA_SANITIZER_ENV
@@ -51,6 +52,10 @@ function(lumora_add_test name)
                       "LIBGL_ALWAYS_INDIRECT=1")
     else()
       list(APPEND env "ASAN_OPTIONS=${LUMORA_ASAN_OPTIONS}")
+      # Widgets shown under Xvfb load Mesa's GL driver for the window too.
+      if(T_XVFB AND XVFB_RUN)
+        list(APPEND env "LIBGL_ALWAYS_INDIRECT=1")
+      endif()
     endif()
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
