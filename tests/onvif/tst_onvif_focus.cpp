@@ -187,15 +187,29 @@ private slots:
         QCOMPARE(driver->do_PTZ(QStringLiteral("STOP_PanTilt_ContinuousMove"), false, -1, -1, 1, 0, 0, 0, -1, -1), 1);
         QVERIFY(driver->focusStep(NativePTZInterface::Far, 0.5f)); // its move options wait, then are displaced
         QVERIFY(said.wait(5000));
-        QVERIFY(driver->focusStep(NativePTZInterface::Far, 0.5f));
-        QTRY_COMPARE_WITH_TIMEOUT(said.size(), 2, 5000);
-        QVERIFY(driver->focusStep(NativePTZInterface::Far, 0.5f));
-        QTRY_COMPARE_WITH_TIMEOUT(said.size(), 3, 5000);
-        const QList<SimCameraOnvif::Entry> got = camera.after(from, 5);
-        QCOMPARE(ops(got), (QStringList{"Stop ok", "Move ok", "GetMoveOptions ok", "Move ok", "Move ok"}));
-        QCOMPARE(got.at(1).body, step("0.010000"));
-        QCOMPARE(got.at(3).body, step("0.010000")); // posted with its options
-        QCOMPARE(got.at(4).body, step("0.100000"));
+        // Later steps ask for the options again until their answer was read
+        // (a step posted with its options may see them displaced again when
+        // the worker takes both at once); from then on steps are scaled.
+        const auto scaled = [&] {
+            const QList<SimCameraOnvif::Entry> got = camera.onvif->entries().mid(from);
+            return !got.isEmpty() && got.last().operation == QLatin1String("Move")
+                   && got.last().body == step("0.100000");
+        };
+        for (int i = 0; i < 6 && !scaled(); ++i) {
+            QVERIFY(driver->focusStep(NativePTZInterface::Far, 0.5f));
+            QTRY_COMPARE_WITH_TIMEOUT(said.size(), i + 2, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(camera.onvif->entries().size() > from + 1, 5000);
+        }
+        QVERIFY(scaled());
+        const QList<SimCameraOnvif::Entry> got = camera.onvif->entries().mid(from);
+        const QStringList sent = ops(got);
+        QCOMPARE(sent.mid(0, 2), (QStringList{"Stop ok", "Move ok"}));
+        QCOMPARE(got.at(1).body, step("0.010000")); // the displaced options: unscaled
+        const int options = int(sent.indexOf(QStringLiteral("GetMoveOptions ok"), 2));
+        QVERIFY2(options > 1, qPrintable(sent.join(", ")));
+        QCOMPARE(sent.count(QStringLiteral("GetMoveOptions ok")), 1); // asked until read, then never again
+        for (int i = 2; i < options; ++i) // steps before the answer went out unscaled
+            QCOMPARE(got.at(i).body, step("0.010000"));
     }
 
     // Commands given before readiness: the last one is sent at readiness,
