@@ -14,17 +14,13 @@
 
 PluginController::PluginController() : QObject(nullptr) {}
 
-PluginController::~PluginController()
+// Stops and hides every full-screen copy (logging line + its id) and hands
+// them over, the registry of copies emptied.
+QList<VideoPlugin *> PluginController::take_stopped_shadows(const QString &line)
 {
-    for (QTimer *t : std::as_const(best_stream_timers)) {
-        t->stop();
-        delete t;
-    }
-    best_stream_timers.clear();
     QList<VideoPlugin *> taken;
     for (auto it = shadows.cbegin(); it != shadows.cend(); ++it) {
-        logLine(QStringLiteral("[INFO] Plugin Controller :: dtor :: best stream :: signal stop :: id ")
-                + QString::number(it.key()));
+        logLine(line + QString::number(it.key()));
         if (it.value()) {
             it.value()->stop_display();
             it.value()->hide_display();
@@ -32,7 +28,17 @@ PluginController::~PluginController()
         }
     }
     shadows.clear();
-    qDeleteAll(taken);
+    return taken;
+}
+
+PluginController::~PluginController()
+{
+    for (QTimer *t : std::as_const(best_stream_timers)) {
+        t->stop();
+        delete t;
+    }
+    best_stream_timers.clear();
+    qDeleteAll(take_stopped_shadows(QStringLiteral("[INFO] Plugin Controller :: dtor :: best stream :: signal stop :: id ")));
     const QList<VideoPlugin *> all = plugins.values();
     plugins.clear();
     qDeleteAll(all);
@@ -239,20 +245,10 @@ void PluginController::destroy_all_video_plugins()
         t->deleteLater();
     }
     best_stream_timers.clear();
-    QList<VideoPlugin *> taken;
     // Every stream stops before the first canvas goes.
-    for (auto it = shadows.cbegin(); it != shadows.cend(); ++it) {
-        logLine(QStringLiteral("[INFO] Plugin Controller :: destroy all video plugins :: best stream signal stop :: id ")
-                + QString::number(it.key()));
-        if (it.value()) {
-            it.value()->stop_display();
-            it.value()->hide_display();
-            taken.append(it.value());
-        }
-    }
-    shadows.clear();
-    qDeleteAll(taken);
-    taken.clear();
+    qDeleteAll(take_stopped_shadows(
+        QStringLiteral("[INFO] Plugin Controller :: destroy all video plugins :: best stream signal stop :: id ")));
+    QList<VideoPlugin *> taken;
     for (auto it = plugins.cbegin(); it != plugins.cend(); ++it) {
         logLine(QStringLiteral("[INFO] Plugin Controller :: destroy all video plugins :: signal stop :: id ")
                 + QString::number(it.key()));

@@ -70,6 +70,7 @@ public slots:
     void restart_audio_stream();
 
 private:
+    QList<VideoPlugin *> take_stopped_shadows(const QString &line);
     void on_best_stream_timeout(int video_id);
 
     QMap<int, VideoPlugin *> plugins;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simformparts.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -25,13 +27,7 @@ class KorvaneSim;
 class SimAudio
 {
 public:
-    struct Part
-    {
-        QByteArray disposition;  // Content-Disposition as sent
-        QByteArray contentType;  // empty when the part has none
-        QString name;
-        QByteArray body;
-    };
+    using Part = SimFormPart;
     struct Upload
     {
         QByteArray cookie;
