@@ -1,6 +1,7 @@
 #include "simdownloads.h"
 
 #include "korvanesim.h"
+#include "simsendbody.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -8,8 +9,6 @@
 #include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QPointer>
-#include <QTimer>
 #include <QUrlQuery>
 
 struct SimDownloads::State
@@ -70,48 +69,7 @@ void serve(const std::shared_ptr<State> &state, const SimRequest &request, SimRe
     headers.append({"Content-Length", QByteArray::number(content.size())});
     responder->sendHead(query.value(QStringLiteral("status"), QStringLiteral("200")).toInt(), headers);
 
-    const qint64 rate = query.value(QStringLiteral("rate")).toLongLong();
-    const qint64 stall = query.contains(QStringLiteral("stall")) ? query.value(QStringLiteral("stall")).toLongLong() : -1;
-    const qint64 close = query.contains(QStringLiteral("close")) ? query.value(QStringLiteral("close")).toLongLong() : -1;
-    qint64 end = content.size();
-    if (stall >= 0)
-        end = qMin(end, stall);
-    if (close >= 0)
-        end = qMin(end, close);
-    auto sent = std::make_shared<qint64>(0);
-    QPointer<SimResponder> out(responder);
-    // Sends up to `budget` bytes; false once everything that will be sent is out.
-    auto pump = [out, content, sent, end, stall, close](qint64 budget) {
-        if (!out || !out->isOpen())
-            return false;
-        const qint64 n = qMin(budget, end - *sent);
-        if (n > 0) {
-            out->write(content.mid(*sent, n));
-            *sent += n;
-        }
-        if (*sent < end)
-            return true;
-        if (stall < 0) // short of the length when cut: the connection closes
-            out->finish();
-        return false;
-    };
-    if (rate > 0) {
-        auto *timer = new QTimer(responder);
-        QObject::connect(timer, &QTimer::timeout, responder, [pump, timer, rate] {
-            if (!pump(qMax<qint64>(1, rate / 20)))
-                timer->stop();
-        });
-        timer->start(50);
-    } else {
-        auto fill = [out, pump] {
-            while (out && out->isOpen() && out->pendingBytes() < 256 * 1024) {
-                if (!pump(256 * 1024))
-                    return;
-            }
-        };
-        QObject::connect(responder, &SimResponder::drained, responder, fill);
-        fill();
-    }
+    simSendBody(responder, content, query);
 }
 
 QJsonObject file_object(const QString &name, const QByteArray &content, const QString &uriQuery)
