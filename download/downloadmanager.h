@@ -116,6 +116,7 @@ private:
     static bool to_entry_sink(const QString &entry_point, const QVariantList &arguments);
     void renew_network();
     void addRow(DownloadItem *row);
+    void addWebRow(DownloadItem *row);
     void refreshItemCount();
 
     Ui_DownloadDialog *ui = nullptr;

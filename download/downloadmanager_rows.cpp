@@ -123,10 +123,7 @@ void DownloadManager::download_from_web(QWebEngineDownloadRequest *download, QSt
     if (!download)
         return;
     logLine(QStringLiteral("[INFO] DownloadManager :: download from web to ") + filepath);
-    auto *row = new DownloadItem(download, false, this, filepath);
-    if (runningCount() < kMaxRunning)
-        row->start_downloading_item();
-    addRow(row);
+    addWebRow(new DownloadItem(download, false, this, filepath));
 }
 
 void DownloadManager::download_from_web(WebDownloadSource *download, QString filepath)
@@ -134,10 +131,7 @@ void DownloadManager::download_from_web(WebDownloadSource *download, QString fil
     if (!download)
         return;
     logLine(QStringLiteral("[INFO] DownloadManager :: download from web to ") + filepath);
-    auto *row = new DownloadItem(download, false, this, filepath);
-    if (runningCount() < kMaxRunning)
-        row->start_downloading_item();
-    addRow(row);
+    addWebRow(new DownloadItem(download, false, this, filepath));
 }
 
 namespace {
@@ -150,6 +144,14 @@ int row_height(QWidget *row)
 }
 
 } // namespace
+
+// A web row starts at once while fewer than two run; otherwise it waits its turn.
+void DownloadManager::addWebRow(DownloadItem *row)
+{
+    if (runningCount() < kMaxRunning)
+        row->start_downloading_item();
+    addRow(row);
+}
 
 void DownloadManager::addRow(DownloadItem *row)
 {
