@@ -9,6 +9,8 @@
 
 #include "simworkspace.h"
 #include "simapplist.h"
+#include "simaudio.h"
+#include "simregistration.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -72,6 +74,8 @@ int main(int argc, char **argv)
     workspaces.install(sim);
     SimAppList apps;
     apps.install(sim);
+    SimRegistration registration(sim);
+    SimAudio audio(sim);
     if (!sim.start()) {
         err << "korvane-sim: " << sim.errorString() << '\n';
         return 1;
@@ -80,6 +84,7 @@ int main(int argc, char **argv)
         << "korvane-sim: flux vidéo " << sim.httpUrl(SimVideoStream::defaultPath()).toString()
         << "?codec=h264&fps=25\n"
         << "korvane-sim: page en direct avec son incrustation " << sim.httpsUrl(QStringLiteral("/live.php")).toString() << '\n'
+        << "korvane-sim: son en direct " << sim.httpsUrl(SimAudio::livePath()).toString() << '\n'
         << "korvane-sim: autorité de test " << sim.pki()->certificatePath(TestPki::Kind::Ca) << '\n';
     out.flush();
 
