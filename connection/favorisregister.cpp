@@ -1,5 +1,6 @@
 #include "favorisregister.h"
 
+#include "dialogplacement.h"
 #include "favorispopup.h"
 
 #include "http_singleton.h"
@@ -209,9 +210,11 @@ void FavorisRegister::show_name_question(const QString &proposed)
 {
     QInputDialog dialog;
     dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setStyleSheet(WzTheme::dialogStyleSheet());
     dialog.setWindowTitle(tr("Nouvelle connexion."));
     dialog.setLabelText(tr("Souhaitez vous l'enregistrer en favoris ?"));
     dialog.setTextValue(proposed);
+    DialogPlacement::over_main_window(&dialog);
     connect(&dialog, &QInputDialog::textValueSelected, this, &FavorisRegister::set_favorite);
     dialog.exec();
 }

@@ -138,9 +138,13 @@ private:
         const QScreen *screen = dialog->screen();
         if (screen && !screen->geometry().contains(frame))
             m_faults << name + QStringLiteral(" : hors de l'écran ") + rect(frame);
-        if (m_window && m_window->isVisible() && !m_window->frameGeometry().contains(frame.center()))
-            m_faults << name + QStringLiteral(" : pas au-dessus de la fenêtre ") + rect(frame) + QStringLiteral(" / ")
-                            + rect(m_window->frameGeometry());
+        // Centred over the window, as Qt places a box over its parent.
+        if (m_window && m_window->isVisible()) {
+            const QPoint off = frame.center() - m_window->frameGeometry().center();
+            if (qAbs(off.x()) > 80 || qAbs(off.y()) > 80)
+                m_faults << name + QStringLiteral(" : pas au-dessus de la fenêtre ") + rect(frame) + QStringLiteral(" / ")
+                                + rect(m_window->frameGeometry());
+        }
         for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
             if (!button->isVisible() || button->text().isEmpty() || qobject_cast<QCheckBox *>(button))
                 continue;

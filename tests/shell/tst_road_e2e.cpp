@@ -39,6 +39,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QLibraryInfo>
@@ -221,7 +222,8 @@ void TestRoad::walk()
 
     step(QStringLiteral("1 fenêtre et page d'accueil"));
     MainWindow *first = BrowserApplication::instance()->newMainWindow(true);
-    first->setGeometry(120, 80, 1500, 900);
+    // Away from the screen's centre: a box placed by the screen would show it.
+    first->setGeometry(40, 60, 1240, 780);
     STEP_VERIFY(QTest::qWaitForWindowExposed(first));
     m_operator.setWindow(first);
     shot(QStringLiteral("page-accueil"));
@@ -234,6 +236,21 @@ void TestRoad::walk()
     STEP_TRY(sets->view()->isVisible(), 5000);
     shot(QStringLiteral("jeux-de-favoris"));
     sets->hidePopup();
+    // The page's own boxes open over the window: a new list, a new set.
+    QPushButton *newList = nullptr;
+    QPushButton *newSet = nullptr;
+    for (QPushButton *button : first->findChildren<QPushButton *>()) {
+        if (button->text().contains(QStringLiteral("Créer une liste")))
+            newList = button;
+        if (button->toolTip() == QStringLiteral("Créer un nouveau groupe"))
+            newSet = button;
+    }
+    STEP_VERIFY(newList && newSet);
+    m_operator.expect(QStringLiteral("nouvelle-liste"), QStringLiteral("Annuler"));
+    newList->click();
+    m_operator.expect(QStringLiteral("nouveau-jeu"), QStringLiteral("Annuler"));
+    newSet->click();
+    STEP_VERIFY(m_operator.pending() == 0);
 
     step(QStringLiteral("2 adresse tapée, les deux questions de certificat acceptées"));
     auto *address = first->findChild<QLineEdit *>(QStringLiteral("inServeur"));
