@@ -210,7 +210,7 @@ void IntegrityDialog::end_check(bool ok)
 
 void IntegrityDialog::handle_close_or_stop()
 {
-    if (close_button->text() == QLatin1String("Arrêter")) {
+    if (close_button->text() == QStringLiteral("Arrêter")) {
         stopped = true;
         add_line(QStringLiteral("Arrêt de la vérification demandé par l'utilisateur."), QStringLiteral("color: orange;"));
         close_button->setEnabled(false);
