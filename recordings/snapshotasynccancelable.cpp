@@ -41,14 +41,16 @@ void SnapshotAsyncCancelable::start(const QString &path)
         watcher->deleteLater();
         emit finished(result);
     });
-    watcher->setFuture(QtConcurrent::run([path, flag, self, relay]() {
+    watcher->setFuture(QtConcurrent::run([path, flag, self, relay, hook = task_hook]() {
         SnapshotResult result;
         result.path = path;
         QElapsedTimer timer;
         timer.start();
         WZDirectorySnapshot snapshot;
         snapshot.setCancelFlag(flag.get());
-        snapshot.setProgressCallback([self, relay](const QString &dir, int done, int total) {
+        snapshot.setProgressCallback([self, relay, hook](const QString &dir, int done, int total) {
+            if (hook)
+                hook();
             QMetaObject::invokeMethod(
                 relay.get(),
                 [self, dir, done, total] {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // Runs WZDirectorySnapshot::twoPhase (cache in use) on the global thread pool
@@ -23,6 +24,9 @@ public:
 
     void start(const QString &path);
     void cancel();
+    // Called on the pool thread at every progress step of the runs started
+    // from now on (tests hold a walk there).
+    void set_task_hook(std::function<void()> hook) { task_hook = std::move(hook); }
 
 signals:
     void progress(QString path, int done, int total);
@@ -30,4 +34,5 @@ signals:
 
 private:
     QList<std::shared_ptr<std::atomic_bool>> flags;
+    std::function<void()> task_hook;
 };

@@ -177,7 +177,7 @@ bool WZIndexManager::create_wzindexfile(const QString &day, const QList<QFileInf
     QJsonObject index;
     index.insert(QStringLiteral("date_directory"), dates);
     index.insert(QStringLiteral("last_modified"), hash);
-    index.insert(QStringLiteral("root_directory"), day_info.absoluteFilePath());
+    index.insert(QStringLiteral("root_directory"), QDir::cleanPath(day_info.absoluteFilePath()));
     index.insert(QStringLiteral("wzalarm_files"), paths_of(alarms));
     index.insert(QStringLiteral("wzaudio_files"), paths_of(audios));
     index.insert(QStringLiteral("wzpreview_files"), paths_of(previews));
