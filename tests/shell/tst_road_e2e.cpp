@@ -362,12 +362,9 @@ void TestRoad::walk()
     STEP_VERIFY(m_operator.seen().last().contains(QStringLiteral("Espace de travail enregistré.")));
 
     step(QStringLiteral("10 espace de travail restauré"));
-    const SimWorkspace::Saved saved = m_store.saved().first();
-    const QJsonObject entry{{QStringLiteral("app_uuid"), saved.appUuid},
-                            {QStringLiteral("app_position"), QJsonDocument::fromJson(saved.positionText).object()}};
+    // The recorder's pages now hand back the saved list.
     SimWebPages::Settings settings = m_pages->settings();
-    settings.workspaces = QString::fromUtf8(
-        QJsonDocument(QJsonObject{{QStringLiteral("workspaces"), QJsonArray{entry}}}).toJson(QJsonDocument::Compact));
+    settings.workspaces = QString::fromUtf8(m_store.workspacesText());
     m_pages->setSettings(settings);
     m_operator.expect(QStringLiteral("recharger-espace"), QStringLiteral("Oui"), [this] {
         SimWebPages::Settings s = m_pages->settings();
