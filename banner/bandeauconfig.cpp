@@ -151,8 +151,11 @@ void BandeauConfig::tell(QMessageBox::Icon icon, const QString &title, const QSt
         message_box()(this, icon, title, text);
         return;
     }
-    QMessageBox box(icon, title, text, QMessageBox::Ok, this);
-    box.exec();
+    // Not run in a nested loop: the dialog is rejected at once and its creator
+    // deletes it, so the box stands over the creator's window.
+    auto *box = new QMessageBox(icon, title, text, QMessageBox::Ok, parentWidget());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void BandeauConfig::showEvent(QShowEvent *event)

@@ -32,7 +32,8 @@ public:
     BandeauConfigController *controller() const { return m_controller; }
     QQuickWidget *quickWidget() const { return m_quick; }
 
-    // Who shows the two message boxes (warning, critical); none: QMessageBox.
+    // Who shows the two message boxes (warning, critical); none: a QMessageBox
+    // over the creator's window, left open while the dialog closes.
     using MessageBox = std::function<void(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                           const QString &text)>;
     static void set_message_box(MessageBox box);
