@@ -56,8 +56,11 @@ Bandeau_display::Bandeau_display(QString token_, QString user_login_, QString ba
       parent_window(parent_window_)
 {
     logLine(kLog + QStringLiteral("construct ") + base_url);
-    // The program's network access object: its TLS policy decides certificates.
-    manager = new NetworkAccessManager(this);
+    // The program's network access object: its TLS policy decides certificates
+    // (those accepted for this server during the run pass; no question is asked).
+    auto *access = new NetworkAccessManager(this);
+    access->setSslErrorsAccepted(true);
+    manager = access;
     connect(manager, &QNetworkAccessManager::finished, this, &Bandeau_display::get_response);
     schedule_loading_overlay();
     send_request(QStringLiteral("/ctrl/cameras"), QString());
@@ -277,11 +280,11 @@ Canvas *Bandeau_display::native_display(Canvas *canvas, const BandeauCamera &cam
     logLine(kLog + QStringLiteral("Native display :: quality         :: ") + quality);
     logLine(kLog + QStringLiteral("Native display :: Profile count   :: ")
             + QString::number(camera.camera_videoprofiles.size()));
+    const BandeauStreamChoice choice = chooseBandeauStream(camera, quality, motion, token);
     if (camera.camera_videostreams.isEmpty()) {
         delete canvas;
         return nullptr;
     }
-    const BandeauStreamChoice choice = chooseBandeauStream(camera, quality, motion, token);
     const QString address = scheme + QStringLiteral("://") + host + QLatin1Char(':') + stream_port + choice.request;
     logLine(kLog + QStringLiteral("Native plugin url + ") + address);
 

@@ -234,8 +234,11 @@ void Bandeau_display::getBandeauClick(QString id)
     click_timer = new QTimer(this);
     click_timer->setSingleShot(true);
     connect(click_timer, &QTimer::timeout, this, &Bandeau_display::timeout);
-    if (!click_manager)
-        click_manager = new NetworkAccessManager(this);
+    if (!click_manager) {
+        auto *access = new NetworkAccessManager(this);
+        access->setSslErrorsAccepted(true);
+        click_manager = access;
+    }
     QNetworkReply *reply = click_manager->get(request);
     click_timer->start(click_timeout_ms);
     connect(reply, &QNetworkReply::finished, this, &Bandeau_display::check_url_validity);

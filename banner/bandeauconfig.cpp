@@ -41,8 +41,11 @@ BandeauConfig::BandeauConfig(QString token, QString user_login, QString base_url
     setAttribute(Qt::WA_TranslucentBackground);
 
     m_engine = new QQmlEngine(this);
-    // The program's network access object: its TLS policy decides certificates.
-    m_manager = new NetworkAccessManager(this);
+    // The program's network access object: its TLS policy decides certificates
+    // (those accepted for this server during the run pass; no question is asked).
+    auto *access = new NetworkAccessManager(this);
+    access->setSslErrorsAccepted(true);
+    m_manager = access;
     connect(m_manager, &QNetworkAccessManager::finished, this, &BandeauConfig::get_response);
     connect(this, &QDialog::finished, this, &BandeauConfig::closed);
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QQuickWidget>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -30,6 +31,7 @@ private slots:
     void endsEmitClosedOnce_data();
     void endsEmitClosedOnce();
     void tokenMaskedInLog();
+    void placedInsideTheScreen();
 
 private:
     QString base() const { return m_sim->httpUrl().toString(QUrl::StripTrailingSlash); }
@@ -204,6 +206,22 @@ void TestBandeauConfig::tokenMaskedInLog()
         QVERIFY2(!shown.contains(kToken), qPrintable(shown));
         QVERIFY2(shown.contains(base()), qPrintable(shown));
     }
+}
+
+// Centred on a parent that lies partly off the screen, then moved inside the
+// screen's available area; a dialog taller than that area sits at its top.
+void TestBandeauConfig::placedInsideTheScreen()
+{
+    QWidget parent;
+    parent.setGeometry(-500, 450, 300, 200);
+    parent.show();
+    BandeauConfig dialog(kToken, QStringLiteral("ops"), base(), &parent);
+    QSignalSpy ready(&dialog, &BandeauConfig::uiReady);
+    QVERIFY(ready.wait(10000));
+    const QRect area = dialog.screen()->availableGeometry();
+    QVERIFY(dialog.height() > area.height()); // the offscreen screen is 800 by 600
+    QCOMPARE(dialog.y(), area.top());
+    QCOMPARE(dialog.x(), area.left());
 }
 
 int main(int argc, char **argv)

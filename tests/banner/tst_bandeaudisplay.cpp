@@ -39,6 +39,7 @@ private slots:
     void cameraListDuringFirstConfiguration();
     void emptyCameraListShowsOfflineTiles();
     void tilesAndPlacement();
+    void refusedCertificate();
     void pageCheck_data();
     void pageCheck();
     void keepAliveWhileShown();
@@ -200,6 +201,21 @@ void TestBandeauDisplay::tilesAndPlacement()
     QCOMPARE(tiles[2]->get_request(), "/cgi-bin/camera?key=" + kToken + "&id=12&wzmultipart=1&wztextoverlay=1&resolution=video1");
     QVERIFY(m_sim->waitForRequest("/cgi-bin/camera", 10000, 2));
     QCOMPARE(m_sim->lastRequest("/cgi-bin/camera")->queryItems().value("key"), kToken);
+}
+
+// A certificate the client's policy refuses fails the camera list like a
+// network error: the cells show offline, nothing accepts it on its own.
+void TestBandeauDisplay::refusedCertificate()
+{
+    QVERIFY(m_sim->setCertificate(TestPki::Kind::Expired));
+    storeLayout(1, 1, {{11, {0, 0}}});
+    auto banner = open();
+    QTRY_VERIFY_WITH_TIMEOUT(banner->has_window(), 10000);
+    QVERIFY(m_sim->tlsFailures() > 0);
+    QCOMPARE(m_sim->requestCount("/ctrl/cameras"), 0);
+    const QList<BandeauTile *> tiles = banner->get_window()->findChildren<BandeauTile *>();
+    QCOMPARE(tiles.size(), 1);
+    QVERIFY(tiles.first()->isOffline());
 }
 
 void TestBandeauDisplay::pageCheck_data()
