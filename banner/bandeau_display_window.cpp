@@ -106,18 +106,19 @@ bool Bandeau_display::eventFilter(QObject *watched, QEvent *event)
     const QString name = widget->objectName();
     if (window && (name == QLatin1String("bandeauHeader") || name == QLatin1String("bandeauTitle")
                    || name == QLatin1String("bandeauCount"))) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonPress: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->button() == Qt::LeftButton) {
                 dragging = true;
                 drag_offset = window->pos() - mouse->globalPosition().toPoint();
                 return true;
             }
             break;
+        }
         case QEvent::MouseMove:
             if (dragging) {
-                window->move(mouse->globalPosition().toPoint() + drag_offset);
+                window->move(static_cast<QMouseEvent *>(event)->globalPosition().toPoint() + drag_offset);
                 return true;
             }
             break;

@@ -195,5 +195,12 @@ void TestBandeauE2E::cleanupTestCase()
     BandeauShell::install(nullptr);
 }
 
-QTEST_MAIN(TestBandeauE2E)
+int main(int argc, char **argv)
+{
+    // The editor scene renders in software: the X server here has no GPU.
+    qputenv("QT_QUICK_BACKEND", "software");
+    QApplication app(argc, argv);
+    TestBandeauE2E test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_bandeau_e2e.moc"

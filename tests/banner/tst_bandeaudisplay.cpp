@@ -17,10 +17,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -40,6 +42,8 @@ private slots:
     void emptyCameraListShowsOfflineTiles();
     void tilesAndPlacement();
     void refusedCertificate();
+    void headerDrags_data();
+    void headerDrags();
     void pageCheck_data();
     void pageCheck();
     void keepAliveWhileShown();
@@ -218,6 +222,42 @@ void TestBandeauDisplay::refusedCertificate()
     QVERIFY(tiles.first()->isOffline());
 }
 
+void TestBandeauDisplay::headerDrags_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("header") << "bandeauHeader" << int(Qt::LeftButton) << true;
+    QTest::newRow("title") << "bandeauTitle" << int(Qt::LeftButton) << true;
+    QTest::newRow("count") << "bandeauCount" << int(Qt::LeftButton) << true;
+    QTest::newRow("title, right button") << "bandeauTitle" << int(Qt::RightButton) << false;
+    QTest::newRow("a tile") << "bandeauTile" << int(Qt::LeftButton) << false;
+}
+
+void TestBandeauDisplay::headerDrags()
+{
+    QFETCH(QString, part);
+    QFETCH(int, button);
+    QFETCH(bool, moves);
+    storeLayout(1, 1, {{13, {0, 0}}});
+    auto banner = open();
+    QTRY_VERIFY_WITH_TIMEOUT(banner->has_window(), 10000);
+    QMainWindow *window = banner->get_window();
+    auto *widget = window->findChild<QWidget *>(part);
+    QVERIFY(widget);
+    const QPoint before = window->pos();
+    const QPoint start = widget->mapToGlobal(QPoint(4, 4));
+    const auto b = Qt::MouseButton(button);
+    const auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButtons held) {
+        QMouseEvent event(type, widget->mapFromGlobal(QPointF(global)), QPointF(global), b, held, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    send(QEvent::MouseButtonPress, start, b);
+    send(QEvent::MouseMove, start + QPoint(30, 20), b);
+    send(QEvent::MouseButtonRelease, start + QPoint(30, 20), Qt::NoButton);
+    QCOMPARE(window->pos(), moves ? before + QPoint(30, 20) : before);
+}
+
 void TestBandeauDisplay::pageCheck_data()
 {
     QTest::addColumn<int>("camera");
@@ -260,12 +300,9 @@ void TestBandeauDisplay::keepAliveWhileShown()
     QCOMPARE(m_sim->lastRequest("/ctrl/auth/usersession")->queryItems().value("token"), kToken);
     banner->close_window();
     QTRY_VERIFY(!banner->has_window());
-    const int sent = m_sim->requestCount("/ctrl/auth/usersession");
-    // No keep-alive once the window is gone: a later request of another kind
-    // would come after any that were still due.
-    banner->getBandeauClick(QStringLiteral("11"));
-    QVERIFY(m_sim->waitForRequest("/view_k.php", 5000));
-    QCOMPARE(m_sim->requestCount("/ctrl/auth/usersession"), sent);
+    // Once the window is gone no timer of the banner runs any more.
+    for (QTimer *timer : banner->findChildren<QTimer *>())
+        QVERIFY2(!timer->isActive(), qPrintable(QString::number(timer->interval())));
 }
 
 void TestBandeauDisplay::closeStoresGeometryRebuildDoesNot()
