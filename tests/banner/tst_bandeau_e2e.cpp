@@ -132,6 +132,8 @@ void TestBandeauE2E::wholeRoad()
         QTest::mouseRelease(quick, Qt::LeftButton, {}, at + QPoint(4, 4));
     }
     QTRY_COMPARE(root->property("tiles").toList().size(), 3);
+    // The scene as it renders now (the screen shows it at the next frame).
+    QVERIFY(quick->grabFramebuffer().save(shotPath(QStringLiteral("banner-configuration-tiles.png"))));
     auto *save = root->findChild<QQuickItem *>(QStringLiteral("saveButton"));
     QVERIFY(save && save->isEnabled());
     QTest::mouseClick(quick, Qt::LeftButton, {}, centreOf(save));
