@@ -88,6 +88,7 @@ QWidget *title_bar(QWidget *parent, const QString &name, QLabel **icon, QLabel *
     layout->setContentsMargins(0, 5, 0, 0);
     *icon = new QLabel(bar);
     (*icon)->setStyleSheet(QString::fromLatin1(k_icon_style));
+    (*icon)->setScaledContents(true);
     *title = new QLabel(text, bar);
     (*title)->setStyleSheet(QString::fromLatin1(k_title_style));
     (*title)->setFont(normal_weight(*title));

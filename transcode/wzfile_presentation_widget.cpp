@@ -13,7 +13,7 @@
 
 namespace {
 const char *const k_datetime_style =
-    "QDateTimeEdit {   width: 150px;   height: 25px;   padding: .25rem .5rem;   line-height: 1.5px;   color: #fff;"
+    "QDateTimeEdit {   width: 175px;   height: 25px;   padding: .25rem .5rem;   line-height: 1.5px;   color: #fff;"
     "   background-color: rgba(255,255,255,0.05);   background-clip: padding-box;"
     "   border: 1px solid rgba(255,255,255,0.5);   border-radius: .25rem;}"
     "QDateTimeEdit::up-button {    image: url(:/imgs/arrow_up_white.png);}"
@@ -43,16 +43,18 @@ WZFile_presentation_widget::WZFile_presentation_widget(const QFileInfo &file, in
     : QWidget(parent), fileinfo(file)
 {
     logLine(QStringLiteral("[INFO] WZFile Presentation :: width()  ") + QString::number(width));
-    logLine(QStringLiteral("[INFO] WZFile Presentation :: filename_width  ") + QString::number(width - 250));
+    logLine(QStringLiteral("[INFO] WZFile Presentation :: filename_width  ") + QString::number(width - 275));
     grid = new QGridLayout(this);
     name_label = plain_label(file.fileName(), this);
-    name_label->setMinimumWidth(label_width(width, 250));
-    name_label->setMaximumWidth(label_width(width, 250));
+    // The date editor's 175 px and the delete button take the rest.
+    name_label->setMinimumWidth(label_width(width, 275));
+    name_label->setMaximumWidth(label_width(width, 275));
 
     datetime_edit = new QDateTimeEdit(this);
     datetime_edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    datetime_edit->setMinimumWidth(150);
-    datetime_edit->setMaximumWidth(150);
+    // 150 px cuts the seconds off at the tab's 14 px font.
+    datetime_edit->setMinimumWidth(175);
+    datetime_edit->setMaximumWidth(175);
 
     QString time_text;
     if (file.fileName().contains(QLatin1String(".wzvideo"))) {
@@ -105,8 +107,8 @@ WZFile_presentation_widget::WZFile_presentation_widget(const QFileInfo &folder, 
                                    + QStringLiteral("-") + end.toString(QStringLiteral("HH:mm:ss"))
                                    + QStringLiteral(" ]"),
                                this);
+    // At least 220 px; the rest of the row too, so the end time is never cut.
     period_label->setMinimumWidth(220);
-    period_label->setMaximumWidth(220);
     grid->addWidget(period_label, 0, 1);
     finish();
 }

@@ -120,10 +120,10 @@ void TestTranscodeCards::labelWidths()
     QTemporaryDir dir;
     QVERIFY(write(dir.filePath(QStringLiteral("clip.mp4"))));
     WZFile_presentation_widget file_card(QFileInfo(dir.filePath(QStringLiteral("clip.mp4"))), 900);
-    QCOMPARE(file_card.get_name_label()->maximumWidth(), 650);
+    QCOMPARE(file_card.get_name_label()->maximumWidth(), 625);
     WZFile_presentation_widget day_card(QFileInfo(dir.path()), QStringLiteral("1"), QString(), QString(), 900);
     QCOMPARE(day_card.get_name_label()->maximumWidth(), 580);
-    QCOMPARE(day_card.get_period_label()->maximumWidth(), 220);
+    QCOMPARE(day_card.get_period_label()->minimumWidth(), 220);
     // A list narrower than the fixed parts gives an empty label, not a negative width.
     WZFile_presentation_widget narrow(QFileInfo(dir.filePath(QStringLiteral("clip.mp4"))), 100);
     QCOMPARE(narrow.get_name_label()->maximumWidth(), 0);

@@ -6,6 +6,7 @@
 #include "tabwidget.h"
 #include "testtranscodeprompter.h"
 #include "transcodefixture.h"
+#include "wz_drop_enable.h"
 #include "wz_transcode_presentation.h"
 #include "wz_transcode_presentation_form.h"
 #include "wzdialog_date.h"
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 // The operator's way through the tab: Ctrl+Shift+B in the main window opens
