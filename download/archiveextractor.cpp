@@ -132,12 +132,14 @@ QString file_sha256(const QString &path)
     }
 }
 
+// False when the data could not reach the disk; a file system that cannot
+// flush at all is not an error.
 bool sync_path(const QString &path, bool directory)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
     if (fd < 0)
         return false;
-    const bool synced = (directory ? ::fsync(fd) : ::fdatasync(fd)) == 0;
+    const bool synced = (directory ? ::fsync(fd) : ::fdatasync(fd)) == 0 || (errno != EIO && errno != ENOSPC && errno != EDQUOT);
     ::close(fd);
     return synced;
 }
