@@ -3,8 +3,8 @@
 #include "canvas.h"
 
 #include "logger.h"
-#include "pagetext.h"
 #include "new_display_thread.h"
+#include "pagetext.h"
 #include "wzscaler.h"
 
 #include <QBuffer>

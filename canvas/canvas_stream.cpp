@@ -3,8 +3,8 @@
 
 #include "displaythreadhandback.h"
 #include "logger.h"
-#include "pagetext.h"
 #include "new_display_thread.h"
+#include "pagetext.h"
 #include "shape.h"
 #include "wzstreamparser.h"
 
@@ -52,7 +52,8 @@ void Canvas::recreate_stream()
     }
     log_info(QStringLiteral("] :: recreate NEEDED :: old=[")
              + (source_key.isEmpty() ? QStringLiteral("<first>") : PageText::for_log(source_key))
-             + QStringLiteral("] new=[") + PageText::for_log(key) + QStringLiteral("]") + QStringLiteral(" :: total_created=")
+             + QStringLiteral("] new=[") + PageText::for_log(key) + QStringLiteral("]")
+             + QStringLiteral(" :: total_created=")
              + QString::number(streams_created + 1) + QStringLiteral(" / total_skipped=")
              + QString::number(streams_skipped));
     source_key = key;

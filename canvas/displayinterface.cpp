@@ -116,7 +116,8 @@ void DisplayInterface::set_native_ptz(const QString &type, const QString &scheme
                                       const QString &port_text, const QString &user, double pantilt_speed,
                                       double zoom_speed, const QString &password, const QString &channel)
 {
-    logLine(QStringLiteral("[INFO] Plugin ") + plugin_id + QStringLiteral(" :: set Native PTZ { ") + PageText::for_log(type)
+    logLine(QStringLiteral("[INFO] Plugin ") + plugin_id + QStringLiteral(" :: set Native PTZ { ")
+            + PageText::for_log(type)
             + QStringLiteral(" } ") + PageText::for_log(host) + QLatin1Char(':') + PageText::for_log(port_text));
     ptz_proto = scheme;
     ptz_ip = host;

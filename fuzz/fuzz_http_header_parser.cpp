@@ -1,5 +1,6 @@
 // Arbitrary header blocks of the live audio answer, fed line by line as libcurl
-// hands them over: complete only once a status line, a type and a date came.
+// hands them over: complete once a status line, a type and a date came, and
+// complete for good.
 #include "http_header_parser.h"
 
 #include <QByteArray>
@@ -16,9 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     while (from < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', from);
         end = end < 0 ? bytes.size() : end + 1;
+        const bool was_complete = parser.is_complete();
         parser.parseHeaderData(bytes.mid(from, end - from));
         from = end;
-        if (parser.is_complete() && (parser.content_type().isEmpty() || parser.date().isEmpty()))
+        // Complete stays complete; it only becomes so with both values seen.
+        if (was_complete && !parser.is_complete())
+            __builtin_trap();
+        if (!was_complete && parser.is_complete() && (parser.content_type().isEmpty() || parser.date().isEmpty()))
             __builtin_trap();
     }
     if (parser.content_type().contains(QLatin1String("\r\n")) || parser.date().contains(QLatin1String("\r\n")))

@@ -68,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int port = message.value(QLatin1String("videoport")).toInt(-1);
     const QString url = message.value(QLatin1String("url")).toString();
     const QString refusal = PageInput::stream_refusal(proto, ip, port, url);
-    if (refusal.isEmpty() && proto != QLatin1String("http") && proto != QLatin1String("https"))
+    // Taken: an http(s) address, or none at all.
+    if (refusal.isEmpty() && proto != QLatin1String("http") && proto != QLatin1String("https")
+        && !(proto.isEmpty() && ip.isEmpty()))
         __builtin_trap();
 
     check_values(message, QStringLiteral("https://10.0.0.5:8443"));

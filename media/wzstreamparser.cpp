@@ -283,7 +283,8 @@ int WZStreamParser::get_stream()
 
     const QByteArray url = m_scheme.toLatin1() + "://" + m_host.toLatin1() + ":" + m_port.toLatin1()
                            + request.toLatin1();
-    log("[INFO]", QStringLiteral("] :: get stream :: create url full :: ") + PageText::for_log(QString::fromLatin1(url)));
+    log("[INFO]",
+        QStringLiteral("] :: get stream :: create url full :: ") + PageText::for_log(QString::fromLatin1(url)));
     if (m_host.isEmpty() || request.isEmpty()) {
         log("[ERROR]", QStringLiteral("] :: get stream :: url is empty"));
         return -1;
