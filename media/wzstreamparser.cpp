@@ -6,6 +6,7 @@
 #include "logger.h"
 #include "new_display_thread.h"
 #include "pagetext.h"
+#include "streamresponseheaders.h"
 #include "videodecoder.h"
 
 #include <QMetaObject>
@@ -449,20 +450,7 @@ void WZStreamParser::check_error_page()
 {
     // Error page: a text Content-Type, or an HTTP status of 400 or more.
     m_headers_checked = m_response_headers.size();
-    {
-        bool error_status = false;
-        for (const QByteArray &raw : m_response_headers.split('\n')) {
-            const QString line = QString::fromLatin1(raw);
-            if (line.startsWith(QLatin1String("HTTP/"), Qt::CaseInsensitive)) {
-                const int status = line.section(QLatin1Char(' '), 1, 1).toInt();
-                error_status = status >= 400;
-                m_error_page = error_status;
-            } else if (line.contains(QLatin1String("Content-Type:"), Qt::CaseInsensitive)) {
-                m_error_page = error_status || line.contains(QLatin1String("text/html"), Qt::CaseInsensitive)
-                               || line.contains(QLatin1String("text/plain"), Qt::CaseInsensitive);
-            }
-        }
-    }
+    m_error_page = StreamResponseHeaders::error_page(m_response_headers);
 }
 
 void WZStreamParser::read_parts(const char *data, qsizetype length)
