@@ -1,7 +1,7 @@
 #include "favorisregister.h"
 
+#include "favorisregisterreply.h"
 #include "http_singleton.h"
-#include "jsonparser.h"
 #include "logger.h"
 #include "networkaccessmanager.h"
 #include "safeurl.h"
@@ -10,25 +10,11 @@
 
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 
-namespace {
-
-QJsonObject reply_object(const QByteArray &body)
-{
-    QByteArray text = body;
-    const int zero = text.indexOf('\0');
-    if (zero >= 0)
-        text.truncate(zero);
-    const QJsonDocument document = QJsonDocument::fromJson(QString::fromUtf8(text).toUtf8());
-    return document.isObject() ? document.object() : QJsonObject();
-}
-
-} // namespace
 
 FavorisRegister::FavorisRegister() = default;
 
@@ -100,19 +86,14 @@ void FavorisRegister::get_favorite_informations_response()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
-    const QJsonObject object = reply_object(reply->readAll());
+    const FavorisRegisterReply::SystemVersion answer = FavorisRegisterReply::system_version(reply->readAll());
     reply->deleteLater();
-    JSONparser parser(nullptr);
-    const QString version = parser.get_value_string(object, QStringLiteral("systemversion"));
-    const QString os = parser.get_value_string(object, QStringLiteral("systemos"));
-    const QString domain = parser.get_value_string(object, QStringLiteral("wzvpndomainname"));
-    const QString index = parser.get_value_string(object, QStringLiteral("www-index"));
-    logLine(QStringLiteral("[INFO] Favoris Register :: Version + ") + version);
-    logLine(QStringLiteral("[INFO] Favoris Register :: OS + ") + os);
+    logLine(QStringLiteral("[INFO] Favoris Register :: Version + ") + answer.version);
+    logLine(QStringLiteral("[INFO] Favoris Register :: OS + ") + answer.os);
     if (!m_login.isEmpty() && !m_password64.isEmpty()) {
         logText("[INFO] Favoris Register :: register HUB with login / pwd");
         ask_save_favorite();
-    } else if (!domain.isEmpty() && !index.isEmpty()) {
+    } else if (!answer.vpn_domain.isEmpty() && !answer.index.isEmpty()) {
         logText("[INFO] Favoris Register :: register empty HUB");
         ask_save_favorite();
     } else {
@@ -128,10 +109,9 @@ void FavorisRegister::get_favorite_response()
     const bool repeated = reply->property("repeat").toBool();
     const QByteArray body = reply->readAll();
     reply->deleteLater();
-    const QJsonObject object = reply_object(body);
-    JSONparser parser(nullptr);
-    const QString userKey = parser.get_value_string(object, QStringLiteral("userkey"));
-    m_user_login = parser.get_value_string(object, QStringLiteral("userlogin"));
+    const FavorisRegisterReply::UserKey answer = FavorisRegisterReply::user_key(body);
+    const QString userKey = answer.key;
+    m_user_login = answer.login;
     QPointer<FavorisRegister> self(this);
     if (!userKey.isEmpty() && !m_user_login.isEmpty()) {
         logText("[INFO] Favoris Register :: clé utilisateur et identifiant reçus (masqués)");
