@@ -49,12 +49,12 @@ bool PageInput::page_rect(const QRect &origin, double left, double top, double w
         return false;
     if (w > limit.width() || h > limit.height())
         return false;
-    // QRect keeps the far edges, x + w - 1 and y + h - 1: they must fit as well.
-    const qint64 right = qint64(x) + w - 1, bottom = qint64(y) + h - 1;
-    const auto fits = [](qint64 v) {
-        return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+    // QRect keeps the far edges as x + w - 1 and y + h - 1, adding x + w first:
+    // both sums must fit in int.
+    const auto fits = [](qint64 end) {
+        return end > std::numeric_limits<int>::min() && end <= std::numeric_limits<int>::max();
     };
-    if (!fits(right) || !fits(bottom))
+    if (!fits(qint64(x) + w) || !fits(qint64(y) + h))
         return false;
     *out = QRect(x, y, w, h);
     return true;

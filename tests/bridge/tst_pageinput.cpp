@@ -71,8 +71,13 @@ void TestPageInput::pageRect_data()
                                                 << QRect();
     QTest::newRow("top plus height beyond int") << QRect(0, 2147483000, 1, 1) << 0.0 << 600.0 << 5.0 << 100.0
                                                 << false << QRect();
-    QTest::newRow("far edge exactly int max") << QRect() << 2147483000.0 << 0.0 << 648.0 << 5.0 << true
-                                              << QRect(2147483000, 0, 648, 5);
+    // QRect adds x + width before it takes 1 away: that sum has to fit.
+    QTest::newRow("left plus width exactly int max") << QRect() << 2147483000.0 << 0.0 << 647.0 << 5.0 << true
+                                                     << QRect(2147483000, 0, 647, 5);
+    QTest::newRow("left plus width one beyond") << QRect() << 2147483000.0 << 0.0 << 648.0 << 5.0 << false
+                                                << QRect();
+    QTest::newRow("negative width below int min") << QRect() << -2147483000.0 << 0.0 << -1000.0 << 5.0 << false
+                                                  << QRect();
     // Sizes are bounded by the desktop (1920x1080 here).
     QTest::newRow("desktop size") << QRect(0, 0, 1, 1) << 0.0 << 0.0 << 1920.0 << 1080.0 << true
                                   << QRect(0, 0, 1920, 1080);
