@@ -4,6 +4,7 @@
 #include "canvas.h"
 #include "jsonparser.h"
 #include "pageinput.h"
+#include "videopluginreader.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -15,6 +16,7 @@ class TestVideoPluginDisplay : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { install_video_plugin_reader(); }
     void parameters_data();
     void parameters();
     void setUrl();
