@@ -15,6 +15,7 @@
 #include "messageboxsslprompter.h"
 #include "networkaccessmanager.h"
 #include "settings.h"
+#include "shellbandeau.h"
 #include "shellbridge.h"
 #include "updatedialog.h"
 
@@ -60,14 +61,20 @@ BrowserApplication::BrowserApplication(int &argc, char **argv) : QApplication(ar
     // access, so that its TLS policy and proxy apply.
     Canvas::set_upload_network_access([] {
         static QPointer<NetworkAccessManager> manager;
-        if (!manager)
+        if (!manager) {
             manager = new NetworkAccessManager(instance());
+            // Only certificates the operator accepted for the upload's server pass.
+            manager->setSslErrorsAccepted(true);
+        }
         return static_cast<QNetworkAccessManager *>(manager.data());
     });
 
     // The page bridge reaches the download manager and the main windows here.
     static ShellBridge bridge;
     BridgeShell::install(&bridge);
+    // The camera banner opens a clicked camera in a new main window through this.
+    static ShellBandeau bandeau;
+    BandeauShell::install(&bandeau);
 
     // Favourites export and import ask for their file over the current main window.
     Settings::set_file_prompts(

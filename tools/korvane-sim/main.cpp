@@ -1,6 +1,7 @@
 // korvane-sim: the simulated recorder on its own, for `make run`.
 //   korvane-sim --port N [--http-port M] [--bind 127.0.0.1]
 #include "korvanesim.h"
+#include "simbanner.h"
 #include "simbridgepage.h"
 #include "simsnapshotreceiver.h"
 #include "simwebpages.h"
@@ -9,6 +10,8 @@
 
 #include "simworkspace.h"
 #include "simapplist.h"
+#include "simaudio.h"
+#include "simregistration.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -72,6 +75,12 @@ int main(int argc, char **argv)
     workspaces.install(sim);
     SimAppList apps;
     apps.install(sim);
+    SimRegistration registration(sim);
+    SimAudio audio(sim);
+    // The camera banner takes the session of the pages, whatever it is.
+    SimBanner banner;
+    banner.setToken(QString());
+    banner.install(sim);
     if (!sim.start()) {
         err << "korvane-sim: " << sim.errorString() << '\n';
         return 1;
@@ -80,6 +89,7 @@ int main(int argc, char **argv)
         << "korvane-sim: flux vidéo " << sim.httpUrl(SimVideoStream::defaultPath()).toString()
         << "?codec=h264&fps=25\n"
         << "korvane-sim: page en direct avec son incrustation " << sim.httpsUrl(QStringLiteral("/live.php")).toString() << '\n'
+        << "korvane-sim: son en direct " << sim.httpsUrl(SimAudio::livePath()).toString() << '\n'
         << "korvane-sim: autorité de test " << sim.pki()->certificatePath(TestPki::Kind::Ca) << '\n';
     out.flush();
 
