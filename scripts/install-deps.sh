@@ -24,6 +24,8 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev openssl libxml2-dev zlib1g-dev libzip-dev libarchive-dev libarchive-tools curl unzip
   # headless tests and benchmarks
   xvfb xauth libxcb1-dev libbenchmark-dev fonts-dejavu-core
+  # peak memory of the command-line tools the benchmarks compare against
+  time
   # tests run with loopback as their only network
   iproute2
 )

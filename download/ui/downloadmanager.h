@@ -17,6 +17,7 @@ class DownloadModel;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QWebEngineDownloadRequest;
+class RecordingDownloads;
 class WZDownload_encode_data;
 class Ui_DownloadDialog;
 class WebDownloadSource;
@@ -24,6 +25,8 @@ class WebDownloadSource;
 // The one download manager of the process: the "Downloads" dialog with one
 // row per tab download (at most two web downloads run at a time), and the
 // entry points of the recording downloads, whose rows go to the download window.
+// The recording downloads' work is done by RecordingDownloads, which shows
+// nothing; the manager shows its errors.
 class DownloadManager : public QDialog
 {
     Q_OBJECT
@@ -59,13 +62,15 @@ public:
     using ErrorPresenter = std::function<void(const QString &informative)>;
     static void set_error_presenter(ErrorPresenter presenter);
 
-    QNetworkAccessManager *network() const { return m_networkManager; }
+    QNetworkAccessManager *network() const;
 
     // Sees every call of download_archive, download_encode_data and
     // download_wzdata with its arguments, in order; when it answers true the
     // call ends there. None by default.
     using EntrySink = std::function<bool(const QString &entry_point, const QVariantList &arguments)>;
     static void set_entry_sink(EntrySink sink);
+
+    RecordingDownloads *recordingDownloads() const { return m_recordings; }
 
 public slots:
     void download(QNetworkRequest request, bool requestFileName = false);
@@ -113,15 +118,17 @@ protected:
 
 private:
     friend class DownloadModel;
-    static bool to_entry_sink(const QString &entry_point, const QVariantList &arguments);
     void renew_network();
+    void connect_recordings();
+    void show_archive_error(const QString &informative);
     void addRow(DownloadItem *row);
     void addWebRow(DownloadItem *row);
     void refreshItemCount();
 
     Ui_DownloadDialog *ui = nullptr;
     DownloadModel *m_model = nullptr;
-    QNetworkAccessManager *m_networkManager = nullptr;
+    // Owns the network access object of reply downloads.
+    RecordingDownloads *m_recordings = nullptr;
     QList<DownloadItem *> m_items;
     RemovePolicy m_removePolicy = Never;
     int m_resizeSteps = -1;

@@ -1,43 +1,50 @@
-#include "downloadmanager.h"
+#include "recordingdownloads.h"
 
+#include "archivecontext.h"
 #include "archivelayout.h"
 #include "jsonparser.h"
 #include "logger.h"
 #include "maskquery.h"
+#include "wzdownload_encode_data.h"
 #include "wzdownload_log.h"
 
-#include <QFileInfo>
-#include <QMessageBox>
+#include <QMetaMethod>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSaveFile>
-#include <QSettings>
-#include <QWebEngineDownloadRequest>
+#include <QNetworkRequest>
+#include <QUrl>
 
 namespace {
-DownloadManager::NetworkFactory &network_factory()
+RecordingDownloads::NetworkFactory &network_factory()
 {
-    static DownloadManager::NetworkFactory factory;
+    static RecordingDownloads::NetworkFactory factory;
     return factory;
 }
-DownloadManager::ErrorPresenter &error_presenter()
+RecordingDownloads::EntrySink &entry_sink()
 {
-    static DownloadManager::ErrorPresenter presenter;
-    return presenter;
+    static RecordingDownloads::EntrySink sink;
+    return sink;
 }
 }
 
-void DownloadManager::set_network_factory(NetworkFactory factory)
+RecordingDownloads::RecordingDownloads(QObject *parent) : QObject(parent) {}
+
+void RecordingDownloads::set_network_factory(NetworkFactory factory)
 {
     network_factory() = std::move(factory);
 }
 
-void DownloadManager::set_error_presenter(ErrorPresenter presenter)
+void RecordingDownloads::set_entry_sink(EntrySink sink)
 {
-    error_presenter() = std::move(presenter);
+    entry_sink() = std::move(sink);
 }
 
-QNetworkAccessManager *DownloadManager::create_network(QObject *parent)
+bool RecordingDownloads::to_entry_sink(const QString &entry_point, const QVariantList &arguments)
+{
+    return entry_sink() && entry_sink()(entry_point, arguments);
+}
+
+QNetworkAccessManager *RecordingDownloads::create_network(QObject *parent)
 {
     QNetworkAccessManager *network = network_factory() ? network_factory()(parent) : new QNetworkAccessManager(parent);
     if (network->parent() != parent)
@@ -45,29 +52,16 @@ QNetworkAccessManager *DownloadManager::create_network(QObject *parent)
     return network;
 }
 
-void DownloadManager::renew_network()
+QNetworkAccessManager *RecordingDownloads::renew_network()
 {
-    m_networkManager = create_network(this);
+    m_network = create_network(this);
+    return m_network;
 }
 
-void DownloadManager::download_archive(QString server_url, QString url, QString archive_name, bool is_dvd_format,
-                                       QString dvd_size, bool is_download_binary)
-{
-    download_archive(server_url, url, archive_name, is_dvd_format, dvd_size, is_download_binary, {});
-}
-
-void DownloadManager::download_archive(QString server_url, QString url, QString archive_name, bool is_dvd_format,
-                                       QString dvd_size, bool is_download_binary,
-                                       QHash<QString, QString> download_binary_list)
-{
-    download_archive(server_url, url, archive_name, is_dvd_format, dvd_size, is_download_binary, download_binary_list,
-                     {});
-}
-
-void DownloadManager::download_archive(QString server_url, QString url, QString archive_name, bool is_dvd_format,
-                                       QString dvd_size, bool is_download_binary,
-                                       QHash<QString, QString> download_binary_list,
-                                       QHash<QString, QString> download_binary_sha256)
+void RecordingDownloads::download_archive(QString server_url, QString url, QString archive_name, bool is_dvd_format,
+                                          QString dvd_size, bool is_download_binary,
+                                          QHash<QString, QString> download_binary_list,
+                                          QHash<QString, QString> download_binary_sha256)
 {
     QVariantMap packages;
     for (auto it = download_binary_list.constBegin(); it != download_binary_list.constEnd(); ++it)
@@ -95,15 +89,14 @@ void DownloadManager::download_archive(QString server_url, QString url, QString 
     context.server_url = server_url;
 
     renew_network();
-    QNetworkReply *reply = m_networkManager->get(QNetworkRequest(QUrl(url, QUrl::TolerantMode)));
+    QNetworkReply *reply = m_network->get(QNetworkRequest(QUrl(url, QUrl::TolerantMode)));
     reply->setProperty("archive_ctx", QVariant::fromValue(context));
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    connect(reply, &QNetworkReply::finished, this, &DownloadManager::json_archive_finished);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { archive_reply_finished(reply); });
 }
 
-void DownloadManager::json_archive_finished()
+void RecordingDownloads::archive_reply_finished(QNetworkReply *reply)
 {
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
     const QString text = QString::fromUtf8(reply->readAll());
@@ -116,15 +109,7 @@ void DownloadManager::json_archive_finished()
     if (object.isEmpty()) {
         logLine(QStringLiteral("[ERROR] DownloadManager :: archive reply :: failed to parse json data ")
                 + error.errorString());
-        const QString informative = QStringLiteral("Echec de récupération des données : ") + error.errorString();
-        if (error_presenter()) {
-            error_presenter()(informative);
-        } else {
-            QMessageBox box(QMessageBox::Warning, QStringLiteral("Erreur"), QStringLiteral("Erreur"));
-            box.setInformativeText(informative);
-            box.addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
-            box.exec();
-        }
+        emit archive_reply_failed(QStringLiteral("Echec de récupération des données : ") + error.errorString());
         return;
     }
     logLine(QStringLiteral("[INFO] DownloadManager :: archive reply :: nb_files ") + parser.get_download_nbfiles(object));
@@ -137,12 +122,12 @@ void DownloadManager::json_archive_finished()
         for (const DownloadFileRecord &record : plan.records)
             WZDownload_log::add_file(record.get_file_name(), record.get_file_size(), record.get_file_url(),
                                      record.get_register_path());
-        emit single_items_ready(m_networkManager, plan.records, plan.packages);
+        emit single_items_ready(m_network, plan.records, plan.packages);
     }
     logText("[INFO] DownloadManager :: archive reply :: show download detail");
 }
 
-void DownloadManager::download_wzdata(QString server_url, QString url, QString directory, QString file_name)
+void RecordingDownloads::download_wzdata(QString server_url, QString url, QString directory, QString file_name)
 {
     if (to_entry_sink(QStringLiteral("download_wzdata"), {server_url, url, directory, file_name}))
         return;
@@ -157,11 +142,35 @@ void DownloadManager::download_wzdata(QString server_url, QString url, QString d
         return;
     }
     WZDownload_log::add_file(file_name, QStringLiteral("n/a"), fileUrl, directory);
-    emit wzdata_item_ready(m_networkManager, fileUrl, directory);
+    emit wzdata_item_ready(m_network, fileUrl, directory);
 }
 
-void clear_download_manager_settings()
+void RecordingDownloads::download_encode_data(QString url_scheme, QString url_host, QString url_port,
+                                              QString session_id, QString start_time, QString register_filepath,
+                                              QString video_format, QString video_stream_id, QString cam_name,
+                                              int cam_id, int pre_export, int time_overlay, int export_time,
+                                              QString export_file_name, QString archive_file_name,
+                                              QString descriptor_file_name, QString descriptor_file_content64)
 {
-    QSettings settings(QStringLiteral("downloadmanager"), QStringLiteral("downloadmanager"));
-    settings.remove(QStringLiteral("downloadmanager"));
+    if (to_entry_sink(QStringLiteral("download_encode_data"),
+                      {url_scheme, url_host, url_port, session_id, start_time, register_filepath, video_format,
+                       video_stream_id, cam_name, cam_id, pre_export, time_overlay, export_time,
+                       export_file_name, archive_file_name, descriptor_file_name, descriptor_file_content64}))
+        return;
+    Q_UNUSED(export_file_name);
+    logText("[INFO] DownloadManager :: download encode data");
+    auto *thread = new WZDownload_encode_data(url_scheme, url_host, url_port, session_id, start_time,
+                                              register_filepath, video_format, video_stream_id, cam_name, cam_id,
+                                              pre_export, time_overlay, export_time);
+    QString file_name = thread->get_register_filepath();
+    if (!archive_file_name.isEmpty()) {
+        thread->set_archive_file_name(archive_file_name);
+        file_name = archive_file_name;
+    }
+    if (!descriptor_file_name.isEmpty() && !descriptor_file_content64.isEmpty())
+        thread->set_descriptor(descriptor_file_content64, descriptor_file_name);
+    if (isSignalConnected(QMetaMethod::fromSignal(&RecordingDownloads::encode_item_ready)))
+        emit encode_item_ready(thread, file_name);
+    else
+        delete thread;
 }

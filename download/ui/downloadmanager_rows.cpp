@@ -6,6 +6,7 @@
 #include "downloadmodel.h"
 #include "logger.h"
 #include "maskquery.h"
+#include "recordingdownloads.h"
 #include "ui_downloaddialog.h"
 #include "ui_downloaditem.h"
 #include "webdownloadsource.h"
@@ -28,6 +29,8 @@ DownloadManager::DownloadManager(QWidget *parent) : QDialog(parent), ui(new Ui_D
 {
     logText(" [INFO] DownloadManager:: Create instance");
     m_model = new DownloadModel(this, this);
+    m_recordings = new RecordingDownloads(this);
+    connect_recordings();
     ui->setupUi(this);
     ui->downloadsView->setShowGrid(true);
     ui->downloadsView->horizontalHeader()->hide();
@@ -94,9 +97,9 @@ void DownloadManager::download(QNetworkRequest request, QString filename, bool r
 {
     if (request.url().isEmpty())
         return;
-    if (!m_networkManager)
+    if (!network())
         renew_network();
-    handleUnsupportedContent(m_networkManager->get(request), filename, requestFileName);
+    handleUnsupportedContent(network()->get(request), filename, requestFileName);
 }
 
 void DownloadManager::download(QWebEngineDownloadRequest *download, QString filename, bool requestFileName)
