@@ -100,6 +100,11 @@ QString &appsUrlValue()
     static QString url = QStringLiteral(LUMORA_APPS_URL);
     return url;
 }
+QString &crashUrlValue()
+{
+    static QString url = QStringLiteral(LUMORA_CRASH_URL);
+    return url;
+}
 QString &makerCaFileValue()
 {
     static QString path;
@@ -109,6 +114,8 @@ QString &makerCaFileValue()
 
 QString Http_singleton::get_apps_url() { return appsUrlValue(); }
 void Http_singleton::set_apps_url(const QString &url) { appsUrlValue() = url; }
+QString Http_singleton::get_crash_report_url() { return crashUrlValue(); }
+void Http_singleton::set_crash_report_url(const QString &url) { crashUrlValue() = url; }
 QString Http_singleton::get_maker_ca_file() { return makerCaFileValue(); }
 void Http_singleton::set_maker_ca_file(const QString &path) { makerCaFileValue() = path; }
 

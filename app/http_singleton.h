@@ -73,6 +73,8 @@ public:
     // The maker's servers: the update server's base address and, for tests, an
     // authority trusted beside the system's (PEM file, empty: none).
     static void set_apps_url(const QString &url);
+    static QString get_crash_report_url();
+    static void set_crash_report_url(const QString &url);
     static QString get_maker_ca_file();
     static void set_maker_ca_file(const QString &path);
     static QString product_label();

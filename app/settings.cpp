@@ -180,6 +180,14 @@ QString Settings::get_apps_url()
     return url;
 }
 
+QString Settings::get_crash_report_url()
+{
+    m_settings->beginGroup(QStringLiteral("maintenance"));
+    const QString url = m_settings->value(QStringLiteral("crash_report_url"), QStringLiteral(LUMORA_CRASH_URL)).toString();
+    m_settings->endGroup();
+    return url;
+}
+
 QString Settings::get_maker_ca_file()
 {
     m_settings->beginGroup(QStringLiteral("maintenance"));

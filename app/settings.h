@@ -39,9 +39,10 @@ public:
     void set_hardware_decoder(const QString &choice);
 
     // The maker's servers (group "maintenance"): the update server's base
-    // address (default: the build's) and an authority trusted beside the
+    // address and the crash-report endpoint (defaults: the build's) and an authority trusted beside the
     // system's for them (a PEM file; default none).
     QString get_apps_url();
+    QString get_crash_report_url();
     QString get_maker_ca_file();
 
     QRect get_main_window_geometry();

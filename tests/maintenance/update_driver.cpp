@@ -1,5 +1,5 @@
 // The program as it ships, watched from inside: prints when the update badge
-// appears, opens the update dialog from it, saves a screenshot, accepts the
+// appears (ms after the first window showed), opens the update dialog from it, saves a screenshot, accepts the
 // offer and prints the dialog's outcome and what reached the desktop. The
 // save dialog answers UPDATE_DRIVER_SAVE; the desktop only notes the file.
 #include "browserapplication.h"
@@ -81,8 +81,11 @@ void watch()
     QObject::connect(timer, &QTimer::timeout, [timer] {
         BrowserApplication *application = BrowserApplication::instance();
         const QList<MainWindow *> windows = application->getWindows();
-        if (windows.isEmpty())
+        if (windows.isEmpty() || !windows.first()->isVisible())
             return;
+        // From the first window on: the check is due 5 s after it.
+        static const bool shown = (clock().restart(), true);
+        Q_UNUSED(shown);
         auto *badge = windows.first()->findChild<QToolButton *>(QStringLiteral("toolbarUpdateBadge"));
         if (!badge || !badge->isVisible())
             return;
