@@ -1,7 +1,6 @@
-// The reader of "video_overlay_load" messages: a member of the core's
-// JSONparser, compiled here because it builds the bridge's overlay object.
-#include "jsonparser.h"
+#include "videopluginreader.h"
 
+#include "jsonparser.h"
 #include "logger.h"
 #include "pageinput.h"
 #include "videoplugin.h"
@@ -77,9 +76,14 @@ bool read_dewarp(const QJsonObject &message)
 
 } // namespace
 
-VideoPlugin *JSONparser::create_video_plugin(const QJsonObject &message, const QString &session_id)
+void install_video_plugin_reader()
 {
-    const QString type = get_mesg_type(message);
+    JSONparser::set_video_plugin_reader(&read_video_plugin);
+}
+
+VideoPlugin *read_video_plugin(const QJsonObject &message, const QString &session_id)
+{
+    const QString type = JSONparser().get_mesg_type(message);
     if (type.isEmpty()) {
         logText("[ERROR] JSONparser :: mesg_type :: data is empty");
         return nullptr;
@@ -88,16 +92,16 @@ VideoPlugin *JSONparser::create_video_plugin(const QJsonObject &message, const Q
         return nullptr;
 
     const auto text = [&message](const char *key, const QString &def = QString()) {
-        return read_text(message, QLatin1String(key), def);
+        return JSONparser::read_text(message, QLatin1String(key), def);
     };
     const auto flag = [&message](const char *key, bool def) {
-        return read_flag(message, QLatin1String(key), def);
+        return JSONparser::read_flag(message, QLatin1String(key), def);
     };
     const auto real = [&message](const char *key, double def) {
-        return read_real(message, QLatin1String(key), def);
+        return JSONparser::read_real(message, QLatin1String(key), def);
     };
     const auto number_text = [&message](const char *key) {
-        return read_number_text(message, QLatin1String(key), -1);
+        return JSONparser::read_number_text(message, QLatin1String(key), -1);
     };
 
     const QString codec = text("codec");
@@ -109,14 +113,14 @@ VideoPlugin *JSONparser::create_video_plugin(const QJsonObject &message, const Q
     const double width = real("width", -1);
     const double left = real("left", -1);
     const double top = real("top", -1);
-    const int videoport = read_int(message, QStringLiteral("videoport"), -1);
+    const int videoport = JSONparser::read_int(message, QStringLiteral("videoport"), -1);
 
     const QString eventsnapshoturl = text("eventsnapshoturl");
     const QString overlaytext = text("overlaytext");
     const QString wztextoverlay = text("wztextoverlay");
     const QString wzshapes = text("wzshapes");
     const bool videoinfos = read_videoinfos(message);
-    const int videobuffer = read_int(message, QStringLiteral("videobuffer"), -1);
+    const int videobuffer = JSONparser::read_int(message, QStringLiteral("videobuffer"), -1);
     const bool videoloop = flag("videoloop", false);
     const bool fullscreen_enable = flag("fullscreen_enable", true);
     const bool dewarp = read_dewarp(message);
@@ -133,7 +137,7 @@ VideoPlugin *JSONparser::create_video_plugin(const QJsonObject &message, const Q
     const QString best_url = text("best_videostream_url");
     const QString best_codec = text("best_stream_codec");
     const QString best_resolution = text("best_stream_resolution");
-    const int best_id = read_int(message, QStringLiteral("best_stream_id"), -1);
+    const int best_id = JSONparser::read_int(message, QStringLiteral("best_stream_id"), -1);
 
     auto *plugin = new VideoPlugin(codec, ip, proto, url, video_id, height, width, left, top,
                                    videoport);
