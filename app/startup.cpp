@@ -183,6 +183,9 @@ int lumoraMain(int argc, char *argv[])
         const QString decoder = settings.get_hardware_decoder();
         if (!decoder.isEmpty())
             Settings::set_render_hint(decoder);
+        Http_singleton::set_apps_url(settings.get_apps_url());
+        Http_singleton::set_crash_report_url(settings.get_crash_report_url());
+        Http_singleton::set_maker_ca_file(settings.get_maker_ca_file());
     }
 
     logRenderer();
