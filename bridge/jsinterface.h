@@ -63,6 +63,8 @@ private:
     bool page_allowed(const char *step) const;
     QString server_base() const;
 
+    // The page-to-native kinds and their handlers, in dispatch order: the one
+    // table mesg() looks a message's type up in.
     using Handler = void (*)(JsInterface *, const QJsonObject &);
     static const std::vector<std::pair<QString, Handler>> &handlers();
 

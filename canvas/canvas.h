@@ -2,9 +2,9 @@
 
 #include "canvasoverlays.h"
 #include "canvaszoom.h"
-#include "snapshotupload.h"
 #include "displayinterface.h"
 #include "ptzpictureinput.h"
+#include "snapshotupload.h"
 
 #include <QColor>
 #include <QGraphicsEllipseItem>
@@ -31,11 +31,9 @@ extern "C" {
 class DisplayThreadHandback;
 class Frame;
 class PtzCtrlWeb;
-class QGraphicsItem;
 class QNetworkAccessManager;
 class QPainter;
 class QTimer;
-class Shape;
 class WZScaler;
 struct AVFrame;
 
@@ -47,6 +45,10 @@ struct AVFrame;
 // reference go in the slot that follows. GUI thread only. It never waits for
 // a display thread to finish: a thread that is still busy at teardown is handed
 // to a reaper that deletes it once it has ended.
+// The state of its gestures and overlays lives in collaborators it owns: the
+// zoom and fisheye navigation (CanvasZoom), the PTZ gestures on the picture
+// (PtzPictureInput), the overlay commands and shape zones (CanvasOverlays) and
+// the snapshot upload (SnapshotUpload); the canvas paints and shows the frames.
 class Canvas : public QWidget, public DisplayInterface
 {
     Q_OBJECT
@@ -407,7 +409,8 @@ private:
     CanvasOverlays overlays;
 
     // Snapshot uploads, to the view's or the page's server only.
-    SnapshotUpload uploads{[this](const QString &address) { return on_view_server(address) || on_page_server(address); }};
+    SnapshotUpload uploads{
+        [this](const QString &address) { return on_view_server(address) || on_page_server(address); }};
 
     // The painter of the current paint pass, for the overlay commands.
     QPainter *overlay_painter = nullptr;
