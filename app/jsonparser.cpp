@@ -1,5 +1,7 @@
 #include "jsonparser.h"
 
+#include "logger.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
@@ -74,6 +76,28 @@ QJsonObject JSONparser::read_object(const QJsonObject &object, const QString &ke
 QString JSONparser::read_number_text(const QJsonObject &object, const QString &key, int def)
 {
     return QString::number(read_int(object, key, def));
+}
+
+namespace {
+JSONparser::VideoPluginReader &video_plugin_reader()
+{
+    static JSONparser::VideoPluginReader reader;
+    return reader;
+}
+}
+
+void JSONparser::set_video_plugin_reader(VideoPluginReader reader)
+{
+    video_plugin_reader() = std::move(reader);
+}
+
+VideoPlugin *JSONparser::create_video_plugin(const QJsonObject &message, const QString &session_id)
+{
+    if (!video_plugin_reader()) {
+        logText("[ERROR] JSONparser :: create_video_plugin :: no overlay reader installed");
+        return nullptr;
+    }
+    return video_plugin_reader()(message, session_id);
 }
 
 QString JSONparser::get_mesg_type(const QJsonObject &message)

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 struct BandeauCamera;
 struct BandeauZone;
 class DownloadFileRecord;
@@ -21,8 +23,8 @@ class QJsonValue;
 // Values are read with a default per key; a value of another JSON kind reads
 // as that default. Numbers are never read as texts, nor digit strings as numbers.
 //
-// create_video_plugin is compiled into the bridge library (it builds the
-// bridge's overlay object); every other member lives in core.
+// The overlay reader behind create_video_plugin builds the bridge's overlay
+// object, so the bridge library installs it (set_video_plugin_reader).
 class JSONparser : public QObject
 {
     Q_OBJECT
@@ -53,8 +55,11 @@ public:
     QString get_snapshot_type(const QJsonObject &message);
     QString get_snapshot_upload_uri(const QJsonObject &message);
     int get_snapshot_video_id(const QJsonObject &message);
-    // A new overlay owned by the caller, or null (bridge library).
+    // A new overlay owned by the caller, or null. Null, with an error line,
+    // while no reader is installed.
     VideoPlugin *create_video_plugin(const QJsonObject &message, const QString &session_id);
+    using VideoPluginReader = std::function<VideoPlugin *(const QJsonObject &message, const QString &session_id)>;
+    static void set_video_plugin_reader(VideoPluginReader reader);
 
     // Archive download reply.
     QString get_download_nbfiles(const QJsonObject &reply);

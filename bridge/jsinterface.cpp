@@ -5,6 +5,7 @@
 #include "pageinput.h"
 #include "pagehost.h"
 #include "plugincontroller.h"
+#include "videopluginreader.h"
 
 #include <utility>
 #include <vector>
@@ -63,6 +64,7 @@ JsInterface::JsInterface(QObject *parent)
     : QObject(parent), m_view(dynamic_cast<PageHost *>(parent))
 {
     logText("[INFO] JsInterface :: construct");
+    install_video_plugin_reader();
 }
 
 bool JsInterface::page_allowed(const char *step) const

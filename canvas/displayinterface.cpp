@@ -2,6 +2,7 @@
 
 #include "fujiptz.h"
 #include "nativeptzinterface.h"
+#include "ptzdriverfactory.h"
 
 #include "logger.h"
 
@@ -127,8 +128,8 @@ void DisplayInterface::set_native_ptz(const QString &type, const QString &scheme
         && kind != QLatin1String("onvif"))
         return;
     native_ptz = true;
-    ptz_driver = NativePTZInterface::make_driver(kind, scheme, host, port_text, user, password, ptz_speed_text,
-                                                 ptz_zoom_speed_text, channel);
+    ptz_driver = make_ptz_driver(kind, scheme, host, port_text, user, password, ptz_speed_text, ptz_zoom_speed_text,
+                                 channel);
 }
 
 void DisplayInterface::set_ptz_driver(NativePTZInterface *driver)

@@ -3,6 +3,7 @@
 #include "jsonparser.h"
 #include "shape.h"
 #include "videoplugin.h"
+#include "videopluginreader.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
 
+    static const bool installed = (install_video_plugin_reader(), true);
+    (void)installed;
     JSONparser parser;
     const QJsonObject message = parser.parse_json_object(text);
     parser.get_mesg_type(message);

@@ -88,14 +88,6 @@ public:
     // every later worker of this driver.
     void setWorkerTimeouts(int connectMs, int totalMs);
 
-    // The vendor driver for a lower-case type ("axis", "hik", "hanwha", "onvif"),
-    // without parent; null for a type no driver is built for. Defined with the
-    // driver factory (library ptz_drivers), which links every vendor driver.
-    static NativePTZInterface *make_driver(const QString &type, const QString &scheme, const QString &host,
-                                           const QString &port, const QString &user, const QString &password,
-                                           const QString &pantilt_speed, const QString &zoom_speed,
-                                           const QString &channel);
-
     static bool isProbeCommand(const QString &command);
 
 signals:

@@ -6,11 +6,10 @@
 #include "nativeptzinterface.h"
 #include "onvif.h"
 
-NativePTZInterface *NativePTZInterface::make_driver(const QString &type, const QString &scheme,
-                                                    const QString &host, const QString &port,
-                                                    const QString &user, const QString &password,
-                                                    const QString &pantilt_speed, const QString &zoom_speed,
-                                                    const QString &channel)
+NativePTZInterface *make_ptz_driver(const QString &type, const QString &scheme, const QString &host,
+                                    const QString &port, const QString &user, const QString &password,
+                                    const QString &pantilt_speed, const QString &zoom_speed,
+                                    const QString &channel)
 {
     if (type == QLatin1String("hik"))
         return new HikPtz(scheme, host, port, user, password, pantilt_speed, zoom_speed, channel, true, false);
@@ -28,8 +27,7 @@ PtzDriverFactory default_ptz_driver_factory()
     return [](const QString &type, const QString &proto, const QString &ip, const QString &port,
               const QString &user, const QString &password, const QString &pantilt_speed,
               const QString &zoom_speed, const QString &channel) {
-        return NativePTZInterface::make_driver(type, proto, ip, port, user, password, pantilt_speed, zoom_speed,
-                                               channel);
+        return make_ptz_driver(type, proto, ip, port, user, password, pantilt_speed, zoom_speed, channel);
     };
 }
 

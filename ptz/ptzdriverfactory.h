@@ -14,6 +14,13 @@ using PtzDriverFactory = std::function<NativePTZInterface *(
     const QString &type, const QString &proto, const QString &ip, const QString &port, const QString &user,
     const QString &password, const QString &pantilt_speed, const QString &zoom_speed, const QString &channel)>;
 
+// The vendor driver for a lower-case type ("axis", "hik", "hanwha", "onvif"),
+// without parent; null for a type no driver is built for.
+NativePTZInterface *make_ptz_driver(const QString &type, const QString &scheme, const QString &host,
+                                    const QString &port, const QString &user, const QString &password,
+                                    const QString &pantilt_speed, const QString &zoom_speed,
+                                    const QString &channel);
+
 // The program's drivers.
 PtzDriverFactory default_ptz_driver_factory();
 

@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config git clang-14 libclang-rt-14-dev
+  # the layering check (scripts/check-layers.py)
+  python3
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
@@ -24,6 +26,8 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev openssl libxml2-dev zlib1g-dev libzip-dev libarchive-dev libarchive-tools curl unzip
   # headless tests and benchmarks
   xvfb xauth libxcb1-dev libbenchmark-dev fonts-dejavu-core
+  # peak memory of the command-line tools the benchmarks compare against
+  time
   # tests run with loopback as their only network
   iproute2
 )

@@ -3,6 +3,7 @@
 #include "../support/logcapture.h"
 #include "canvas.h"
 #include "jsonparser.h"
+#include "videopluginreader.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -14,6 +15,7 @@ class TestVideoPluginDisplay : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { install_video_plugin_reader(); }
     void parameters_data();
     void parameters();
     void setUrl();

@@ -2,6 +2,7 @@
 
 #include "../support/logcapture.h"
 #include "videoplugin.h"
+#include "videopluginreader.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -13,6 +14,7 @@ class TestVideoPluginReader : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { install_video_plugin_reader(); }
     void notALoadMessage_data();
     void notALoadMessage();
     void defaults();

@@ -3,6 +3,7 @@
 // A simulated ONVIF camera on loopback and a driver made for it as the canvas
 // makes one, ready once discovery has ended.
 #include "nativeptzinterface.h"
+#include "ptzdriverfactory.h"
 #include "onvif.h"
 #include "simcamera.h"
 #include "simcamera_onvif.h"
@@ -46,7 +47,7 @@ struct Camera
     // A driver as the canvas makes it; null when discovery did not end ready.
     std::unique_ptr<Onvif> driver(const QString &ratio = QStringLiteral("1"), const QString &zoomRatio = QStringLiteral("1"))
     {
-        std::unique_ptr<Onvif> d(qobject_cast<Onvif *>(NativePTZInterface::make_driver(
+        std::unique_ptr<Onvif> d(qobject_cast<Onvif *>(make_ptz_driver(
             QStringLiteral("onvif"), QStringLiteral("http"), sim->host(), port(), QStringLiteral("admin"),
             QStringLiteral("secret"), ratio, zoomRatio, QStringLiteral("1"))));
         if (!d || !QTest::qWaitFor([&d] { return d->discoveryStep() >= 8; }, 10000))

@@ -1,5 +1,6 @@
 #include "logcapture.h"
 #include "nativeptzinterface.h"
+#include "ptzdriverfactory.h"
 #include "onvif_preset_token.h"
 #include "onvif_ptz.h"
 #include "onvif.h"
@@ -148,7 +149,7 @@ private slots:
                                              {SimFault::none().once(), SimFault::delay(2500).once()});
 
         const QString password = scenario == WrongPassword ? QStringLiteral("wrong") : QStringLiteral("secret");
-        std::unique_ptr<NativePTZInterface> driver(NativePTZInterface::make_driver(
+        std::unique_ptr<NativePTZInterface> driver(make_ptz_driver(
             QStringLiteral("onvif"), QStringLiteral("http"), camera.sim->host(), QString::number(camera.sim->port()),
             QStringLiteral("admin"), password, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")));
         auto *onvif = qobject_cast<Onvif *>(driver.get());
@@ -201,7 +202,7 @@ private slots:
         QVERIFY(quiet.sim->start());
         {
             LogCapture log;
-            std::unique_ptr<NativePTZInterface> driver(NativePTZInterface::make_driver(
+            std::unique_ptr<NativePTZInterface> driver(make_ptz_driver(
                 QStringLiteral("onvif"), QStringLiteral("http"), quiet.sim->host(), QString::number(quiet.sim->port()),
                 QStringLiteral("admin"), QStringLiteral("secret"), QString(), QString(), QStringLiteral("1")));
             QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<Onvif *>(driver.get())->isReady(), 10000);
@@ -258,7 +259,7 @@ private slots:
     {
         Camera camera = makeCamera(Media1);
         QVERIFY(camera.sim->start());
-        std::unique_ptr<NativePTZInterface> driver(NativePTZInterface::make_driver(
+        std::unique_ptr<NativePTZInterface> driver(make_ptz_driver(
             QStringLiteral("onvif"), QStringLiteral("http"), camera.sim->host(), QString::number(camera.sim->port()),
             QStringLiteral("admin"), QStringLiteral("secret"), QString(), QString(), QStringLiteral("1")));
         auto *onvif = qobject_cast<Onvif *>(driver.get());
@@ -354,7 +355,7 @@ private slots:
     {
         Camera camera = makeCamera(Media1);
         QVERIFY(camera.sim->start());
-        std::unique_ptr<NativePTZInterface> driver(NativePTZInterface::make_driver(
+        std::unique_ptr<NativePTZInterface> driver(make_ptz_driver(
             QStringLiteral("onvif"), QStringLiteral("http"), camera.sim->host(), QString::number(camera.sim->port()),
             QStringLiteral("admin"), QStringLiteral("secret"), QString(), QString(), QStringLiteral("1")));
         auto *onvif = qobject_cast<Onvif *>(driver.get());
@@ -376,7 +377,7 @@ private slots:
         LogCapture refusals;
         Camera html = makeCamera(HtmlPage);
         QVERIFY(html.sim->start());
-        std::unique_ptr<NativePTZInterface> failing(NativePTZInterface::make_driver(
+        std::unique_ptr<NativePTZInterface> failing(make_ptz_driver(
             QStringLiteral("onvif"), QStringLiteral("http"), html.sim->host(), QString::number(html.sim->port()),
             QStringLiteral("admin"), QStringLiteral("secret"), QString(), QString(), QStringLiteral("1")));
         auto *f = qobject_cast<Onvif *>(failing.get());

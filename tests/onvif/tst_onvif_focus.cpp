@@ -228,7 +228,7 @@ private slots:
         QFETCH(QStringList, sent);
         Camera camera;
         QVERIFY(camera.start());
-        std::unique_ptr<NativePTZInterface> d(NativePTZInterface::make_driver(
+        std::unique_ptr<NativePTZInterface> d(make_ptz_driver(
             QStringLiteral("onvif"), QStringLiteral("http"), camera.sim->host(), camera.port(), QStringLiteral("admin"),
             QStringLiteral("secret"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")));
         auto *driver = qobject_cast<Onvif *>(d.get());

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+class VideoPlugin;
+
+// The reader of "video_overlay_load" messages behind
+// JSONparser::create_video_plugin: a new overlay owned by the caller, or null.
+VideoPlugin *read_video_plugin(const QJsonObject &message, const QString &session_id);
+
+// Makes read_video_plugin the core's overlay reader. The page object installs
+// it when it is made; calling it again changes nothing.
+void install_video_plugin_reader();

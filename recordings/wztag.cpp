@@ -1,0 +1,3 @@
+#include "wztag.h"
+
+WZTag::WZTag() : QObject(nullptr) {}

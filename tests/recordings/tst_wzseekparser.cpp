@@ -1,0 +1,183 @@
+#include "wzseekparser.h"
+
+#include <QtTest>
+
+// Seek lines fed as bytes: whole, split at every offset and byte by byte, the
+// records and their offsets must come out the same.
+class TestWZSeekParser : public QObject
+{
+    Q_OBJECT
+private slots:
+    void lines_data();
+    void lines();
+    void split_anywhere();
+    void long_line_comes_in_pieces();
+    void past_the_data_end_and_2_gib();
+    void stop_after_current_line();
+};
+
+namespace {
+
+using Type = RecordingLayout::StreamType;
+
+// "offset+size@stream" per record, then "|broken=N" when the list ended.
+QString describe(const WZSeekParser &parser)
+{
+    QStringList out;
+    for (const WZFrame &f : parser.records())
+        out << QStringLiteral("%1+%2@%3").arg(f.get_offset()).arg(f.get_size()).arg(f.get_streamid());
+    QString text = out.join(QLatin1Char(' '));
+    if (parser.broken())
+        text += QStringLiteral("|broken=%1").arg(parser.broken_line_number());
+    return text;
+}
+
+QString parse(const QByteArray &bytes, Type type, const QList<int> &cuts = {}, qint64 data_size = -1)
+{
+    WZSeekParser parser(type, data_size);
+    qsizetype from = 0;
+    for (int cut : cuts + QList<int>{int(bytes.size())}) {
+        parser.feed(bytes.constData() + from, cut - from);
+        from = cut;
+    }
+    parser.finish();
+    return describe(parser);
+}
+
+const QByteArray V1 = "20240312101500000:video1:frame/h264:1920x1080:1:100\n";
+const QByteArray V2 = "20240312101500200:video1:frame/h264:1920x1080:0:50\n";
+const QByteArray V3 = "20240312101500400:video2:frame/h264:640x360:0:30\n";
+
+} // namespace
+
+void TestWZSeekParser::lines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("expected");
+
+    const int video = int(Type::Video);
+    const int audio = int(Type::Audio);
+    QTest::newRow("three blocks back to back") << V1 + V2 + V3 << video << "0+100@1 100+50@1 150+30@2";
+    QTest::newRow("no final line break") << V1 + V2.chopped(1) << video << "0+100@1 100+50@1";
+    QTest::newRow("CRLF line ends") << QByteArray(V1).replace("\n", "\r\n") + QByteArray(V2).replace("\n", "\r\n")
+                                    << video << "0+100@1 100+50@1";
+    QTest::newRow("empty file") << QByteArray() << video << "";
+    QTest::newRow("only blank lines end the list at once") << QByteArray("\n\n") << video << "|broken=1";
+    QTest::newRow("seventh field ignored")
+        << QByteArray("20240312101500000:video1:frame/h264:1920x1080:1:100:extra\n") + V2 << video << "0+100@1 100+50@1";
+    // The byte count is what places every later block: a count that does not
+    // read ends the list rather than shift the blocks after it.
+    QTest::newRow("byte count abc ends the list")
+        << V1 + "20240312101500100:video1:frame/h264:1920x1080:0:abc\n" + V2 << video << "0+100@1|broken=2";
+    QTest::newRow("empty byte count ends the list")
+        << V1 + "20240312101500100:video1:frame/h264:1920x1080:0:\n" + V2 << video << "0+100@1|broken=2";
+    QTest::newRow("five fields: the count is missing")
+        << V1 + "20240312101500100:video1:frame/h264:1920x1080:0\n" + V2 << video << "0+100@1|broken=2";
+    QTest::newRow("negative count ends the list")
+        << V1 + "20240312101500100:video1:frame/h264:1920x1080:0:-5\n" + V2 << video << "0+100@1|broken=2";
+    QTest::newRow("count past 32 bits ends the list")
+        << V1 + "20240312101500100:video1:frame/h264:1920x1080:0:4294967396\n" + V2 << video << "0+100@1|broken=2";
+    // A line rejected for its time still occupies its bytes.
+    QTest::newRow("14-digit timestamp skipped, its bytes kept")
+        << V1 + "20240312101500:video1:frame/h264:1920x1080:0:70\n" + V2 << video << "0+100@1 170+50@1";
+    QTest::newRow("impossible date skipped, its bytes kept")
+        << V1 + "20241332101500000:video1:frame/h264:1920x1080:0:70\n" + V2 << video << "0+100@1 170+50@1";
+    QTest::newRow("empty timestamp skipped, its bytes kept")
+        << V1 + ":video1:frame/h264:1920x1080:0:7\n" + V2 << video << "0+100@1 107+50@1";
+    QTest::newRow("sound lines")
+        << QByteArray("20240312101500000:audio1:audio/aac:400\n20240312101501000:audio1:audio/aac:380\n") << audio
+        << "0+400@1 400+380@1";
+    QTest::newRow("sound line with three fields ends the list")
+        << QByteArray("20240312101500000:audio1:audio/aac:400\n20240312101501000:audio1:380\n") << audio
+        << "0+400@1|broken=2";
+    QTest::newRow("stream 11 keeps its id") << QByteArray("20240312101500000:video11:frame/h264:64x64:1:9\n") << video
+                                            << "0+9@11";
+    QTest::newRow("a data file path gives nothing") << V1 << int(Type::None) << "";
+}
+
+void TestWZSeekParser::lines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, type);
+    QFETCH(QString, expected);
+    QCOMPARE(parse(bytes, Type(type)), expected);
+}
+
+void TestWZSeekParser::split_anywhere()
+{
+    const QByteArray bytes = V1 + "20240312101500:video1:frame/h264:1920x1080:0:70\r\n" + V2 + V3
+                             + "20240312101500600:video1:frame/h264:1920x1080:0:x\n" + V1;
+    const QString whole = parse(bytes, Type::Video);
+    QCOMPARE(whole, QStringLiteral("0+100@1 170+50@1 220+30@2|broken=5"));
+    for (int cut = 0; cut <= bytes.size(); ++cut)
+        QCOMPARE(parse(bytes, Type::Video, {cut}), whole);
+    QList<int> every;
+    for (int i = 1; i < bytes.size(); ++i)
+        every << i;
+    QCOMPARE(parse(bytes, Type::Video, every), whole);
+
+    // The fields of one record.
+    WZSeekParser parser(Type::Video);
+    parser.feed(V1);
+    parser.finish();
+    const WZFrame f = parser.records().value(0);
+    QCOMPARE(f.get_timestamp(), QStringLiteral("20240312101500000"));
+    QCOMPARE(f.get_content_type(), QStringLiteral("frame/h264"));
+    QCOMPARE(f.get_framesize(), QStringLiteral("1920x1080"));
+    QCOMPARE(f.get_keyframe(), QStringLiteral("1"));
+    QCOMPARE(f.get_stream_type(), QStringLiteral("video"));
+}
+
+void TestWZSeekParser::long_line_comes_in_pieces()
+{
+    // 600 bytes without a line break: a 511-byte piece, then the rest, each
+    // taken as a line; neither reads, so the list ends at the first.
+    const QByteArray lng = "20240312101500000:video1:frame/h264:1920x1080:1:" + QByteArray(552, '7') + "\n";
+    WZSeekParser parser(Type::Video);
+    parser.feed(V1 + lng + V2);
+    parser.finish();
+    QCOMPARE(describe(parser), QStringLiteral("0+100@1|broken=2"));
+
+    // A line of exactly 511 bytes before its break leaves the break alone.
+    QByteArray exact = "20240312101500000:video1:frame/h264";
+    exact += QByteArray(511 - exact.size() - 16, 'x') + ":1920x1080:1:100";
+    QCOMPARE(exact.size(), 511);
+    for (int cut = 0; cut <= 520; cut += 13)
+        QCOMPARE(parse(exact + "\n" + V2, Type::Video, {cut}), QStringLiteral("0+100@1|broken=2"));
+    // Leading zeros are still a count.
+    QCOMPARE(parse("20240312101500000:video1:frame/h264:64x64:1:000000000000042\n", Type::Video),
+             QStringLiteral("0+42@1"));
+}
+
+void TestWZSeekParser::past_the_data_end_and_2_gib()
+{
+    // Data file of 160 bytes: the third block ends at 180.
+    QCOMPARE(parse(V1 + V2 + V3, Type::Video, {}, 160), QStringLiteral("0+100@1 100+50@1"));
+    QCOMPARE(parse(V1 + V2 + V3, Type::Video, {}, 180), QStringLiteral("0+100@1 100+50@1 150+30@2"));
+
+    // Offsets sum in 64 bits: two blocks of 2^31-1 bytes, then one of 1.
+    const QByteArray big = "20240312101500000:video1:frame/h264:1920x1080:1:2147483647\n";
+    const QByteArray one = "20240312101500100:video1:frame/h264:1920x1080:0:1\n";
+    WZSeekParser parser(Type::Video);
+    parser.feed(big + big + one);
+    parser.finish();
+    QCOMPARE(describe(parser), QStringLiteral("0+2147483647@1"));
+    QCOMPARE(parser.past_end_count(), 2);
+    QCOMPARE(parser.next_offset(), Q_INT64_C(4294967295));
+}
+
+void TestWZSeekParser::stop_after_current_line()
+{
+    std::atomic_bool stop{false};
+    WZSeekParser parser(Type::Video);
+    parser.set_stop_flag(&stop);
+    parser.feed(V1);
+    stop = true;
+    parser.feed(V2 + V3);
+    parser.finish();
+    QCOMPARE(describe(parser), QStringLiteral("0+100@1"));
+}
+
+QTEST_APPLESS_MAIN(TestWZSeekParser)
+#include "tst_wzseekparser.moc"
