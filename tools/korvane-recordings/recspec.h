@@ -23,6 +23,13 @@ enum class RecNfoForm {
 
 struct RecCameraSpec
 {
+    RecCameraSpec(int id = 1, QString name = QString(), QList<int> streams = {1}, RecCodec codec = RecCodec::H264,
+                  QString content_type = QString(), bool audio = false, int alarms = 0)
+        : id(id), name(std::move(name)), streams(std::move(streams)), codec(codec),
+          content_type(std::move(content_type)), audio(audio), alarms(alarms)
+    {
+    }
+
     int id = 1;
     QString name;             // empty: the camera index names it "Caméra <id>"
     QList<int> streams{1};    // interleaved in one data file; the first at full size

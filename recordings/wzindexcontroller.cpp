@@ -1,0 +1,97 @@
+#include "wzindexcontroller.h"
+
+#include "logger.h"
+#include "wzindexmanager.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+bool is_real_date(const QString &name)
+{
+    return name.size() == 10 && QDate::fromString(name, QStringLiteral("yyyy-MM-dd")).isValid();
+}
+
+} // namespace
+
+WZIndexController::WZIndexController(QObject *parent) : QObject(parent) {}
+
+WZIndexController::~WZIndexController()
+{
+    for (const QPointer<QThread> &thread : std::as_const(threads)) {
+        if (thread && thread->isRunning()) {
+            thread->quit();
+            thread->wait();
+        }
+    }
+    logLine(QStringLiteral("[INFO] WZIndex Controller:: destroy"));
+}
+
+void WZIndexController::background_generation(QString path)
+{
+    if (running) {
+        logLine(QStringLiteral("[WARNING] WZIndex Controller :: Une indexation est déjà en cours. Ignoré."));
+        return;
+    }
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        // Said to the owner too, so that nobody waits for an end that never comes.
+        const QString message = QStringLiteral("Le chemin n'existe pas : ") + path;
+        logLine(QStringLiteral("[ERROR] WZIndex Controller :: ") + message);
+        emit errorOccurred(message);
+        emit allFinished();
+        return;
+    }
+
+    QFileInfoList days;
+    if (info.isDir() && is_real_date(info.fileName())) {
+        days.append(info);
+    } else if (info.isDir()) {
+        for (const QFileInfo &sub : QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+            if (is_real_date(sub.fileName()))
+                days.append(sub);
+        }
+    }
+
+    started = 0;
+    finished_count = 0;
+    running = true;
+    threads.clear();
+
+    for (const QFileInfo &day : std::as_const(days)) {
+        const QString folder = QDir::cleanPath(day.absoluteFilePath());
+        logLine(QStringLiteral("[INFO] WZIndex Controller :: background generation :: day :: ") + folder);
+        auto *thread = new QThread(this);
+        thread->setObjectName(QStringLiteral("WZIndexWorker_") + day.fileName());
+        threads.append(thread);
+        auto *manager = new WZIndexManager;
+        manager->moveToThread(thread);
+        ++started;
+        connect(thread, &QThread::started, manager, [manager, folder] { manager->background_generation(folder); });
+        connect(manager, &WZIndexManager::errorOccurred, this, &WZIndexController::errorOccurred, Qt::QueuedConnection);
+        connect(manager, &WZIndexManager::finished, this, &WZIndexController::onManagerFinished, Qt::QueuedConnection);
+        connect(manager, &WZIndexManager::finished, thread, &QThread::quit);
+        connect(manager, &WZIndexManager::finished, manager, &QObject::deleteLater);
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start(QThread::InheritPriority);
+    }
+
+    if (started == 0) {
+        running = false;
+        emit allFinished();
+    }
+}
+
+void WZIndexController::onManagerFinished()
+{
+    ++finished_count;
+    logLine(QStringLiteral("[INFO] WZIndex Controller :: manager finished :: ") + QString::number(finished_count)
+            + QStringLiteral(" / ") + QString::number(started));
+    if (finished_count == started) {
+        running = false;
+        emit allFinished();
+    }
+}

@@ -1,0 +1,294 @@
+#include "wzindexmanager.h"
+
+#include "logger.h"
+#include "recordinglayout.h"
+#include "wzdirectorysnapshot.h"
+#include "wzfile.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace {
+
+const QString kLog = QStringLiteral("WZIndex Manager :: ");
+
+void log(const char *level, const QString &text)
+{
+    logLine(QLatin1String(level) + kLog + text);
+}
+
+bool is_real_date(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    return pattern.match(name).hasMatch() && QDate::fromString(name, QStringLiteral("yyyy-MM-dd")).isValid();
+}
+
+QJsonArray paths_of(const QList<QFileInfo> &files)
+{
+    QJsonArray array;
+    for (const QFileInfo &file : files)
+        array.append(file.absoluteFilePath());
+    return array;
+}
+
+// The companion seek file exists beside the data file and holds something.
+bool has_seek(const QFileInfo &data, const char *seek_suffix)
+{
+    const QFileInfo seek(data.dir().filePath(data.completeBaseName() + QLatin1String(seek_suffix)));
+    return data.size() > 0 && seek.isFile() && seek.size() > 0;
+}
+
+} // namespace
+
+WZIndexManager::WZIndexManager() : QObject(nullptr) {}
+
+WZIndexManager::~WZIndexManager() = default;
+
+bool WZIndexManager::parse_day_directory(const QFileInfo &entry, QString *root_name, QString *day_name, QString *root_path)
+{
+    static const QRegularExpression day_pattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    const QString folder = entry.isDir() ? entry.absoluteFilePath() : entry.absolutePath();
+    QDir dir(folder);
+    const QString name = dir.dirName();
+    if (!day_pattern.match(name).hasMatch())
+        return false;
+    const QString parent = QFileInfo(QDir::cleanPath(folder)).path();
+    if (parent.isEmpty() || parent == QDir::cleanPath(folder))
+        return false;
+    if (root_name)
+        *root_name = QFileInfo(parent).fileName();
+    if (day_name)
+        *day_name = name;
+    if (root_path)
+        *root_path = QDir::cleanPath(parent);
+    return true;
+}
+
+QString WZIndexManager::get_wzvideo_indexfile_path(const QFileInfo &entry)
+{
+    QString root_path;
+    QString day;
+    if (!parse_day_directory(entry, nullptr, &day, &root_path))
+        return QString();
+    return root_path + QStringLiteral("/.wzindex/") + day + QStringLiteral("/wzvideoindex.json");
+}
+
+bool WZIndexManager::is_path_under(const QString &path, const QString &base)
+{
+    const QString p = QDir::cleanPath(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString b = QDir::cleanPath(base).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!b.endsWith(QLatin1Char('/')))
+        b += QLatin1Char('/');
+    return p == b.chopped(1) || p.startsWith(b);
+}
+
+void WZIndexManager::parse_informations_with_multiple_directory(const QString &day, QList<QFileInfo> *videos,
+                                                                QList<QFileInfo> *alarms, QList<QFileInfo> *tags,
+                                                                QList<QFileInfo> *audios, QList<QFileInfo> *previews,
+                                                                QList<QFileInfo> *nfos)
+{
+    if (!videos || !alarms || !tags || !audios || !previews || !nfos) {
+        log("[ERROR] ", QStringLiteral("parse_informations_with_multiple_directory :: null output list"));
+        return;
+    }
+    if (day.isEmpty()) {
+        log("[WARN] ", QStringLiteral("parse_informations_with_multiple_directory :: empty root"));
+        return;
+    }
+    const QDir dir(day);
+    if (!dir.exists()) {
+        log("[WARN] ", QStringLiteral("parse_informations_with_multiple_directory :: root not found: ") + day);
+        return;
+    }
+    const QFileInfoList folders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    log("[INFO] ", QStringLiteral("videolist with multiple directory :: dir list count : ") + QString::number(folders.size()));
+    const QStringList patterns{QStringLiteral("*.wzvideo"), QStringLiteral("*.wzaudio"), QStringLiteral("*.jpg"),
+                               QStringLiteral("*.wztag"), QStringLiteral("*.wznfo")};
+    for (const QFileInfo &folder : folders) {
+        QDir time(folder.absoluteFilePath());
+        time.setNameFilters(patterns);
+        time.setFilter(QDir::Files);
+        time.setSorting(QDir::Name);
+        for (const QFileInfo &file : time.entryInfoList()) {
+            const QString suffix = file.suffix().toLower();
+            if (suffix == QLatin1String("wzvideo")) {
+                if (has_seek(file, ".wzseek"))
+                    videos->append(file);
+            } else if (suffix == QLatin1String("wzaudio")) {
+                if (has_seek(file, ".wzaudioseek"))
+                    audios->append(file);
+            } else if (suffix == QLatin1String("jpg")) {
+                if (RecordingLayout::is_preview_picture(file.fileName()))
+                    previews->append(file);
+                else
+                    alarms->append(file);
+            } else if (suffix == QLatin1String("wztag")) {
+                tags->append(file);
+            } else if (suffix == QLatin1String("wznfo")) {
+                nfos->append(file);
+            }
+        }
+    }
+}
+
+void WZIndexManager::regenerate_wznfo_index_with_filelist(const QString &day, const QList<QFileInfo> &files)
+{
+    QHash<int, QString> table;
+    for (const QFileInfo &file : files) {
+        log("[INFO] ", QStringLiteral("regenerate wznfo index with filelist :: wznfo path ") + file.absoluteFilePath());
+        table = WZFile::check_and_parse_nfo_file(file, table);
+    }
+    if (table.isEmpty()) {
+        for (const QFileInfo &file : files)
+            table = WZFile::check_and_parse_nfo_file_old_format(file, table);
+    }
+    if (!table.isEmpty())
+        WZFile::create_wznfo_index_file(QFileInfo(QDir::cleanPath(QFileInfo(day).absoluteFilePath() + QStringLiteral("/index.wznfo"))),
+                                        table);
+}
+
+bool WZIndexManager::create_wzindexfile(const QString &day, const QList<QFileInfo> &videos,
+                                        const QList<QFileInfo> &alarms, const QList<QFileInfo> &tags,
+                                        const QList<QFileInfo> &audios, const QList<QFileInfo> &previews)
+{
+    QJsonArray dates;
+    const QFileInfo day_info(day);
+    if (day_info.isDir()) {
+        for (const QFileInfo &sub : QDir(day).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+            if (is_real_date(sub.fileName()))
+                dates.append(sub.absoluteFilePath());
+        }
+    } else {
+        log("[WARN] ", QStringLiteral("create wzindexfile :: get available days :: ") + day + QStringLiteral("is not a directory"));
+    }
+
+    QStringList deep;
+    const QString hash = WZDirectorySnapshot().twoPhase(day, &deep, true);
+    if (!deep.isEmpty())
+        logLine(QStringLiteral("[INFO] Snapshot: deep verified subtrees = ") + deep.join(QStringLiteral(", ")));
+    log("[INFO] ", QStringLiteral("create wzindexfile :: last modified value ") + hash);
+
+    QJsonObject index;
+    index.insert(QStringLiteral("date_directory"), dates);
+    index.insert(QStringLiteral("last_modified"), hash);
+    index.insert(QStringLiteral("root_directory"), QDir::cleanPath(day_info.absoluteFilePath()));
+    index.insert(QStringLiteral("wzalarm_files"), paths_of(alarms));
+    index.insert(QStringLiteral("wzaudio_files"), paths_of(audios));
+    index.insert(QStringLiteral("wzpreview_files"), paths_of(previews));
+    index.insert(QStringLiteral("wztag_files"), paths_of(tags));
+    index.insert(QStringLiteral("wzvideo_files"), paths_of(videos));
+
+    QString written;
+    if (!writeDayIndexJson(day_info, QJsonDocument(index).toJson(QJsonDocument::Compact), &written)) {
+        log("[ERROR] ", QStringLiteral("create wzindexfile :: writeDayIndexJson failed"));
+        return false;
+    }
+    log("[INFO] ", QStringLiteral("create wzindexfile :: index written at ") + written);
+    return true;
+}
+
+bool WZIndexManager::writeDayIndexJson(const QFileInfo &day, const QByteArray &json, QString *written)
+{
+    const QString path = get_wzvideo_indexfile_path(day);
+    if (path.isEmpty())
+        return false;
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(json) != json.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        return false;
+    if (written)
+        *written = path;
+    return true;
+}
+
+QString WZIndexManager::get_wzvideo_indexfile_lastmodified_hash(const QFileInfo &day)
+{
+    const QString path = get_wzvideo_indexfile_path(day);
+    log("[INFO] ", QStringLiteral("get_wzvideo_indexfile_lastmodified_hash :: wzvideoindex.json path :: ") + path);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        log("[WARN] ", QStringLiteral("get_wzvideo_indexfile_lastmodified_hash :: open failed: ") + file.errorString());
+        return QString();
+    }
+    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("last_modified")).toString();
+}
+
+QList<QFileInfo> WZIndexManager::wznfo_with_multiple_directory(const QString &folder)
+{
+    QList<QFileInfo> out;
+    if (folder.isEmpty())
+        return out;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    log("[INFO] ", QStringLiteral("wznfo with multiple directory :: dir list count :: ") + QString::number(entries.size()));
+    for (const QFileInfo &entry : entries) {
+        if (!entry.isDir()) {
+            log("[WARN] ", QStringLiteral("wznfo with multiple directory :: invalid dir :: ") + entry.absoluteFilePath());
+            continue;
+        }
+        out += QDir(entry.absoluteFilePath())
+                   .entryInfoList({QStringLiteral("*.wznfo")}, QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    }
+    return out;
+}
+
+void WZIndexManager::background_generation(QString root_directory)
+{
+    QString path = root_directory;
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    QString message;
+
+    static const QRegularExpression root_pattern(QStringLiteral("korvane_[a-f0-9]{4}-[a-f0-9]{4}-[a-f0-9]{4}-[a-f0-9]{4}"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression day_pattern(
+        QStringLiteral("korvane_[a-f0-9]{4}-[a-f0-9]{4}-[a-f0-9]{4}-[a-f0-9]{4}/\\d{4}-\\d{2}-\\d{2}"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!root_pattern.match(path).hasMatch()) {
+        log("[WARN] ", QStringLiteral("failed to start background generation in :: ") + path);
+        message = QStringLiteral("Le dossier ") + path + QStringLiteral(" n'est pas un dossier korvane.");
+    } else if (!day_pattern.match(path).hasMatch()) {
+        log("[INFO] ", QStringLiteral("base korvane directory :: ") + path);
+        emit success();
+        emit finished();
+        return;
+    } else {
+        log("[INFO] ", QStringLiteral("start background generation in :: ") + path);
+        QElapsedTimer timer;
+        timer.start();
+        QList<QFileInfo> videos, alarms, tags, audios, previews, nfos;
+        parse_informations_with_multiple_directory(path, &videos, &alarms, &tags, &audios, &previews, &nfos);
+        regenerate_wznfo_index_with_filelist(path, nfos);
+        const bool written = create_wzindexfile(path, videos, alarms, tags, audios, previews);
+        if (videos.isEmpty()) {
+            log("[WARN] ", QStringLiteral("background generation :: no video data found in ") + path);
+            message = QStringLiteral("Aucun enregistrement trouvé dans le dossier ") + path;
+        } else if (written) {
+            log("[INFO] ", QStringLiteral("background generation :: regenerated index for ") + path + QStringLiteral(" in ")
+                               + QString::number(double(timer.nsecsElapsed()) / 1e6, 'g', 6) + QStringLiteral(" ms"));
+            emit success();
+            emit finished();
+            return;
+        } else {
+            log("[ERROR] ", QStringLiteral("background generation :: index write failed for ") + path);
+            message = QStringLiteral("Échec d'écriture de l'index pour ") + path;
+        }
+    }
+    log("[INFO] ", QStringLiteral("error Occurred :: ") + message);
+    emit errorOccurred(message);
+    emit finished();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QFileInfo>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+// The index of one recordings day: <root>/.wzindex/<day>/wzvideoindex.json
+// lists the day's videos, alarm pictures, tags, sound files and previews with
+// the day folder's snapshot digest as "last_modified". A reader trusts the
+// lists only while that digest equals a fresh one. Beside the index, the day's
+// camera index index.wznfo is rebuilt from the time folders' camera files.
+//
+// Index elements are outside input: once rebased onto the current day, an
+// element is kept only under the current day (or the current recordings root)
+// with the suffix of its list; others are dropped with a warning.
+class WZIndexManager : public QObject
+{
+    Q_OBJECT
+public:
+    WZIndexManager();
+    ~WZIndexManager() override;
+
+    void parse_informations_with_multiple_directory(const QString &day, QList<QFileInfo> *videos,
+                                                    QList<QFileInfo> *alarms, QList<QFileInfo> *tags,
+                                                    QList<QFileInfo> *audios, QList<QFileInfo> *previews,
+                                                    QList<QFileInfo> *nfos);
+    void regenerate_wznfo_index_with_filelist(const QString &day, const QList<QFileInfo> &files);
+    bool create_wzindexfile(const QString &day, const QList<QFileInfo> &videos, const QList<QFileInfo> &alarms,
+                            const QList<QFileInfo> &tags, const QList<QFileInfo> &audios,
+                            const QList<QFileInfo> &previews);
+    bool writeDayIndexJson(const QFileInfo &day, const QByteArray &json, QString *written = nullptr);
+    void get_value_from_indexfile(const QString &day, QList<QFileInfo> *videos, QList<QFileInfo> *alarms,
+                                  QList<QFileInfo> *tags, QList<QFileInfo> *audios, QList<QFileInfo> *previews);
+    QString get_wzvideo_indexfile_lastmodified_hash(const QFileInfo &day);
+    QList<QFileInfo> wznfo_with_multiple_directory(const QString &folder);
+
+    static bool parse_day_directory(const QFileInfo &entry, QString *root_name, QString *day_name, QString *root_path);
+    static QString get_wzvideo_indexfile_path(const QFileInfo &entry);
+    static bool is_path_under(const QString &path, const QString &base);
+
+public slots:
+    void background_generation(QString root_directory);
+
+signals:
+    void success();
+    void finished();
+    void errorOccurred(QString message);
+};

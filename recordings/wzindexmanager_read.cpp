@@ -1,0 +1,163 @@
+#include "wzindexmanager.h"
+
+#include "logger.h"
+#include "recordinglayout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace {
+
+const QString kLog = QStringLiteral("WZIndex Manager :: get_value_from_indexfile :: ");
+
+// Backslashes first, so that a "..\\" is cleaned like a "../".
+QString slash_form(const QString &path)
+{
+    return QDir::cleanPath(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
+}
+
+bool is_absolute_text(const QString &text)
+{
+    const QString slash = slash_form(text);
+    if (!QDir::isRelativePath(text) || slash.startsWith(QLatin1String("//")))
+        return true;
+    return slash.size() > 2 && slash.at(0).isLetter() && slash.at(1) == QLatin1Char(':') && slash.at(2) == QLatin1Char('/');
+}
+
+QString joined(const QString &folder, const QString &relative)
+{
+    return relative.isEmpty() ? folder : folder + QLatin1Char('/') + relative;
+}
+
+// The path an element names once the day is where it is now.
+QString rebased(const QString &text, const QString &day, const QString &root, const QString &stored)
+{
+    if (!is_absolute_text(text))
+        return day + QLatin1Char('/') + text;
+    const QString slash = slash_form(text);
+    if (!stored.isEmpty() && WZIndexManager::is_path_under(text, stored))
+        return joined(day, slash.mid(stored.size() + 1));
+    if (WZIndexManager::is_path_under(text, root))
+        return text;
+    static const QRegularExpression date(QStringLiteral("(\\d{4}-\\d{2}-\\d{2})"));
+    QRegularExpressionMatch last;
+    for (auto it = date.globalMatch(text); it.hasNext();)
+        last = it.next();
+    if (!last.hasMatch())
+        return text;
+    QString relative = text.mid(last.capturedEnd(1));
+    if (relative.startsWith(QLatin1Char('/')) || relative.startsWith(QLatin1Char('\\')))
+        relative.remove(0, 1);
+    return joined(day, relative.replace(QLatin1Char('\\'), QLatin1Char('/')));
+}
+
+// An element handed out must stay in the day (or the root) with its list's suffix.
+bool acceptable(const QString &path, const QString &day, const QString &root, const QString &key)
+{
+    const QString clean = slash_form(path);
+    if (clean.contains(QLatin1String("/../")) || clean.endsWith(QLatin1String("/..")))
+        return false;
+    if (!WZIndexManager::is_path_under(clean, day) && !WZIndexManager::is_path_under(clean, root))
+        return false;
+    const QString name = QFileInfo(clean).fileName();
+    if (key == QLatin1String("wzvideo_files"))
+        return name.endsWith(QLatin1String(".wzvideo"), Qt::CaseInsensitive);
+    if (key == QLatin1String("wzaudio_files"))
+        return name.endsWith(QLatin1String(".wzaudio"), Qt::CaseInsensitive);
+    if (key == QLatin1String("wztag_files"))
+        return name.endsWith(QLatin1String(".wztag"), Qt::CaseInsensitive);
+    if (key == QLatin1String("wzpreview_files"))
+        return RecordingLayout::is_preview_picture(name);
+    if (key == QLatin1String("wzalarm_files"))
+        return name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) && !RecordingLayout::is_preview_picture(name);
+    return false;
+}
+
+} // namespace
+
+void WZIndexManager::get_value_from_indexfile(const QString &day_folder, QList<QFileInfo> *videos,
+                                              QList<QFileInfo> *alarms, QList<QFileInfo> *tags,
+                                              QList<QFileInfo> *audios, QList<QFileInfo> *previews)
+{
+    if (!videos || !alarms || !tags || !audios || !previews) {
+        logLine(QStringLiteral("[ERROR] ") + kLog + QStringLiteral("null output list"));
+        return;
+    }
+    const QString path = get_wzvideo_indexfile_path(QFileInfo(day_folder));
+    logLine(QStringLiteral("[INFO] ") + kLog + QStringLiteral("wzvideoindex.json path :: ") + path);
+    if (path.isEmpty()) {
+        logLine(QStringLiteral("[WARN] ") + kLog + QStringLiteral("empty index path (bad root?)"));
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        logLine(QStringLiteral("[WARN] ") + kLog + QStringLiteral("failed to open index file: ") + file.errorString());
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    file.close();
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        logLine(QStringLiteral("[WARN] ") + kLog + QStringLiteral("invalid JSON: ") + error.errorString());
+        return;
+    }
+    QJsonObject index = document.object();
+
+    const QString day = slash_form(QFileInfo(day_folder).absoluteFilePath());
+    const QString root = slash_form(QFileInfo(day).path());
+    const QString stored_text = index.value(QStringLiteral("root_directory")).toString();
+    const QString stored = stored_text.isEmpty() ? QString() : slash_form(stored_text);
+
+    const std::pair<const char *, QList<QFileInfo> *> lists[] = {{"wzvideo_files", videos},
+                                                                 {"wzalarm_files", alarms},
+                                                                 {"wztag_files", tags},
+                                                                 {"wzaudio_files", audios},
+                                                                 {"wzpreview_files", previews}};
+    bool changed = false;
+    QHash<QString, QJsonArray> rewritten;
+    for (const auto &[key_text, list] : lists) {
+        const QString key = QLatin1String(key_text);
+        QJsonArray kept;
+        for (const QJsonValue &value : index.value(key).toArray()) {
+            const QString text = value.toString();
+            if (text.isEmpty())
+                continue;
+            const QString now = rebased(text, day, root, stored);
+            if (!acceptable(now, day, root, key)) {
+                logLine(QStringLiteral("[WARN] ") + kLog + QStringLiteral("element dropped (outside the day or wrong kind) :: ")
+                        + text);
+                continue;
+            }
+            list->append(QFileInfo(slash_form(now)));
+            kept.append(is_absolute_text(text) ? now : text);
+            if (is_absolute_text(text) && now != text)
+                changed = true;
+        }
+        rewritten.insert(key, kept);
+    }
+    if (!changed)
+        return;
+
+    logLine(QStringLiteral("[INFO] ") + kLog + QStringLiteral("root moved — rewriting index"));
+    for (auto it = rewritten.constBegin(); it != rewritten.constEnd(); ++it)
+        index.insert(it.key(), it.value());
+    index.insert(QStringLiteral("root_directory"), day);
+    const QByteArray bytes = QJsonDocument(index).toJson(QJsonDocument::Compact);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) {
+        logLine(QStringLiteral("[WARN] ") + kLog + QStringLiteral("cannot rewrite index: ") + out.errorString());
+        return;
+    }
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        logLine(QStringLiteral("[WARN] ") + kLog + QStringLiteral("rewrite short write"));
+        return;
+    }
+    if (!out.commit())
+        logLine(QStringLiteral("[WARN] ") + kLog + QStringLiteral("rewrite commit failed: ") + out.errorString());
+}

@@ -1,0 +1,379 @@
+#include "recfaults.h"
+#include "recordingsgenerator.h"
+#include "wzdirectorysnapshot.h"
+#include "wzfile.h"
+#include "wzindexmanager.h"
+
+#include "../support/logcapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+// The per-day index over generated days: its lists, its fingerprint, its
+// rebasing when the recordings moved, and the elements it refuses.
+class TestWZIndexManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void lists_and_order();
+    void fingerprint_follows_the_day();
+    void day_without_video();
+    void outcomes_data();
+    void outcomes();
+    void rebase_data();
+    void rebase();
+    void hostile_elements();
+    void camera_index_kept_without_cameras();
+};
+
+namespace {
+
+using Files = QList<QFileInfo>;
+
+QStringList names(const Files &files)
+{
+    QStringList out;
+    for (const QFileInfo &f : files)
+        out << f.dir().dirName() + QLatin1Char('/') + f.fileName();
+    return out;
+}
+
+QString index_path(const RecDay &day)
+{
+    return QFileInfo(day.folder).path() + QStringLiteral("/.wzindex/") + QFileInfo(day.folder).fileName()
+           + QStringLiteral("/wzvideoindex.json");
+}
+
+QByteArray read_all(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+ino_t inode(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+struct Lists
+{
+    Files videos, alarms, tags, audios, previews;
+    void read(WZIndexManager &manager, const QString &day)
+    {
+        manager.get_value_from_indexfile(day, &videos, &alarms, &tags, &audios, &previews);
+    }
+};
+
+RecDay two_folders(const QString &parent, RecordingsGenerator **out = nullptr)
+{
+    static RecordingsGenerator *generator = nullptr;
+    delete generator;
+    generator = new RecordingsGenerator(parent);
+    if (out)
+        *out = generator;
+    RecDaySpec spec;
+    spec.start = QTime(10, 15, 0);
+    spec.tags = true;
+    spec.nfo = RecNfoForm::Camera;
+    spec.cameras = {RecCameraSpec{12, QStringLiteral("Entrée Nord"), {1}, RecCodec::MJPEG, QString(), true, 1}};
+    generator->add_day(spec);
+    spec.start = QTime(9, 30, 0);
+    return generator->add_day(spec);
+}
+
+} // namespace
+
+void TestWZIndexManager::lists_and_order()
+{
+    QTemporaryDir dir;
+    const RecDay day = two_folders(dir.path());
+    // Things that must stay out: a video with an empty seek file, one without,
+    // an empty video, a video lying in the day folder, one two levels down.
+    QVERIFY(RecordingsGenerator::write_journal_text(day.folder, "[]"));
+    QFile(day.folder + QStringLiteral("/093000/5_20240312_093000.wzvideo")).open(QIODevice::WriteOnly);
+    QFile empty_seek_video(day.folder + QStringLiteral("/093000/6_20240312_093000.wzvideo"));
+    QVERIFY(empty_seek_video.open(QIODevice::WriteOnly));
+    empty_seek_video.write("data");
+    empty_seek_video.close();
+    QFile(day.folder + QStringLiteral("/093000/6_20240312_093000.wzseek")).open(QIODevice::WriteOnly);
+    QFile lonely(day.folder + QStringLiteral("/093000/7_20240312_093000.wzvideo"));
+    QVERIFY(lonely.open(QIODevice::WriteOnly));
+    lonely.write("data");
+    lonely.close();
+    QFile::copy(day.folder + QStringLiteral("/093000/12_20240312_093000.wzvideo"), day.folder + QStringLiteral("/1_20240312_093000.wzvideo"));
+    QDir().mkpath(day.folder + QStringLiteral("/093000/deeper"));
+    QFile::copy(day.folder + QStringLiteral("/093000/12_20240312_093000.wzvideo"),
+                day.folder + QStringLiteral("/093000/deeper/12_20240312_093000.wzvideo"));
+    QFile preview_caps(day.folder + QStringLiteral("/101500/cam_videopreview.JPG"));
+    QVERIFY(preview_caps.open(QIODevice::WriteOnly));
+    preview_caps.close();
+
+    WZIndexManager manager;
+    QSignalSpy success(&manager, &WZIndexManager::success);
+    QSignalSpy finished(&manager, &WZIndexManager::finished);
+    manager.background_generation(day.folder);
+    QCOMPARE(success.count(), 1);
+    QCOMPARE(finished.count(), 1);
+
+    const QByteArray bytes = read_all(index_path(day));
+    QVERIFY(bytes.startsWith("{\"date_directory\":[],\"last_modified\":\""));
+    QVERIFY(!bytes.contains(' ') || bytes.contains("Entrée"));  // compact: blanks only inside texts
+    const QJsonObject index = QJsonDocument::fromJson(bytes).object();
+    QCOMPARE(index.keys(), (QStringList{"date_directory", "last_modified", "root_directory", "wzalarm_files",
+                                        "wzaudio_files", "wzpreview_files", "wztag_files", "wzvideo_files"}));
+    QCOMPARE(index.value("root_directory").toString(), day.folder);
+
+    Lists lists;
+    lists.read(manager, day.folder);
+    QCOMPARE(names(lists.videos), (QStringList{"093000/12_20240312_093000.wzvideo", "101500/12_20240312_101500.wzvideo"}));
+    QCOMPARE(names(lists.audios), (QStringList{"093000/12_20240312_093000.wzaudio", "101500/12_20240312_101500.wzaudio"}));
+    QCOMPARE(names(lists.alarms), (QStringList{"093000/12_100_20240312_093000-thumb.jpg", "093000/12_100_20240312_093000.jpg",
+                                               "101500/12_100_20240312_101500-thumb.jpg", "101500/12_100_20240312_101500.jpg"}));
+    QCOMPARE(names(lists.previews),
+             (QStringList{"093000/12_20240312_093000_preview.jpg", "093000/12_20240312_093000_videopreview.jpg",
+                          "101500/12_20240312_101500_preview.jpg", "101500/12_20240312_101500_videopreview.jpg",
+                          "101500/cam_videopreview.JPG"}));
+    QCOMPARE(names(lists.tags), (QStringList{"093000/12_20240312_093000.wztag", "101500/12_20240312_101500.wztag"}));
+
+    // The camera index of the day, rebuilt from the time folders' files.
+    QCOMPARE(WZFile::hash_cameras_list(day.folder, {}).value(12), QStringLiteral("Entrée Nord"));
+}
+
+void TestWZIndexManager::fingerprint_follows_the_day()
+{
+    QTemporaryDir dir;
+    const RecDay day = two_folders(dir.path());
+    WZIndexManager manager;
+    LogCapture log;
+    manager.background_generation(day.folder);
+    QVERIFY(log.has(QStringLiteral("[INFO] WZIndex Manager :: background generation :: regenerated index for ") + day.folder
+                    + QStringLiteral("/ in ")));
+
+    const QString stored = manager.get_wzvideo_indexfile_lastmodified_hash(QFileInfo(day.folder));
+    QCOMPARE(stored.size(), 64);
+    QCOMPARE(WZDirectorySnapshot().twoPhase(day.folder, nullptr, true), stored);
+
+    // A recording lands in a time folder the index already knows.
+    QVERIFY(QFile::copy(day.folder + QStringLiteral("/093000/12_20240312_093000.wzseek"),
+                        day.folder + QStringLiteral("/093000/3_20240312_093000.wzseek")));
+    QVERIFY(QFile::copy(day.folder + QStringLiteral("/093000/12_20240312_093000.wzvideo"),
+                        day.folder + QStringLiteral("/093000/3_20240312_093000.wzvideo")));
+    QStringList deep;
+    const QString fresh = WZDirectorySnapshot().twoPhase(day.folder, &deep, true);
+    QVERIFY(fresh != stored);
+    QCOMPARE(deep, QStringList{day.folder + QStringLiteral("/093000")});
+
+    manager.background_generation(day.folder);
+    QCOMPARE(manager.get_wzvideo_indexfile_lastmodified_hash(QFileInfo(day.folder)), fresh);
+    Lists lists;
+    lists.read(manager, day.folder);
+    QCOMPARE(lists.videos.size(), 3);
+}
+
+void TestWZIndexManager::day_without_video()
+{
+    QTemporaryDir dir;
+    RecordingsGenerator generator(dir.path());
+    RecDaySpec spec;
+    const RecDay day = generator.add_day(spec);
+    for (const RecFile &file : day.files)
+        QVERIFY(QFile::remove(file.data_path));
+
+    WZIndexManager manager;
+    QSignalSpy success(&manager, &WZIndexManager::success);
+    QSignalSpy errors(&manager, &WZIndexManager::errorOccurred);
+    QSignalSpy finished(&manager, &WZIndexManager::finished);
+    manager.background_generation(day.folder + QStringLiteral("/"));
+    QCOMPARE(success.count(), 0);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().first().toString(),
+             QStringLiteral("Aucun enregistrement trouvé dans le dossier ") + day.folder + QStringLiteral("/"));
+    QCOMPARE(finished.count(), 1);
+    // Written all the same: the next opening finds a matching fingerprint.
+    const QString stored = manager.get_wzvideo_indexfile_lastmodified_hash(QFileInfo(day.folder));
+    QVERIFY(!stored.isEmpty());
+    QCOMPARE(WZDirectorySnapshot().twoPhase(day.folder, nullptr, true), stored);
+    Lists lists;
+    lists.read(manager, day.folder);
+    QVERIFY(lists.videos.isEmpty());
+    QCOMPARE(lists.previews.size(), 2);
+}
+
+void TestWZIndexManager::outcomes_data()
+{
+    QTest::addColumn<QString>("relative");  // under the temporary folder
+    QTest::addColumn<QString>("signals_");
+    QTest::newRow("recordings root") << "korvane_0a1b-2c3d-4e5f-6a7b" << "success finished";
+    QTest::newRow("recordings root in capitals") << "KORVANE_0A1B-2C3D-4E5F-6A7B" << "success finished";
+    QTest::newRow("no recordings root in the path") << "plain/2024-03-12"
+                                                    << "error:Le dossier @/plain/2024-03-12/ n'est pas un dossier korvane. finished";
+    QTest::newRow("a day that does not exist")
+        << "korvane_0a1b-2c3d-4e5f-6a7b/2024-03-13"
+        << "error:Aucun enregistrement trouvé dans le dossier @/korvane_0a1b-2c3d-4e5f-6a7b/2024-03-13/ finished";
+}
+
+void TestWZIndexManager::outcomes()
+{
+    QFETCH(QString, relative);
+    QFETCH(QString, signals_);
+    QTemporaryDir dir;
+    QDir().mkpath(dir.path() + QLatin1Char('/') + relative);
+    WZIndexManager manager;
+    QStringList seen;
+    connect(&manager, &WZIndexManager::success, [&] { seen << "success"; });
+    connect(&manager, &WZIndexManager::finished, [&] { seen << "finished"; });
+    connect(&manager, &WZIndexManager::errorOccurred, [&](const QString &m) { seen << "error:" + m; });
+    if (relative.endsWith(QLatin1String("2024-03-13")))
+        QDir(dir.path() + QLatin1Char('/') + relative).removeRecursively();
+    manager.background_generation(dir.path() + QLatin1Char('/') + relative);
+    QCOMPARE(seen.join(QLatin1Char(' ')), QString(signals_).replace(QLatin1Char('@'), dir.path()));
+    if (signals_.startsWith(QLatin1String("success")))
+        QVERIFY(!QFileInfo::exists(dir.path() + QLatin1Char('/') + relative + QStringLiteral("/.wzindex")));
+}
+
+void TestWZIndexManager::rebase_data()
+{
+    QTest::addColumn<QString>("stored_root");  // "@" the old day folder, "" none
+    QTest::addColumn<QStringList>("elements");  // "@" the old day, "#" the new root, "D" the new day
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("rewritten");
+
+    QTest::newRow("moved root") << "@" << QStringList{"@/101500/12_20240312_101500.wzvideo"}
+                                << QStringList{"D/101500/12_20240312_101500.wzvideo"} << true;
+    QTest::newRow("no root_directory: through the date")
+        << "" << QStringList{"/old/place/korvane_9999-9999-9999-9999/2024-03-12/101500/12_20240312_101500.wzvideo"}
+        << QStringList{"D/101500/12_20240312_101500.wzvideo"} << true;
+    QTest::newRow("relative element") << "@" << QStringList{"101500/12_20240312_101500.wzvideo"}
+                                      << QStringList{"D/101500/12_20240312_101500.wzvideo"} << false;
+    QTest::newRow("backslash element with a drive letter")
+        << "" << QStringList{"C:\\Korvane\\korvane_9999-9999-9999-9999\\2024-03-12\\101500\\12_20240312_101500.wzvideo"}
+        << QStringList{"D/101500/12_20240312_101500.wzvideo"} << true;
+    QTest::newRow("drive letter with slashes")
+        << "" << QStringList{"D:/x/2024-03-12/101500/12_20240312_101500.wzvideo"}
+        << QStringList{"D/101500/12_20240312_101500.wzvideo"} << true;
+    QTest::newRow("element under the root, of another day")
+        << "@" << QStringList{"#/2024-03-11/101500/12_20240311_101500.wzvideo"}
+        << QStringList{"#/2024-03-11/101500/12_20240311_101500.wzvideo"} << false;
+    QTest::newRow("already in place") << "D" << QStringList{"D/101500/12_20240312_101500.wzvideo"}
+                                      << QStringList{"D/101500/12_20240312_101500.wzvideo"} << false;
+}
+
+void TestWZIndexManager::rebase()
+{
+    QFETCH(QString, stored_root);
+    QFETCH(QStringList, elements);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, rewritten);
+    QTemporaryDir dir;
+    const QString old_day = QStringLiteral("/media/old/korvane_0a1b-2c3d-4e5f-6a7b/2024-03-12");
+    const QString root = dir.path() + QStringLiteral("/korvane_0a1b-2c3d-4e5f-6a7b");
+    const QString day = root + QStringLiteral("/2024-03-12");
+    QVERIFY(QDir().mkpath(day));
+    auto expand = [&](QString text) {
+        if (text.startsWith(QLatin1Char('@')))
+            return text.replace(0, 1, old_day);
+        if (text.startsWith(QLatin1Char('#')))
+            return text.replace(0, 1, root);
+        if (text.startsWith(QLatin1Char('D')) && !text.startsWith(QLatin1String("D:")))
+            return text.replace(0, 1, day);
+        return text;
+    };
+    QJsonArray videos;
+    for (const QString &e : elements)
+        videos.append(expand(e));
+    QJsonObject index{{"date_directory", QJsonArray()}, {"last_modified", "abc"}, {"wzvideo_files", videos}};
+    if (!stored_root.isEmpty())
+        index.insert("root_directory", expand(stored_root));
+    WZIndexManager manager;
+    QVERIFY(manager.writeDayIndexJson(QFileInfo(day), QJsonDocument(index).toJson(QJsonDocument::Compact)));
+    const QString path = root + QStringLiteral("/.wzindex/2024-03-12/wzvideoindex.json");
+    const ino_t before = inode(path);
+
+    LogCapture log;
+    Lists lists;
+    lists.read(manager, day);
+    QStringList got;
+    for (const QFileInfo &f : lists.videos)
+        got << f.filePath();
+    QStringList want;
+    for (const QString &e : expected)
+        want << expand(e);
+    QCOMPARE(got, want);
+    QCOMPARE(log.has(QStringLiteral("root moved — rewriting index")), rewritten);
+    QCOMPARE(inode(path) != before, rewritten);
+    const QJsonObject after = QJsonDocument::fromJson(read_all(path)).object();
+    QCOMPARE(after.value("last_modified").toString(), QStringLiteral("abc"));
+    if (rewritten)
+        QCOMPARE(after.value("root_directory").toString(), day);
+
+    // A second read finds everything in place and rewrites nothing.
+    const ino_t settled = inode(path);
+    LogCapture second;
+    Lists again;
+    again.read(manager, day);
+    QCOMPARE(again.videos.size(), want.size());
+    QVERIFY(!second.has(QStringLiteral("rewriting index")));
+    QCOMPARE(inode(path), settled);
+}
+
+void TestWZIndexManager::hostile_elements()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/korvane_0a1b-2c3d-4e5f-6a7b");
+    const QString day = root + QStringLiteral("/2024-03-12");
+    QVERIFY(QDir().mkpath(day));
+    const QJsonObject index{
+        {"root_directory", "/media/old/korvane_0a1b-2c3d-4e5f-6a7b/2024-03-12"},
+        {"wzvideo_files", QJsonArray{"/etc/passwd", "../../../etc/x.wzvideo", "/media/old/korvane_0a1b-2c3d-4e5f-6a7b/2024-03-12/../../../../etc/y.wzvideo",
+                                     "/media/old/korvane_0a1b-2c3d-4e5f-6a7b/2024-03-12/101500/run.sh",
+                                     "/media/old/korvane_0a1b-2c3d-4e5f-6a7b/2024-03-12/101500/1_20240312_101500.wzvideo"}},
+        {"wzpreview_files", QJsonArray{"101500/12_7_20240312_101500.jpg", "101500/1_20240312_101500_preview.jpg"}},
+        {"wzalarm_files", QJsonArray{"101500/1_20240312_101500_preview.jpg", "C:\\..\\..\\2024-03-12\\..\\..\\x.jpg"}}};
+    WZIndexManager manager;
+    QVERIFY(manager.writeDayIndexJson(QFileInfo(day), QJsonDocument(index).toJson(QJsonDocument::Compact)));
+
+    LogCapture log;
+    Lists lists;
+    lists.read(manager, day);
+    QCOMPARE(names(lists.videos), QStringList{"101500/1_20240312_101500.wzvideo"});
+    QCOMPARE(lists.videos.first().filePath(), day + QStringLiteral("/101500/1_20240312_101500.wzvideo"));
+    QCOMPARE(names(lists.previews), QStringList{"101500/1_20240312_101500_preview.jpg"});
+    QVERIFY(lists.alarms.isEmpty());
+    QCOMPARE(log.count(QStringLiteral("element dropped")), 7);
+    // The rewritten index holds only what was kept.
+    const QByteArray bytes = read_all(root + QStringLiteral("/.wzindex/2024-03-12/wzvideoindex.json"));
+    QVERIFY(!bytes.contains("passwd"));
+    QVERIFY(!bytes.contains("run.sh"));
+    QVERIFY(!bytes.contains("etc"));
+}
+
+void TestWZIndexManager::camera_index_kept_without_cameras()
+{
+    QTemporaryDir dir;
+    RecordingsGenerator generator(dir.path());
+    RecDaySpec spec;
+    spec.nfo = RecNfoForm::Day;
+    spec.cameras = {RecCameraSpec{4, QStringLiteral("Hall")}};
+    const RecDay day = generator.add_day(spec);
+    // An unreadable camera file in the time folder: the day's index stays.
+    QFile junk(day.folder + QStringLiteral("/101500/4_20240312_101500.wznfo"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("not encrypted");
+    junk.close();
+    const QByteArray before = read_all(day.folder + QStringLiteral("/index.wznfo"));
+    WZIndexManager manager;
+    manager.background_generation(day.folder);
+    QCOMPARE(read_all(day.folder + QStringLiteral("/index.wznfo")), before);
+}
+
+QTEST_GUILESS_MAIN(TestWZIndexManager)
+#include "tst_wzindexmanager.moc"
