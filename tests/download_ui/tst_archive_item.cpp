@@ -125,9 +125,12 @@ private slots:
         QCOMPARE(list.size(), 2);
         DownloadMultiItems_Presentation item(list, folder);
         item.start();
-        QTRY_VERIFY(QFile::exists(list.first().get_register_path()));
+        // Written under a temporary name until complete.
+        QTRY_VERIFY(QFile::exists(list.first().get_register_path() + ".part"));
+        QVERIFY(!QFile::exists(list.first().get_register_path()));
         item.stop();
         QVERIFY(!QFile::exists(list.first().get_register_path()));
+        QVERIFY(!QFile::exists(list.first().get_register_path() + ".part"));
         QVERIFY(WZDownload_log::get_downloading_files().isEmpty());
         QVERIFY(!item.is_active());
     }
@@ -143,10 +146,12 @@ private slots:
         DownloadMultiItems_Presentation item(list, folder);
         QSignalSpy done(&item, &DownloadMultiItems_Presentation::all_finished);
         item.start();
-        QTRY_VERIFY(QFile::exists(list.first().get_register_path()));
+        QTRY_VERIFY(QFile::exists(list.first().get_register_path() + ".part"));
         item.pause();
         QVERIFY(item.is_paused());
+        QVERIFY(!item.isSucceeded());
         QVERIFY(!QFile::exists(list.first().get_register_path())); // the cut file is not left half-written
+        QVERIFY(!QFile::exists(list.first().get_register_path() + ".part"));
         QCOMPARE(WZDownload_log::get_downloading_files().size(), 2);
         QVERIFY(item.is_active());
         QCOMPARE(done.count(), 0);

@@ -65,9 +65,8 @@ private slots:
             item.set_expected_sha256(record.get_sha256().toUpper());
         else
             item.set_file_record(record);
-        QSignalSpy finished(&item, &DownloadItem_Presentation::finished);
         item.start();
-        QVERIFY(finished.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(item.isFinished(), 10000);
         QCOMPARE(item.failed(), !kept);
         QCOMPARE(QFile::exists(target), kept);
         if (kept) {
