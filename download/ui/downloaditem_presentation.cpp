@@ -145,13 +145,13 @@ void DownloadItem_Presentation::init()
 
 void DownloadItem_Presentation::fail(const QString &text)
 {
-    m_stopped = true; // before the abort, whose end runs at once
-    stop();
+    // Set before the abort, whose end runs at once and ends the row.
+    m_stopped = true;
     downloadInfoLabel->setVisible(true);
     downloadInfoLabel->setText(tr_row("Erreur de téléchargement - %1").arg(text));
     tryAgainButton->setEnabled(true);
     tryAgainButton->setVisible(true);
-    m_stopped = true;
+    stop();
     emit statusChanged();
 }
 
@@ -185,18 +185,16 @@ void DownloadItem_Presentation::downloadReadyRead()
         logText("[INFO] DownloadItem_Presentation::m_output WILL open");
         if (!m_output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             logText("[ERROR] DownloadItem_Presentation::m_output ERROR opening");
-            const QString reason = m_output.errorString();
+            downloadInfoLabel->setText(tr_row("Erreur à l'ouverture du fichier : %1").arg(m_output.errorString()));
             stopButton->click();
-            downloadInfoLabel->setText(tr_row("Erreur à l'ouverture du fichier : %1").arg(reason));
             emit statusChanged();
             return;
         }
         emit statusChanged();
     }
     if (m_output.write(m_reply->readAll()) == -1) {
-        const QString reason = m_output.errorString();
+        downloadInfoLabel->setText(tr_row("Erreur à l'enregistrement : %1").arg(m_output.errorString()));
         stopButton->click();
-        downloadInfoLabel->setText(tr_row("Erreur à l'enregistrement : %1").arg(reason));
     }
 }
 
@@ -215,6 +213,9 @@ void DownloadItem_Presentation::error(QNetworkReply::NetworkError code)
 
 void DownloadItem_Presentation::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
 {
+    // The report of the chunk that ended the row must not hide its text.
+    if (m_stopped || isFinished())
+        return;
     m_bytesReceived = bytesReceived;
     if (bytesTotal == -1) {
         progressBar->setValue(0);
