@@ -18,6 +18,8 @@
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 DownloadMultiItems_Presentation::Confirmer &confirmer()
@@ -49,6 +51,20 @@ bool confirm(const QString &text)
     QPushButton *yes = box.addButton(tr_multi("Oui"), QMessageBox::YesRole);
     box.exec();
     return box.clickedButton() == yes;
+}
+
+// The recorder adds the file's digest when asked; a query item, so that an
+// address without query gets "?file_hash=1".
+QString with_file_hash(const QString &url)
+{
+    if (url.contains(QLatin1String(".exe")) || url.contains(QLatin1String(".dmg")) || url.contains(QLatin1String(".zip"))
+        || url.contains(QLatin1String("file_hash")))
+        return url;
+    QUrl address(url, QUrl::TolerantMode);
+    QUrlQuery query(address);
+    query.addQueryItem(QStringLiteral("file_hash"), QStringLiteral("1"));
+    address.setQuery(query);
+    return address.toString(QUrl::FullyEncoded);
 }
 
 const char *const kBarStyle =
@@ -448,7 +464,7 @@ void DownloadMultiItems_Presentation::fetch_next()
     m_current = record.get_register_path();
     fileNameLabel->setText(QFileInfo(m_current).fileName());
     logLine(QStringLiteral("[INFO] Download MultiItems Presentation :: fetch :: ") + maskQuery(record.get_file_url()));
-    m_thread = new WZDownload_thread(this, record.get_file_url());
+    m_thread = new WZDownload_thread(this, with_file_hash(record.get_file_url()));
     m_thread->set_hash_output(true);
     connect(m_thread, &WZDownload_thread::downloadProgress, this, &DownloadMultiItems_Presentation::downloadProgress);
     connect(m_thread, &WZDownload_thread::download_finished, this, &DownloadMultiItems_Presentation::item_finished);

@@ -2,6 +2,8 @@
 #include "downloadmultiitems_presentation.h"
 #include "jsonparser.h"
 #include "korvanesim.h"
+#include "simfault.h"
+#include "../support/logcapture.h"
 #include "simdownloads.h"
 #include "wzdownload_log.h"
 
@@ -164,6 +166,55 @@ private slots:
         for (const DownloadFileRecord &record : list)
             QVERIFY(read(record.get_register_path()) == m_files->file(record.get_file_name()));
         QVERIFY(WZDownload_log::get_downloading_files().isEmpty());
+    }
+
+    // A file that fails twice arrives at its third attempt; one that always
+    // fails is tried six times, with doubling delays, then counted failed.
+    void retriesWithDoublingDelays()
+    {
+        LogCapture log;
+        WZDownload_log::clear_download_log();
+        const QString folder = m_tmp.filePath("korvane_retry");
+        QVERIFY(QDir().mkpath(folder));
+        const QList<DownloadFileRecord> list = records(folder, "wzrawvideo");
+        QCOMPARE(list.size(), 2);
+        const auto path = [](const DownloadFileRecord &record) { return QUrl(record.get_file_url()).path(); };
+        m_sim.setFaultScript(path(list.at(0)), {SimFault::wrongStatus(500).count(2)});
+        m_sim.setFaultScript(path(list.at(1)), {SimFault::wrongStatus(500).count(100)});
+        DownloadMultiItems_Presentation::set_retry_base_delay(10);
+        DownloadMultiItems_Presentation item(list, folder);
+        QSignalSpy done(&item, &DownloadMultiItems_Presentation::all_finished);
+        item.start_downloading_item();
+        QVERIFY(done.wait(30000));
+        DownloadMultiItems_Presentation::set_retry_base_delay(1000);
+        m_sim.setFaultScript(path(list.at(1)), {});
+
+        QCOMPARE(item.get_done_files().size(), 1);
+        QCOMPARE(item.get_failed_files().size(), 1);
+        QCOMPARE(item.get_failed_files().first().get_register_path(), list.at(1).get_register_path());
+        QVERIFY(read(list.at(0).get_register_path()) == m_files->file(list.at(0).get_file_name()));
+        QVERIFY(!QFile::exists(list.at(1).get_register_path()));
+        QVERIFY(!QFile::exists(list.at(1).get_register_path() + ".part"));
+        QStringList retries;
+        for (const QString &line : log.all()) {
+            if (line.contains("Download Multi Items Presentation :: error :: retry"))
+                retries << line.mid(line.indexOf("retry"));
+        }
+        const QString second = QUrl(list.at(1).get_file_url()).path();
+        QCOMPARE(retries.size(), 7);
+        QVERIFY2(retries.at(0).startsWith("retry 1 in 10 ms") && retries.at(1).startsWith("retry 2 in 20 ms"),
+                 qPrintable(retries.join('\n')));
+        const QStringList expected{"retry 1 in 10 ms", "retry 2 in 20 ms", "retry 3 in 40 ms", "retry 4 in 80 ms",
+                                   "retry 5 in 160 ms"};
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY2(retries.at(2 + i).startsWith(expected.at(i)) && retries.at(2 + i).contains(second),
+                     qPrintable(retries.join('\n')));
+        }
+        // The row ends with its summary: one of two files.
+        QVERIFY(item.isFinished());
+        QVERIFY(item.downloadInfoLabel->text().startsWith("1 / 2 fichier(s)"));
+        // Each address asked for the file's digest as a query item.
+        QCOMPARE(m_sim.lastRequest()->queryItems().value("file_hash"), QStringLiteral("1"));
     }
 
     void destroyedItemFinishesItsExtraction()
