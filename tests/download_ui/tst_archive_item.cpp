@@ -1,3 +1,4 @@
+#include "download_presentation.h"
 #include "downloadmanager.h"
 #include "downloadmultiitems_presentation.h"
 #include "jsonparser.h"
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -215,6 +217,54 @@ private slots:
         QVERIFY(item.downloadInfoLabel->text().startsWith("1 / 2 fichier(s)"));
         // Each address asked for the file's digest as a query item.
         QCOMPARE(m_sim.lastRequest()->queryItems().value("file_hash"), QStringLiteral("1"));
+    }
+
+    // The window runs an archive with one altered recording: the good file
+    // lands in "Réussis", the bad one in "Échoués"; the retry from there
+    // fetches it whole.
+    void windowShowsDoneAndFailedThenRetries()
+    {
+        WZDownload_log::clear_download_log();
+        const QString folder = m_tmp.filePath("korvane_window");
+        QVERIFY(QDir().mkpath(folder));
+        const QList<DownloadFileRecord> list = records(folder, "wzrawvideo");
+        QCOMPARE(list.size(), 2);
+        const QString bad = list.at(1).get_file_name();
+        const QByteArray original = m_files->file(bad);
+        QByteArray altered = original;
+        altered[10] = char(altered[10] ^ 1);
+        m_files->addFile(bad, altered);
+
+        Download_presentation window;
+        auto *row = new DownloadMultiItems_Presentation(list, folder);
+        window.add_item(row);
+        QVERIFY(row->isStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(window.items().isEmpty(), 30000);
+        QCOMPARE(window.tabWidget->tabText(0), QStringLiteral("Réussis (1)"));
+        QCOMPARE(window.tabWidget->tabText(1), QStringLiteral("Échoués (1)"));
+        QCOMPARE(window.tabWidget->tabBar()->tabTextColor(1), QColor(Qt::red));
+        QVERIFY(read(list.at(0).get_register_path()) == m_files->file(list.at(0).get_file_name()));
+        QVERIFY(!QFile::exists(list.at(1).get_register_path()));
+
+        m_files->addFile(bad, original);
+        auto *failed = qobject_cast<DownloadMultiItems_Presentation *>(window.failed_items().first());
+        QVERIFY(failed);
+        QCOMPARE(failed->get_pending_files().size(), 1);
+        failed->tryAgainButton->click();
+        QCOMPARE(window.failed_items().size(), 0);
+        QCOMPARE(window.items().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(window.items().isEmpty(), 30000);
+        QCOMPARE(window.succeeded_items().size(), 2);
+        QCOMPARE(window.tabWidget->tabText(0), QStringLiteral("Réussis (2)"));
+        QCOMPARE(window.tabWidget->tabText(1), QStringLiteral("Échoués (0)"));
+        QVERIFY(read(list.at(1).get_register_path()) == original);
+        int journalled = 0;
+        for (const QJsonValue &entry : JSONparser().get_json_array(folder + "/2024-03-05/hash.json")) {
+            for (const DownloadFileRecord &record : list)
+                journalled += entry.toObject().value("absolutepath").toString() == record.get_register_path();
+        }
+        QCOMPARE(journalled, 2);
+        QVERIFY(WZDownload_log::get_downloading_files().isEmpty());
     }
 
     void destroyedItemFinishesItsExtraction()
