@@ -161,6 +161,7 @@ void ff_export::run()
     WZStreamEncoder *encoder = nullptr;
     qint64 t0 = -1;
     int next_packet = 0;
+    qint64 last_sound_ms = -1;
     int failure = 0;
     while (!stop_flag.load()) {
         Frame *frame = nullptr;
@@ -219,7 +220,13 @@ void ff_export::run()
                     const auto &p = packets.at(next_packet++);
                     if (p.time_ms < t0)
                         continue;
-                    if (!encoder->write_audio_packet(p.packet, p.time_ms - t0)) {
+                    // The muxer wants rising times; blocks' last packets may reach past the next block.
+                    const qint64 at = qMax(p.time_ms - t0, last_sound_ms + 1);
+                    AVPacket *copy = av_packet_clone(p.packet);
+                    const bool written = copy && encoder->write_audio_packet(copy, at);
+                    av_packet_free(&copy);
+                    last_sound_ms = at;
+                    if (!written) {
                         failure = WriteFailed;
                         break;
                     }

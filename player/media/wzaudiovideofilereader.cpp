@@ -159,8 +159,11 @@ bool WZAudioVideoFileReader::init_displayer_for_stream(const QString &id)
         return false;
     }
     for (int i = 0; i < frame_list.size(); ++i) {
-        if (read_frame(true, i, stream_id))
-            return true;
+        if (read_frame(true, i, stream_id)) {
+            // The loop reads from block 0 again: a fresh decoder, so that the
+            // probe's pictures neither come out twice nor swallow the first key.
+            return init_decoder_for_stream(stream_id);
+        }
     }
     fail(QStringLiteral("init displayer for stream :: failed to read first frame"));
     return false;
