@@ -40,6 +40,7 @@ EncodeItem_Presentation::EncodeItem_Presentation(const QString &file_name) : fil
     downloadInfoLabel->setTextFormat(Qt::PlainText);
     downloadInfoLabel->setStyleSheet(QStringLiteral("color: white;"));
     layout->addWidget(downloadInfoLabel, 2, 1);
+    layout->setColumnStretch(1, 1);
     auto *buttons = new QHBoxLayout;
     tryAgainButton = new QPushButton(tr("Réessayer"), this);
     stopButton = new QPushButton(tr("Arrêter"), this);
