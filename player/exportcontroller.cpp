@@ -3,6 +3,7 @@
 #include "dialogexportprompter.h"
 #include "ff_export.h"
 #include "logger.h"
+#include "rawexport.h"
 #include "recordinglayout.h"
 #include "wzfile.h"
 
@@ -463,9 +464,21 @@ bool ExportController::doExport()
         return fail(-9);
     }
     if (raw) {
-        // The raw copy is not available in this build.
         logLine(QStringLiteral("[INFO] ") + Unit + QStringLiteral("raw exportation"));
-        return false;
+        auto *copy = new RawExport();
+        copy->setTarget(QFileInfo(out));
+        copy->setFiles(selection);
+        connect(copy, &RawExport::valueChanged, this, &ExportController::getvalueChanged);
+        connect(copy, &RawExport::endingsignal, this, &ExportController::getendingsignal);
+        connect(copy, &RawExport::error, this, [this](int code) {
+            emit error(code);
+            if (prompter)
+                prompter->show_error(code);
+        });
+        connect(copy, &QThread::finished, copy, &QObject::deleteLater);
+        copy->start(QThread::InheritPriority);
+        emit requestClose();
+        return true;
     }
     auto *job = new ff_export();
     job->set_files(selection);
