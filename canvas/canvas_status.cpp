@@ -4,6 +4,7 @@
 
 #include "logger.h"
 #include "nativeptzinterface.h"
+#include "pagetext.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -129,7 +130,7 @@ void Canvas::draw_centre_mark(QPainter *painter)
     const bool native_usable = native_ptz && ptz_driver && ptz_driver->isEnabled() && ptz_driver->isConnected();
     const QColor green(0, 255, 0, 150);
     if (!native_usable) {
-        const QColor colour = hold_started ? QColor(Qt::red) : green;
+        const QColor colour = ptz.is_hold_started() ? QColor(Qt::red) : green;
         painter->setPen(QPen(QBrush(colour, Qt::SolidPattern), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         painter->drawLine(cx - 10, cy, cx + 10, cy);
         painter->drawLine(cx, cy - 10, cx, cy + 10);
@@ -165,8 +166,9 @@ void Canvas::draw_text_at(QPainter *painter, double x, double y, int flags, cons
 
 void Canvas::get_direct_ptz_message(int status, QString command, QString fault, QString driver)
 {
-    log_info(QStringLiteral("] :: get direct PTZ message { ") + driver + QStringLiteral("} ") + command
-             + QStringLiteral(" / ") + fault + QStringLiteral(" / ") + QString::number(status));
+    log_info(QStringLiteral("] :: get direct PTZ message { ") + PageText::for_log(driver) + QStringLiteral("} ")
+             + PageText::for_log(command)
+             + QStringLiteral(" / ") + PageText::for_log(fault) + QStringLiteral(" / ") + QString::number(status));
     ptz_message_command = command;
     ptz_message_fault = fault;
     ptz_message_driver = driver;
