@@ -1,4 +1,6 @@
 #include "browserapplication.h"
+#include "encodeitem_presentation.h"
+#include "exportcontroller.h"
 #include "canvas.h"
 #include "commandline.h"
 
@@ -155,6 +157,22 @@ void connect_download_items(DownloadManager *manager)
                          show({item});
                      });
 }
+}
+
+void BrowserApplication::connectExportController(ExportController *controller)
+{
+    QObject::connect(controller, &ExportController::video_job_ready, controller, [](ff_export *job, const QString &path) {
+        auto *row = new EncodeItem_Presentation(path);
+        row->setType(QStringLiteral("vivezozu"));
+        row->set_exporter(job);
+        MainWindow *window = BrowserApplication::instance() ? BrowserApplication::instance()->getWindow() : nullptr;
+        if (!window) {
+            delete row;
+            return;
+        }
+        window->display_download_details(QList<Presentation_Interface *>{row});
+        row->start_downloading_item();
+    });
 }
 
 DownloadManager *BrowserApplication::getDownloadManager()
