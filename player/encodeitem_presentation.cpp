@@ -21,74 +21,27 @@ void info(const QString &text) { logLine(QStringLiteral("[INFO] Encode Item Pres
 EncodeItem_Presentation::EncodeItem_Presentation(const QString &file_name) : fileName(file_name), file(file_name)
 {
     info(QStringLiteral("construct"));
-    auto *layout = new QGridLayout(this);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(48, 48));
-    layout->addWidget(icon, 0, 0, 3, 1);
-    fileNameLabel = new QLabel(this);
-    fileNameLabel->setTextFormat(Qt::PlainText);
+    setupRow();
     fileNameLabel->setText(fileName);
-    fileNameLabel->setStyleSheet(QStringLiteral("color: white;"));
-    layout->addWidget(fileNameLabel, 0, 1);
-    progressBar = new QProgressBar(this);
-    progressBar->setStyleSheet(QStringLiteral(
-        "QProgressBar {    border: 1px solid grey; border-radius: 5px; text-align: center;color:white; font: 14px;"
-        "background-color: rgba(255,255,255,0.2);padding-top:3px;padding-bottom:3px;}"));
-    progressBar->hide();
-    layout->addWidget(progressBar, 1, 1);
-    downloadInfoLabel = new QLabel(this);
-    downloadInfoLabel->setTextFormat(Qt::PlainText);
-    downloadInfoLabel->setStyleSheet(QStringLiteral("color: white;"));
-    layout->addWidget(downloadInfoLabel, 2, 1);
-    layout->setColumnStretch(1, 1);
-    auto *buttons = new QHBoxLayout;
-    tryAgainButton = new QPushButton(tr("Réessayer"), this);
-    stopButton = new QPushButton(tr("Arrêter"), this);
-    openButton = new QPushButton(tr("Ouvrir"), this);
-    openRepButton = new QPushButton(tr("Dossier"), this);
-    for (QPushButton *b : {tryAgainButton, stopButton, openButton, openRepButton})
-        buttons->addWidget(b);
-    layout->addLayout(buttons, 0, 2, 3, 1);
-    tryAgainButton->hide();
-    stopButton->setEnabled(false);
-    stopButton->hide();
     connect(stopButton, &QPushButton::clicked, this, &EncodeItem_Presentation::stop);
-    connect(openButton, &QPushButton::clicked, this, &EncodeItem_Presentation::open);
-    connect(openRepButton, &QPushButton::clicked, this, &EncodeItem_Presentation::openRep);
-    connect(tryAgainButton, &QPushButton::clicked, this, &EncodeItem_Presentation::tryAgain);
 }
+
+void EncodeItem_Presentation::init() {}
 
 EncodeItem_Presentation::~EncodeItem_Presentation()
 {
     // A job whose thread never ran can go now; a running one goes on its finished signal.
-    if (exporter && !exporter->isRunning() && !started)
+    if (exporter && !exporter->isRunning() && !isStarted())
         delete exporter.data();
 }
 
 void EncodeItem_Presentation::set_exporter(ff_export *job) { exporter = job; }
-
-bool EncodeItem_Presentation::isSucceeded() const { return finishedFlag && tryAgainButton->isHidden(); }
 
 QString EncodeItem_Presentation::information() const { return downloadInfoLabel->text(); }
 
 int EncodeItem_Presentation::progress_value() const { return progressBar->value(); }
 
 int EncodeItem_Presentation::progress_maximum() const { return progressBar->maximum(); }
-
-void EncodeItem_Presentation::setFinished()
-{
-    info(QStringLiteral("setFinished"));
-    finishedFlag = true;
-    started = false;
-    stopped = false;
-}
-
-void EncodeItem_Presentation::setStarted()
-{
-    info(QStringLiteral("setStarted"));
-    finishedFlag = false;
-    started = true;
-}
 
 void EncodeItem_Presentation::start_downloading_item()
 {
@@ -137,7 +90,7 @@ void EncodeItem_Presentation::error(int code)
     tryAgainButton->setEnabled(true);
     tryAgainButton->show();
     stop();
-    stopped = true;
+    m_stopped = true;
     emit statusChanged();
 }
 
@@ -158,6 +111,7 @@ void EncodeItem_Presentation::finished()
     openRepButton->setEnabled(true);
     openRepButton->show();
     setFinished();
+    m_stopped = false;
     info(QStringLiteral("finished :: downloadInfoLabel :: ") + downloadInfoLabel->text());
     emit statusChanged();
 }
@@ -166,26 +120,25 @@ void EncodeItem_Presentation::open()
 {
     const QString path = QFileInfo(file).absoluteFilePath();
     info(QStringLiteral("open rep ") + path);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    open_on_desktop(QUrl::fromLocalFile(path));
 }
 
 void EncodeItem_Presentation::openRep()
 {
     const QString path = QFileInfo(file).absolutePath();
     info(QStringLiteral("open rep ") + path);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    open_on_desktop(QUrl::fromLocalFile(path));
 }
 
 void EncodeItem_Presentation::tryAgain()
 {
-    logLine(QStringLiteral("[INFO] Encode Item Presentation ::tryAgain ") + QString::number(stopped ? 1 : 0));
-    if (stopped) {
+    logLine(QStringLiteral("[INFO] Encode Item Presentation ::tryAgain ") + QString::number(isStopped() ? 1 : 0));
+    if (isStopped()) {
         info(QStringLiteral("tryAgain :: tryAgainFromError"));
         emit tryAgainFromError(getType());
         return;
     }
-    finishedFlag = false;
-    started = true;
+    setStarted();
     if (tryAgainButton->isEnabled()) {
         tryAgainButton->setEnabled(false);
         tryAgainButton->hide();

@@ -6,10 +6,6 @@
 #include <QFile>
 #include <QPointer>
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
-
 // The download window's row of one player export: starts the export thread
 // when the window starts the row, shows how far it has come in recorded time,
 // stops it on request and offers the file and its folder at the end. The
@@ -24,48 +20,33 @@ public:
     void set_exporter(ff_export *job);
     ff_export *get_exporter() const { return exporter; }
 
-    QString getFileName() const override { return fileName; }
-    QString get_filename() const { return fileName; }
-    bool is_active() const override { return started && !finishedFlag; }
-    bool isFinished() const { return finishedFlag; }
-    bool isStarted() const { return started; }
-    bool isStopped() const { return stopped; }
-    bool isSucceeded() const;
+    void init() override;
+    bool isPaused() const override { return false; }
+    QString get_filename() const override { return fileName; }
+    void updateInfoLabel() override {}
+    bool is_active() const override { return isStarted() && !isFinished(); }
     QString information() const;
     int progress_value() const;
     int progress_maximum() const;
 
 public slots:
-    void start_downloading_item();
-    void stop();
-    void finished();
+    void start_downloading_item() override;
+    void stop() override;
+    void finished() override;
     void error(int code);
     void frame_downloaded_encoded(QString current_timestamp, QString end_timestamp);
-    void open();
-    void openRep();
-    void tryAgain();
+    void downloadProgress(qint64, qint64) override {}
+    void open() override;
+    void openRep() override;
+    void tryAgain() override;
 
 signals:
-    void statusChanged();
     void stop_button_pressed();
     void tryAgainFromError(QString type);
 
 private:
-    void setFinished();
-    void setStarted();
-
     QString fileName;
     QFile file;
     int totalSeconds = -1;
     QPointer<ff_export> exporter;
-    bool finishedFlag = false;
-    bool started = false;
-    bool stopped = false;
-    QLabel *fileNameLabel = nullptr;
-    QLabel *downloadInfoLabel = nullptr;
-    QProgressBar *progressBar = nullptr;
-    QPushButton *stopButton = nullptr;
-    QPushButton *openButton = nullptr;
-    QPushButton *openRepButton = nullptr;
-    QPushButton *tryAgainButton = nullptr;
 };
