@@ -33,6 +33,8 @@ KorvaneSim::KorvaneSim(const Options &options, QObject *parent)
     addApiOperation(SimServerCheck::fallbackPath(), QStringLiteral("apicheck"), apicheck);
     SimRecImport *import = &m_recImport;
     addRoute("POST", SimRecImport::path(), [import](const SimRequest &request) { return import->handle(request); });
+    addRoute("POST", SimRecImport::dataImportPath(),
+             [import](const SimRequest &request) { return import->handleDataImport(request); });
 }
 
 KorvaneSim::~KorvaneSim()

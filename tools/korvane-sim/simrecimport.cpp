@@ -29,6 +29,86 @@ void SimRecImport::reset()
     m_uploads.clear();
     m_store.clear();
     m_conflicts.clear();
+    m_imageRedirect = false;
+    m_imageScript.clear();
+    m_images.clear();
+}
+
+void SimRecImport::setImageRedirect(bool redirect)
+{
+    QMutexLocker lock(&m_mutex);
+    m_imageRedirect = redirect;
+}
+
+void SimRecImport::scriptImageAnswers(const QStringList &returnCodes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_imageScript += returnCodes;
+}
+
+QList<SimRecImport::Image> SimRecImport::images() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_images;
+}
+
+SimResponse SimRecImport::handleDataImport(const SimRequest &request)
+{
+    return image(request, true);
+}
+
+SimResponse SimRecImport::image(const SimRequest &request, bool data_import)
+{
+    const QList<SimFormPart> parts = simFormParts(request.header("content-type"), request.body);
+    Image received;
+    QByteArray payload;
+    QString sha;
+    qint64 size = -1;
+    for (const SimFormPart &part : parts) {
+        if (part.name == QLatin1String("wzframe"))
+            payload = part.body;
+        else if (part.name == QLatin1String("key"))
+            received.code = QString::fromUtf8(part.body);
+        else if (part.name == QLatin1String("datetime"))
+            received.datetime = QString::fromUtf8(part.body);
+        else if (part.name == QLatin1String("sha"))
+            sha = QString::fromLatin1(part.body);
+        else if (part.name == QLatin1String("buffersize"))
+            size = part.body.toLongLong();
+    }
+    bool readable = false;
+    static const QByteArray head = "--myboundary\nContent-Type: image/jpeg\nContent-Length: ";
+    if (payload.startsWith(head)) {
+        const qsizetype end = payload.indexOf('\n', head.size());
+        const qint64 length = payload.mid(head.size(), end - head.size()).toLongLong();
+        const qsizetype stamp_end = payload.indexOf("\n\n", end + 1);
+        if (end > 0 && stamp_end > 0 && payload.mid(end + 1, 11) == "Timestamp: ") {
+            received.timestamp = QString::fromUtf8(payload.mid(end + 12, stamp_end - end - 12));
+            received.jpeg = payload.mid(stamp_end + 2, length);
+            readable = received.jpeg.size() == length && payload.size() == stamp_end + 2 + length + 1
+                    && received.jpeg.startsWith("\xff\xd8");
+        }
+    }
+    const bool intact = size == payload.size()
+                     && sha == QString::fromLatin1(QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex());
+    QMutexLocker lock(&m_mutex);
+    QString answer;
+    if (!keyAnswer(received.code).contains(QLatin1String("OK")))
+        answer = QStringLiteral("ERR_UNKNOWN_TRANSMIT_CODE");
+    else if (!intact || !readable)
+        answer = QStringLiteral("ERR_FRAME_CORRUPTED");
+    else if (!m_imageScript.isEmpty())
+        answer = m_imageScript.takeFirst();
+    else
+        answer = QStringLiteral("OK");
+    if (answer.contains(QLatin1String("OK")))
+        m_images.append(received);
+    if (!data_import)
+        return code_answer(answer);
+    QJsonObject object{{QStringLiteral("wzreturncode"), answer.contains(QLatin1String("OK")) ? answer : QStringLiteral("ERROR")}};
+    if (!answer.contains(QLatin1String("OK")))
+        object.insert(QStringLiteral("wzerrcode"), answer);
+    return SimResponse::json(object);
 }
 
 void SimRecImport::setKeyAnswer(const QString &code, const QString &returnCode)
@@ -64,8 +144,23 @@ SimResponse SimRecImport::handle(const SimRequest &request)
 {
     if (request.method != "POST")
         return SimResponse::methodNotAllowed();
-    if (request.header("content-type").startsWith("multipart/form-data"))
+    if (request.header("content-type").startsWith("multipart/form-data")) {
+        if (request.body.contains("name=\"format\"\r\n\r\nJPEG\r\n")) {
+            bool redirect = false;
+            {
+                QMutexLocker lock(&m_mutex);
+                redirect = m_imageRedirect;
+            }
+            if (redirect) {
+                SimResponse moved;
+                moved.status = 307;
+                moved.setHeader("Location", dataImportPath().toUtf8());
+                return moved;
+            }
+            return image(request, false);
+        }
         return upload(request);
+    }
     if (request.value(QStringLiteral("action")) == QLatin1String("checkkey"))
         return checkKey(request);
     return code_answer(QStringLiteral("ERR_BAD_CGI_PARAMS"));

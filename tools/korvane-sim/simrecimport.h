@@ -62,7 +62,25 @@ public:
     // Answers of the next uploads, in order, before the usual ones.
     void scriptUploadAnswers(const QStringList &returnCodes);
 
+    // Images answered from "/cgi-bin/wzdataimport" (a 307 redirect sends them
+    // there) with "wzreturncode" and "wzerrcode".
+    static QString dataImportPath() { return QStringLiteral("/cgi-bin/wzdataimport"); }
+    void setImageRedirect(bool redirect);
+    // WZRETURN_CODE (or wzreturncode/wzerrcode) of the next image uploads.
+    void scriptImageAnswers(const QStringList &returnCodes);
+
     SimResponse handle(const SimRequest &request);
+    SimResponse handleDataImport(const SimRequest &request);
+
+    // One image as the upload carried it.
+    struct Image
+    {
+        QString code;
+        QString timestamp;
+        QString datetime;
+        QByteArray jpeg;
+    };
+    QList<Image> images() const;
 
     QList<Upload> uploads() const;
     // The frames received for a code, in time-stamp order.
@@ -78,6 +96,7 @@ public:
 private:
     SimResponse checkKey(const SimRequest &request);
     SimResponse upload(const SimRequest &request);
+    SimResponse image(const SimRequest &request, bool data_import);
     QString keyAnswer(const QString &code) const;
 
     mutable QMutex m_mutex;
@@ -88,4 +107,7 @@ private:
     QList<Upload> m_uploads;
     QHash<QString, QMap<QString, Frame>> m_store;
     QHash<QString, int> m_conflicts;
+    bool m_imageRedirect = false;
+    QStringList m_imageScript;
+    QList<Image> m_images;
 };
