@@ -15,6 +15,8 @@ PACKAGES=(
   libqt6opengl6-dev libgl-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
   qml6-module-qtqml-workerscript qml6-module-qtquick-templates qml6-module-qtmultimedia qml6-module-qtquick-dialogs
+  # Qt Quick Test: the QML scenes' tests
+  qml6-module-qttest
   # media
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev libavdevice-dev ffmpeg
   libsdl2-dev

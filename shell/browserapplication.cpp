@@ -15,6 +15,7 @@
 #include "messageboxsslprompter.h"
 #include "networkaccessmanager.h"
 #include "settings.h"
+#include "shellbandeau.h"
 #include "shellbridge.h"
 #include "updatedialog.h"
 
@@ -68,6 +69,9 @@ BrowserApplication::BrowserApplication(int &argc, char **argv) : QApplication(ar
     // The page bridge reaches the download manager and the main windows here.
     static ShellBridge bridge;
     BridgeShell::install(&bridge);
+    // The camera banner opens a clicked camera in a new main window through this.
+    static ShellBandeau bandeau;
+    BandeauShell::install(&bandeau);
 
     // Favourites export and import ask for their file over the current main window.
     Settings::set_file_prompts(

@@ -1,6 +1,7 @@
 // korvane-sim: the simulated recorder on its own, for `make run`.
 //   korvane-sim --port N [--http-port M] [--bind 127.0.0.1]
 #include "korvanesim.h"
+#include "simbanner.h"
 #include "simbridgepage.h"
 #include "simsnapshotreceiver.h"
 #include "simwebpages.h"
@@ -72,6 +73,10 @@ int main(int argc, char **argv)
     workspaces.install(sim);
     SimAppList apps;
     apps.install(sim);
+    // The camera banner takes the session of the pages, whatever it is.
+    SimBanner banner;
+    banner.setToken(QString());
+    banner.install(sim);
     if (!sim.start()) {
         err << "korvane-sim: " << sim.errorString() << '\n';
         return 1;

@@ -170,7 +170,7 @@ struct Session
     }
 };
 
-void serve(const SimRequest &request, SimResponder *responder)
+void serve_stream(const SimRequest &request, SimResponder *responder)
 {
     auto session = std::make_shared<Session>();
     session->query = request.queryItems();
@@ -315,5 +315,10 @@ void SimVideoStream::install(KorvaneSim &sim, const QString &path)
     QString route = path;
     if (!route.endsWith(QLatin1Char('*')))
         route += QLatin1Char('*');
-    sim.addStreamRoute("GET", route, serve);
+    sim.addStreamRoute("GET", route, serve_stream);
+}
+
+void SimVideoStream::serve(const SimRequest &request, SimResponder *responder)
+{
+    serve_stream(request, responder);
 }

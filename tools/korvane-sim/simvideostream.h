@@ -5,6 +5,8 @@
 #include <QString>
 
 class KorvaneSim;
+class SimResponder;
+struct SimRequest;
 
 // The recorder's multipart video stream: one long answer whose parts each
 // carry one encoded frame and its headers, framed by "--myboundary".
@@ -33,6 +35,8 @@ public:
 
     // Adds the route (any path under `path`, query as above).
     static void install(KorvaneSim &sim, const QString &path = defaultPath());
+    // Answers one request with the stream its query describes (for routes of other units).
+    static void serve(const SimRequest &request, SimResponder *responder);
 
     // The packets of a test pattern, encoded once per set of parameters.
     // codec: "h264", "hevc", "mpeg4" or "jpeg".
