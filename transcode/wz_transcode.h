@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QProgressBar>
 #include <QString>
 #include <QThread>
 
@@ -18,7 +19,6 @@ struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
-#include <QProgressBar>
 class QWidget;
 class WZStreamEncoder;
 

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QProgressBar>
 #include <QString>
 #include <QThread>
 
@@ -15,7 +16,6 @@
 #include <atomic>
 
 class NetworkAccessManager;
-#include <QProgressBar>
 class QTimer;
 class QWidget;
 class WZ_Transcode_test_connection;
