@@ -18,7 +18,7 @@ QRegularExpression caseless(const QString &pattern)
     return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
 }
 
-using MaskRules = std::array<MaskRule, 6>;
+using MaskRules = std::array<MaskRule, 7>;
 
 // Applied in this order, each to the result of the one before. Never destroyed:
 // threads may still log while the process exits.
@@ -43,6 +43,11 @@ const MaskRules &maskRules()
         // Long encoded values shortly after a user key or password word.
         {caseless(QStringLiteral(
              R"((userkey|user_pass64|pass64|user_password|wzaccount64)\b(.{0,16}?)\b([A-Za-z0-9+/=_-]{16,}))")),
+         QStringLiteral(R"(\1\2***)")},
+        // Session values after a label of the program's own lines
+        // ("session value :: …", "session_auto_key : …"), whatever their letters.
+        {caseless(QStringLiteral(
+             R"(\b(session[ _]value|session[ _]key|session_auto_key|auto[ _]key)\b((?:\s*::\s*|\s*[:=]\s*|\s+))([^\s&"\\,;]{4,}))")),
          QStringLiteral(R"(\1\2***)")},
         // The access key of a User-Agent text.
         {caseless(QStringLiteral(R"(\b(access_key)([\s:=]+)([0-9a-f]{16,}))")),
@@ -69,17 +74,112 @@ bool mayHoldSecret(const QString &text)
     return text.contains(QLatin1String("://")) && text.contains(QLatin1Char('@'));
 }
 
-} // namespace
+constexpr int kMinEncoded = 16;
 
-QString redactSecrets(const QString &text)
+bool isBase64Char(QChar c)
 {
-    return mayHoldSecret(text) ? redactSecretsUnfiltered(text) : text;
+    const ushort u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+' || u == '/'
+           || u == '-' || u == '_';
 }
 
-QString redactSecretsUnfiltered(const QString &text)
+// A run of Base64 long enough to carry a secret (a plain scan, no expression).
+bool mayHoldEncoded(const QString &text)
+{
+    int run = 0;
+    for (const QChar c : text) {
+        if (isBase64Char(c) || c == QLatin1Char('%')) {
+            if (++run >= kMinEncoded)
+                return true;
+        } else {
+            run = 0;
+        }
+    }
+    return false;
+}
+
+// Base64 (standard or URL-safe, padded or not, maybe percent-encoded).
+const QRegularExpression &encodedRun()
+{
+    static const QRegularExpression *const pattern = new QRegularExpression(
+        QStringLiteral(R"((?:[A-Za-z0-9_-]|\+|/|%2[BbFf]){16,}(?:=|%3[Dd]){0,2})"));
+    return *pattern;
+}
+
+QString decodedText(const QString &run)
+{
+    const QByteArray bytes = QByteArray::fromPercentEncoding(run.toLatin1());
+    for (const auto options : {QByteArray::Base64Encoding, QByteArray::Base64UrlEncoding}) {
+        const auto result = QByteArray::fromBase64Encoding(bytes, options | QByteArray::AbortOnBase64DecodingErrors);
+        if (!result)
+            continue;
+        const QByteArray &decoded = *result;
+        QString text = QString::fromUtf8(decoded);
+        if (text.isEmpty() || text.contains(QChar::ReplacementCharacter))
+            continue;
+        bool printable = true;
+        for (const QChar c : std::as_const(text)) {
+            if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r')) {
+                printable = false;
+                break;
+            }
+        }
+        if (printable)
+            return text;
+    }
+    return {};
+}
+
+QString redactWithDepth(const QString &text, int depth);
+
+// Base64 whose text holds a secret (a URL with a key, a JSON text with a
+// session key) is masked as a whole: a part of it would still decode.
+QString maskEncoded(const QString &text, int depth)
+{
+    if (depth > 2 || !mayHoldEncoded(text))
+        return text;
+    QString out;
+    qsizetype last = 0;
+    auto it = encodedRun().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString decoded = decodedText(m.captured(0));
+        if (decoded.isEmpty())
+            continue;
+        if (!mayHoldSecret(decoded) && redactWithDepth(decoded, depth + 1) == decoded)
+            continue;
+        out += QStringView(text).mid(last, m.capturedStart(0) - last);
+        out += QLatin1String("***");
+        last = m.capturedEnd(0);
+    }
+    if (last == 0)
+        return text;
+    out += QStringView(text).mid(last);
+    return out;
+}
+
+QString applyRules(const QString &text)
 {
     QString masked = text;
     for (const MaskRule &rule : maskRules())
         masked.replace(rule.pattern, rule.replacement);
     return masked;
+}
+
+QString redactWithDepth(const QString &text, int depth)
+{
+    QString masked = mayHoldSecret(text) ? applyRules(text) : text;
+    return maskEncoded(masked, depth);
+}
+
+} // namespace
+
+QString redactSecrets(const QString &text)
+{
+    return redactWithDepth(text, 0);
+}
+
+QString redactSecretsUnfiltered(const QString &text)
+{
+    return maskEncoded(applyRules(text), 0);
 }

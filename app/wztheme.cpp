@@ -89,6 +89,11 @@ QString WzTheme::dialogStyleSheet()
     static const QString sheet = QStringLiteral(
         "QMessageBox, QInputDialog, QFileDialog { background:@dialogBg; }"
         "QMessageBox QLabel, QInputDialog QLabel, QFileDialog QLabel   { color:@textPrimary; background:transparent; }"
+        "QMessageBox QCheckBox, QInputDialog QCheckBox { color:@textPrimary; background:transparent; spacing:8px; }"
+        "QMessageBox QCheckBox::indicator, QInputDialog QCheckBox::indicator { width:14px; height:14px;"
+        " border:1px solid @textSecondary; border-radius:3px; background:@surfaceInput; }"
+        "QMessageBox QCheckBox::indicator:checked, QInputDialog QCheckBox::indicator:checked"
+        " { background:@accent; border:1px solid @accent; }"
         "QLineEdit { background:@surfaceInput; color:@textPrimary; border:1px solid @border;            border-radius:6px; padding:5px 10px; }"
         "QLineEdit:focus { border:1px solid @accent; }"
         "QPushButton { background:@surfaceControl; color:@textPrimary; border:1px solid @border;   border-radius:6px; padding:6px 16px; min-width:80px; font-weight:500; }"

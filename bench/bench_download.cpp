@@ -1,7 +1,7 @@
 // Recording download against the command-line tools on loopback:
 //   WZDownload_thread vs `curl -s -o`, with and without the SHA-256 check
 //   (curl then sha256sum), and ArchiveExtractor vs `bsdtar -xf`.
-// Usage: bench_download [MiB=1024]
+// Usage: bench_download [fetch MiB=1024] [extract MiB=1024]
 #include "archiveextractor.h"
 #include "korvanesim.h"
 #include "simdownloads.h"
@@ -83,6 +83,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const qint64 mib = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
+    const qint64 extractMib = argc > 2 ? QByteArray(argv[2]).toLongLong() : 1024;
     KorvaneSim::Options options;
     options.ownThread = true;
     options.https = false;
@@ -108,27 +109,66 @@ int main(int argc, char **argv)
     QFile::remove(tmp.filePath("curl.bin"));
     QFile::remove(tmp.filePath("thread.bin"));
 
-    // Extraction of a tar of a quarter of the size, in 16 files.
-    QList<QPair<QString, QByteArray>> entries;
-    const QByteArray part = pattern(mib * 1024 * 1024 / 64);
-    for (int i = 0; i < 16; ++i)
-        entries.append({QStringLiteral("d/f%1.wzvideo").arg(i), part});
+    files.addFile(QStringLiteral("big.bin"), QByteArray()); // its memory back
+
+    // Extraction of a generated tar of 16 files, written one entry at a time.
+    const QByteArray part = pattern(extractMib * 1024 * 1024 / 16);
     const QString archive = tmp.filePath("a.tar");
-    QFile out(archive);
-    out.open(QIODevice::WriteOnly);
-    out.write(SimDownloads::tar(entries));
-    out.close();
-    QDir().mkpath(tmp.filePath("bsdtar"));
-    QDir().mkpath(tmp.filePath("ours"));
-    const double bsdtar = run_tool(QStringLiteral("bsdtar"), {"-xf", archive, "-C", tmp.filePath("bsdtar")});
-    QElapsedTimer timer;
-    timer.start();
-    ArchiveExtractor extractor(archive, tmp.filePath("ours"));
-    extractor.setHashFiles(false);
-    extractor.startExtraction();
-    const double ours = timer.nsecsElapsed() / 1e9;
-    std::printf("extract %lld MiB: extractor %.3f s, bsdtar -xf %.3f s, ratio %.3f\n", 16 * part.size() / (1024 * 1024),
-                ours, bsdtar, ours / bsdtar);
+    QStringList names;
+    {
+        QFile out(archive);
+        out.open(QIODevice::WriteOnly);
+        for (int i = 0; i < 16; ++i) {
+            names << QStringLiteral("d/f%1.wzvideo").arg(i);
+            out.write(SimDownloads::tar({{names.last(), part}}).chopped(1024)); // without the end blocks
+        }
+        out.write(QByteArray(1024, '\0'));
+    }
+    // Each run starts with no output of an earlier one, nothing dirty to write back.
+    const auto fresh = [&](const QString &name) {
+        QDir(tmp.filePath(QStringLiteral("ours"))).removeRecursively();
+        QDir(tmp.filePath(QStringLiteral("bsdtar"))).removeRecursively();
+        run_tool(QStringLiteral("sync"), {});
+        QDir().mkpath(tmp.filePath(name));
+        return tmp.filePath(name);
+    };
+    const auto extractor = [&](bool asTheItem) {
+        const QString dest = fresh(QStringLiteral("ours"));
+        QElapsedTimer timer;
+        timer.start();
+        ArchiveExtractor extractor(archive, dest);
+        extractor.setHashFiles(asTheItem);
+        extractor.setSyncToDisk(asTheItem);
+        extractor.startExtraction();
+        return timer.nsecsElapsed() / 1e9;
+    };
+    const auto tools = [&](bool asTheItem) {
+        const QString dest = fresh(QStringLiteral("bsdtar"));
+        double seconds = run_tool(QStringLiteral("bsdtar"), {"-xf", archive, "-C", dest});
+        if (asTheItem) {
+            QStringList paths;
+            for (const QString &name : names)
+                paths << dest + QLatin1Char('/') + name;
+            seconds += run_tool(QStringLiteral("sync"), paths);
+            seconds += run_tool(QStringLiteral("sha256sum"), paths);
+        }
+        return seconds;
+    };
+    // Alternated, best of three each: timings on a shared machine wander.
+    double ours = 1e9, bsdtar = 1e9, oursFull = 1e9, bsdtarFull = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        bsdtar = qMin(bsdtar, tools(false));
+        ours = qMin(ours, extractor(false));
+    }
+    std::printf("extract %lld MiB: extractor %.3f s, bsdtar -xf %.3f s, ratio %.3f\n", extractMib, ours, bsdtar,
+                ours / bsdtar);
+    for (int i = 0; i < 3; ++i) {
+        bsdtarFull = qMin(bsdtarFull, tools(true));
+        oursFull = qMin(oursFull, extractor(true));
+    }
+    std::printf("extract + flush + SHA-256 (as the archive item runs it): extractor %.3f s, "
+                "bsdtar -xf + sync + sha256sum %.3f s, ratio %.3f\n",
+                oursFull, bsdtarFull, oursFull / bsdtarFull);
     curl_global_cleanup();
     return 0;
 }

@@ -1,13 +1,12 @@
 #include "ff_audio_decoder_sdl_player.h"
 
+#include "curlavioinput.h"
 #include "curltls.h"
 #include "http_header_parser.h"
 #include "logger.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QMutex>
-#include <QTemporaryFile>
 #include <QTimer>
 
 #include <chrono>
@@ -42,27 +41,6 @@ int interrupt_rule(void *opaque)
 {
     auto *decoder = static_cast<ff_audio_decoder_sdl_player *>(opaque);
     return decoder ? decoder->interrupt_check() : 0;
-}
-
-// The authorities an https stream is verified against: the system store and
-// the embedded authority, joined once into a file FFmpeg can read.
-QString authority_bundle()
-{
-    static QMutex mutex;
-    static QTemporaryFile *bundle = nullptr;
-    QMutexLocker lock(&mutex);
-    if (!bundle) {
-        QByteArray pem;
-        for (const QString &path : {QStringLiteral("/etc/ssl/certs/ca-certificates.crt"), CurlTls::authority_file()}) {
-            QFile f(path);
-            if (f.open(QIODevice::ReadOnly))
-                pem += f.readAll() + '\n';
-        }
-        bundle = new QTemporaryFile(QStringLiteral("/tmp/lumora-audio-ca-XXXXXX.pem"));
-        if (!bundle->open() || bundle->write(pem) != pem.size() || !bundle->flush())
-            logText("[ERROR] Audio Streamdecoder :: authority bundle not written");
-    }
-    return bundle->fileName();
 }
 
 bool allowed_input(const QString &url)
@@ -228,10 +206,6 @@ bool ff_audio_decoder_sdl_player::direct_streaming(bool url_mode)
     else
         av_dict_set(&options, "avioflags", "direct", 0);
     av_dict_set(&options, "protocol_whitelist", "http,https,tcp,tls", 0);
-    if (QUrl(m_stream_url).scheme().toLower() == QLatin1String("https")) {
-        av_dict_set(&options, "tls_verify", "1", 0);
-        av_dict_set(&options, "ca_file", authority_bundle().toLocal8Bit().constData(), 0);
-    }
     struct DictGuard
     {
         AVDictionary **d;
@@ -252,12 +226,34 @@ bool ff_audio_decoder_sdl_player::direct_streaming(bool url_mode)
     m_input->interrupt_callback.callback = interrupt_rule;
     m_input->interrupt_callback.opaque = this;
 
+    // https goes through libcurl with the program's TLS set-up: FFmpeg's own
+    // TLS could not pin the certificate the operator accepted for the server.
+    const QUrl stream(m_stream_url);
+    if (stream.scheme().toLower() == QLatin1String("https")) {
+        m_curl_input = std::make_unique<CurlAvioInput>(
+            QStringLiteral("https"), stream.host(), stream.port(443), m_stream_url,
+            [this] { return interrupt_check() != 0; });
+        if (!m_curl_input->open()) {
+            avformat_free_context(m_input);
+            m_input = nullptr;
+            return fail(QStringLiteral("[ERROR] Audio Streamdecoder :: Could not open ") + m_stream_url
+                            + QStringLiteral(" // libcurl :: ") + m_curl_input->error(),
+                        open_error);
+        }
+        m_input->pb = m_curl_input->context();
+        m_input->flags |= AVFMT_FLAG_CUSTOM_IO;
+    }
+
     logLine(QStringLiteral("[INFO] Audio Streamdecoder :: open input ") + m_stream_url);
     int ret = avformat_open_input(&m_input, m_stream_url.toUtf8().constData(), nullptr, &options);
     if (ret < 0) {
         m_input = nullptr;  // freed by the failed open
+        const QString transfer = m_curl_input && !m_curl_input->error().isEmpty()
+                                     ? QStringLiteral(" // libcurl :: ") + m_curl_input->error()
+                                     : QString();
+        m_curl_input.reset();
         return fail(QStringLiteral("[ERROR] Audio Streamdecoder :: Could not open ") + m_stream_url
-                        + QStringLiteral(" // error ") + QString::number(ret),
+                        + QStringLiteral(" // error ") + QString::number(ret) + transfer,
                     open_error);
     }
     logText("[INFO] Audio Streamdecoder :: find stream info");
@@ -477,6 +473,8 @@ void ff_audio_decoder_sdl_player::close()
     }
     if (m_input)
         avformat_close_input(&m_input);
+    // After the demuxer: it reads through this context up to its close.
+    m_curl_input.reset();
     if (m_bundle)
         free_codec();
 }

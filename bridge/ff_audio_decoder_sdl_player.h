@@ -5,11 +5,13 @@
 #include <QUrl>
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 
 #include <SDL.h>
 
 class QTimer;
+class CurlAvioInput;
 class Http_header_parser;
 struct AVFormatContext;
 struct AVCodecContext;
@@ -23,7 +25,7 @@ typedef void CURLM;
 // Live mode (five stream parameters) plays at 48 kHz and reports its throughput
 // every 3 s; URL mode plays a whole URL at its own rate. Reports short status
 // texts through send_message. Only http, https, tcp and tls inputs are opened;
-// https is verified against the system store and the embedded authority.
+// https is read through libcurl with the program's TLS set-up (CurlAvioInput).
 class ff_audio_decoder_sdl_player : public QThread
 {
     Q_OBJECT
@@ -107,4 +109,5 @@ private:
     Http_header_parser *m_header_parser = nullptr;
     CURL *m_curl = nullptr;
     CURLM *m_multi = nullptr;
+    std::unique_ptr<CurlAvioInput> m_curl_input;
 };

@@ -103,6 +103,11 @@ void ConnectionTest::urlExists(const QString &url, const QString &path, int time
     m_manager->setRegisteredExpiry(m_registered);
     m_manager->setOfferSave(m_offerSave);
     m_manager->setSslErrorsAccepted(accepted);
+    // Later requests to this server (workspace, registration) carry the same text.
+    if (!m_registered.isEmpty())
+        NetworkAccessManager::rememberRegisteredText(QUrl(root), m_registered);
+    // A certificate the operator accepted for this server during the run is not asked about again.
+    m_manager->carryAcceptedFor(QUrl(root));
 
     m_reply = m_manager->post(request, body);
 

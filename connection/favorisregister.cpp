@@ -1,5 +1,8 @@
 #include "favorisregister.h"
 
+#include "dialogplacement.h"
+#include "favorispopup.h"
+
 #include "http_singleton.h"
 #include "jsonparser.h"
 #include "logger.h"
@@ -57,6 +60,25 @@ QString FavorisRegister::make_server_url(const QString &scheme, const QString &a
     return url;
 }
 
+QString FavorisRegister::hub_start_url(const QString &server_url, const QString &www_index)
+{
+    // Only a page of the same server: the answer never sends the card elsewhere.
+    const QUrl server(server_url);
+    const QUrl index(www_index.trimmed(), QUrl::StrictMode);
+    if (index.isValid() && index.isRelative() && index.host().isEmpty() && !index.path().isEmpty()
+        && !index.path().contains(QLatin1String(".."))) {
+        QString path = index.path();
+        if (!path.startsWith(QLatin1Char('/')))
+            path.prepend(QLatin1Char('/'));
+        QUrl page(server);
+        page.setPath(path);
+        page.setQuery(index.query());
+        if (page.isValid() && page.host() == server.host() && page.port() == server.port())
+            return page.toString();
+    }
+    return server_url + QStringLiteral("/index.php");
+}
+
 QNetworkReply *FavorisRegister::send(const QString &wzctrl)
 {
     QNetworkRequest request(QUrl(m_server_url + QStringLiteral("/cgi-bin/wzapictrl")));
@@ -67,6 +89,7 @@ QNetworkReply *FavorisRegister::send(const QString &wzctrl)
     if (!m_vpn_domain.isEmpty())
         body += QStringLiteral("&wzvpndomain=") + m_vpn_domain;
     auto *manager = new NetworkAccessManager(this);
+    manager->carryAcceptedFor(QUrl(m_server_url));
     QNetworkReply *reply = manager->post(request, body.toLatin1());
     // The manager goes with its reply.
     connect(reply, &QObject::destroyed, manager, &QObject::deleteLater);
@@ -111,9 +134,14 @@ void FavorisRegister::get_favorite_informations_response()
     logLine(QStringLiteral("[INFO] Favoris Register :: OS + ") + os);
     if (!m_login.isEmpty() && !m_password64.isEmpty()) {
         logText("[INFO] Favoris Register :: register HUB with login / pwd");
+        // The card logs in with the page's credentials, as a manual favourite does.
+        m_favourite_url = m_server_url + QStringLiteral("/index.php?wzaccount64=")
+                          + FavorisPopup::login_token(FavorisPopup::make_nonce(), m_login, m_password64);
         ask_save_favorite();
     } else if (!domain.isEmpty() && !index.isEmpty()) {
         logText("[INFO] Favoris Register :: register empty HUB");
+        // The card opens the hub's own start page.
+        m_favourite_url = hub_start_url(m_server_url, index);
         ask_save_favorite();
     } else {
         register_favorite(false);
@@ -182,9 +210,11 @@ void FavorisRegister::show_name_question(const QString &proposed)
 {
     QInputDialog dialog;
     dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setStyleSheet(WzTheme::dialogStyleSheet());
     dialog.setWindowTitle(tr("Nouvelle connexion."));
     dialog.setLabelText(tr("Souhaitez vous l'enregistrer en favoris ?"));
     dialog.setTextValue(proposed);
+    DialogPlacement::over_main_window(&dialog);
     connect(&dialog, &QInputDialog::textValueSelected, this, &FavorisRegister::set_favorite);
     dialog.exec();
 }

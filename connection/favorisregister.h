@@ -32,6 +32,9 @@ public:
 
     // scheme://address[:port]; the port is left out when its text occurs in the address.
     static QString make_server_url(const QString &scheme, const QString &address, const QString &port);
+    // The connection URL of a hub registered without a user key: its start
+    // page "www-index" on the same server, else "/index.php".
+    static QString hub_start_url(const QString &server_url, const QString &www_index);
 
 signals:
     void reload_favoris();

@@ -1,5 +1,7 @@
 #include "globalfavoritesmanagement.h"
 
+#include "dialogplacement.h"
+
 #include "logger.h"
 #include "settings.h"
 #include "wztheme.h"
@@ -27,6 +29,7 @@ void GlobalFavoritesManagement::create_new_group()
     dialog.setLabelText(tr("Nom du jeu de favoris"));
     dialog.setTextValue(QString());
     dialog.setStyleSheet(WzTheme::dialogStyleSheet());
+    DialogPlacement::over_main_window(&dialog);
     if (dialog.exec() == QDialog::Accepted)
         add_new_group(dialog.textValue());
 }
@@ -49,6 +52,7 @@ void GlobalFavoritesManagement::add_new_group(QString name)
         box.setTextFormat(Qt::PlainText);
         box.setText(reason);
         box.addButton(tr("Fermer"), QMessageBox::AcceptRole);
+        DialogPlacement::over_main_window(&box);
         box.exec();
         return;
     }
@@ -85,6 +89,7 @@ void GlobalFavoritesManagement::remove_current_group()
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::No);
     box.setStyleSheet(WzTheme::dialogStyleSheet());
+    DialogPlacement::over_main_window(&box);
     if (box.exec() != QMessageBox::Yes)
         return;
     Settings settings;

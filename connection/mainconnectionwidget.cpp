@@ -35,12 +35,14 @@ const char kIconButtonStyle[] =
     "QPushButton { background:#2A2A2A; border:1px solid #3A3A3A; border-radius:6px; }QPushButton:hover { "
     "background:rgba(33,150,243,0.16); border:1px solid #2196F3; }QToolTip { border:1px solid #3A3A3A; "
     "background-color:#262626; color:#FFFFFF; }";
+// "combobox-popup:0": a plain list under the box; the style's menu-like list
+// draws light margins above and below the items.
 const char kComboStyle[] =
     "QComboBox { background:#2A2A2A; color:#FFFFFF; border:1px solid #3A3A3A; border-radius:6px; padding:4px 10px; "
-    "font-size:13px; margin:2px; margin-left:10px; }QComboBox:hover { border:1px solid #2196F3; "
+    "font-size:13px; margin:2px; margin-left:10px; combobox-popup:0; }QComboBox:hover { border:1px solid #2196F3; "
     "}QComboBox::drop-down { subcontrol-origin:padding; subcontrol-position:center right; border:0px; width:22px; "
-    "}QComboBox::down-arrow { image:url(:/imgs/arrow_down_white.png); width:10px; height:10px; }QComboBox "
-    "QAbstractItemView { background:#262626; color:#FFFFFF; border:1px solid #3A3A3A; "
+    "}QComboBox::down-arrow { image:url(:/imgs/arrow_down_white.png); width:10px; height:10px; }"
+    "QComboBox QAbstractItemView { background:#262626; color:#FFFFFF; border:1px solid #3A3A3A; "
     "selection-background-color:#2196F3; selection-color:#FFFFFF; outline:0px; }QComboBox QAbstractItemView::item { "
     "min-height:26px; padding:2px 8px; }";
 

@@ -39,6 +39,9 @@ public:
     void ensureUiBuilt(int width, int height, bool relayout);
     void set_window_size(QSize size);
     QWidget *central() const { return m_central; }
+    // The parent of the page's boxes: its visible part, inside the window that
+    // shows it (the page object itself is never shown there).
+    QWidget *dialog_parent() { return m_central ? m_central.data() : this; }
     QString dragged_favoris() const { return m_dragged_favoris; }
     void set_dragged_favoris(const QString &key) { m_dragged_favoris = key; }
     bool banner_dismissed() const { return m_banner_dismissed; }

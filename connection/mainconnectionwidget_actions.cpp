@@ -167,7 +167,7 @@ void MainConnectionWidget::favoris_modify()
         const FavorisRecord record = settings.get_favoris(m_selected_key);
         if (record.key.isEmpty() || record.url.isEmpty()) {
             logText("[ERROR] Main connection page :: favoris_modify :: favori illisible ou sans URL");
-            close_box(this, tr("Favori incomplet"),
+            close_box(dialog_parent(), tr("Favori incomplet"),
                       tr("Ce favori ne contient pas d'adresse de connexion valide.\nIl ne peut pas être modifié ; "
                          "supprimez-le puis reconnectez-vous au serveur."),
                       QString());
@@ -192,7 +192,7 @@ void MainConnectionWidget::favoris_modify()
         data.other_names = settings.get_favoris_labels(m_selected_key);
     }
 
-    FavorisEditDialog dialog(data, this);
+    FavorisEditDialog dialog(data, dialog_parent());
     if (dialog.exec() != QDialog::Accepted)
         return;
 
@@ -211,7 +211,7 @@ void MainConnectionWidget::favoris_modify()
                 if (!oldScope.isEmpty())
                     settings.set_serv_migrate_from(key, oldScope);
             } else {
-                QMessageBox box(this);
+                QMessageBox box(dialog_parent());
                 box.setWindowModality(Qt::ApplicationModal);
                 box.setStyleSheet(WzTheme::dialogStyleSheet());
                 box.setWindowTitle(tr("Adresse non enregistrée"));
@@ -242,12 +242,12 @@ void MainConnectionWidget::check_favoris_delete()
     if (pin.is_unreadable()) {
         // A PIN file that cannot be read still protects: nothing is deleted.
         logText("[WARN] Main connection page :: check_favoris_delete :: code de sécurité illisible");
-        close_box(this, tr("Suppression protégée"), tr("Le code de sécurité ne peut pas être lu."),
+        close_box(dialog_parent(), tr("Suppression protégée"), tr("Le code de sécurité ne peut pas être lu."),
                   tr("Contactez votre administrateur."));
         return;
     }
     if (!pin.get_pincode().isEmpty()) {
-        QInputDialog dialog(this);
+        QInputDialog dialog(dialog_parent());
         dialog.setWindowModality(Qt::ApplicationModal);
         dialog.setStyleSheet(WzTheme::dialogStyleSheet());
         dialog.setWindowTitle(tr("Suppression protégée"));
@@ -262,7 +262,7 @@ void MainConnectionWidget::check_favoris_delete()
         return;
     }
     logText("[INFO] Main connection page :: demande de confirmation de suppression");
-    QMessageBox box(this);
+    QMessageBox box(dialog_parent());
     box.setWindowModality(Qt::ApplicationModal);
     box.setStyleSheet(WzTheme::dialogStyleSheet());
     box.setWindowTitle(tr("Supprimer le favori"));
@@ -283,7 +283,7 @@ void MainConnectionWidget::check_pin_code(QString code)
     const ExternalPincode pin;
     if (pin.is_unreadable()) {
         logText("[WARN] Main connection page :: check_pin_code :: code de sécurité illisible");
-        close_box(this, tr("Suppression protégée"), tr("Le code de sécurité ne peut pas être lu."),
+        close_box(dialog_parent(), tr("Suppression protégée"), tr("Le code de sécurité ne peut pas être lu."),
                   tr("Contactez votre administrateur."));
         return;
     }
@@ -291,7 +291,7 @@ void MainConnectionWidget::check_pin_code(QString code)
         return;
     if (code != pin.get_pincode()) {
         logText("[INFO] Main connection page :: check_pin_code :: code non valide");
-        close_box(this, tr("Code incorrect"), tr("Le code de sécurité est incorrect."),
+        close_box(dialog_parent(), tr("Code incorrect"), tr("Le code de sécurité est incorrect."),
                   tr("Contactez votre administrateur."));
         return;
     }

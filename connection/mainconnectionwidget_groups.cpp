@@ -22,7 +22,7 @@ QString MainConnectionWidget::stored_group_color(const QColor &color)
 void MainConnectionWidget::create_new_group()
 {
     logText("[INFO] Main connection page ::create_new_group");
-    QInputDialog dialog(this);
+    QInputDialog dialog(dialog_parent());
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setStyleSheet(WzTheme::dialogStyleSheet());
     dialog.setWindowTitle(tr("Nouvelle liste"));
@@ -40,7 +40,7 @@ void MainConnectionWidget::add_new_group(QString value)
     {
         Settings settings;
         if (settings.get_group_names().contains(value)) {
-            QMessageBox box(this);
+            QMessageBox box(dialog_parent());
             box.setWindowModality(Qt::ApplicationModal);
             box.setStyleSheet(WzTheme::dialogStyleSheet());
             box.setWindowTitle(tr("Nom déjà utilisé"));
@@ -61,7 +61,7 @@ void MainConnectionWidget::color_group()
     auto *button = qobject_cast<QPushButton *>(sender());
     if (!button)
         return;
-    auto *dialog = new QColorDialog(this);
+    auto *dialog = new QColorDialog(dialog_parent());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(button->objectName());
     connect(dialog, &QColorDialog::colorSelected, this, &MainConnectionWidget::set_color_to_group);
@@ -93,7 +93,7 @@ void MainConnectionWidget::delete_group()
     logLine(QStringLiteral("[INFO] Main connection page :: delete group ") + list);
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmation"),
                     QStringLiteral("Souhaitez-vous vraiment supprimer la liste \"") + list + QStringLiteral("\" ?"),
-                    QMessageBox::Yes | QMessageBox::No, this);
+                    QMessageBox::Yes | QMessageBox::No, dialog_parent());
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
@@ -138,7 +138,7 @@ void MainConnectionWidget::favoris_export()
     logText("[INFO] Main connection page :: favoris export");
     QStringList items{QStringLiteral("Tous les groupes")};
     items += Settings().get_global_favorites_groupnames();
-    QInputDialog dialog(this);
+    QInputDialog dialog(dialog_parent());
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setStyleSheet(WzTheme::dialogStyleSheet());
     dialog.setWindowTitle(QStringLiteral("Sélectionnez un groupe à exporter"));

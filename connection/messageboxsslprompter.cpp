@@ -1,5 +1,7 @@
 #include "messageboxsslprompter.h"
 
+#include "wztheme.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,6 +12,7 @@ SslPrompter::Answer MessageBoxSslPrompter::ask(const Question &question)
 {
     QWidget *parent = m_parent ? m_parent() : QApplication::activeWindow();
     QMessageBox box(QMessageBox::Warning, question.title, question.text, QMessageBox::NoButton, parent);
+    box.setStyleSheet(WzTheme::dialogStyleSheet());
     QPushButton *yes = box.addButton(question.yesText, QMessageBox::YesRole);
     box.addButton(question.noText, QMessageBox::NoRole);
     QPushButton *save = nullptr;

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -24,6 +25,18 @@ QString &caFile()
 }
 
 SslPrompter *g_prompter = nullptr;
+
+QString serverKey(const QUrl &url)
+{
+    const int defaultPort = url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ? 80 : 443;
+    return url.host().toLower() + QLatin1Char(':') + QString::number(url.port(defaultPort));
+}
+
+QHash<QString, QString> &registeredTexts()
+{
+    static QHash<QString, QString> texts;
+    return texts;
+}
 } // namespace
 
 NetworkAccessManager::NetworkAccessManager(QObject *parent) : QNetworkAccessManager(parent)
@@ -81,9 +94,48 @@ QSet<QString> &NetworkAccessManager::acceptedFingerprints()
 
 QString NetworkAccessManager::acceptedKey(const QUrl &url, const QString &fingerprint)
 {
-    const int defaultPort = url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ? 80 : 443;
-    return url.host().toLower() + QLatin1Char(':') + QString::number(url.port(defaultPort))
-        + QLatin1Char('|') + fingerprint;
+    return serverKey(url) + QLatin1Char('|') + fingerprint;
+}
+
+
+void NetworkAccessManager::acceptCertificate(const QUrl &url, const QSslCertificate &certificate)
+{
+    if (certificate.isNull())
+        return;
+    acceptedFingerprints().insert(acceptedKey(url, fingerprint(certificate)));
+    CurlTls::accept_certificate(url.host(), url.port(443), certificate);
+}
+
+void NetworkAccessManager::rememberRegisteredText(const QUrl &url, const QString &text)
+{
+    if (text.isEmpty())
+        registeredTexts().remove(serverKey(url));
+    else
+        registeredTexts().insert(serverKey(url), text);
+}
+
+QString NetworkAccessManager::rememberedRegisteredText(const QUrl &url)
+{
+    return registeredTexts().value(serverKey(url));
+}
+
+bool NetworkAccessManager::hasAcceptedCertificate(const QUrl &url)
+{
+    const QString prefix = serverKey(url) + QLatin1Char('|');
+    for (const QString &entry : std::as_const(acceptedFingerprints())) {
+        if (entry.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+void NetworkAccessManager::carryAcceptedFor(const QUrl &server)
+{
+    if (hasAcceptedCertificate(server))
+        m_errorsAccepted = true;
+    const QString registered = rememberedRegisteredText(server);
+    if (!registered.isEmpty())
+        m_registeredExpiry = registered;
 }
 
 QString NetworkAccessManager::cacheDirectory()
@@ -161,9 +213,11 @@ QNetworkReply *NetworkAccessManager::createRequest(Operation op, const QNetworkR
 
 void NetworkAccessManager::requestFinished(QNetworkReply *reply)
 {
-    const QString error = reply->errorString();
-    if (error.isEmpty() || error.contains(QLatin1String("Unknown error")))
+    // The error code decides: the text of a reply without error is translated
+    // ("Erreur inconnue") and would not match an English word.
+    if (reply->error() == QNetworkReply::NoError)
         return;
+    const QString error = reply->errorString();
     logLine(QStringLiteral("[ERROR] NetworkController :: requestfinished :: ") + SafeUrl::forLog(reply->url()));
     logLine(QStringLiteral("[ERROR] NetworkController :: requestfinished error string :: ")
             + SafeUrl::forLog(error));

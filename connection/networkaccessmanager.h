@@ -64,6 +64,19 @@ public:
     // a fingerprint to the server (host and port) it was accepted for.
     static QSet<QString> &acceptedFingerprints();
     static QString acceptedKey(const QUrl &url, const QString &fingerprint);
+    // The operator accepted this certificate for the server of url: this
+    // manager and every later one that carries the server's state, and the
+    // libcurl transfers to that host and port, take it without asking.
+    static void acceptCertificate(const QUrl &url, const QSslCertificate &certificate);
+    // The certificate text registered with the favourite of that server (empty: none).
+    static void rememberRegisteredText(const QUrl &url, const QString &text);
+    static QString rememberedRegisteredText(const QUrl &url);
+    // Whether a certificate was accepted for the server of url during this run.
+    static bool hasAcceptedCertificate(const QUrl &url);
+    // A manager made for a server carries what the operator accepted for its
+    // host and port: the errors-accepted flag and the registered text. Nothing
+    // is carried for another host, port or certificate.
+    void carryAcceptedFor(const QUrl &server);
 
     // The directory of the HTTP disk cache shared by every manager.
     static QString cacheDirectory();

@@ -168,8 +168,7 @@ bool NetworkAccessManager::issuedByEmbeddedAuthority(const QSslCertificate &peer
 
 void NetworkAccessManager::accept(QNetworkReply *reply, const QSslCertificate &peer)
 {
-    acceptedFingerprints().insert(acceptedKey(reply->url(), fingerprint(peer)));
-    CurlTls::accept_certificate(reply->url().host(), reply->url().port(443), peer);
+    acceptCertificate(reply->url(), peer);
     reply->ignoreSslErrors();
 }
 
@@ -280,10 +279,10 @@ void NetworkAccessManager::sslErrors(QNetworkReply *reply, QList<QSslError> erro
     }
     reply->ignoreSslErrors();
     m_errorsAccepted = true;
-    if (!peer.isNull()) {
-        acceptedFingerprints().insert(acceptedKey(url, fingerprint(peer)));
-        CurlTls::accept_certificate(url.host(), url.port(443), peer);
+    acceptCertificate(url, peer);
+    if (answer == SslPrompter::Answer::AcceptedAndSaved) {
+        const QString text = peer.isNull() ? QString() : registeredText(peer);
+        rememberRegisteredText(url, text);
+        emit register_ssl_warning(text);
     }
-    if (answer == SslPrompter::Answer::AcceptedAndSaved)
-        emit register_ssl_warning(peer.isNull() ? QString() : registeredText(peer));
 }

@@ -2,22 +2,42 @@
 
 #include "logger.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QSet>
 #include <QSettings>
 #include <QStorageInfo>
 #include <QThread>
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <openssl/evp.h>
 
-#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 const char *kSkippedType = "[WARN] ArchiveExtractor :: entree ignoree (type non regulier) :: ";
 const char *kSkippedOutside = "[WARN] ArchiveExtractor :: entree hors du dossier de destination, ignoree :: ";
+const char *kInterrupted = "Lecture de l'archive interrompue avant la fin.";
+
+ArchiveExtractor::StageHook &stage_hook()
+{
+    static ArchiveExtractor::StageHook hook;
+    return hook;
+}
+
+void reach(ArchiveExtractor::Stage stage, int index)
+{
+    const ArchiveExtractor::StageHook &hook = stage_hook();
+    if (hook)
+        hook(stage, index);
+}
 
 QString text_of(struct archive *a)
 {
@@ -41,6 +61,15 @@ bool no_link_on_the_way(const QString &root, const QString &target)
     return true;
 }
 
+bool hidden_below(const QString &root, const QString &path)
+{
+    for (const QString &part : path.mid(root.size() + 1).split(QLatin1Char('/'))) {
+        if (part.startsWith(QLatin1Char('.')))
+            return true;
+    }
+    return false;
+}
+
 struct Reader
 {
     struct archive *in = archive_read_new();
@@ -53,11 +82,102 @@ struct Reader
         archive_write_free(out);
     }
 };
+
+// SHA-256 fed in pieces; the holes of a sparse entry count as zeros.
+class Sha256
+{
+public:
+    Sha256() : m_ctx(EVP_MD_CTX_new()) { EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr); }
+    ~Sha256() { EVP_MD_CTX_free(m_ctx); }
+    Sha256(const Sha256 &) = delete;
+    Sha256 &operator=(const Sha256 &) = delete;
+
+    void add(const void *data, size_t size) { EVP_DigestUpdate(m_ctx, data, size); }
+    void addZeros(qint64 count)
+    {
+        static const char zeros[65536] = {};
+        while (count > 0) {
+            const size_t n = size_t(std::min<qint64>(count, qint64(sizeof zeros)));
+            add(zeros, n);
+            count -= qint64(n);
+        }
+    }
+    QString hex()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(m_ctx, digest, &length);
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+    }
+
+private:
+    EVP_MD_CTX *m_ctx;
+};
+
+// The digest of a whole file; empty when it cannot be read through.
+QString file_sha256(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    Sha256 sha;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(buffer.data(), buffer.size());
+        if (n < 0)
+            return QString();
+        if (n == 0)
+            return sha.hex();
+        sha.add(buffer.constData(), size_t(n));
+    }
+}
+
+// False when the data could not reach the disk; a file system that cannot
+// flush at all is not an error.
+bool sync_path(const QString &path, bool directory)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    const bool synced = (directory ? ::fsync(fd) : ::fdatasync(fd)) == 0 || (errno != EIO && errno != ENOSPC && errno != EDQUOT);
+    ::close(fd);
+    return synced;
+}
+
+// Never follows a link that stands where the folder should be.
+void remove_folder(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || info.isFile())
+        QFile::remove(path);
+    else if (info.isDir())
+        QDir(path).removeRecursively();
+}
+
+// Creates the folders from the root down to folder, noting those it made.
+bool make_folders(const QString &root, const QString &folder, QStringList *created)
+{
+    QString path = root;
+    for (const QString &part : folder.mid(root.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        if (QFileInfo(path).isDir())
+            continue;
+        if (!QDir().mkdir(path))
+            return false;
+        created->append(path);
+    }
+    return true;
+}
 }
 
 ArchiveExtractor::ArchiveExtractor(const QString &archivePath, const QString &destination, QObject *parent)
     : QObject(parent), m_archivePath(archivePath), m_destination(destination), m_maxBytes(default_max_bytes())
 {
+}
+
+void ArchiveExtractor::set_stage_hook(StageHook hook)
+{
+    stage_hook() = std::move(hook);
 }
 
 qint64 ArchiveExtractor::default_max_bytes()
@@ -66,21 +186,68 @@ qint64 ArchiveExtractor::default_max_bytes()
     return settings.value(QStringLiteral("downloadmanager/extractMaxBytes"), 64LL * 1024 * 1024 * 1024).toLongLong();
 }
 
+QString ArchiveExtractor::staging_folder(const QString &destination, const QString &archivePath)
+{
+    return QDir::cleanPath(QFileInfo(destination).absoluteFilePath()) + QStringLiteral("/.")
+           + QFileInfo(archivePath).fileName() + QStringLiteral(".unpacking");
+}
+
+void ArchiveExtractor::fail(const QString &text)
+{
+    m_errorString = text;
+    logLine(QStringLiteral("[ERROR] ArchiveExtractor :: ") + text);
+}
+
 void ArchiveExtractor::startExtraction()
 {
     m_errorString.clear();
-    QStringList written;
-    if (!extract(&written)) {
+    m_damaged = false;
+    m_complete = false;
+    reach(Stage::Begin, 0);
+    if (!m_expectedSha.isEmpty()) {
+        const bool intact = checkArchive();
+        emit archiveChecked(intact);
+        if (!intact) {
+            emit extractionFinished(false);
+            return;
+        }
+        reach(Stage::Checked, 0);
+    }
+    // What an extraction that was cut left behind goes first.
+    const QString staging = staging_folder(m_destination, m_archivePath);
+    remove_folder(staging);
+
+    QList<Staged> staged;
+    QStringList named;
+    QStringList created;
+    bool done = extract(&staged) && name(staged, &named, &created);
+    if (done && m_hashFiles)
+        done = checkDigests(staged);
+    remove_folder(staging);
+    if (!done) {
+        for (const QString &path : std::as_const(named))
+            QFile::remove(path);
+        for (auto it = created.crbegin(); it != created.crend(); ++it)
+            QDir().rmdir(*it);
         emit extractionFinished(false);
         return;
     }
+    m_complete = true;
     const bool result = m_removeArchive ? removeTheArchive() : true;
-    if (m_hashFiles)
-        hashWritten(written);
+    reach(Stage::Removed, 0);
     emit extractionFinished(result);
 }
 
-bool ArchiveExtractor::extract(QStringList *written)
+bool ArchiveExtractor::checkArchive()
+{
+    if (file_sha256(m_archivePath) == m_expectedSha)
+        return true;
+    m_damaged = true;
+    fail(QStringLiteral("Archive endommagée : son empreinte SHA-256 diffère de celle du serveur."));
+    return false;
+}
+
+bool ArchiveExtractor::extract(QList<Staged> *staged)
 {
     Reader r;
     archive_read_support_format_all(r.in);
@@ -92,13 +259,23 @@ bool ArchiveExtractor::extract(QStringList *written)
         return false;
     }
     const QString root = QDir::cleanPath(QFileInfo(m_destination).absoluteFilePath());
+    const QString staging = staging_folder(m_destination, m_archivePath);
+    if (!QDir().mkpath(staging)) {
+        fail(QStringLiteral("Dossier d'extraction impossible à créer : ") + staging);
+        return false;
+    }
     const qint64 available = QStorageInfo(root).bytesAvailable();
     qint64 ceiling = m_maxBytes;
     if (available >= 0)
         ceiling = std::min(ceiling, std::max<qint64>(0, available - m_reserve));
+    const auto tooBig = [this, ceiling] {
+        fail(QStringLiteral("Extraction arrêtée : l'archive dépasse la taille autorisée (%1 octets).").arg(ceiling));
+        return false;
+    };
+    // Bytes the entries so far declare or wrote, whichever is more.
     qint64 total = 0;
 
-    for (;;) {
+    for (int index = 0;; ++index) {
         struct archive_entry *entry = nullptr;
         const int status = archive_read_next_header(r.in, &entry);
         if (status == ARCHIVE_EOF)
@@ -106,7 +283,7 @@ bool ArchiveExtractor::extract(QStringList *written)
         if (status != ARCHIVE_OK) {
             m_errorString = text_of(r.in);
             if (m_errorString.isEmpty())
-                m_errorString = QStringLiteral("Lecture de l'archive interrompue avant la fin.");
+                m_errorString = QLatin1String(kInterrupted);
             return false;
         }
         const QString name = QString::fromUtf8(archive_entry_pathname(entry));
@@ -116,47 +293,134 @@ bool ArchiveExtractor::extract(QStringList *written)
             continue;
         }
         const QString target = QDir::cleanPath(root + QLatin1Char('/') + name);
-        if (!target.startsWith(root + QLatin1Char('/')) || !no_link_on_the_way(root, target)) {
+        const bool inStaging = target == staging || target.startsWith(staging + QLatin1Char('/'));
+        if (!target.startsWith(root + QLatin1Char('/')) || inStaging || !no_link_on_the_way(root, target)) {
             logLine(QLatin1String(kSkippedOutside) + name);
             continue;
         }
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        const QByteArray targetUtf8 = target.toUtf8();
-        archive_entry_set_pathname(entry, targetUtf8.constData());
+        // The size the entry unpacks to (a sparse one's included) counts
+        // before a byte is written: the writer extends the file to it.
+        const qint64 declared = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+        if (declared < 0 || declared > ceiling - total)
+            return tooBig();
+        total += declared;
+
+        Staged file{staging + QLatin1Char('/') + QString::number(staged->size()), target, QString()};
+        const QByteArray stagedUtf8 = file.staged.toUtf8();
+        archive_entry_set_pathname(entry, stagedUtf8.constData());
         if (archive_write_header(r.out, entry) != ARCHIVE_OK) {
             m_errorString = text_of(r.out);
             return false;
         }
-        written->append(target);
-        qint64 entryEnd = 0;
+        std::unique_ptr<Sha256> sha(m_hashFiles ? new Sha256 : nullptr);
+        qint64 counted = declared;
+        qint64 hashed = 0;
         for (;;) {
             const void *block = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
-            if (archive_read_data_block(r.in, &block, &size, &offset) != ARCHIVE_OK)
+            const int read = archive_read_data_block(r.in, &block, &size, &offset);
+            if (read == ARCHIVE_EOF)
                 break;
-            const qint64 end = offset + qint64(size);
-            if (end > entryEnd) {
-                total += end - entryEnd;
-                entryEnd = end;
-            }
-            if (total > ceiling) {
-                archive_write_finish_entry(r.out);
-                QFile::remove(target);
-                written->removeLast();
-                m_errorString = QStringLiteral("Extraction arrêtée : l'archive dépasse la taille autorisée (%1 octets).")
-                                    .arg(ceiling);
-                logLine(QStringLiteral("[ERROR] ArchiveExtractor :: ") + m_errorString);
+            if (read != ARCHIVE_OK) {
+                const QString detail = text_of(r.in);
+                fail(QLatin1String(kInterrupted) + (detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail)));
                 return false;
+            }
+            const qint64 end = offset + qint64(size);
+            if (end > counted) {
+                if (end - counted > ceiling - total)
+                    return tooBig();
+                total += end - counted;
+                counted = end;
+            }
+            if (sha && offset >= hashed) {
+                sha->addZeros(offset - hashed);
+                sha->add(block, size);
+                hashed = end;
+            } else if (sha) {
+                sha.reset(); // blocks out of order: only the digest read back is taken
             }
             if (archive_write_data_block(r.out, block, size, offset) != ARCHIVE_OK) {
                 m_errorString = text_of(r.out);
-                archive_write_finish_entry(r.out);
+                return false;
+            }
+            reach(Stage::Data, index);
+        }
+        if (archive_write_finish_entry(r.out) < ARCHIVE_WARN) {
+            m_errorString = text_of(r.out);
+            return false;
+        }
+        if (sha) {
+            sha->addZeros(declared - hashed);
+            file.sha256 = sha->hex();
+        }
+        staged->append(file);
+        reach(Stage::EntryDone, index);
+    }
+}
+
+bool ArchiveExtractor::name(const QList<Staged> &staged, QStringList *named, QStringList *created)
+{
+    if (m_sync) {
+        for (const Staged &file : staged) {
+            if (!sync_path(file.staged, false)) {
+                fail(QStringLiteral("Ecriture sur disque impossible : ") + file.target);
                 return false;
             }
         }
-        archive_write_finish_entry(r.out);
     }
+    const QString root = QDir::cleanPath(QFileInfo(m_destination).absoluteFilePath());
+    QSet<QString> folders;
+    for (int i = 0; i < staged.size(); ++i) {
+        const Staged &file = staged.at(i);
+        const QString folder = QFileInfo(file.target).absolutePath();
+        if (!make_folders(root, folder, created)) {
+            fail(QStringLiteral("Dossier impossible à créer : ") + folder);
+            return false;
+        }
+        if (::rename(QFile::encodeName(file.staged).constData(), QFile::encodeName(file.target).constData()) != 0) {
+            fail(QStringLiteral("Fichier impossible à nommer : %1 (%2)")
+                     .arg(file.target, QString::fromLocal8Bit(std::strerror(errno))));
+            return false;
+        }
+        named->append(file.target);
+        folders.insert(folder);
+        reach(Stage::Named, i);
+    }
+    if (m_sync) {
+        for (const QString &folder : std::as_const(folders))
+            sync_path(folder, true);
+    }
+    return true;
+}
+
+bool ArchiveExtractor::checkDigests(const QList<Staged> &staged)
+{
+    const QString root = QDir::cleanPath(QFileInfo(m_destination).absoluteFilePath());
+    const QString shown = QDir::cleanPath(m_destination);
+    // A name written twice holds the later entry.
+    QMap<QString, QString> expected;
+    for (const Staged &file : staged)
+        expected.insert(file.target, file.sha256);
+    QList<QPair<QString, QString>> hashes;
+    int index = 0;
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it, ++index) {
+        const QString &path = it.key();
+        if (QFileInfo(path).suffix().compare(QLatin1String("wztar"), Qt::CaseInsensitive) == 0
+            || hidden_below(root, path))
+            continue;
+        reach(Stage::Hashing, index);
+        const QString actual = file_sha256(path);
+        if (actual.isEmpty() || (!it.value().isEmpty() && actual != it.value())) {
+            fail(QStringLiteral("Fichier extrait altéré : ") + path);
+            return false;
+        }
+        hashes.append({shown + QLatin1Char('/') + path.mid(root.size() + 1), actual});
+    }
+    for (const auto &hash : std::as_const(hashes))
+        emit fileHashed(hash.first, hash.second);
+    return true;
 }
 
 bool ArchiveExtractor::removeTheArchive()
@@ -173,30 +437,4 @@ bool ArchiveExtractor::removeTheArchive()
     else
         m_errorString = QStringLiteral("Extraction réussie, mais suppression de l’archive échouée.");
     return false;
-}
-
-void ArchiveExtractor::hashWritten(const QStringList &written)
-{
-    const QString root = QDir::cleanPath(QFileInfo(m_destination).absoluteFilePath());
-    const QString shown = QDir::cleanPath(m_destination);
-    QStringList files = written;
-    files.removeDuplicates();
-    std::sort(files.begin(), files.end());
-    for (const QString &path : files) {
-        const QString relative = path.mid(root.size() + 1);
-        if (QFileInfo(path).suffix().compare(QLatin1String("wztar"), Qt::CaseInsensitive) == 0)
-            continue;
-        bool hidden = false;
-        for (const QString &part : relative.split(QLatin1Char('/')))
-            hidden = hidden || part.startsWith(QLatin1Char('.'));
-        if (hidden)
-            continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (!hash.addData(&file) || !file.atEnd())
-            continue;
-        emit fileHashed(shown + QLatin1Char('/') + relative, QString::fromLatin1(hash.result().toHex()));
-    }
 }

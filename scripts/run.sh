@@ -14,6 +14,11 @@ if [ -x "$build/tools/korvane-sim/korvane-sim" ]; then
     echo "Page en direct : http://127.0.0.1:8080/live.php"
   fi
 fi
+# The standalone settings (external/config.conf behind the external path) live
+# under the build folder, never in the source tree.
+run_dir="$(cd "$build" && pwd)/run/"
+mkdir -p "${run_dir}external"
+set -- "--external_path=${run_dir}" "$@"
 # The web engine refuses its sandbox to root; only this script, never the
 # program, switches it off, and only for a root session.
 if [ "$(id -u)" = 0 ]; then

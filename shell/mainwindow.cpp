@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "dialogplacement.h"
 #include "bandeau_display.h"
 #include "browserapplication.h"
 #include "centralwidget_wzdownload.h"
@@ -159,6 +160,7 @@ void MainWindow::show_information(const QString &text, const QString &informativ
     box.setInformativeText(informative);
     box.addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
     box.setIcon(QMessageBox::Information);
+    DialogPlacement::over_main_window(&box);
     box.exec();
 }
 

@@ -2,6 +2,7 @@
 // manual favourite.
 #include "mainwindow.h"
 
+#include "dialogplacement.h"
 #include "externalpincode.h"
 #include "favorispopup.h"
 #include "favorisregister.h"
@@ -34,6 +35,7 @@ void MainWindow::check_register_favorite()
     dialog.setTextEchoMode(QLineEdit::Password);
     dialog.setTextValue(QString());
     connect(&dialog, &QInputDialog::textValueSelected, this, &MainWindow::check_pin_code);
+    DialogPlacement::over_main_window(&dialog);
     dialog.exec();
 }
 
@@ -49,6 +51,7 @@ void MainWindow::check_pin_code(QString pin)
         box.setWindowTitle(QStringLiteral("Erreur"));
         box.setText(QStringLiteral("Code PIN incorrect. Veuillez contacter votre administrateur."));
         box.setStandardButtons(QMessageBox::Ok);
+        DialogPlacement::over_main_window(&box);
         box.exec();
         return;
     }

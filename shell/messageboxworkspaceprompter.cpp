@@ -1,5 +1,7 @@
 #include "messageboxworkspaceprompter.h"
 
+#include "dialogplacement.h"
+
 #include "wztheme.h"
 
 #include <QCheckBox>
@@ -14,6 +16,7 @@ void MessageBoxWorkspacePrompter::show_result(const Notice &notice)
     box.setText(notice.text);
     box.setInformativeText(notice.informativeText);
     box.setStandardButtons(QMessageBox::Ok);
+    DialogPlacement::over_main_window(&box);
     box.exec();
 }
 
@@ -30,6 +33,8 @@ UserWorkspacePrompter::Choice MessageBoxWorkspacePrompter::ask_restore(QWidget *
     auto *always = new QCheckBox(QStringLiteral("Toujours charger cet espace de travail automatiquement"));
     always->setChecked(false);
     box.setCheckBox(always);
+    // The flag above makes it a window of its own, which Qt no longer centres over its parent.
+    DialogPlacement::over_main_window(&box);
     box.exec();
     Choice choice;
     choice.accepted = box.clickedButton() == yes;

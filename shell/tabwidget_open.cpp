@@ -2,6 +2,7 @@
 // hold, and direct addresses after the server check.
 #include "tabwidget.h"
 
+#include "dialogplacement.h"
 #include "browserapplication.h"
 #include "connectiontest.h"
 #include "logger.h"
@@ -177,5 +178,6 @@ void TabWidget::connection_test_failed(QString url_server, QString url_connectio
     box.setText(QStringLiteral("Erreur"));
     box.setInformativeText(QStringLiteral("Echec de connexion ") + url_server);
     box.setIcon(QMessageBox::Critical);
+    DialogPlacement::over_main_window(&box);
     box.exec();
 }

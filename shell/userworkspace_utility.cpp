@@ -135,6 +135,7 @@ void UserWorkspace_utility::send_save_request(const QString &key, const QString 
 
     release_manager();
     m_manager = new NetworkAccessManager(nullptr);
+    m_manager->carryAcceptedFor(QUrl(m_server_url));
     QNetworkRequest request{QUrl(target)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     connect(m_manager, &QNetworkAccessManager::finished, this, &UserWorkspace_utility::get_response);

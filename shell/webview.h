@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QIcon>
 #include <QList>
 #include <QPoint>
@@ -107,6 +108,9 @@ public:
     static WebCertificatePrompter *certificate_prompter();
     // Host-and-port key of a certificate error's address ("host:port", 443 by default).
     static QString certificate_key(const QUrl &url);
+    // Certificates the operator accepted in a view during the run, by host,
+    // port and fingerprint ("host:port|sha256 hex"); other views take them.
+    static QSet<QString> &accepted_in_views();
     static QString certificate_error_text(int type);
     static bool is_soft_certificate_error(int type);
     static QString blocked_page(const QString &host, const QString &reason, int blocked);

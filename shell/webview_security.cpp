@@ -1,6 +1,8 @@
 // WebView: certificate errors, permissions, logins, a crashed page and new windows.
 #include "webview.h"
 
+#include "networkaccessmanager.h"
+
 #include "logger.h"
 #include "messageboxwebcertificateprompter.h"
 #include "webpage.h"
@@ -103,6 +105,12 @@ WebCertificatePrompter *WebView::certificate_prompter()
     return g_prompter ? g_prompter : &message_box;
 }
 
+QSet<QString> &WebView::accepted_in_views()
+{
+    static QSet<QString> accepted;
+    return accepted;
+}
+
 QString WebView::certificate_key(const QUrl &url)
 {
     return QStringLiteral("%1:%2").arg(url.host(QUrl::FullyDecoded)).arg(url.port(443));
@@ -182,6 +190,15 @@ void WebView::handleCertificateError(QWebEngineCertificateError error)
         error.acceptCertificate();
         return;
     }
+    // The operator accepted this very certificate for this host and port in
+    // another view during the run (a restored tab, a new window): not asked again.
+    if (!chain.isEmpty() && !rotated && accepted_in_views().contains(key + QLatin1Char('|') + QString::fromLatin1(fingerprint.toHex()))) {
+        logLine(QStringLiteral("[INFO] Web view :: handleCertificateError :: silent accept (accepted in another view) :: url=%1")
+                    .arg(url_text));
+        m_acceptedFingerprints.insert(key, fingerprint);
+        error.acceptCertificate();
+        return;
+    }
     if (m_pendingCertificateErrors.contains(key)) {
         m_pendingCertificateErrors[key].append(error);
         logLine(QStringLiteral("[INFO] Web view :: handleCertificateError :: queued under active dialog :: url=%1")
@@ -245,12 +262,18 @@ void WebView::handleCertificateError(QWebEngineCertificateError error)
         logLine(QStringLiteral("[INFO] Web view :: handleCertificateError :: user accepted :: url=%1").arg(url_text));
         error.acceptCertificate();
         // Kept for this host and port only; another host asks again.
-        if (!fingerprint.isEmpty())
+        if (!fingerprint.isEmpty()) {
             m_acceptedFingerprints.insert(key, fingerprint);
+            accepted_in_views().insert(key + QLatin1Char('|') + QString::fromLatin1(fingerprint.toHex()));
+            // The program's own requests and streams to this server take it too.
+            NetworkAccessManager::acceptCertificate(error.url(), chain.first());
+        }
     } else {
         logLine(QStringLiteral("[INFO] Web view :: handleCertificateError :: user rejected :: url=%1").arg(url_text));
         error.rejectCertificate();
         m_acceptedFingerprints.remove(key);
+        if (!fingerprint.isEmpty())
+            accepted_in_views().remove(key + QLatin1Char('|') + QString::fromLatin1(fingerprint.toHex()));
         stop();
     }
     QList<QWebEngineCertificateError> queued = m_pendingCertificateErrors.take(key);

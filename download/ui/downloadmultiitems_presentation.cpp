@@ -1,6 +1,6 @@
 #include "downloadmultiitems_presentation.h"
 
-#include "archiveextractor.h"
+#include "archiveunpacker.h"
 #include "jsonparser.h"
 #include "logger.h"
 #include "maskquery.h"
@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QThread>
 
 DownloadMultiItems_Presentation::DownloadMultiItems_Presentation(QList<DownloadFileRecord> files,
                                                                  QString archive_path)
@@ -36,17 +35,19 @@ DownloadMultiItems_Presentation::DownloadMultiItems_Presentation(QList<DownloadF
 DownloadMultiItems_Presentation::~DownloadMultiItems_Presentation()
 {
     end_thread(true);
-    // An archive being unpacked is finished first: its files and its hash
-    // journal entries are never cut half-way.
-    for (const Extraction &running : std::as_const(m_extractions)) {
-        running.extractor->disconnect(this);
-        running.thread->disconnect(this);
-        running.thread->quit();
-        running.thread->wait();
-        delete running.extractor;
-        // Its queued hash entries are journalled before it goes.
-        running.thread->deleteLater();
+    // An archive being unpacked is finished first: its files and its journal
+    // entries are never cut half-way.
+    for (ArchiveUnpacker *unpacker : std::as_const(m_unpackers)) {
+        unpacker->disconnect(this);
+        delete unpacker;
     }
+}
+
+namespace {
+bool is_packed(const DownloadFileRecord &record)
+{
+    return record.get_register_path().contains(QLatin1String(".wztar"));
+}
 }
 
 void DownloadMultiItems_Presentation::set_full_datasize(qint64 size)
@@ -77,6 +78,7 @@ void DownloadMultiItems_Presentation::pause()
 {
     if (!m_active || !m_fetching)
         return;
+    m_checking.clear();
     end_thread(true);
     m_output.close();
     m_fetching = false;
@@ -88,6 +90,7 @@ void DownloadMultiItems_Presentation::pause()
 void DownloadMultiItems_Presentation::stop()
 {
     m_paused = false;
+    m_checking.clear();
     end_thread(true);
     m_output.close();
     m_fetching = false;
@@ -120,8 +123,27 @@ void DownloadMultiItems_Presentation::fetch_next()
         return;
     }
     m_fetching = true;
-    const DownloadFileRecord &record = m_files.at(m_index);
+    const DownloadFileRecord record = m_files.at(m_index);
     m_current = record.get_register_path();
+    if (is_packed(record) && QFileInfo::exists(m_current)) {
+        if (unpacking(m_current)) {
+            // Being unpacked since before a pause.
+            file_done();
+            return;
+        }
+        if (!record.get_sha256().isEmpty()) {
+            // Downloaded before the program stopped: checked, then unpacked again.
+            logLine(QStringLiteral("[INFO] Download MultiItems Presentation :: unpack again :: ") + m_current);
+            m_checking = m_current;
+            unpack(record, true);
+            return;
+        }
+    }
+    fetch(record);
+}
+
+void DownloadMultiItems_Presentation::fetch(const DownloadFileRecord &record)
+{
     logLine(QStringLiteral("[INFO] Download MultiItems Presentation :: fetch :: ") + maskQuery(record.get_file_url()));
     m_thread = new WZDownload_thread(this, record.get_file_url());
     m_thread->set_hash_output(true);
@@ -167,16 +189,18 @@ void DownloadMultiItems_Presentation::item_finished(QString file_sha)
         || (announced && actual != file_sha.toLower())) {
         logLine(QStringLiteral("[ERROR] Download MultiItems Presentation :: digest mismatch :: ") + record.get_file_name());
         QFile::remove(record.get_register_path());
-        m_failed << record.get_register_path();
+        failed(record.get_register_path(), QStringLiteral("Empreinte SHA-256 différente de celle du serveur"));
         WZDownload_log::set_video_downloading(record.get_register_path(), false);
         file_done();
         return;
     }
     record.set_sha256(actual);
     JSONparser().log_file_hash(record);
-    WZDownload_log::set_video_downloading(record.get_register_path(), false);
-    if (record.get_register_path().contains(QLatin1String(".wztar")))
-        extract(record);
+    // A packed file is finished once unpacked, by its unpacker.
+    if (is_packed(record))
+        unpack(record, false);
+    else
+        WZDownload_log::set_video_downloading(record.get_register_path(), false);
     file_done();
 }
 
@@ -187,10 +211,17 @@ void DownloadMultiItems_Presentation::error(QString url, QString code)
     end_thread(false);
     m_output.close();
     if (m_index >= 0 && m_index < m_files.size()) {
-        m_failed << m_files.at(m_index).get_register_path();
+        failed(m_files.at(m_index).get_register_path(), code);
         WZDownload_log::set_video_downloading(m_files.at(m_index).get_register_path(), false);
     }
     file_done();
+}
+
+void DownloadMultiItems_Presentation::failed(const QString &path, const QString &why)
+{
+    m_failed << path;
+    m_label->setText(QStringLiteral("%1 fichiers, %2 en erreur").arg(m_files.size()).arg(m_failed.size()));
+    m_label->setToolTip(QFileInfo(path).fileName() + QStringLiteral(" : ") + why);
 }
 
 void DownloadMultiItems_Presentation::file_done()
@@ -200,44 +231,48 @@ void DownloadMultiItems_Presentation::file_done()
         QMetaObject::invokeMethod(this, &DownloadMultiItems_Presentation::fetch_next, Qt::QueuedConnection);
 }
 
-void DownloadMultiItems_Presentation::extract(const DownloadFileRecord &record)
+void DownloadMultiItems_Presentation::unpack(const DownloadFileRecord &record, bool check)
 {
-    const QString archive = record.get_register_path();
-    auto *thread = new QThread;
-    auto *extractor = new ArchiveExtractor(archive, QFileInfo(archive).absolutePath());
-    extractor->setRemoveArchive(true);
-    extractor->setHashFiles(!QFileInfo(archive).fileName().contains(QLatin1String(".zip")));
-    extractor->moveToThread(thread);
-    m_extractions.append({thread, extractor});
-    connect(thread, &QThread::started, extractor, &ArchiveExtractor::startExtraction);
-    // Journalled on the GUI thread through the thread object, which outlives
-    // this item when it is destroyed during the extraction.
-    connect(extractor, &ArchiveExtractor::fileHashed, thread, [](const QString &path, const QString &sha256) {
-        DownloadFileRecord extracted = DownloadFileRecord::from_path(path);
-        extracted.set_sha256(sha256);
-        JSONparser().log_file_hash(extracted);
-    });
-    connect(extractor, &ArchiveExtractor::extractionFinished, this, [this, extractor, thread, archive](bool success) {
-        if (!success) {
-            logLine(QStringLiteral("[ERROR] Download MultiItems Presentation :: extraction :: ")
-                    + extractor->errorString());
-            m_failed << archive;
+    auto *unpacker = new ArchiveUnpacker(record);
+    m_unpackers.append(unpacker);
+    const QString path = record.get_register_path();
+    connect(unpacker, &ArchiveUnpacker::checked, this, [this, path](bool intact) {
+        const bool waiting = m_checking == path;
+        if (waiting)
+            m_checking.clear();
+        if (intact) {
+            if (waiting)
+                file_done(); // the next file comes while this one unpacks
+            return;
         }
-        thread->quit();
+        logLine(QStringLiteral("[WARN] Download MultiItems Presentation :: damaged, fetched again :: ") + path);
+        if (waiting && m_active && m_index >= 0 && m_index < m_files.size())
+            fetch(m_files.at(m_index));
+        else
+            failed(path, QStringLiteral("Archive endommagée, à télécharger au prochain démarrage"));
     });
-    connect(thread, &QThread::finished, this, [this, extractor, thread] {
-        thread->wait();
-        delete extractor;
-        thread->deleteLater();
-        m_extractions.removeIf([thread](const Extraction &running) { return running.thread == thread; });
+    connect(unpacker, &ArchiveUnpacker::finished, this, [this, unpacker, path](bool success) {
+        if (!success && !unpacker->damaged())
+            failed(path, unpacker->errorString());
+        m_unpackers.removeOne(unpacker);
+        unpacker->deleteLater();
         check_all_done();
     });
-    thread->start();
+    unpacker->start(check);
+}
+
+bool DownloadMultiItems_Presentation::unpacking(const QString &path) const
+{
+    for (const ArchiveUnpacker *unpacker : m_unpackers) {
+        if (unpacker->record().get_register_path() == path)
+            return true;
+    }
+    return false;
 }
 
 void DownloadMultiItems_Presentation::check_all_done()
 {
-    if (m_fetching || !m_extractions.isEmpty() || !m_active)
+    if (m_fetching || !m_unpackers.isEmpty() || !m_active)
         return;
     m_active = false;
     m_done = true;

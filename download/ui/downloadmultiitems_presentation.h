@@ -9,13 +9,14 @@
 
 class QLabel;
 class QProgressBar;
-class ArchiveExtractor;
-class QThread;
+class ArchiveUnpacker;
 class WZDownload_thread;
 
 // One row of the download window for the files of an archive download: fetches
 // them one at a time, checks each against its SHA-256, journals it, and unpacks
-// the packed ones inside their own folder.
+// the packed ones inside their own folder. A packed file is finished in the
+// journal only once unpacked; one found on disk at a new start is checked and
+// unpacked again, or fetched again when damaged.
 class DownloadMultiItems_Presentation : public Presentation_Interface, public WZDownload_owner
 {
     Q_OBJECT
@@ -34,7 +35,7 @@ public:
     bool is_active() const override { return !m_done && !m_files.isEmpty(); }
     QStringList failed_files() const { return m_failed; }
     bool is_paused() const { return m_paused; }
-    int extractions_running() const { return int(m_extractions.size()); }
+    int extractions_running() const { return int(m_unpackers.size()); }
 
 public slots:
     void start();
@@ -53,9 +54,12 @@ signals:
 
 private:
     void fetch_next();
+    void fetch(const DownloadFileRecord &record);
     void end_thread(bool disconnect);
     void file_done();
-    void extract(const DownloadFileRecord &record);
+    void unpack(const DownloadFileRecord &record, bool check);
+    bool unpacking(const QString &path) const;
+    void failed(const QString &path, const QString &why);
     void check_all_done();
 
     QList<DownloadFileRecord> m_files;
@@ -68,12 +72,8 @@ private:
     int m_index = -1;
     WZDownload_thread *m_thread = nullptr;
     QString m_writtenSha;
-    struct Extraction
-    {
-        QThread *thread;
-        ArchiveExtractor *extractor;
-    };
-    QList<Extraction> m_extractions;
+    QList<ArchiveUnpacker *> m_unpackers;
+    QString m_checking; // the packed file found on disk whose check this item waits for
     bool m_paused = false;
     bool m_active = false;
     bool m_fetching = false;

@@ -15,6 +15,9 @@ void Ui_DownloadItem::setupUi(QWidget *row)
     row->setWindowTitle(QStringLiteral("Form"));
     row->setWindowModality(Qt::NonModal);
     row->resize(423, 192);
+    // The row paints its sheet's background under the whole row: without it the
+    // list's own colour shows above and below the button column.
+    row->setAttribute(Qt::WA_StyledBackground, true);
     row->setStyleSheet(
         QStringLiteral("QWidget { background-color: #333333; }"
                        " QWidget#DownloadItem { background-color: #333333; color: #fff; font-size: 14px;"

@@ -211,6 +211,27 @@ void TestLogger::redaction_data()
     QTest::newRow("wzaccount64")
         << "wzaccount64 : YWRtaW46c2VjcmV0cGFzcw==" << "wzaccount64 : ***";
 
+    // Session values after the program's own labels.
+    QTest::newRow("session value label")
+        << "[INFO] Main Window :: session value     :: 3gq7v0k2" << "[INFO] Main Window :: session value     :: ***";
+    QTest::newRow("session_auto_key with a dash")
+        << "get session_auto_key autokey-0123 ok" << "get session_auto_key *** ok";
+
+    // Base64 of a text that holds a secret is masked as a whole.
+    QTest::newRow("REDIRECTION of a URL with a key, percent-encoded")
+        << "/bin/wzredirect.php?PHPSESSID=x&REDIRECTION=L2xpdmUucGhwP3NlY3Rpb249ZGlyZWN0JmtleT1hdXRva2V5LTAxMjM%3D"
+        << "/bin/wzredirect.php?PHPSESSID=***&REDIRECTION=***";
+    QTest::newRow("URL-safe Base64 of a workspace with a key")
+        << "app_position=eyJ3aW5kb3dzIjpbeyJ0YWJzIjpbeyJ1cmwiOiIvbWFpbi5waHA_a2V5PWF1dG9rZXktMDEyMyJ9XX1dfQ== sent"
+        << "app_position=*** sent";
+    QTest::newRow("Base64 of a login token")
+        << "token bm9uY2U9MDEyMzQ1Njc4OWFiY2RlZjAxMjM0NTY3ODlhYmNkZWZ8dXNlcl9sb2dpbj1vcHx1c2VyX3Bhc3N3b3JkPWMyVmpjbVYw"
+        << "token ***";
+    QTest::newRow("Base64 of a URL without a secret stays")
+        << "REDIRECTION=L2xpdmUucGhwP3NlY3Rpb249ZGlyZWN0" << "REDIRECTION=L2xpdmUucGhwP3NlY3Rpb249ZGlyZWN0";
+    QTest::newRow("long word that is no Base64 text stays")
+        << "/usr/lib/x86_64-linux-gnu/libavformat" << "/usr/lib/x86_64-linux-gnu/libavformat";
+
     // URL user information.
     QTest::newRow("URL user info")
         << "open rtsp://admin:s3cr3t@10.0.0.5:554/live?ch=1"

@@ -127,7 +127,9 @@ void TestWzTheme::dialogSheet()
                                           "            border-radius:6px; padding:5px 10px; }QLineEdit:focus")));
     QVERIFY(sheet.endsWith(QStringLiteral("QPushButton#danger:hover { background:#e05656; color:#ffffff;   "
                                           "border:1px solid #e05656; }")));
-    QCOMPARE(sheet.count(QLatin1Char('{')), 8);
+    // The check box of a box (workspace questions) is written in the text colour.
+    QVERIFY(sheet.contains(QStringLiteral("QMessageBox QCheckBox, QInputDialog QCheckBox { color:#f2f2f2;")));
+    QCOMPARE(sheet.count(QLatin1Char('{')), 11);
 }
 
 QTEST_APPLESS_MAIN(TestWzTheme)

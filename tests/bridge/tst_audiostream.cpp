@@ -197,18 +197,27 @@ void TestAudioStream::secondStopDoesNothing()
 void TestAudioStream::httpsVerified_data()
 {
     QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("accepted"); // where the operator accepted the certificate
     QTest::addColumn<bool>("plays");
-    QTest::newRow("issued for 127.0.0.1") << int(TestPki::Kind::IpServer) << true;
-    QTest::newRow("another host name") << int(TestPki::Kind::NamedServer) << false;
-    QTest::newRow("look-alike authority") << int(TestPki::Kind::LookAlike) << false;
-    QTest::newRow("expired") << int(TestPki::Kind::Expired) << false;
+    QTest::newRow("issued for 127.0.0.1") << int(TestPki::Kind::IpServer) << "" << true;
+    QTest::newRow("another host name") << int(TestPki::Kind::NamedServer) << "" << false;
+    QTest::newRow("look-alike authority") << int(TestPki::Kind::LookAlike) << "" << false;
+    QTest::newRow("expired") << int(TestPki::Kind::Expired) << "" << false;
+    QTest::newRow("look-alike accepted for this server") << int(TestPki::Kind::LookAlike) << "this server" << true;
+    QTest::newRow("look-alike accepted for another port") << int(TestPki::Kind::LookAlike) << "another port" << false;
 }
 
 void TestAudioStream::httpsVerified()
 {
     QFETCH(int, kind);
+    QFETCH(QString, accepted);
     QFETCH(bool, plays);
     QVERIFY(m_sim.setCertificate(TestPki::Kind(kind)));
+    CurlTls::forget_accepted();
+    if (!accepted.isEmpty()) {
+        const int port = m_sim.httpsPort() + (accepted == QLatin1String("this server") ? 0 : 1);
+        CurlTls::accept_certificate(QStringLiteral("127.0.0.1"), port, m_sim.pki()->certificate(TestPki::Kind(kind)));
+    }
     StateRecorder rec;
     std::unique_ptr<AudioStream> s(new AudioStream(QStringLiteral("https"), QStringLiteral("127.0.0.1"),
                                                    SimAudio::livePath() + "?frames=30",
@@ -218,6 +227,7 @@ void TestAudioStream::httpsVerified()
     s->begin_stream();
     QVERIFY(finished.wait(20000));
     m_sim.setCertificate(TestPki::Kind::IpServer);
+    CurlTls::forget_accepted();
     const QStringList expected = plays ? QStringList{"Audio starting...", "no audio.", "Audio stream closing."}
                                        : QStringList{"Audio starting...", "Audio stream error : Could not open stream.",
                                                      "no audio.", "Audio stream closing."};

@@ -90,7 +90,8 @@ void TestFavorisRegister::registration_data()
     // Stored: login, connection URL (%1: the server), field "5".
     QTest::addColumn<QStringList>("stored");
     QTest::newRow("credentials of the page") << "admin" << "cGFzcw==" << QByteArray("{\"systemversion\":\"5.2\"}")
-                                             << QByteArray("{}") << 0 << true << QStringList{"admin", "", "cGFzcw=="};
+                                             << QByteArray("{}") << 0 << true
+                                             << QStringList{"admin", "%1/index.php?wzaccount64=", "cGFzcw=="};
     QTest::newRow("user key received") << "" << "" << QByteArray("{}")
                                        << QByteArray("{\"userkey\":\"UK42\",\"userlogin\":\"operateur\"}") << 1 << true
                                        << QStringList{"operateur", "%1/index.php?key=UK42", ""};
@@ -99,7 +100,13 @@ void TestFavorisRegister::registration_data()
                                              << QStringList{"", "%1/index.php", ""};
     QTest::newRow("server without user key") << "" << ""
                                              << QByteArray("{\"wzvpndomainname\":\"d.example\",\"www-index\":\"x\"}")
-                                             << QByteArray("{}") << 0 << true << QStringList{"", "", ""};
+                                             << QByteArray("{}") << 0 << true << QStringList{"", "%1/x", ""};
+    QTest::newRow("hub index elsewhere: the server's own page")
+        << "" << "" << QByteArray("{\"wzvpndomainname\":\"d.example\",\"www-index\":\"https://ailleurs.example/x\"}")
+        << QByteArray("{}") << 0 << true << QStringList{"", "%1/index.php", ""};
+    QTest::newRow("hub index climbing out") << "" << ""
+        << QByteArray("{\"wzvpndomainname\":\"d.example\",\"www-index\":\"../../etc/x\"}")
+        << QByteArray("{}") << 0 << true << QStringList{"", "%1/index.php", ""};
     QTest::newRow("user key without login") << "" << "" << QByteArray("{}") << QByteArray("{\"userkey\":\"UK42\"}")
                                             << 1 << false << QStringList{};
     QTest::newRow("not found: one more request") << "" << "" << QByteArray("not json")
@@ -164,7 +171,19 @@ void TestFavorisRegister::registration()
     const FavorisRecord record = Settings().get_favoris(key);
     QCOMPARE(record.address, address);
     QCOMPARE(record.login, stored.at(0));
-    QCOMPARE(record.url, stored.at(1).arg(server()));
+    const QString url = stored.at(1).arg(server());
+    if (url.endsWith(QLatin1String("wzaccount64="))) {
+        // The page's credentials travel in the login token of a manual favourite.
+        QVERIFY2(record.url.startsWith(url), qPrintable(record.url));
+        const QString token = QString::fromUtf8(QByteArray::fromBase64(record.url.mid(url.size()).toLatin1()));
+        QVERIFY2(QRegularExpression(QStringLiteral("^nonce=[0-9a-f]{32}\\|user_login=admin\\|user_password=cGFzcw==$"))
+                     .match(token)
+                     .hasMatch(),
+                 qPrintable(token));
+        QVERIFY(!log.text().contains(record.url.mid(url.size())));
+    } else {
+        QCOMPARE(record.url, url);
+    }
     QCOMPARE(record.password, stored.at(2));
     // A favourite with an address appears on the page at once.
     if (!record.url.isEmpty())

@@ -12,7 +12,9 @@
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QTcpServer>
+#include <QLibraryInfo>
 #include <QTest>
+#include <QTranslator>
 
 class TestNetworkAccessManager : public QObject
 {
@@ -28,6 +30,8 @@ private slots:
     void proxy_data();
     void proxy();
     void failedRequestLogsTwoLines();
+    void successLogsNothing_data();
+    void successLogsNothing();
     void diskCacheServesOnlyStaticAnswers();
 
 private:
@@ -227,6 +231,38 @@ void TestNetworkAccessManager::failedRequestLogsTwoLines()
     QVERIFY(lines.at(1).size() > 62);
     QVERIFY(!log.text().contains(QLatin1String("s3cret")));
     QVERIFY(!log.text().contains(QLatin1String("admin")));
+}
+
+void TestNetworkAccessManager::successLogsNothing_data()
+{
+    QTest::addColumn<bool>("french");
+    QTest::newRow("Qt's own texts") << false;
+    // The program runs with Qt's French texts: a reply without error says "Erreur inconnue".
+    QTest::newRow("Qt's French texts") << true;
+}
+
+void TestNetworkAccessManager::successLogsNothing()
+{
+    QFETCH(bool, french);
+    QTranslator translator;
+    if (french) {
+        QVERIFY(translator.load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        QCoreApplication::installTranslator(&translator);
+    }
+    KorvaneSim sim(KorvaneSim::Options{QHostAddress(QHostAddress::LocalHost), true, 0, false, 0, false});
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    LogCapture log;
+    NetworkAccessManager manager;
+    QNetworkRequest request(sim.httpUrl(QStringLiteral("/cgi-bin/wzapictrl")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply *reply = manager.post(request, QByteArray("key=x&wzctrl=apicheck"));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    if (french)
+        QCOMPARE(reply->errorString(), QStringLiteral("Erreur inconnue"));
+    QCOMPARE(log.matching(QStringLiteral("NetworkController ::")), QStringList());
+    QCoreApplication::removeTranslator(&translator);
 }
 
 void TestNetworkAccessManager::diskCacheServesOnlyStaticAnswers()

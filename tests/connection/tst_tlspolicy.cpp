@@ -45,6 +45,8 @@ private slots:
     void registeredCertificate_data();
     void registeredCertificate();
     void acceptedOnlyForItsServer();
+    void carriedAcceptance_data();
+    void carriedAcceptance();
     void kioskNeverAsks();
     void questionText();
     void messageBoxButtons_data();
@@ -247,6 +249,57 @@ void TestTlsPolicy::acceptedOnlyForItsServer()
         QCOMPARE(m_prompter->questions.last().port, int(other.httpsPort()));
         QCOMPARE(outcome.sslFail, 1);
     }
+}
+
+void TestTlsPolicy::carriedAcceptance_data()
+{
+    QTest::addColumn<QString>("accepted"); // how the operator accepted the certificate: "question", "registered", none
+    QTest::addColumn<bool>("sameServer");
+    QTest::addColumn<bool>("sameCertificate");
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("accepted at the question, same server") << "question" << true << true << true;
+    QTest::newRow("accepted at the question, another server") << "question" << false << true << false;
+    QTest::newRow("accepted at the question, certificate changed") << "question" << true << false << false;
+    QTest::newRow("registered with the favourite, same server") << "registered" << true << true << true;
+    QTest::newRow("registered with the favourite, another server") << "registered" << false << true << false;
+    QTest::newRow("registered, certificate changed") << "registered" << true << false << false;
+    QTest::newRow("nothing accepted") << "" << true << true << false;
+}
+
+// A manager made later for the server (a workspace save, a registration
+// request) carries what the operator accepted for its host and port, and
+// nothing more: it never asks, and another server or certificate fails.
+void TestTlsPolicy::carriedAcceptance()
+{
+    QFETCH(QString, accepted);
+    QFETCH(bool, sameServer);
+    QFETCH(bool, sameCertificate);
+    QFETCH(bool, passes);
+    QVERIFY(serve(*m_sim, Kind::LookAlike));
+    KorvaneSim other;
+    QVERIFY(serve(other, Kind::LookAlike));
+    const QUrl server = m_sim->httpsUrl();
+    NetworkAccessManager::rememberRegisteredText(server, QString());
+    if (accepted == QLatin1String("question")) {
+        m_prompter->answer = Answer::Accepted;
+        NetworkAccessManager first;
+        first.setUseCaCertificate(true);
+        QCOMPARE(request(first, *m_sim).error, QNetworkReply::NoError);
+    } else if (accepted == QLatin1String("registered")) {
+        NetworkAccessManager::rememberRegisteredText(
+            server, NetworkAccessManager::registeredText(m_pki.certificate(Kind::LookAlike)));
+    }
+    if (!sameCertificate)
+        QVERIFY(serve(*m_sim, Kind::Expired));
+    const qsizetype asked = m_prompter->questions.size();
+
+    NetworkAccessManager carried;
+    carried.carryAcceptedFor(sameServer ? server : other.httpsUrl());
+    const Outcome outcome = request(carried, sameServer ? *m_sim : other);
+    NetworkAccessManager::rememberRegisteredText(server, QString());
+    QCOMPARE(outcome.error == QNetworkReply::NoError, passes);
+    QCOMPARE(m_prompter->questions.size(), asked);
+    QCOMPARE(outcome.sslError, passes ? 0 : 1);
 }
 
 void TestTlsPolicy::kioskNeverAsks()

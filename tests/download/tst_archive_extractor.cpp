@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -54,6 +56,47 @@ bool write_tar(const QString &file, const QList<Entry> &entries, bool gzip = fal
     archive_write_close(a);
     archive_write_free(a);
     return true;
+}
+
+// One ustar header declaring size bytes, followed by data (possibly fewer).
+QByteArray ustar(const QByteArray &name, qint64 size, const QByteArray &data)
+{
+    QByteArray header(512, '\0');
+    header.replace(0, name.size(), name);
+    const auto octal = [&header](int at, int width, qint64 value) {
+        const QByteArray digits = QByteArray::number(value, 8).rightJustified(width - 1, '0');
+        header.replace(at, digits.size(), digits);
+    };
+    octal(100, 8, 0644);
+    octal(108, 8, 0);
+    octal(116, 8, 0);
+    octal(124, 12, size);
+    octal(136, 12, 1709649000);
+    header[156] = '0';
+    header.replace(257, 8, QByteArray("ustar\0" "00", 8));
+    header.replace(148, 8, "        ");
+    unsigned sum = 0;
+    for (char c : header)
+        sum += unsigned(uchar(c));
+    header.replace(148, 7, QByteArray::number(sum, 8).rightJustified(6, '0') + '\0');
+    return header + data;
+}
+
+// A file of size bytes that is one hole, but for the given bytes at offset.
+bool sparse_file(const QString &path, qint64 size, qint64 offset = -1, const QByteArray &data = QByteArray())
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+        return false;
+    return offset < 0 || (file.seek(offset) && file.write(data) == data.size());
+}
+
+// GNU tar's sparse archive of the files of a folder.
+bool gnu_sparse_tar(const QString &archive, const QString &folder, const QStringList &names)
+{
+    QProcess tar;
+    tar.start("tar", QStringList{"--sparse", "-cf", archive, "-C", folder} + names);
+    return tar.waitForFinished(60000) && tar.exitCode() == 0;
 }
 
 QStringList files_under(const QString &dir)
@@ -213,6 +256,149 @@ private slots:
         QSignalSpy finishedReserved(&reserved, &ArchiveExtractor::extractionFinished);
         reserved.startExtraction();
         QCOMPARE(finishedReserved.at(0).at(0).toBool(), false);
+    }
+
+    // What an archive declares counts before anything is written: an archive
+    // past the ceiling is refused at once and leaves nothing behind, a cut one
+    // leaves no file of the size it claimed.
+    void hostileArchives_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("ceiling");
+        QTest::addColumn<QString>("error"); // a pattern of the French error
+        const QString tooBig = QStringLiteral("taille autorisée");
+        QTest::newRow("sparse entry declaring 100 GiB") << "sparse" << (64LL << 30) << tooBig;
+        QTest::newRow("truncated, declaring 10 GiB")
+            << "truncated" << (64LL << 30) << QStringLiteral("interrompue avant la fin|taille autorisée");
+        QTest::newRow("many small entries past the ceiling") << "many" << (1LL << 20) << tooBig;
+        QTest::newRow("sparse entries, each under, together past") << "sparse many" << (3LL << 30) << tooBig;
+    }
+    void hostileArchives()
+    {
+        QFETCH(QString, kind);
+        QFETCH(qint64, ceiling);
+        QFETCH(QString, error);
+        const QString source = m_tmp.path() + "/source";
+        QDir(source).removeRecursively();
+        QVERIFY(QDir().mkpath(source));
+        if (kind == "sparse") {
+            QVERIFY(sparse_file(source + "/huge.wzvideo", 100LL << 30));
+            QVERIFY(gnu_sparse_tar(m_archive, source, {"huge.wzvideo"}));
+        } else if (kind == "sparse many") {
+            QStringList names;
+            for (int i = 0; i < 4; ++i) {
+                names << QStringLiteral("part%1.wzvideo").arg(i);
+                QVERIFY(sparse_file(source + "/" + names.last(), 1LL << 30, 4096, "data"));
+            }
+            QVERIFY(gnu_sparse_tar(m_archive, source, names));
+        } else {
+            QByteArray bytes;
+            if (kind == "truncated") {
+                bytes = ustar("first.wzvideo", 3000, QByteArray(3000, 'f') + QByteArray(512 - 3000 % 512, '\0'))
+                        + ustar("cut.wzvideo", 10LL << 30, QByteArray(64 * 1024, 'c'));
+            } else {
+                for (int i = 0; i < 200; ++i)
+                    bytes += ustar(QByteArray("d/small") + QByteArray::number(i), 8192, QByteArray(8192, 's'));
+                bytes += QByteArray(1024, '\0');
+            }
+            QFile file(m_archive);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        // The fixture is small, whatever it declares.
+        QVERIFY2(QFileInfo(m_archive).size() < 4 * 1024 * 1024, qPrintable(QString::number(QFileInfo(m_archive).size())));
+
+        ArchiveExtractor extractor(m_archive, m_dest);
+        extractor.setMaxBytes(ceiling);
+        extractor.setRemoveArchive(true);
+        QSignalSpy finished(&extractor, &ArchiveExtractor::extractionFinished);
+        QSignalSpy hashed(&extractor, &ArchiveExtractor::fileHashed);
+        QElapsedTimer timer;
+        timer.start();
+        extractor.startExtraction();
+        QVERIFY2(timer.elapsed() < 30000, "a bound on the refusal, not a measure"); // hashing 100 GiB took minutes
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QVERIFY2(QRegularExpression(error).match(extractor.errorString()).hasMatch(), qPrintable(extractor.errorString()));
+        QVERIFY(hashed.isEmpty());
+        QCOMPARE(files_under(m_dest), QStringList({"pack.wztar"}));
+        QCOMPARE(files_under(m_outside), QStringList({"sentinel"}));
+        QVERIFY(!extractor.filesComplete());
+    }
+
+    // A sparse entry under the ceiling unpacks with its holes; the digest of
+    // what the archive holds is that of the file read back.
+    void sparseEntryUnpacks()
+    {
+        const QString source = m_tmp.path() + "/source";
+        QDir(source).removeRecursively();
+        QVERIFY(QDir().mkpath(source));
+        QVERIFY(sparse_file(source + "/s.wzvideo", 64LL << 20, 40LL << 20, QByteArray(70000, 'x')));
+        QVERIFY(gnu_sparse_tar(m_archive, source, {"s.wzvideo"}));
+        QVERIFY(QFileInfo(m_archive).size() < 1024 * 1024);
+        ArchiveExtractor extractor(m_archive, m_dest);
+        QSignalSpy finished(&extractor, &ArchiveExtractor::extractionFinished);
+        QSignalSpy hashed(&extractor, &ArchiveExtractor::fileHashed);
+        extractor.startExtraction();
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QCOMPARE(hashed.size(), 1);
+        QProcess sum;
+        sum.start("sha256sum", {source + "/s.wzvideo"});
+        QVERIFY(sum.waitForFinished());
+        QCOMPARE(hashed.at(0).at(1).toString(), QString::fromLatin1(sum.readAllStandardOutput().left(64)));
+        QCOMPARE(QFileInfo(m_dest + "/s.wzvideo").size(), 64LL << 20);
+    }
+
+    // Against its expected digest an archive found on disk is unpacked, or,
+    // damaged, refused before a byte is written.
+    void checkedAgainstItsDigest_data()
+    {
+        QTest::addColumn<bool>("intact");
+        QTest::newRow("intact") << true;
+        QTest::newRow("damaged") << false;
+    }
+    void checkedAgainstItsDigest()
+    {
+        QFETCH(bool, intact);
+        QVERIFY(write_tar(m_archive, {{"a.wzvideo", AE_IFREG, QByteArray(30000, 'a')}}));
+        QFile file(m_archive);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray digest = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+        if (!intact)
+            digest[0] = digest[0] == '0' ? '1' : '0';
+        ArchiveExtractor extractor(m_archive, m_dest);
+        extractor.setExpectedSha256(QString::fromLatin1(digest).toUpper());
+        QSignalSpy checked(&extractor, &ArchiveExtractor::archiveChecked);
+        QSignalSpy finished(&extractor, &ArchiveExtractor::extractionFinished);
+        extractor.startExtraction();
+        QCOMPARE(checked.size(), 1);
+        QCOMPARE(checked.at(0).at(0).toBool(), intact);
+        QCOMPARE(finished.at(0).at(0).toBool(), intact);
+        QCOMPARE(extractor.archiveDamaged(), !intact);
+        QCOMPARE(files_under(m_dest), intact ? QStringList({"a.wzvideo", "pack.wztar"}) : QStringList({"pack.wztar"}));
+    }
+
+    // A staging folder left by a cut extraction is cleared, and nothing of
+    // it takes a final name.
+    void leftoversOfACutExtraction()
+    {
+        QVERIFY(write_tar(m_archive, {{"a.wzvideo", AE_IFREG, QByteArray(30000, 'a')}}));
+        const QString staging = ArchiveExtractor::staging_folder(m_dest, m_archive);
+        QVERIFY(QDir().mkpath(staging));
+        QFile half(staging + "/0");
+        QVERIFY(half.open(QIODevice::WriteOnly));
+        half.write("half");
+        half.close();
+        QFile::link(m_outside, staging + "/1");
+        ArchiveExtractor extractor(m_archive, m_dest);
+        QSignalSpy finished(&extractor, &ArchiveExtractor::extractionFinished);
+        extractor.startExtraction();
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QCOMPARE(files_under(m_dest), QStringList({"a.wzvideo", "pack.wztar"}));
+        QFile a(m_dest + "/a.wzvideo");
+        QVERIFY(a.open(QIODevice::ReadOnly));
+        QCOMPARE(a.readAll(), QByteArray(30000, 'a'));
+        QCOMPARE(files_under(m_outside), QStringList({"sentinel"}));
     }
 
     // Only the files of this archive are hashed, as sha256sum sees them; the

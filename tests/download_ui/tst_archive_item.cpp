@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -159,6 +160,50 @@ private slots:
         for (const DownloadFileRecord &record : list)
             QVERIFY(read(record.get_register_path()) == m_files->file(record.get_file_name()));
         QVERIFY(WZDownload_log::get_downloading_files().isEmpty());
+    }
+
+    // An archive that cannot be unpacked (cut in its second entry, served
+    // with its own digest) is shown failed on the row, leaves no recording
+    // behind, stays on disk and is done with in the journal.
+    void failedUnpackingIsShown()
+    {
+        WZDownload_log::clear_download_log();
+        const QString archiveName = SimDownloads::defaultArchiveName();
+        const QByteArray original = m_files->file(archiveName);
+        const QByteArray cut = SimDownloads::tar({{"1_20240305_143012.wzvideo", QByteArray(30000, 'a')},
+                                                  {"1_20240305_143512.wzvideo", QByteArray(90000, 'b')}})
+                                   .left(60000);
+        m_files->addFile(archiveName, cut);
+        const QString folder = m_tmp.filePath("korvane_cut");
+        QVERIFY(QDir().mkpath(folder));
+        const QList<DownloadFileRecord> list = records(folder, "wzarchive");
+        QCOMPARE(list.size(), 1);
+        DownloadMultiItems_Presentation item(list, folder);
+        QSignalSpy done(&item, &DownloadMultiItems_Presentation::all_finished);
+        item.start();
+        QVERIFY(done.wait(30000));
+        m_files->addFile(archiveName, original);
+
+        const QString archive = list.first().get_register_path();
+        QCOMPARE(item.failed_files(), QStringList{archive});
+        QVERIFY(read(archive) == cut);
+        QStringList left;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            left << QFileInfo(it.next()).fileName();
+        left.sort();
+        QCOMPARE(left, QStringList({QFileInfo(archive).fileName(), "hash.json"}));
+        QVERIFY(WZDownload_log::get_downloading_files().isEmpty());
+        QCOMPARE(WZDownload_log::get_finished_keys(), QStringList{archive});
+
+        const auto *label = item.findChild<QLabel *>();
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("1 fichiers, 1 en erreur"));
+        QVERIFY2(label->toolTip().contains("interrompue avant la fin"), qPrintable(label->toolTip()));
+        item.resize(560, 48);
+        QDir out(QStringLiteral(LUMORA_TEST_BINARY_DIR));
+        QVERIFY(out.mkpath("screenshots"));
+        QVERIFY(item.grab().save(out.filePath("screenshots/archive_item_unpacking_failed.png")));
     }
 
     void destroyedItemFinishesItsExtraction()

@@ -288,7 +288,8 @@ private slots:
         QCOMPARE(camera.onvif->log().last(), QStringLiteral("Stop ok"));
     }
 
-    // The camera refuses a reused nonce, a Created off its clock, a plain
+    // The camera takes Created in every xs:dateTime form other clients sign
+    // with, and refuses a reused nonce, a Created off its clock, a plain
     // password and a missing header, each with ter:NotAuthorized.
     void cameraChecks_data()
     {
@@ -298,11 +299,27 @@ private slots:
         QTest::addColumn<bool>("header");
         QTest::addColumn<QString>("verdict");
         const QString now = OnvifSoap::currentCreated();
-        QTest::newRow("fresh") << now << false << false << true << "GetStatus ok";
+        const QDateTime utc = QDateTime::currentDateTimeUtc();
+        const QString ok = QStringLiteral("GetStatus ok");
+        const QString offClock = QStringLiteral("GetStatus refused: Created off the camera clock");
+        QTest::newRow("fresh") << now << false << false << true << ok;
+        QTest::newRow("milliseconds") << utc.toString("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'") << false << false << true << ok;
+        QTest::newRow("microseconds") << utc.toString("yyyy-MM-dd'T'HH:mm:ss.zzz'417Z'") << false << false << true << ok;
+        QTest::newRow("offset +02:00") << utc.toOffsetFromUtc(7200).toString("yyyy-MM-dd'T'HH:mm:ss.zzz'+02:00'")
+                                       << false << false << true << ok;
+        QTest::newRow("offset -05:30") << utc.toOffsetFromUtc(-19800).toString("yyyy-MM-dd'T'HH:mm:ss'-05:30'")
+                                       << false << false << true << ok;
+        QTest::newRow("no zone, read as UTC") << utc.toString("yyyy-MM-dd'T'HH:mm:ss") << false << false << true << ok;
+        // The workstation's UTC digits under an offset are an hour off.
+        QTest::newRow("offset not applied") << utc.toString("yyyy-MM-dd'T'HH:mm:ss'+01:00'") << false << false << true
+                                            << offClock;
+        QTest::newRow("milliseconds, an hour early") << utc.addSecs(-3600).toString("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")
+                                                     << false << false << true << offClock;
+        QTest::newRow("not a time") << utc.toString("yyyy-MM-dd HH:mm:ss") << false << false << true
+                                    << "GetStatus refused: bad Created";
         QTest::newRow("nonce reused") << now << true << false << true << "GetStatus refused: nonce reused";
-        QTest::newRow("an hour early")
-            << OnvifSoap::formatCreated(QDateTime::currentDateTimeUtc().addSecs(-3600)) << false << false << true
-            << "GetStatus refused: Created off the camera clock";
+        QTest::newRow("an hour early") << OnvifSoap::formatCreated(utc.addSecs(-3600)) << false << false << true
+                                       << offClock;
         QTest::newRow("plain password") << now << false << true << true << "GetStatus refused: not a password digest";
         QTest::newRow("no header") << now << false << false << false << "GetStatus refused: no security header";
     }
@@ -338,6 +355,30 @@ private slots:
         const bool ok = verdict.endsWith(QLatin1String(" ok"));
         QCOMPARE(lastStatus, ok ? 200 : 400);
         QCOMPARE(lastBody.contains("ter:NotAuthorized"), !ok);
+    }
+
+    // GetNodes, signed as any client signs it, lists the node of the profiles
+    // with its spaces and ranges.
+    void cameraListsItsNodes()
+    {
+        Camera camera = makeCamera(Media1);
+        QVERIFY(camera.sim->start());
+        const QByteArray body = OnvifSoap::buildEnvelope(
+            OnvifSoap::buildSecurityHeader(QStringLiteral("admin"), QStringLiteral("secret"),
+                                           QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")),
+            "<GetNodes xmlns=\"http://www.onvif.org/ver20/ptz/wsdl\"/>");
+        QNetworkAccessManager net;
+        QNetworkRequest request(QUrl(camera.sim->url(QStringLiteral("/onvif/ptz_service"))));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/soap+xml; charset=utf-8"));
+        std::unique_ptr<QNetworkReply> reply(net.post(request, body));
+        QSignalSpy done(reply.get(), &QNetworkReply::finished);
+        QVERIFY(done.wait(5000));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        const QByteArray answer = reply->readAll();
+        QCOMPARE(camera.onvif->log(), QStringList{"GetNodes ok"});
+        QVERIFY2(answer.contains("<tptz:GetNodesResponse><tptz:PTZNode token=\"node0\">"), answer.constData());
+        QVERIFY(answer.contains("<tt:ContinuousPanTiltVelocitySpace>"));
+        QVERIFY(answer.contains("<tt:HomeSupported>true</tt:HomeSupported>"));
     }
 
     // The camera's own digest over the programmer's guide example.

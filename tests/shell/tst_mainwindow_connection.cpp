@@ -99,7 +99,8 @@ void TestMainWindowConnection::changeLocation_data()
     QTest::addColumn<QString>("expected"); // relative to the server, or absolute
     QTest::newRow("path and query of the server") << "/main.php?section=playback" << "/main.php?section=playback";
     QTest::newRow("engine page unchanged") << "chrome://gpu" << "chrome://gpu/";
-    QTest::newRow("empty line: the server") << "" << "/";
+    // The recorder answers its root with its landing page.
+    QTest::newRow("empty line: the server") << "" << "/index.php";
 }
 
 void TestMainWindowConnection::changeLocation()

@@ -3,6 +3,7 @@
 #include "../support/logcapture.h"
 #include "jsinterface.h"
 #include "korvanesim.h"
+#include "networkaccessmanager.h"
 #include "simwebpages.h"
 #include "plugincontroller.h"
 #include "testwebcertificateprompter.h"
@@ -126,6 +127,9 @@ void TestWebView::init()
     m_sim.clearRequests();
     m_prompter.questions.clear();
     m_prompter.accept = true;
+    // What the operator accepted in one test does not carry into the next.
+    NetworkAccessManager::acceptedFingerprints().clear();
+    WebView::accepted_in_views().clear();
 }
 
 void TestWebView::sessionTab()
@@ -255,17 +259,41 @@ void TestWebView::backgroundTab()
 void TestWebView::certificateQuestion_data()
 {
     QTest::addColumn<bool>("accept");
-    QTest::newRow("accepted") << true;
-    QTest::newRow("refused") << false;
+    QTest::addColumn<bool>("acceptedBefore"); // in another view, for this server
+    QTest::newRow("accepted") << true << false;
+    QTest::newRow("refused") << false << false;
+    QTest::newRow("accepted in another view for this server: no question") << false << true;
 }
 
 void TestWebView::certificateQuestion()
 {
     QFETCH(bool, accept);
+    QFETCH(bool, acceptedBefore);
     LogCapture log;
     m_prompter.accept = accept;
+    const QSslCertificate served = m_sim.pki()->certificate(TestPki::Kind::IpServer);
+    if (acceptedBefore) {
+        m_prompter.accept = true;
+        Tab first(m_sim.httpsUrl());
+        first.load(m_sim.httpsUrl(QStringLiteral("/index.php")));
+        QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("page ready /index.php")), 20000);
+        QCOMPARE(m_prompter.questions.size(), 1);
+        // The view's acceptance reaches the program's own requests to this server, and no other port.
+        QVERIFY(NetworkAccessManager::hasAcceptedCertificate(m_sim.httpsUrl()));
+        QUrl other = m_sim.httpsUrl();
+        other.setPort(other.port() + 1);
+        QVERIFY(!NetworkAccessManager::hasAcceptedCertificate(other));
+        m_prompter.questions.clear();
+        m_prompter.accept = accept;
+        log.clear();
+    }
     Tab tab(m_sim.httpsUrl());
     tab.load(m_sim.httpsUrl(QStringLiteral("/index.php")));
+    if (acceptedBefore) {
+        QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("page ready /index.php")), 20000);
+        QVERIFY(m_prompter.questions.isEmpty());
+        return;
+    }
 
     // The test authority is unknown to the engine: the danger question, once.
     QTRY_COMPARE_WITH_TIMEOUT(m_prompter.questions.size(), 1, 10000);
@@ -275,7 +303,6 @@ void TestWebView::certificateQuestion()
     QVERIFY(q.text.endsWith(QStringLiteral("L'autorité de certification n'est pas reconnue.")));
     QCOMPARE(q.acceptText, QStringLiteral("J'accepte le risque (déconseillé)"));
     QCOMPARE(q.rejectText, QStringLiteral("Refuser (recommandé)"));
-    const QSslCertificate served = m_sim.pki()->certificate(TestPki::Kind::IpServer);
     const QString fingerprint = QString::fromLatin1(served.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
     QVERIFY2(q.detailedText.contains(fingerprint), qPrintable(q.detailedText));
 

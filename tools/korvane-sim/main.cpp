@@ -10,6 +10,8 @@
 
 #include "simworkspace.h"
 #include "simapplist.h"
+#include "simaudio.h"
+#include "simregistration.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -73,6 +75,8 @@ int main(int argc, char **argv)
     workspaces.install(sim);
     SimAppList apps;
     apps.install(sim);
+    SimRegistration registration(sim);
+    SimAudio audio(sim);
     // The camera banner takes the session of the pages, whatever it is.
     SimBanner banner;
     banner.setToken(QString());
@@ -85,6 +89,7 @@ int main(int argc, char **argv)
         << "korvane-sim: flux vidéo " << sim.httpUrl(SimVideoStream::defaultPath()).toString()
         << "?codec=h264&fps=25\n"
         << "korvane-sim: page en direct avec son incrustation " << sim.httpsUrl(QStringLiteral("/live.php")).toString() << '\n'
+        << "korvane-sim: son en direct " << sim.httpsUrl(SimAudio::livePath()).toString() << '\n'
         << "korvane-sim: autorité de test " << sim.pki()->certificatePath(TestPki::Kind::Ca) << '\n';
     out.flush();
 

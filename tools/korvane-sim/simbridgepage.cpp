@@ -29,7 +29,7 @@ QByteArray js_value(const QJsonValue &v)
 }
 
 QByteArray bridge_page(const QJsonArray &messages, int gap, const QString &title, const QByteArray &body,
-                       const QString &session = QString())
+                       const QString &session = QString(), const QJsonArray &positions = QJsonArray())
 {
     QByteArray html;
     html += "<!DOCTYPE html><html lang=\"fr\"><head><meta charset=\"utf-8\"><title>" + title.toUtf8()
@@ -40,6 +40,8 @@ QByteArray bridge_page(const QJsonArray &messages, int gap, const QString &title
                 + js_value(QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact))) + ";\n";
     }
     html += "var wzMessages = " + js_value(messages) + ";\nvar wzGap = " + QByteArray::number(gap) + ";\n";
+    // A recorder's page places its overlays again when the client says the window moved.
+    html += "var wzPositions = " + js_value(positions) + ";\n";
     html += "window.wzReceived = [];\n"
             "var wzLastAt = 0;\n"
             "function wzRecord(m) {\n"
@@ -56,7 +58,11 @@ QByteArray bridge_page(const QJsonArray &messages, int gap, const QString &title
             "  new QWebChannel(qt.webChannelTransport, function (channel) {\n"
             "    var js = channel.objects.JsInterface;\n"
             "    window.wzBridge = js;\n"
-            "    js.signalmesg.connect(wzRecord);\n"
+            "    js.signalmesg.connect(function (m) {\n"
+            "      wzRecord(m);\n"
+            "      if (m && m.mesg_type === 'video_plugins_position' && wzPositions.length)\n"
+            "        js.mesg({mesg_type: 'video_plugins_position', video_plugins: wzPositions});\n"
+            "    });\n"
             "    js.log('bridge page ready ' + location.pathname);\n"
             "    var i = 0;\n"
             "    function next() {\n"
@@ -160,8 +166,19 @@ SimBridgePage::SimBridgePage(KorvaneSim &sim) : m_state(std::make_shared<State>(
                                 + QByteArray::number(place.value(QStringLiteral("width")).toInt()) + "px;height:"
                                 + QByteArray::number(place.value(QStringLiteral("height")).toInt())
                                 + "px;\">Caméra 1 — flux natif</div>\n";
+        QJsonObject position{{QStringLiteral("id"), 1}};
+        for (auto it = place.begin(); it != place.end(); ++it)
+            position.insert(it.key(), it.value());
+        // As every page of a recorder, the live page names the session of its cookie.
+        QString session;
+        for (const QByteArray &part : r.header("Cookie").split(';')) {
+            const QByteArray item = part.trimmed();
+            if (item.startsWith("PHPSESSID="))
+                session = QString::fromLatin1(item.mid(10));
+        }
         return SimResponse::text(bridge_page(sent, 300, QStringLiteral("Direct — Korvane simulé"),
-                                             "<h1>Direct — caméra 1</h1>\n" + slot),
+                                             "<h1>Direct — caméra 1</h1>\n" + slot, session,
+                                             QJsonArray{position}),
                                  200, "text/html; charset=utf-8");
     });
 

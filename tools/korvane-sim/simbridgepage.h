@@ -15,7 +15,10 @@ class KorvaneSim;
 //   "&session=<id>" it also defines the global "wzusersession" holding that
 //   "sessionid";
 // - "/live.php": the live page, one overlay on the recorder's own SD stream
-//   with the HD stream as its best stream, drawn over a frame of the page.
+//   with the HD stream as its best stream, drawn over a frame of the page,
+//   "wzusersession" naming the session of its PHPSESSID cookie;
+//   it answers the client's "video_plugins_position" (the window moved) with
+//   the same message holding the overlay's place, as a recorder's page does.
 // In a "video_overlay_load" message without "ip", "proto" or "videoport" the
 // page puts the recorder's own plain-HTTP address. Every message the client
 // emits on signalmesg is posted to "/bridge/record" and kept in the order the

@@ -113,6 +113,36 @@ QDateTime cameraNow(const SimCameraOnvif::Settings &s)
     return QDateTime::currentDateTimeUtc().addSecs(s.clockOffsetSecs);
 }
 
+// An xs:dateTime in any of its lexical forms: fractional seconds of any
+// length, "Z", an offset "+hh:mm"/"-hh:mm" or no zone (taken as UTC), and
+// 24:00:00 for the end of a day. Invalid: a null QDateTime.
+QDateTime parseDateTime(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "^(-?\\d{4,})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d+))?(Z|[+-]\\d{2}:\\d{2})?$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return QDateTime();
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const int hour = m.captured(4).toInt(), minute = m.captured(5).toInt(), second = m.captured(6).toInt();
+    const QString fraction = m.captured(7);
+    const int ms = fraction.isEmpty() ? 0 : fraction.left(3).leftJustified(3, QLatin1Char('0')).toInt();
+    const bool endOfDay = hour == 24 && minute == 0 && second == 0 && fraction.count(QLatin1Char('0')) == fraction.size();
+    const QTime time = endOfDay ? QTime(0, 0) : QTime(hour, minute, second, ms);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    QDateTime result(endOfDay ? date.addDays(1) : date, time, QTimeZone::utc());
+    const QString zone = m.captured(8);
+    if (zone.size() == 6) {
+        const int hours = zone.mid(1, 2).toInt(), minutes = zone.mid(4, 2).toInt();
+        if (minutes > 59 || hours * 60 + minutes > 14 * 60)
+            return QDateTime();
+        const int offset = (hours * 3600 + minutes * 60) * (zone.at(0) == QLatin1Char('-') ? -1 : 1);
+        result = result.addSecs(-offset);
+    }
+    return result;
+}
+
 } // namespace
 
 void SimCameraOnvif::install(SimCamera &camera)
@@ -236,11 +266,10 @@ QString SimCameraOnvif::checkSecurity(const Parsed &r, const Settings &s)
         return QStringLiteral("no nonce");
     if (digest(nonce, r.created, s.password) != r.password)
         return QStringLiteral("wrong digest");
-    QDateTime created = QDateTime::fromString(r.created, QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+    const QDateTime created = parseDateTime(r.created);
     if (!created.isValid())
         return QStringLiteral("bad Created");
-    created.setTimeZone(QTimeZone::utc());
-    if (qAbs(created.secsTo(cameraNow(s))) > s.createdToleranceSecs)
+    if (qAbs(created.msecsTo(cameraNow(s))) > qint64(s.createdToleranceSecs) * 1000)
         return QStringLiteral("Created off the camera clock");
     if (m_nonces.contains(r.nonce))
         return QStringLiteral("nonce reused");
@@ -407,7 +436,7 @@ QByteArray SimCameraOnvif::answer(const Parsed &r, const Settings &s, const QStr
                                     w.el(kSchema, QStringLiteral("Framerate"), QStringLiteral("25")),
                                     QStringLiteral("token=\"src0\""))));
     }
-    if (ns == QLatin1String(kPtz) && s.ptz && op == QLatin1String("GetNode")) {
+    if (ns == QLatin1String(kPtz) && s.ptz && (op == QLatin1String("GetNode") || op == QLatin1String("GetNodes"))) {
         auto range = [&](const char *name, const QString &minMax) {
             const QStringList b = minMax.split(QLatin1Char(';'));
             return w.el(kSchema, QLatin1String(name),
@@ -426,11 +455,16 @@ QByteArray SimCameraOnvif::answer(const Parsed &r, const Settings &s, const QStr
                     s.continuousZoom, QString())
             + space("AbsolutePanTiltPositionSpace", "http://www.onvif.org/ver10/tptz/PanTiltSpaces/PositionGenericSpace",
                     QStringLiteral("-1;1"), QStringLiteral("-0.5;0.5"));
-        return w.envelope(w.el(kPtz, QStringLiteral("GetNodeResponse"),
-                               w.el(kPtz, QStringLiteral("PTZNode"),
-                                    w.el(kSchema, QStringLiteral("Name"), QStringLiteral("PTZ"))
-                                        + w.el(kSchema, QStringLiteral("SupportedPTZSpaces"), spaces),
-                                    QStringLiteral("token=\"%1\"").arg(escaped(r.fields.value(QStringLiteral("NodeToken")))))));
+        // GetNode echoes the token asked; GetNodes lists the one node the profiles name.
+        const QString token = op == QLatin1String("GetNodes") ? QStringLiteral("node0")
+                                                              : r.fields.value(QStringLiteral("NodeToken"));
+        const QString node = w.el(kPtz, QStringLiteral("PTZNode"),
+                                  w.el(kSchema, QStringLiteral("Name"), QStringLiteral("PTZ"))
+                                      + w.el(kSchema, QStringLiteral("SupportedPTZSpaces"), spaces)
+                                      + w.el(kSchema, QStringLiteral("MaximumNumberOfPresets"), QStringLiteral("128"))
+                                      + w.el(kSchema, QStringLiteral("HomeSupported"), QStringLiteral("true")),
+                                  QStringLiteral("token=\"%1\"").arg(escaped(token)));
+        return w.envelope(w.el(kPtz, op + QStringLiteral("Response"), node));
     }
     auto field = [&](const char *name) { return r.fields.value(QLatin1String(name)); };
     auto badArgument = [&](const char *subcode, const QString &reason) {

@@ -17,9 +17,10 @@ struct SimResponse;
 // (ver20) information requests, SOAP 1.2 over HTTP POST under /onvif/.
 // GetSystemDateAndTime needs no authentication; every other request carries a
 // WS-Security UsernameToken whose digest is recomputed here, whose Created is
-// checked against the camera's clock and whose nonce may not come back, else
+// checked against the camera's clock (any xs:dateTime form: fractional
+// seconds, a zone offset) and whose nonce may not come back, else
 // the answer is a SOAP 1.2 fault with subcode ter:NotAuthorized (HTTP 400).
-// The PTZ service takes moves and stops, keeps presets (GotoPreset,
+// The PTZ service lists its node (GetNode, GetNodes), takes moves and stops, keeps presets (GotoPreset,
 // SetPreset with a new token, RemovePreset, GetPresets as they are now) and
 // faults on a move kind its node lacks; the imaging service (ver20) keeps the
 // focus mode and answers the focus moves and move options, or is a "404 Not

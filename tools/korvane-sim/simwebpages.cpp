@@ -114,11 +114,26 @@ SimWebPages::SimWebPages(KorvaneSim &sim) : m_state(std::make_shared<State>())
 {
     std::shared_ptr<State> state = m_state;
 
+    // A recorder's root sends the browser on to its landing page.
+    sim.addRoute("GET", QStringLiteral("/"), [](const SimRequest &) {
+        SimResponse response = html_response("<html><body><a href=\"/index.php\">index</a></body></html>\n", 302);
+        response.setHeader("Location", "/index.php");
+        return response;
+    });
     sim.addRoute("GET", QStringLiteral("/index.php"), [state](const SimRequest &r) {
         QString session = cookie_session(r);
         if (!state->known(session))
             session = state->open();
         SimResponse response = html_response(page(r, session, state->current()));
+        // A favourite's login token: "nonce=…|user_login=…|user_password=…".
+        const QString token = r.queryItems().value(QStringLiteral("wzaccount64"));
+        if (!token.isEmpty()) {
+            const QString text = QString::fromUtf8(QByteArray::fromBase64(token.toLatin1()));
+            for (const QString &item : text.split(QLatin1Char('|'))) {
+                if (item.startsWith(QLatin1String("user_login=")))
+                    response.notes.insert(QStringLiteral("token_login"), item.mid(11));
+            }
+        }
         response.setHeader("Set-Cookie", "PHPSESSID=" + session.toLatin1() + "; Path=/; HttpOnly");
         return response;
     });

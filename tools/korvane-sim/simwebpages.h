@@ -15,10 +15,12 @@ class KorvaneSim;
 //   "wzworkspaces" and "wzuserjsondata" (each a JSON text), then loads
 //   "/js/qwebchannel.js" and greets "JsInterface" with log("page ready <path>");
 //   what the bridge sends back lands in window.wzReceived;
+//   a "wzaccount64" login token is read and its login noted ("token_login");
 // - "/main.php": the same page for the session of the request's cookie (an
 //   empty session without one);
 // - "/bin/wzredirect.php?PHPSESSID=…&REDIRECTION=…": a known session gets its
 //   cookie and a redirect to the Base64-decoded target; anything else a 403;
+// - "/": a redirect to "/index.php", as a recorder answers;
 // - "/auth/index.php": behind HTTP basic authentication;
 // - "/files/export.txt": a download (attachment).
 // Thread-safe; the routes stay with the simulator.
