@@ -3,6 +3,7 @@
 #include "../support/logcapture.h"
 #include "http_singleton.h"
 #include "korvanesim.h"
+#include "simrecimport.h"
 #include "networkaccessmanager.h"
 #include "testpki.h"
 
@@ -22,6 +23,7 @@ class TstTranscodeTestConnection : public QObject
     Q_OBJECT
 
     TestPki pki{TestPki::Profile::EmbeddedAuthority};
+    SimRecImport recImport;
     std::unique_ptr<KorvaneSim> sim;
 
     QString port() const { return QString::number(sim->httpsPort()); }
@@ -58,8 +60,10 @@ private slots:
     {
         sim = std::make_unique<KorvaneSim>();
         sim->setCertificate(pki.certificate(TestPki::Kind::IpServer), pki.key(TestPki::Kind::IpServer));
+        recImport.reset();
+        recImport.install(*sim);
         QVERIFY2(sim->start(), qPrintable(sim->errorString()));
-        sim->recImport().acceptCode(QStringLiteral("GOOD1234"));
+        recImport.acceptCode(QStringLiteral("GOOD1234"));
     }
 
     void cleanup() { sim.reset(); }
@@ -108,9 +112,9 @@ private slots:
 
         sim->serverCheck().setAnswer(Answer::json(api));
         if (key_answer == QLatin1String("<raw>"))
-            sim->recImport().setKeyRawAnswer("<html>no</html>");
+            recImport.setKeyRawAnswer("<html>no</html>");
         else if (!key_answer.isEmpty())
-            sim->recImport().setKeyAnswer(code, key_answer);
+            recImport.setKeyAnswer(code, key_answer);
 
         LogCapture log;
         WZ_Transcode_test_connection check(QStringLiteral("127.0.0.1"), port(), code);
@@ -139,7 +143,7 @@ private slots:
     void start_time_and_encoding()
     {
         const QString code = QStringLiteral("A&B=C+1");
-        sim->recImport().acceptCode(code);
+        recImport.acceptCode(code);
         WZ_Transcode_test_connection check(QStringLiteral("127.0.0.1"), port(), code);
         const Outcome out = wait_for(check, [&] { check.test_connection("20240315142600", "m"); });
         QCOMPARE(out.signal, QStringLiteral("ok"));

@@ -2,6 +2,7 @@
 // minute by minute to the simulated destination, which holds the same bytes.
 #include "http_singleton.h"
 #include "korvanesim.h"
+#include "simrecimport.h"
 #include "networkaccessmanager.h"
 #include "testpki.h"
 #include "wz_transcode.h"
@@ -32,11 +33,13 @@ private slots:
         QVERIFY(pki.generate());
         NetworkAccessManager::setCaCertificateFile(pki.certificatePath(TestPki::Kind::Ca));
         Http_singleton::instance()->generate_nonce(10);
+        SimRecImport recImport;
         KorvaneSim sim;
+        recImport.install(sim);
         sim.setCertificate(pki.certificate(TestPki::Kind::IpServer), pki.key(TestPki::Kind::IpServer));
         QVERIFY(sim.start());
         const QString code = QStringLiteral("ROAD2024");
-        sim.recImport().acceptCode(code);
+        recImport.acceptCode(code);
         const QString server = QStringLiteral("127.0.0.1");
         const QString port = QString::number(sim.httpsPort());
         const QString folder = WZ_Transcode_log::destination_dir(server, port, code);
@@ -81,13 +84,13 @@ private slots:
             WZ_Transcode_log::json_remove_video_file(input, base + ".wzvideo");
             QVERIFY(!QFile::exists(base + ".wzvideo"));
         }
-        const QList<SimRecImport::Upload> uploads = sim.recImport().uploads();
+        const QList<SimRecImport::Upload> uploads = recImport.uploads();
         QCOMPARE(uploads.size(), 3);
         QCOMPARE(uploads[0].datetime, QStringLiteral("20240315142600"));
         QCOMPARE(uploads[1].datetime, QStringLiteral("20240315142700"));
         QCOMPARE(uploads[2].datetime, QStringLiteral("20240315142800"));
-        QCOMPARE(sim.recImport().frames(code).size(), 1000);
-        QVERIFY(sim.recImport().reassembled(code) == source);
+        QCOMPARE(recImport.frames(code).size(), 1000);
+        QVERIFY(recImport.reassembled(code) == source);
     }
 };
 

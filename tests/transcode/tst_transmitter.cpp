@@ -3,6 +3,7 @@
 #include "../support/logcapture.h"
 #include "http_singleton.h"
 #include "korvanesim.h"
+#include "simrecimport.h"
 #include "networkaccessmanager.h"
 #include "testpki.h"
 #include "wz_transcode_log.h"
@@ -27,6 +28,7 @@ class TstTransmitter : public QObject
     Q_OBJECT
 
     TestPki pki{TestPki::Profile::EmbeddedAuthority};
+    SimRecImport recImport;
     std::unique_ptr<KorvaneSim> sim;
     QTemporaryDir outside;
 
@@ -126,8 +128,10 @@ private slots:
         QDir(WZ_Transcode_log::transmission_dir()).removeRecursively();
         sim = std::make_unique<KorvaneSim>();
         sim->setCertificate(pki.certificate(TestPki::Kind::IpServer), pki.key(TestPki::Kind::IpServer));
+        recImport.reset();
+        recImport.install(*sim);
         QVERIFY2(sim->start(), qPrintable(sim->errorString()));
-        sim->recImport().acceptCode(kCode);
+        recImport.acceptCode(kCode);
     }
 
     void cleanup() { sim.reset(); }
@@ -158,7 +162,7 @@ private slots:
         QCOMPARE(job.errors, 0);
         QCOMPARE(job.finished, 1);
 
-        const QList<SimRecImport::Upload> uploads = sim->recImport().uploads();
+        const QList<SimRecImport::Upload> uploads = recImport.uploads();
         QCOMPARE(uploads.size(), minutes.size());
         for (int i = 0; i < uploads.size(); ++i) {
             QVERIFY(uploads[i].shaValid);
@@ -167,8 +171,8 @@ private slots:
             QCOMPARE(uploads[i].datetime, minutes[i] + "00");
             QCOMPARE(uploads[i].buffertime, minutes[i] + "00");
         }
-        QCOMPARE(sim->recImport().reassembled(kCode), source);
-        QCOMPARE(sim->recImport().conflicts(kCode), 0);
+        QCOMPARE(recImport.reassembled(kCode), source);
+        QCOMPARE(recImport.conflicts(kCode), 0);
         QCOMPARE(QFile::exists(base + ".wzvideo"), !generated);
         QCOMPARE(QFile::exists(base + ".wzseek"), !generated);
         QVERIFY2(job.bar.startsWith(QFileInfo(base).fileName() + ".wzvideo - Transfert terminé - "),
@@ -181,7 +185,7 @@ private slots:
     void refused_answer_keeps_files()
     {
         const QString base = make_pair(destination(), {"202403151200", "202403151201"}, 5);
-        sim->recImport().scriptUploadAnswers({"ERR_FRAME_CORRUPTED"});
+        recImport.scriptUploadAnswers({"ERR_FRAME_CORRUPTED"});
         WZ_Transmitter t;
         QProgressBar bar;
         configure(t, bar, base);
@@ -191,7 +195,7 @@ private slots:
         QCOMPARE(job.bar, QFileInfo(base).fileName() + ".wzvideo - ERR_FRAME_CORRUPTED");
         QVERIFY(QFile::exists(base + ".wzvideo"));
         QVERIFY(QFile::exists(base + ".wzseek"));
-        QCOMPARE(sim->recImport().uploads().size(), 1);
+        QCOMPARE(recImport.uploads().size(), 1);
     }
 
     void restart_resumes_after_accepted_minute()
@@ -201,7 +205,7 @@ private slots:
         const QByteArray source = contents(base + ".wzvideo");
         const QString origin = "/v/resume.mp4";
         WZ_Transcode_log::json_add_video_file(origin, base + ".wzvideo", "127.0.0.1", port(), kCode, "");
-        sim->recImport().scriptUploadAnswers({"OK", "ERR_DATA_UPLOAD_FAILED"});
+        recImport.scriptUploadAnswers({"OK", "ERR_DATA_UPLOAD_FAILED"});
         WZ_Transmitter t;
         QProgressBar bar;
         configure(t, bar, base, origin);
@@ -211,12 +215,12 @@ private slots:
 
         job = run(t, bar);
         QCOMPARE(job.finished, 1);
-        const QList<SimRecImport::Upload> uploads = sim->recImport().uploads();
+        const QList<SimRecImport::Upload> uploads = recImport.uploads();
         QCOMPARE(uploads.size(), 4);
         QCOMPARE(uploads[2].datetime, minutes[1] + "00");
         QCOMPARE(uploads[3].datetime, minutes[2] + "00");
-        QCOMPARE(sim->recImport().reassembled(kCode), source);
-        QCOMPARE(sim->recImport().conflicts(kCode), 0);
+        QCOMPARE(recImport.reassembled(kCode), source);
+        QCOMPARE(recImport.conflicts(kCode), 0);
     }
 
     void stalled_post_repeated_data()
@@ -241,8 +245,8 @@ private slots:
         QCOMPARE(job.finished + job.errors, 1);
         QCOMPARE(job.finished, succeeds ? 1 : 0);
         if (succeeds) {
-            QCOMPARE(sim->recImport().reassembled(kCode), source);
-            QCOMPARE(sim->recImport().conflicts(kCode), 0);
+            QCOMPARE(recImport.reassembled(kCode), source);
+            QCOMPARE(recImport.conflicts(kCode), 0);
         } else {
             QCOMPARE(sim->requestCount(SimRecImport::path()), 2 + WZ_Transmitter::MaxRepeats);
             QVERIFY(job.bar.endsWith(" - ERREUR DE TRANSMISSION"));
@@ -281,7 +285,7 @@ private slots:
         const Job job = run(t, bar);
         QCOMPARE(job.errors, 1);
         QCOMPARE(job.finished, 0);
-        QVERIFY(sim->recImport().uploads().isEmpty());
+        QVERIFY(recImport.uploads().isEmpty());
         QVERIFY(!t.isRunning());
     }
 
@@ -312,7 +316,7 @@ private slots:
             image.fill(Qt::darkCyan);
             QVERIFY2(image.save(path), qPrintable(format));
         }
-        sim->recImport().setImageRedirect(redirect);
+        recImport.setImageRedirect(redirect);
         WZ_Transmitter t;
         QProgressBar bar;
         t.set_destination("127.0.0.1", port(), kCode);
@@ -324,12 +328,12 @@ private slots:
         QCOMPARE(job.errors, ok ? 0 : 1);
         QCOMPARE(t.get_datetime(), QStringLiteral("20240515143000000"));
         if (!ok) {
-            QVERIFY(sim->recImport().images().isEmpty());
+            QVERIFY(recImport.images().isEmpty());
             QCOMPARE(sim->requestCount(SimRecImport::path()), 1); // the key check only
             QVERIFY(QFile::exists(path));
             return;
         }
-        const QList<SimRecImport::Image> images = sim->recImport().images();
+        const QList<SimRecImport::Image> images = recImport.images();
         QCOMPARE(images.size(), 1);
         QCOMPARE(images[0].timestamp, QStringLiteral("20240515143000000"));
         QImage sent;

@@ -31,10 +31,6 @@ KorvaneSim::KorvaneSim(const Options &options, QObject *parent)
     const SimHandler apicheck = [check](const SimRequest &request) { return check->handle(request); };
     addApiOperation(SimServerCheck::primaryPath(), QStringLiteral("apicheck"), apicheck);
     addApiOperation(SimServerCheck::fallbackPath(), QStringLiteral("apicheck"), apicheck);
-    SimRecImport *import = &m_recImport;
-    addRoute("POST", SimRecImport::path(), [import](const SimRequest &request) { return import->handle(request); });
-    addRoute("POST", SimRecImport::dataImportPath(),
-             [import](const SimRequest &request) { return import->handleDataImport(request); });
 }
 
 KorvaneSim::~KorvaneSim()
@@ -295,7 +291,6 @@ void KorvaneSim::reset()
     m_state->setPassphrase(defaultPassphrase());
     m_state->setDomains({});
     m_check.reset();
-    m_recImport.reset();
     if (m_pki)
         setCertificate(TestPki::Kind::IpServer);
 }

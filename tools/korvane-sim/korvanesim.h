@@ -4,7 +4,6 @@
 #include "simrequest.h"
 #include "simresponder.h"
 #include "simresponse.h"
-#include "simrecimport.h"
 #include "simservercheck.h"
 #include "testpki.h"
 
@@ -96,8 +95,6 @@ public:
     static QString defaultPassphrase();
 
     SimServerCheck &serverCheck() { return m_check; }
-    // The import interface of a destination server.
-    SimRecImport &recImport() { return m_recImport; }
 
     // Records, faults, pass phrase, server check and certificate back to their
     // defaults; routes stay.
@@ -114,7 +111,6 @@ private:
     Options m_options;
     std::unique_ptr<SimState> m_state;
     SimServerCheck m_check;
-    SimRecImport m_recImport;
     SimServer *m_server = nullptr;
     QThread *m_thread = nullptr;
     std::unique_ptr<TestPki> m_pki;

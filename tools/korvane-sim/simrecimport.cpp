@@ -1,5 +1,6 @@
 #include "simrecimport.h"
 
+#include "korvanesim.h"
 #include "simformparts.h"
 
 #include <QCryptographicHash>
@@ -17,6 +18,12 @@ SimResponse code_answer(const QString &code)
 SimRecImport::SimRecImport()
 {
     reset();
+}
+
+void SimRecImport::install(KorvaneSim &sim)
+{
+    sim.addRoute("POST", path(), [this](const SimRequest &request) { return handle(request); });
+    sim.addRoute("POST", dataImportPath(), [this](const SimRequest &request) { return handleDataImport(request); });
 }
 
 void SimRecImport::reset()

@@ -14,9 +14,14 @@
 // The import interface of a destination server, "/cgi-bin/wzrecimport": the
 // check of a transmission code ("action=checkkey") and the upload of recording
 // minutes, kept per code and reassembled by frame time stamp.
+class KorvaneSim;
+
 class SimRecImport
 {
 public:
+    // Adds the two routes to the simulator; the object must outlive it.
+    void install(KorvaneSim &sim);
+
     static QString path() { return QStringLiteral("/cgi-bin/wzrecimport"); }
 
     // One frame as the upload carried it.
