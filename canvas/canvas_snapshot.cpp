@@ -4,6 +4,7 @@
 
 #include "logger.h"
 #include "new_display_thread.h"
+#include "pagetext.h"
 #include "wzscaler.h"
 
 #include <QBuffer>
@@ -96,7 +97,7 @@ QImage Canvas::get_snapshot(QString session_id, QString upload_uri)
 
 QImage Canvas::get_snapshot_full(QString session_id, QString upload_uri)
 {
-    logLine(QStringLiteral("[INFO] Plugin :: get snapshot full :: ") + overlay_text);
+    logLine(QStringLiteral("[INFO] Plugin :: get snapshot full :: ") + PageText::for_log(overlay_text));
     if (!display_thread) {
         logLine(QStringLiteral("[WARN] Plugin :: get snapshot full :: display thread is null"));
         return QImage();
@@ -140,7 +141,7 @@ QImage Canvas::get_snapshot_full(QString session_id, QString upload_uri)
     const QString label = snapshot_label(&timestamp_only);
     if (timestamp_only)
         logLine(QStringLiteral("[WARN] Plugin :: get snapshot full :: overlay base is timestamp only"));
-    logLine(QStringLiteral("[INFO] Plugin :: get snapshot full :: define overlay :: ") + label
+    logLine(QStringLiteral("[INFO] Plugin :: get snapshot full :: define overlay :: ") + PageText::for_log(label)
             + QStringLiteral(" :: size=") + QString::number(image.width()) + QLatin1Char('x')
             + QString::number(image.height()));
     {
@@ -192,7 +193,7 @@ void Canvas::upload_snapshot(const QImage &image, const QString &session_id, con
                 name = part.left(eq);
                 value = part.mid(eq + 1);
             }
-            logLine(step + name + QStringLiteral(" + ") + masked(name, value));
+            logLine(step + PageText::for_log(name) + QStringLiteral(" + ") + PageText::for_log(masked(name, value)));
             parameters.insert(name, value);
         }
     }
@@ -202,7 +203,7 @@ void Canvas::upload_snapshot(const QImage &image, const QString &session_id, con
 void Canvas::uploadImage_multipart(QImage image, QHash<QString, QString> parameters, QString upload_url,
                                    QString session_id)
 {
-    logLine(QStringLiteral("[INFO] Plugin :: uploadImage_multipart :: upload_url ") + upload_url);
+    logLine(QStringLiteral("[INFO] Plugin :: uploadImage_multipart :: upload_url ") + PageText::for_log(upload_url));
     logLine(QStringLiteral("[INFO] Plugin :: uploadImage_multipart :: session id ***"));
     QNetworkAccessManager *manager = upload_access() ? upload_access()() : nullptr;
     if (!manager) {
@@ -228,8 +229,8 @@ void Canvas::uploadImage_multipart(QImage image, QHash<QString, QString> paramet
     body->append(image_part);
     parameters.insert(QStringLiteral("PHPSESSID"), session_id);
     for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
-        logLine(QStringLiteral("[INFO] Plugin :: headers value ") + it.key() + QStringLiteral(" - ")
-                + masked(it.key(), it.value()));
+        logLine(QStringLiteral("[INFO] Plugin :: headers value ") + PageText::for_log(it.key()) + QStringLiteral(" - ")
+                + PageText::for_log(masked(it.key(), it.value())));
         QHttpPart part;
         part.setHeader(QNetworkRequest::ContentDispositionHeader,
                        QByteArray("form-data; name=\"") + it.key().toUtf8() + '"');
