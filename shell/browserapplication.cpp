@@ -170,8 +170,8 @@ void BrowserApplication::connectExportController(ExportController *controller)
             delete row;
             return;
         }
+        // The download window starts its rows (two at most at a time).
         window->display_download_details(QList<Presentation_Interface *>{row});
-        row->start_downloading_item();
     });
 }
 

@@ -1,4 +1,5 @@
 #include "browserapplication.h"
+#include "download_presentation.h"
 #include "encodeitem_presentation.h"
 #include "exportcontroller.h"
 #include "exportprompter.h"
@@ -7,7 +8,9 @@
 #include "recordingsgenerator.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QProcess>
+#include <QTabWidget>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -52,7 +55,7 @@ void TestPlayerExportE2E::export_reaches_the_download_tab()
     ExportController controller;
     controller.set_prompter(new YesPrompter);
     BrowserApplication::connectExportController(&controller);
-    EncodeItem_Presentation *row = nullptr;
+    QPointer<EncodeItem_Presentation> row;
     connect(&controller, &ExportController::video_job_ready, this, [&] {
         // The application's connection ran first: the row is in the window now.
         row = window->findChild<EncodeItem_Presentation *>();
@@ -63,9 +66,16 @@ void TestPlayerExportE2E::export_reaches_the_download_tab()
     QVERIFY(controller.doExport());
     QVERIFY(row);
     const QString out = row->getFileName();
-    QTRY_VERIFY_WITH_TIMEOUT(row->isFinished(), 60000);
-    QVERIFY(row->isSucceeded());
-    QVERIFY(row->isVisible());
+    // A finished export leaves the rows in progress for the "Réussis" list.
+    Download_presentation *downloads = window->findChild<Download_presentation *>();
+    QVERIFY(downloads);
+    QTRY_VERIFY_WITH_TIMEOUT(!downloads->succeeded_items().isEmpty(), 60000);
+    QCOMPARE(downloads->succeeded_items().size(), 1);
+    QCOMPARE(downloads->succeeded_items().first()->get_filename(), out);
+    QVERIFY(downloads->succeeded_items().first()->isSucceeded());
+    QTRY_VERIFY(row.isNull() || !row->isVisible());
+    if (QTabWidget *lists = downloads->findChild<QTabWidget *>())
+        lists->setCurrentIndex(0);
     QTest::qWait(300); // let the window paint the finished row for the picture
     const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
     const QString folder = QStringLiteral(LUMORA_TEST_BINARY_DIR) + QStringLiteral("/screenshots");
