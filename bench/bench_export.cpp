@@ -58,15 +58,15 @@ QByteArray timed(const QString &program, const QStringList &args, long *peak)
 RecDay make_day(const QString &parent, int minutes, int seconds, QSize size)
 {
     RecordingsGenerator generator(parent);
-    RecDaySpec spec;
-    spec.minutes = minutes;
-    spec.seconds = seconds;
-    spec.fps = 25;
-    spec.size = size;
-    spec.previews = false;
-    spec.journal = false;
-    spec.cameras = {RecCameraSpec{1, QStringLiteral("Banc"), {1}, RecCodec::H264, QString(), true}};
-    return generator.add_day(spec);
+    RecDayPlan plan;
+    plan.minutes = minutes;
+    plan.seconds = seconds;
+    plan.fps = 25;
+    plan.size = size;
+    plan.previews = false;
+    plan.journal = false;
+    plan.cameras = {RecCameraPlan{1, QStringLiteral("Banc"), {1}, RecCodec::H264, QString(), true}};
+    return generator.add_day(plan);
 }
 
 } // namespace

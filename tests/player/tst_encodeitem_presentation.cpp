@@ -89,13 +89,13 @@ void TestEncodeItem::export_through_the_row()
     QFETCH(bool, succeeded);
     QTemporaryDir tmp;
     RecordingsGenerator gen(tmp.path());
-    RecDaySpec spec;
-    spec.seconds = 4;
-    spec.fps = 25;
-    spec.previews = false;
-    spec.journal = false;
-    spec.cameras = {RecCameraSpec(1, QStringLiteral("Quai"), {1}, RecCodec::H264, QString(), true)};
-    const RecDay day = gen.add_day(spec);
+    RecDayPlan plan;
+    plan.seconds = 4;
+    plan.fps = 25;
+    plan.previews = false;
+    plan.journal = false;
+    plan.cameras = {RecCameraPlan(1, QStringLiteral("Quai"), {1}, RecCodec::H264, QString(), true)};
+    const RecDay day = gen.add_day(plan);
     QSettings(QStringLiteral("Korvane"), QStringLiteral("VIVezozu")).setValue("export/lastDir", tmp.path() + "/out");
 
     ExportController controller;

@@ -59,13 +59,13 @@ private:
 void TestExportController::initTestCase()
 {
     RecordingsGenerator gen(tmp.path());
-    RecDaySpec spec;
-    spec.minutes = 3;
-    spec.seconds = 2;
-    spec.previews = false;
-    spec.journal = false;
-    spec.cameras = {RecCameraSpec(1, QStringLiteral("Entrée Nord"), {1, 2})};
-    day = gen.add_day(spec);
+    RecDayPlan plan;
+    plan.minutes = 3;
+    plan.seconds = 2;
+    plan.previews = false;
+    plan.journal = false;
+    plan.cameras = {RecCameraPlan(1, QStringLiteral("Entrée Nord"), {1, 2})};
+    day = gen.add_day(plan);
     for (const QString &p : day.video_paths())
         files.append(QFileInfo(p));
     QCOMPARE(files.size(), 3);
@@ -152,11 +152,11 @@ void TestExportController::default_names_and_streams()
     // One stream: no suffix; a camera named with path characters stays one name.
     const QString other = tmp.path() + "/one";
     RecordingsGenerator gen(other);
-    RecDaySpec spec;
-    spec.previews = false;
-    spec.journal = false;
-    spec.cameras = {RecCameraSpec(7, QStringLiteral("Hall ../B:2"), {1})};
-    const RecDay single = gen.add_day(spec);
+    RecDayPlan plan;
+    plan.previews = false;
+    plan.journal = false;
+    plan.cameras = {RecCameraPlan(7, QStringLiteral("Hall ../B:2"), {1})};
+    const RecDay single = gen.add_day(plan);
     ExportController c;
     c.setupExport({QFileInfo(single.video_paths().first())}, 7, "1", single.folder, "2024-03-12 10:15:00.000");
     QCOMPARE(c.getStreamModel().size(), 1);

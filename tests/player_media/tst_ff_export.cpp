@@ -46,15 +46,15 @@ private:
 void TestExport::initTestCase()
 {
     RecordingsGenerator gen(tmp.path());
-    RecDaySpec spec;
-    spec.seconds = 60;
-    spec.minutes = 2;
-    spec.fps = 25;
-    spec.size = QSize(320, 240);
-    spec.previews = false;
-    spec.journal = false;
-    spec.cameras = {RecCameraSpec(1, QStringLiteral("Entrée"), {1}, RecCodec::H264, QString(), true)};
-    day = gen.add_day(spec);
+    RecDayPlan plan;
+    plan.seconds = 60;
+    plan.minutes = 2;
+    plan.fps = 25;
+    plan.size = QSize(320, 240);
+    plan.previews = false;
+    plan.journal = false;
+    plan.cameras = {RecCameraPlan(1, QStringLiteral("Entrée"), {1}, RecCodec::H264, QString(), true)};
+    day = gen.add_day(plan);
     QCOMPARE(day.video_paths().size(), 2);
 }
 

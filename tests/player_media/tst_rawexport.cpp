@@ -34,12 +34,12 @@ private:
 void TestRawExport::initTestCase()
 {
     RecordingsGenerator gen(tmp.path() + "/Media/Disk");
-    RecDaySpec spec;
-    spec.minutes = 4;
-    spec.previews = false;
-    spec.journal = false;
-    spec.cameras = {RecCameraSpec(1, QStringLiteral("Quai"), {1}, RecCodec::H264, QString(), true)};
-    day = gen.add_day(spec);
+    RecDayPlan plan;
+    plan.minutes = 4;
+    plan.previews = false;
+    plan.journal = false;
+    plan.cameras = {RecCameraPlan(1, QStringLiteral("Quai"), {1}, RecCodec::H264, QString(), true)};
+    day = gen.add_day(plan);
     for (const QString &p : day.video_paths())
         videos.append(QFileInfo(p));
     QCOMPARE(videos.size(), 4);

@@ -61,13 +61,13 @@ QString write_recording(const QString &folder, const QString &name, const QStrin
 RecDay generated_day(const QString &parent, int seconds = 2, int minutes = 1)
 {
     RecordingsGenerator gen(parent);
-    RecDaySpec spec;
-    spec.seconds = seconds;
-    spec.minutes = minutes;
-    spec.fps = 25;
-    spec.previews = false;
-    spec.journal = false;
-    return gen.add_day(spec);
+    RecDayPlan plan;
+    plan.seconds = seconds;
+    plan.minutes = minutes;
+    plan.fps = 25;
+    plan.previews = false;
+    plan.journal = false;
+    return gen.add_day(plan);
 }
 
 QList<QFileInfo> infos(const QStringList &paths)

@@ -38,14 +38,14 @@ void TestPlayerExportE2E::export_reaches_the_download_tab()
 {
     QTemporaryDir tmp;
     RecordingsGenerator gen(tmp.path());
-    RecDaySpec spec;
-    spec.seconds = 6;
-    spec.fps = 25;
-    spec.size = QSize(320, 240);
-    spec.previews = false;
-    spec.journal = false;
-    spec.cameras = {RecCameraSpec(1, QStringLiteral("Quai Est"), {1}, RecCodec::H264, QString(), true)};
-    const RecDay day = gen.add_day(spec);
+    RecDayPlan plan;
+    plan.seconds = 6;
+    plan.fps = 25;
+    plan.size = QSize(320, 240);
+    plan.previews = false;
+    plan.journal = false;
+    plan.cameras = {RecCameraPlan(1, QStringLiteral("Quai Est"), {1}, RecCodec::H264, QString(), true)};
+    const RecDay day = gen.add_day(plan);
     QSettings(QStringLiteral("Korvane"), QStringLiteral("VIVezozu")).setValue("export/lastDir", tmp.path() + "/out");
 
     MainWindow *window = BrowserApplication::instance()->newMainWindow(true);
