@@ -124,6 +124,8 @@ void TestPlayerRoad::plays_the_fixture_root()
     c.set_playback_rate(8);
     QTRY_VERIFY_WITH_TIMEOUT(c.get_current_read_time_is_ms() >= QTime(12, 1, 1).msecsSinceStartOfDay(), 20000);
     QVERIFY(streams.count() > 0);
+    QDir().mkpath(LUMORA_TEST_BINARY_DIR "/screenshots");
+    QVERIFY(p.canvas.grab().save(LUMORA_TEST_BINARY_DIR "/screenshots/player_fixture_minute2.png"));
 
     // Same stream: camera 2's minute follows without setting the engine up.
     LogCapture log;
