@@ -1,4 +1,6 @@
 #include "../support/logcapture.h"
+#include "alarmviewer.h"
+#include "alarmviewerprompter.h"
 #include "canvas.h"
 #include "playerfixture.h"
 #include "playergeneratedday.h"
@@ -126,6 +128,47 @@ void TestPlayerRoad::plays_the_fixture_root()
     QVERIFY(streams.count() > 0);
     QDir().mkpath(LUMORA_TEST_BINARY_DIR "/screenshots");
     QVERIFY(p.canvas.grab().save(LUMORA_TEST_BINARY_DIR "/screenshots/player_fixture_minute2.png"));
+
+    // A snapshot of the shown frame and an alarm picture open image windows.
+    struct Quiet : AlarmViewerPrompter
+    {
+        QString save_file_name(const QString &, const QString &, const QString &) override { return {}; }
+        void message(QMessageBox::Icon, const QString &, const QString &text) override { messages << text; }
+        QStringList messages;
+    } quiet;
+    AlarmViewer::set_prompter(&quiet);
+    const auto viewers = [] {
+        QList<AlarmViewer *> out;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *v = qobject_cast<AlarmViewer *>(w))
+                out << v;
+        return out;
+    };
+    c.pause_button();
+    QCoreApplication::processEvents();
+    const QString shown = p.canvas.get_timestamp();
+    c.snapshot_full_button();
+    QCOMPARE(viewers().size(), 1);
+    QCOMPARE(viewers().first()->loaded_name(), QString(shown).replace(':', '_') + ".jpg");
+    QCOMPARE(viewers().first()->register_name(), QString(shown).replace(':', '_') + ".jpg");
+    QVERIFY(!viewers().first()->shown_pixmap().isNull());
+    delete viewers().first();
+    // The export still starts at the shown frame after the snapshot.
+    QCOMPARE(p.canvas.get_timestamp(), shown);
+    QSignalSpy export_opened(&c, &VIVezozuInferfaceController::openExportRequested);
+    c.video_export();
+    QCOMPARE(export_opened.count(), 1);
+    const QString picture = c.day_alarm_list_string().first().toMap().value("image").toString();
+    QVERIFY(QFileInfo::exists(picture));
+    c.open_alarm_popup(picture);
+    QCOMPARE(viewers().size(), 1);
+    QCOMPARE(viewers().first()->source_path(), picture);
+    QVERIFY(!viewers().first()->shown_pixmap().isNull());
+    delete viewers().first();
+    AlarmViewer::set_prompter(nullptr);
+    QCOMPARE(quiet.messages, QStringList());
+    c.start_button();
+    QCOMPARE(c.play_state(), 1);
 
     // Same stream: camera 2's minute follows without setting the engine up.
     LogCapture log;
