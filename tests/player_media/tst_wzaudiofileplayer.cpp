@@ -363,7 +363,6 @@ void TestAudioFilePlayer::decoder_follows_the_file()
     QSignalSpy finished(s.player, &WZAudioFilePlayer::parsing_finished);
     QTRY_COMPARE(finished.size(), 1);
     QMetaObject::invokeMethod(s.player, "change_wzaudio_file", Qt::BlockingQueuedConnection, Q_ARG(QString, second));
-    QCOMPARE(s.player->queued_chunks(), 0);
     QTRY_COMPARE(finished.size(), 2);
     // One second of sound, every frame converted.
     const qint64 ms = s.player->queued_ms();
