@@ -561,14 +561,14 @@ void WZStreamReadAndControl::read_and_display_previous_frame(bool step)
         switch_to_previous_file();
         return;
     }
-    if (m_index >= count)
-        m_index = count - 1;
+    if (m_index > count)
+        m_index = count;
     int t = m_index - 1;
-    if (!m_pace_valid || time_of(m_index) < 0) {
-        anchor_at(m_index);
-        if (!m_pace_valid)
-            anchor_at(t);
-        return;
+    if (!m_pace_valid || time_of(t) < 0) {
+        // From the frame on screen (or, past the list, the one due first).
+        anchor_at(m_index < count ? m_index : t);
+        if (m_index < count || !m_pace_valid)
+            return;
     }
     const qint64 due = due_ms(-1);
     if (time_of(t) < due - GapMs) {

@@ -1,3 +1,4 @@
+#include "recordinglayout.h"
 #include "recordingsgenerator.h"
 #include "wzstreamreadandcontrol.h"
 
@@ -481,7 +482,6 @@ void TestStreamReadAndControl::moves_across_files()
     engine.pause_read();
     // 3 files of 4 s at rate 8: 1.5 s of clock; each move is queued.
     for (int i = 0; i < 40 && engine.frame_count() > 0; ++i) {
-        QTRY_VERIFY(true); // let a queued move run
         engine.read_and_display_next_frame(false);
         QCoreApplication::processEvents();
         clock.advance(62);
@@ -528,15 +528,19 @@ void TestStreamReadAndControl::next_file_of_another_stream()
     const RecDay two = generator.add_day(plan);
     const QStringList files = video_paths(two, 7);
 
+    VirtualClock clock;
     WZStreamReadAndControl engine;
     engine.set_audio_enabled(false);
+    engine.set_clock(clock.function());
     QVERIFY(engine.init_displayer(QFileInfo(seek_of(files.first())), QStringLiteral("1"), files));
     engine.change_rate(8.0);
     engine.pause_read();
     // The prefetch of stream 1 in the next file finds nothing: the move reads it
     // at once and retries with the file's own stream.
-    for (int i = 0; i < 10 && engine.stream_id() == QStringLiteral("1"); ++i)
+    for (int i = 0; i < 20 && engine.stream_id() == QStringLiteral("1"); ++i) {
         engine.read_and_display_next_frame(false);
+        clock.advance(62);
+    }
     QVERIFY(log.has("[INFO] WZStream read & control :: next :: requested stream '1' not found, retry with detected '2'"));
     QCOMPARE(engine.stream_id(), QStringLiteral("2"));
     QCOMPARE(engine.current_seek_file().filePath(), seek_of(files.last()));
@@ -557,12 +561,15 @@ void TestStreamReadAndControl::steps_across_files()
     engine.read_and_display_previous_frame(true);
     QVERIFY(log.has("[INFO] prev step :: prefetch restarted for expected prev: "));
     QVERIFY(watch.shown.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
+    bool moved = false;
+    const auto step_back = [&] {
+        if (!moved) {
             engine.read_and_display_previous_frame(true);
-            return engine.current_seek_file().filePath() == seek_of(files.at(0));
-        }(),
-        5000);
+            moved = engine.current_seek_file().filePath() == seek_of(files.at(0));
+        }
+        return moved;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(step_back(), 5000);
     QTRY_COMPARE(watch.shown.size(), 1);
     QCOMPARE(watch.shown.last().index, count - 2);
     QVERIFY(watch.shown.last().stamp.startsWith(QStringLiteral("2025-06-19 12:00:03.920")));
@@ -583,20 +590,26 @@ void TestStreamReadAndControl::current_file_outside_the_list()
 {
     LogCapture log;
     const QStringList files = video_paths(day, 1);
+    VirtualClock clock;
     WZStreamReadAndControl engine;
     engine.set_audio_enabled(false);
+    engine.set_clock(clock.function());
     // The list names other files only.
     QVERIFY(engine.init_displayer(QFileInfo(seek_of(files.at(0))), QStringLiteral("1"), {files.at(1), files.at(2)}));
     engine.change_rate(8.0);
     engine.pause_read();
-    for (int i = 0; i < 20 && !log.has("current file not found"); ++i)
+    for (int i = 0; i < 40 && !log.has("current file not found"); ++i) {
         engine.read_and_display_next_frame(false);
+        clock.advance(62);
+    }
     QVERIFY(log.has("[WARN] WZStream read & control :: next :: current file not found in list"));
     QVERIFY(!engine.is_reading());
     engine.change_rate(-8.0);
     engine.pause_read();
-    for (int i = 0; i < 20 && !log.has("no previous file available"); ++i)
+    for (int i = 0; i < 40 && !log.has("no previous file available"); ++i) {
         engine.read_and_display_previous_frame(false);
+        clock.advance(62);
+    }
     QVERIFY(log.has("[INFO] WZStream read & control :: prev :: no previous file available (start of list reached)"));
 }
 
