@@ -44,6 +44,9 @@ VIVezozuInferfaceController::~VIVezozuInferfaceController()
     logLine(Info + QStringLiteral("destruct"));
     delete m_reader;
     m_reader = nullptr;
+    // A running integrity check is asked to stop and goes when its thread ends.
+    if (m_integrity_dialog || m_integrity_check)
+        integrity_check_done();
 }
 
 void VIVezozuInferfaceController::set_prompter(PlayerPrompter *prompter)

@@ -221,9 +221,12 @@ void VIVezozuInferfaceController::set_file(const QString &direction)
     const QList<QFileInfo> list = audio ? day_audio_files() : day_video_files();
     const QString new_name = camera + QLatin1Char('_') + date + QLatin1Char('_') + new_time + extension;
 
+    // The time folder is the last one holding the time: a parent folder with
+    // the same digits in its name keeps them.
     QString folder = current.path();
-    if (folder.contains(QLatin1Char('/') + time))
-        folder.replace(time, new_time);
+    const int at = folder.lastIndexOf(QLatin1Char('/') + time);
+    if (at >= 0)
+        folder.replace(at + 1, time.size(), new_time);
 
     QString new_path;
     if (file_name_in_list(list, new_name)) {

@@ -142,6 +142,7 @@ void TestPlayerTransport::neighbouring_file_data()
     QTest::newRow("previous minute") << QStringList{"1015", "1016", "1017"} << "1017" << false << false << "1016";
     QTest::newRow("previous earlier file") << QStringList{"1015", "1017"} << "1017" << false << false << "1015";
     QTest::newRow("paused keeps pausing") << QStringList{"1015", "1016", "1017"} << "1015" << true << true << "1016";
+    QTest::newRow("root named like a time") << QStringList{"1015", "1016", "1017"} << "1015" << true << true << "1016";
     QTest::newRow("nothing after the last") << QStringList{"1015", "1016", "1017"} << "1017" << true << false << "1017";
 }
 
@@ -153,7 +154,8 @@ void TestPlayerTransport::neighbouring_file()
     QFETCH(bool, paused);
     QFETCH(QString, to);
 
-    PlayerGeneratedDay day;
+    // The generated root lies in a folder named like the first minute's time.
+    PlayerGeneratedDay day(3, {}, QString(QTest::currentDataTag()).startsWith("root") ? "101500" : "");
     QStringList videos;
     for (const QString &t : indexed)
         videos << day.file(3, t);
