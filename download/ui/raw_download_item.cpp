@@ -5,6 +5,8 @@
 
 #include <QNetworkRequest>
 
+#include <cstdio>
+
 namespace {
 QNetworkAccessManager *new_manager(QObject *parent, const QUrl &url)
 {
@@ -48,6 +50,7 @@ void Raw_download_item::attach(QNetworkReply *reply)
     m_completed = false;
     m_hash.reset();
     m_sha256.clear();
+    m_written = 0;
     reply->setParent(this);
     connect(reply, &QNetworkReply::readyRead, this, &Raw_download_item::downloadReadyRead);
     connect(reply, &QNetworkReply::errorOccurred, this, &Raw_download_item::error);
@@ -90,6 +93,7 @@ void Raw_download_item::downloadReadyRead()
         return;
     }
     m_hash.addData(data);
+    m_written += data.size();
     emit statusChanged();
 }
 
@@ -120,11 +124,16 @@ void Raw_download_item::finished()
                 m_failed = true;
         }
     }
+    if (ok && !m_failed && !whole_body()) {
+        logLine(QStringLiteral("Download ITEM :: incomplete ") + m_path + QStringLiteral(" : ")
+                + QString::number(m_written) + QStringLiteral(" bytes"));
+        m_failed = true;
+    }
     const bool flushed = m_output.isOpen() && m_output.flush();
     m_output.close();
     if (ok && !m_failed && flushed) {
-        QFile::remove(m_path);
-        if (QFile::rename(part_path(m_path), m_path)) {
+        // Replaces a file of that name in one step.
+        if (std::rename(QFile::encodeName(part_path(m_path)).constData(), QFile::encodeName(m_path).constData()) == 0) {
             m_completed = true;
             m_sha256 = QString::fromLatin1(m_hash.result().toHex());
             logLine(QStringLiteral("Download ITEM :: Finished ") + m_path + QStringLiteral(" sha256 ") + m_sha256);
@@ -135,6 +144,16 @@ void Raw_download_item::finished()
     if (!m_completed)
         discard_part();
     emit download_finished();
+}
+
+bool Raw_download_item::whole_body() const
+{
+    // A connection closed early can end the reply without an error: the
+    // announced length tells (it counts the coded bytes when the body is coded).
+    if (!m_reply || !m_reply->rawHeader("Content-Encoding").isEmpty())
+        return true;
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    return !length.isValid() || length.toLongLong() == m_written;
 }
 
 void Raw_download_item::stop()

@@ -58,6 +58,7 @@ public slots:
 private:
     void attach(QNetworkReply *reply);
     void discard_part();
+    bool whole_body() const;
 
     QUrl m_url;
     QFile m_output;
@@ -65,6 +66,7 @@ private:
     bool m_askForName = false;
     qint64 m_bytesReceived = 0;
     qint64 m_bytesTotal = 0;
+    qint64 m_written = 0;
     QElapsedTimer m_clock;
     QString m_path;
     QString m_chosenName;
