@@ -26,6 +26,8 @@ Raw_download_files::Raw_download_files(const QString &key, const QString &server
       m_estimate_text(QStringLiteral("0 min 0 sec")), m_day_size(day_size)
 {
     m_vpn_domain = Http_singleton::instance()->get_vpn_domain();
+    // Set here rather than in the thread: only the GUI thread touches them.
+    m_current_folder = m_target_folder;
     if (m_stop)
         connect(m_stop, &QPushButton::clicked, this, &Raw_download_files::stop_button_pressed);
     connect(this, &QThread::finished, this, &QObject::deleteLater);
@@ -56,9 +58,6 @@ void Raw_download_files::run()
     const bool valid_day = RawDownloadRequest::is_day(m_day);
     if (!m_target_folder.isEmpty() && !QDir(m_target_folder).exists())
         QDir().mkdir(m_target_folder);
-    m_current_folder = m_target_folder;
-    m_index = 0;
-    m_done = 0;
     NetworkAccessManager manager;
     manager.setPromptAllowed(false);
     manager.carryAcceptedFor(QUrl(m_server_url));
