@@ -139,6 +139,7 @@ private slots:
     void dayLandsFileByFile();
     void twoDaysAtATime();
     void stoppedQueuedDayNeverStarts();
+    void stopDuringTheList();
     void hostileEntriesRefused();
     void item_data();
     void item();
@@ -378,6 +379,26 @@ void tst_RawDownload::stoppedQueuedDayNeverStarts()
     QVERIFY(f.window->running().isEmpty());
     QCOMPARE(f.listRequests(kDayC), 0);
     QCOMPARE(f.text(kDayC), "[" + kDayC + "] - Téléchargement arrété.");
+}
+
+void tst_RawDownload::stopDuringTheList()
+{
+    RawFixture f;
+    QVERIFY(f.start());
+    f.raw->addFile(kDayA, kDayA + "/a.wzvideo", bytes(1, 100));
+    QVERIFY(f.open());
+    f.choose_folder();
+    f.sim.setFault("/cgi-bin/wzapictrl", SimFault::stall().once());
+    f.tick({kDayA});
+    QVERIFY(f.sim.waitForRequest("/cgi-bin/wzapictrl", 5000, 2));
+    QPointer<Raw_download_files> job = f.window->job(kDayA);
+    f.stop(kDayA)->click();
+    QCOMPARE(f.text(kDayA), "[" + kDayA + "] - Téléchargement arrété.");
+    // The thread ends with its list request unanswered; nothing was made or fetched.
+    QTRY_VERIFY(job.isNull());
+    QVERIFY(!QDir(f.dir.path() + "/SYS-0042/" + kDayA).exists());
+    QCOMPARE(f.sim.requestCount("/cgi-bin/wzdownload"), 0);
+    QCOMPARE(f.text(kDayA), "[" + kDayA + "] - Téléchargement arrété.");
 }
 
 void tst_RawDownload::hostileEntriesRefused()
