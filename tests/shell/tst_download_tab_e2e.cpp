@@ -204,6 +204,10 @@ void TestDownloadTabE2E::wrongDigestThenRetry()
         QVERIFY2(journalled, qPrintable(path));
     }
     QCOMPARE(integrity(day.folder), "failed: " + bad);
+    tab->tabWidget->setCurrentIndex(1);
+    QDir out(QStringLiteral(LUMORA_TEST_BINARY_DIR));
+    QVERIFY(out.mkpath(QStringLiteral("screenshots")));
+    QVERIFY(window->grab().save(out.filePath(QStringLiteral("screenshots/download_tab_wrong_digest.png"))));
 
     m_files->addFile(bad, original);
     auto *failed = qobject_cast<DownloadMultiItems_Presentation *>(tab->failed_items().first());
