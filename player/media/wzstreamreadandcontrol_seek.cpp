@@ -95,6 +95,9 @@ QList<WZFrame> WZStreamReadAndControl::load_frame_list(const QList<QFileInfo> &s
         stream = detected;
         m_stream = detected;
         info(QStringLiteral("ID STREAM NOT FOUND, set to ") + detected);
+        // The file's own stream plays rather than nothing.
+        QString again;
+        records = read_seek_file(m_seek_file, detected, again);
     }
     QList<WZFrame> list;
     for (const WZFrame &f : std::as_const(records)) {
