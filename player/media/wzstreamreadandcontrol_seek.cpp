@@ -166,6 +166,16 @@ bool WZStreamReadAndControl::init_displayer(const QFileInfo &seek_file, const QS
     return init_stream(stream);
 }
 
+bool WZStreamReadAndControl::init_displayer(const QFileInfo &seek_file, const QString &stream,
+                                            const QList<QFileInfo> &camera_files)
+{
+    QStringList paths;
+    paths.reserve(camera_files.size());
+    for (const QFileInfo &f : camera_files)
+        paths << f.filePath();
+    return init_displayer(seek_file, stream, paths);
+}
+
 bool WZStreamReadAndControl::continue_read(const QString &data_path, const QString &stream, bool start,
                                            const QString &direction)
 {

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QIODevice>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,6 +41,7 @@ private slots:
     void seeks_data();
     void seeks();
     void camera_change();
+    void sound_released_with_the_engine();
 
 private:
     QTemporaryDir tmp;
@@ -381,6 +383,23 @@ void TestPlaybackEndToEnd::camera_change()
         p.tick(40);
     QVERIFY(p.shown.size() > again);
     QVERIFY(p.shown.last().ms >= Noon + 60000);
+}
+
+// The engine never deletes a player whose thread runs: it asks it to stop and
+// the player goes once its thread has ended, thread object included.
+void TestPlaybackEndToEnd::sound_released_with_the_engine()
+{
+    auto *p = new Player;
+    const QStringList files = camera_files(day, 2);
+    QVERIFY(p->open(files.at(0), files));
+    QPointer<WZAudioFilePlayer> audio = p->engine.audio_player();
+    QVERIFY(audio);
+    QPointer<QThread> thread = audio->audio_thread();
+    QTRY_VERIFY(p->device);
+    QVERIFY(thread->isRunning());
+    delete p;
+    QTRY_VERIFY(audio.isNull());
+    QVERIFY(thread.isNull());
 }
 
 QTEST_MAIN(TestPlaybackEndToEnd)
