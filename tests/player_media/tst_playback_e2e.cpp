@@ -5,6 +5,8 @@
 #include "recordinglayout.h"
 #include "videodecoder.h"
 #include "wzaudiofileplayer.h"
+#include "wzfile.h"
+#include "wzindexmanager.h"
 #include "wzstreamreadandcontrol.h"
 
 #include "../support/logcapture.h"
@@ -169,6 +171,21 @@ void TestPlaybackEndToEnd::initTestCase()
     QVERIFY2(!day.files.isEmpty(), "the fixture root needs the ffmpeg program");
     QCOMPARE(camera_files(day, 1).size(), 3);
     QCOMPARE(camera_files(day, 2).size(), 3);
+    // The day as the player's controller finds it: its index and camera names.
+    QList<QFileInfo> videos, alarms, tags, audios, previews;
+    WZIndexManager().get_value_from_indexfile(day.folder, &videos, &alarms, &tags, &audios, &previews);
+    QCOMPARE(videos.size(), 6);
+    QCOMPARE(audios.size(), 6);
+    QCOMPARE(alarms.size(), 6);
+    QCOMPARE(tags.size(), 6);
+    QCOMPARE(previews.size(), 12);
+    QVERIFY(!WZIndexManager().get_wzvideo_indexfile_lastmodified_hash(QFileInfo(day.folder)).isEmpty());
+    QHash<int, QString> cameras;
+    cameras = WZFile::check_and_parse_nfo_file(QFileInfo(day.folder + QStringLiteral("/index.wznfo")), cameras);
+    QCOMPARE(cameras.value(1), QStringLiteral("Entrée"));
+    QCOMPARE(cameras.value(2), QStringLiteral("Parking"));
+    QVERIFY(QFileInfo(day.folder).path().endsWith(PlayerFixture::root_name()));
+    QCOMPARE(QFileInfo(day.folder).fileName(), QStringLiteral("2025-06-19"));
 }
 
 // Rate 1 from 12:00:00 to the end of the day's last file: every frame once, in
