@@ -65,9 +65,9 @@ WZAudioFilePlayer::~WZAudioFilePlayer()
                 thread = nullptr;
                 return;
             }
-        } else {
-            release_all();
         }
+        // The thread has ended, maybe before it took the stop request.
+        release_all();
         delete thread;
         thread = nullptr;
     } else if (thread) {

@@ -43,6 +43,7 @@ public:
 
     // Opening and continuing (the controller's entry points).
     bool init_displayer(const QFileInfo &seek_file, const QString &stream, const QStringList &camera_files);
+    bool init_displayer(const QFileInfo &seek_file, const QString &stream, const QList<QFileInfo> &camera_files);
     bool continue_read(const QString &data_path, const QString &stream, bool start, const QString &direction);
     void read_forward();
     void read_backward();

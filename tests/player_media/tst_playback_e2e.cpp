@@ -5,6 +5,8 @@
 #include "recordinglayout.h"
 #include "videodecoder.h"
 #include "wzaudiofileplayer.h"
+#include "wzfile.h"
+#include "wzindexmanager.h"
 #include "wzstreamreadandcontrol.h"
 
 #include "../support/logcapture.h"
@@ -13,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QIODevice>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,6 +43,7 @@ private slots:
     void seeks_data();
     void seeks();
     void camera_change();
+    void sound_released_with_the_engine();
 
 private:
     QTemporaryDir tmp;
@@ -167,6 +171,21 @@ void TestPlaybackEndToEnd::initTestCase()
     QVERIFY2(!day.files.isEmpty(), "the fixture root needs the ffmpeg program");
     QCOMPARE(camera_files(day, 1).size(), 3);
     QCOMPARE(camera_files(day, 2).size(), 3);
+    // The day as the player's controller finds it: its index and camera names.
+    QList<QFileInfo> videos, alarms, tags, audios, previews;
+    WZIndexManager().get_value_from_indexfile(day.folder, &videos, &alarms, &tags, &audios, &previews);
+    QCOMPARE(videos.size(), 6);
+    QCOMPARE(audios.size(), 6);
+    QCOMPARE(alarms.size(), 6);
+    QCOMPARE(tags.size(), 6);
+    QCOMPARE(previews.size(), 12);
+    QVERIFY(!WZIndexManager().get_wzvideo_indexfile_lastmodified_hash(QFileInfo(day.folder)).isEmpty());
+    QHash<int, QString> cameras;
+    cameras = WZFile::check_and_parse_nfo_file(QFileInfo(day.folder + QStringLiteral("/index.wznfo")), cameras);
+    QCOMPARE(cameras.value(1), QStringLiteral("Entrée"));
+    QCOMPARE(cameras.value(2), QStringLiteral("Parking"));
+    QVERIFY(QFileInfo(day.folder).path().endsWith(PlayerFixture::root_name()));
+    QCOMPARE(QFileInfo(day.folder).fileName(), QStringLiteral("2025-06-19"));
 }
 
 // Rate 1 from 12:00:00 to the end of the day's last file: every frame once, in
@@ -381,6 +400,23 @@ void TestPlaybackEndToEnd::camera_change()
         p.tick(40);
     QVERIFY(p.shown.size() > again);
     QVERIFY(p.shown.last().ms >= Noon + 60000);
+}
+
+// The engine never deletes a player whose thread runs: it asks it to stop and
+// the player goes once its thread has ended, thread object included.
+void TestPlaybackEndToEnd::sound_released_with_the_engine()
+{
+    auto *p = new Player;
+    const QStringList files = camera_files(day, 2);
+    QVERIFY(p->open(files.at(0), files));
+    QPointer<WZAudioFilePlayer> audio = p->engine.audio_player();
+    QVERIFY(audio);
+    QPointer<QThread> thread = audio->audio_thread();
+    QTRY_VERIFY(p->device);
+    QVERIFY(thread->isRunning());
+    delete p;
+    QTRY_VERIFY(audio.isNull());
+    QVERIFY(thread.isNull());
 }
 
 QTEST_MAIN(TestPlaybackEndToEnd)

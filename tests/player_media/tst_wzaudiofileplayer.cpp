@@ -41,6 +41,7 @@ private slots:
     void decoder_follows_the_file();
     void pause_resume_and_stop_reach_the_output();
     void empty_index_never_finishes();
+    void default_output_or_the_silent_path();
 
 private:
     QTemporaryDir tmp;
@@ -404,6 +405,23 @@ void TestAudioFilePlayer::empty_index_never_finishes()
     QByteArray out(960, 1);
     QCOMPARE(s.player->read_pcm(out.data(), out.size()), qint64(960));
     QCOMPARE(out, QByteArray(960, 0));
+}
+
+// Without a test output the player opens the default device; where there is
+// none it says so and goes on silent.
+void TestAudioFilePlayer::default_output_or_the_silent_path()
+{
+    const QString path = write_sound(tmp.filePath("default/1_20250619_120000.wzaudio"), RecEncoder::sound(1), {T0});
+    LogCapture log;
+    auto *player = new WZAudioFilePlayer(path);
+    player->start();
+    QTRY_VERIFY(log.has("[INFO] WZAudioFilePlayer :: audio output started (") ||
+                log.has("[ERROR] WZAudioFilePlayer :: no default audio output device"));
+    QMetaObject::invokeMethod(player, "pause", Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(player, "resume", Qt::BlockingQueuedConnection);
+    QCOMPARE(player->has_output(), log.has("audio output started"));
+    QTRY_VERIFY(player->queued_ms() >= 900);
+    delete player;
 }
 
 QTEST_GUILESS_MAIN(TestAudioFilePlayer)

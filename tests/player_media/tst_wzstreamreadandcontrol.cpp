@@ -55,6 +55,7 @@ private:
 namespace {
 
 using Clock = std::chrono::system_clock;
+constexpr int PlayerGop = 10;
 
 // The clock the engine paces with, moved by the test.
 struct VirtualClock
@@ -252,10 +253,17 @@ void TestStreamReadAndControl::missing_stream_is_detected()
     QVERIFY(engine.read_seek_file(QFileInfo(seek), QStringLiteral("3"), detected).isEmpty());
     QCOMPARE(detected, QStringLiteral("1"));
 
-    // Opening stream 3 adopts the file's first stream and finds no frame.
-    QVERIFY(!engine.init_displayer(QFileInfo(seek), QStringLiteral("3"), {RecordingLayout::with_suffix(seek, ".wzvideo")}));
+    // Opening stream 3 adopts the file's first stream and plays it.
+    const QString file = video_paths(day, 1).first();
+    QVERIFY(engine.init_displayer(QFileInfo(seek_of(file)), QStringLiteral("3"), {file}));
     QCOMPARE(engine.stream_id(), QStringLiteral("1"));
     QVERIFY(log.has("[INFO] WZStream read & control :: ID STREAM NOT FOUND, set to 1"));
+    QCOMPARE(engine.frame_count(), 100);
+    QVERIFY(errors.isEmpty());
+
+    // A file with no line at all: no frame, error -10.
+    const QString empty = write_index(tmp.filePath(QStringLiteral("detect/6_20250619_120100.wzseek")), "", 0);
+    QVERIFY(!engine.init_displayer(QFileInfo(empty), QStringLiteral("1"), {RecordingLayout::with_suffix(empty, ".wzvideo")}));
     QVERIFY(log.has("[ERROR] WZStream read & control :: Read Seek File :: no frame found"));
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.at(0).at(0).toInt(), -10);
@@ -482,6 +490,9 @@ void TestStreamReadAndControl::moves_across_files()
     engine.pause_read();
     // 3 files of 4 s at rate 8: 1.5 s of clock; each move is queued.
     for (int i = 0; i < 40 && engine.frame_count() > 0; ++i) {
+        // The next file's list is read ahead in time for the move.
+        if (engine.index() >= engine.frame_count() - PlayerGop && engine.current_seek_file().filePath() != seek_of(files.last()))
+            QTRY_VERIFY(engine.next_prefetch_finished());
         engine.read_and_display_next_frame(false);
         QCoreApplication::processEvents();
         clock.advance(62);
