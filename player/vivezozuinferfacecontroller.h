@@ -137,6 +137,7 @@ public slots:
 
 private:
     void read_at(const QString &argument, bool time_of_day);
+    void stop_after_failed_change();
     void apply_cameras_result(int request_id, const CamerasForDateResult &result);
     void ensure_index_controller(bool for_current_date);
     void show_index_failure(const QString &message, bool for_current_date);

@@ -170,6 +170,8 @@ void VIVezozuInferfaceController::change_camera(const QFileInfo &file)
         if (m_reader->continue_read(path, stream, true, direction)) {
             m_current_file = path;
             m_play_state = 1;
+        } else {
+            stop_after_failed_change();
         }
         return;
     }
@@ -177,13 +179,11 @@ void VIVezozuInferfaceController::change_camera(const QFileInfo &file)
         m_canvas->set_ending();
     logLine(Info + QStringLiteral("change camera :: init decoder :: ") + path);
     const QFileInfo seek(RecordingLayout::seek_path(path));
-    if (!m_reader->init_displayer(seek, stream, camera_files_for_selected_date())) {
-        // The engine forgets the previous camera's file, so that a later rate,
-        // step or pause has nothing of it to replay.
-        m_reader->stop();
-        m_play_state = 0;
-        if (m_canvas)
-            m_canvas->set_stream_ended(true);
+    QStringList camera_files;
+    for (const QFileInfo &entry : camera_files_for_selected_date())
+        camera_files.append(entry.absoluteFilePath());
+    if (!m_reader->init_displayer(seek, stream, camera_files)) {
+        stop_after_failed_change();
         return;
     }
     m_play_state = 1;
@@ -196,6 +196,16 @@ void VIVezozuInferfaceController::change_camera(const QFileInfo &file)
     }
     m_reader->read_forward();
     emit startRead();
+}
+
+// The engine forgets the file it played before the failed change, so that a
+// later rate, step or pause has nothing of the previous camera to replay.
+void VIVezozuInferfaceController::stop_after_failed_change()
+{
+    m_reader->stop();
+    m_play_state = 0;
+    if (m_canvas)
+        m_canvas->set_stream_ended(true);
 }
 
 void VIVezozuInferfaceController::set_file(const QString &direction)

@@ -184,7 +184,8 @@ void TestPlayerTransport::camera_change_data()
     QTest::newRow("equal streams backward") << "Hall" << -1 << 7 << "continue decoding" << "1";
     // Camera 5 records stream 2 only: the engine adopts it, so the way back
     // to stream 1 sets the engine up again.
-    QTest::newRow("file of another stream only") << "Hall" << 1 << 5 << "init decoder" << "2";
+    QTest::newRow("file of another stream only") << "Hall" << 1 << 5 << "continue decoding" << "2";
+    QTest::newRow("another stream, engine not prepared") << "" << 1 << 5 << "init decoder" << "2";
     QTest::newRow("different streams") << "Cour" << 1 << 3 << "init decoder" << "1";
 }
 
@@ -196,6 +197,7 @@ void TestPlayerTransport::camera_change()
     QFETCH(QString, road);
     QFETCH(QString, stream);
 
+    LogCapture log;
     PlayerGeneratedDay day;
     VIVezozuInferfaceController c;
     day.load(c);
@@ -207,7 +209,7 @@ void TestPlayerTransport::camera_change()
         QCOMPARE(c.reader()->stream_id(), first == "Cour" ? QString("2") : QString("1"));
         c.set_playback_rate(rate);
     }
-    LogCapture log;
+    log.clear();
     const QString file = day.file(second, "1016");
     c.change_camera(QFileInfo(file));
     QVERIFY2(log.has("change camera :: " + road), qPrintable(log.text()));
@@ -218,6 +220,7 @@ void TestPlayerTransport::camera_change()
 
 void TestPlayerTransport::failed_change_forgets_the_previous_file()
 {
+    LogCapture log;
     PlayerGeneratedDay day;
     VIVezozuInferfaceController c;
     day.load(c);
@@ -234,6 +237,33 @@ void TestPlayerTransport::failed_change_forgets_the_previous_file()
     QCOMPARE(c.play_state(), 0);
     QCOMPARE(c.reader()->stream_id(), QString());
     QCOMPARE(c.current_file(), day.file(3, "1015"));
+    // Nothing of camera 3 comes back through the rate, a step or a pause.
+    QSignalSpy shown(c.reader(), &WZStreamReadAndControl::setTime);
+    c.set_playback_rate(2);
+    c.next_frame_button();
+    c.pause_button();
+    c.previous_frame_button();
+    QCoreApplication::processEvents();
+    QCOMPARE(shown.count(), 0);
+
+    // The same with the road that sets the engine up again.
+    c.set_selected_camera("Hall");
+    c.set_wzstream_reader_read_timestamp(PlayerGeneratedDay::ms(QTime(10, 15, 10)));
+    QCOMPARE(c.play_state(), 1);
+    c.set_selected_videostream(1);
+    const QString unreadable = day.file(7, "1016");
+    QFile seek7(QString(unreadable).replace(".wzvideo", ".wzseek"));
+    QVERIFY(seek7.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    seek7.write("garbage\n");
+    seek7.close();
+    c.reader()->stop();
+    c.change_camera(QFileInfo(unreadable));
+    QCOMPARE(c.play_state(), 0);
+    shown.clear();
+    c.set_playback_rate(-2);
+    c.next_frame_button();
+    QCoreApplication::processEvents();
+    QCOMPARE(shown.count(), 0);
 }
 
 QTEST_MAIN(TestPlayerTransport)
