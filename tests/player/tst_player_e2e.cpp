@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -120,10 +121,17 @@ void TestPlayerE2E::initTestCase()
 
 void TestPlayerE2E::shot(QWidget *widget, const QString &name)
 {
+    // Each scene renders what changed last and puts it on screen before the grab.
+    for (QQuickWidget *view : widget->findChildren<QQuickWidget *>()) {
+        QSignalSpy rendered(view->quickWindow(), &QQuickWindow::afterRendering);
+        view->quickWindow()->update();
+        QVERIFY(rendered.wait(5000));
+        view->repaint();
+    }
+    QCoreApplication::processEvents();
     QScreen *screen = QGuiApplication::primaryScreen();
     const QPixmap pixmap = screen->grabWindow(0);
     QVERIFY(pixmap.save(m_shots + QLatin1Char('/') + name));
-    Q_UNUSED(widget);
 }
 
 QQuickItem *TestPlayerE2E::find(QQuickWidget *view, const char *name)
@@ -176,6 +184,11 @@ void TestPlayerE2E::road()
     QVERIFY(!timeline->property("alarms").toList().isEmpty());
     QVERIFY(!timeline->property("previews").toList().isEmpty());
     QVERIFY(itemNamed(timeline, QStringLiteral("previewStrip"))->isVisible());
+    // The strip's first picture has loaded and faded in.
+    QTRY_VERIFY_WITH_TIMEOUT(itemNamed(timeline, QStringLiteral("previewImage"))
+                                 && itemNamed(timeline, QStringLiteral("previewImage"))->opacity() == 1.0, 5000);
+    QQuickItem *mark = itemNamed(timeline, QStringLiteral("markerMark"));
+    QVERIFY(mark && mark->y() >= 0);
     shot(&window, QStringLiteral("01_opened.png"));
 
     // A click at 09:31:15 on the track.

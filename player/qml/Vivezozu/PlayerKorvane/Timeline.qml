@@ -36,7 +36,9 @@ Item {
     readonly property real innerY: trackY + 2
     readonly property bool stripShown: previews.length > 0
     readonly property real stripY: trackY - 5 - 96
-    readonly property real markerY: stripShown ? innerY - 131 : innerY - 27
+    // In the player's 250 px scene the timeline gets less than the strip and
+    // the marks need: the marks then stop at its top, over the strip's margin.
+    readonly property real markerY: Math.max(0, stripShown ? innerY - 131 : innerY - 27)
     readonly property real stepMs: computeStepMs(trackWidth, zoomFactor)
 
     // --- Scale -------------------------------------------------------------
@@ -301,6 +303,7 @@ Item {
         Repeater {
             model: root.previewSlots
             Image {
+                objectName: "previewImage"
                 x: root.msToX(modelData)
                 width: 96
                 height: 96
