@@ -235,6 +235,41 @@ void TestPlayerE2E::road()
     shot(&window, QStringLiteral("03_alarm_popup.png"));
     QTest::mouseMove(timelineView, onAlarm - QPoint(0, 60));
     QTRY_VERIFY(!window.preview_popup()->isVisible());
+
+    // The alarms and markers tabs of the side panel list the day's entries.
+    const struct { const char *tab; const char *panel; const char *shot; } tabs[] = {
+        {"tab_alarm", "alarmsPanel", "04_alarms.png"}, {"tab_mark", "markersPanel", "05_markers.png"}};
+    for (const auto &t : tabs) {
+        QQuickItem *button = find(side, t.tab);
+        QVERIFY(button);
+        QTest::mouseClick(side, Qt::LeftButton, Qt::NoModifier,
+                          button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        QQuickItem *panel = find(side, t.panel);
+        QVERIFY(panel);
+        QTRY_VERIFY(panel->isVisible());
+        QObject *model = panel->property("model").value<QObject *>();
+        QVERIFY(model);
+        QTRY_VERIFY(model->property("count").toInt() > 0);
+        shot(&window, QLatin1String(t.shot));
+    }
+
+    // The export button opens the export popup on the shown picture's time.
+    QQuickItem *exportButton = find(timelineView, "export");
+    QVERIFY(exportButton && exportButton->isEnabled());
+    QTest::mouseClick(timelineView, Qt::LeftButton, Qt::NoModifier,
+                      exportButton->mapToScene(QPointF(20, 20)).toPoint());
+    QQuickWindow *popup = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((popup = [] {
+                                 for (QWindow *w : QGuiApplication::topLevelWindows())
+                                     if (w->title() == QStringLiteral("Exportation") && w->isVisible())
+                                         return qobject_cast<QQuickWindow *>(w);
+                                 return static_cast<QQuickWindow *>(nullptr);
+                             }()) != nullptr, 5000);
+    QSignalSpy rendered(popup, &QQuickWindow::afterRendering);
+    popup->update();
+    QVERIFY(rendered.wait(5000));
+    shot(&window, QStringLiteral("06_export.png"));
+    popup->close();
 }
 
 QTEST_MAIN(TestPlayerE2E)

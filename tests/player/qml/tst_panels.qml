@@ -32,6 +32,8 @@ TestCase {
         waitForRendering(panel)
         var tile = findChild(panel, "alarmTile")
         fuzzyCompare(tile.height, tile.width * 9 / 16, 1e-6)
+        // Two tiles fit: no scroll bar.
+        verify(!findChild(panel, "panelScrollBar").visible)
         compare(findChild(tile, "alarmDate").text, "2025-06-19")
         compare(findChild(tile, "alarmTime").text, "09:31:15")
         // A thumbnail without a full image: the arrow passes an empty path.

@@ -3,8 +3,9 @@ import QtQuick
 // The thin scroll bar of the alarms and markers lists.
 Rectangle {
     id: root
+    objectName: "panelScrollBar"
     property Flickable flickable
-    readonly property bool needed: flickable && flickable.contentHeight > flickable.height
+    readonly property bool needed: flickable && flickable.height > 0 && flickable.contentHeight > flickable.height
     readonly property real handleHeight: flickable && flickable.contentHeight > 0
         ? Math.max(40, height * flickable.height / flickable.contentHeight) : height
     readonly property real range: Math.max(0, flickable ? flickable.contentHeight - flickable.height : 0)
