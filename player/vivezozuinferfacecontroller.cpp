@@ -44,6 +44,9 @@ VIVezozuInferfaceController::~VIVezozuInferfaceController()
     logLine(Info + QStringLiteral("destruct"));
     delete m_reader;
     m_reader = nullptr;
+    // A running integrity check is asked to stop and goes when its thread ends.
+    if (m_integrity_dialog || m_integrity_check)
+        integrity_check_done();
 }
 
 void VIVezozuInferfaceController::set_prompter(PlayerPrompter *prompter)
@@ -137,11 +140,14 @@ QString VIVezozuInferfaceController::timestamp_for(const QString &argument, bool
         }
     }
     if (!argument.isEmpty()) {
-        // Milliseconds since midnight, the form of the scenes (also six digits).
+        // Milliseconds since midnight, the form of the scenes (also six digits;
+        // a position on the timeline may come with a fraction, which is cut).
         bool ok = false;
         qlonglong ms = argument.toLongLong(&ok);
-        if (!ok)
-            ms = 0;
+        if (!ok) {
+            const double value = argument.toDouble(&ok);
+            ms = ok && qIsFinite(value) && qAbs(value) < 1e15 ? qlonglong(value) : 0;
+        }
         const QString stamp = QDateTime(day, QTime(0, 0)).addMSecs(ms).toString(StampForm);
         logLine(Info + QStringLiteral("set wzstream reader create timestamp from ms ") + stamp +
                 QStringLiteral(" for camera ") + camera);

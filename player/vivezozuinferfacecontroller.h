@@ -63,6 +63,11 @@ public:
     QList<QFileInfo> day_audio_files() const { return m_day_audio_files; }
     static bool file_name_in_list(const QList<QFileInfo> &list, const QString &name);
 
+    // -1 for an empty path, 1 when the folder holds no ".wzvideo" file, else 0.
+    static int check_timeline_type(const QString &folder);
+    // The ".wznfo" files of every sub-folder of a folder.
+    static QList<QFileInfo> wznfo_with_multiple_directory(const QString &folder);
+
     QList<QFileInfo> camera_files_for_selected_date() const;
     void change_camera(const QFileInfo &file);
     bool timeline_get_datetime(const QString &timestamp, int camera_id, int tolerance);
@@ -137,7 +142,6 @@ public slots:
 
 private:
     void read_at(const QString &argument, bool time_of_day);
-    void stop_after_failed_change();
     void apply_cameras_result(int request_id, const CamerasForDateResult &result);
     void ensure_index_controller(bool for_current_date);
     void show_index_failure(const QString &message, bool for_current_date);

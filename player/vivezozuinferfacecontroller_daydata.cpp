@@ -177,6 +177,31 @@ QVariantList VIVezozuInferfaceController::day_preview_list_string() const
     return previews;
 }
 
+int VIVezozuInferfaceController::check_timeline_type(const QString &folder)
+{
+    if (folder.isEmpty())
+        return -1;
+    const int count = QDir(folder).entryList({QStringLiteral("*.wzvideo")}, QDir::Files).size();
+    logLine(Info + QStringLiteral("check_timeline_type :: file list count       : ") + QString::number(count));
+    return count == 0 ? 1 : 0;
+}
+
+QList<QFileInfo> VIVezozuInferfaceController::wznfo_with_multiple_directory(const QString &folder)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    logLine(Info + QStringLiteral("wznfo with multiple directory :: dir list count :: ") +
+            QString::number(entries.size()));
+    QList<QFileInfo> found;
+    for (const QFileInfo &entry : entries) {
+        if (!entry.isDir()) {
+            logLine(Warn + QStringLiteral("wznfo with multiple directory :: invalid dir :: ") + entry.filePath());
+            continue;
+        }
+        found += QDir(entry.filePath()).entryInfoList({QStringLiteral("*.wznfo")}, QDir::Files);
+    }
+    return found;
+}
+
 void VIVezozuInferfaceController::video_export_end()
 {
     prompter()->message(QMessageBox::Information, QStringLiteral("Information"),

@@ -170,8 +170,6 @@ void VIVezozuInferfaceController::change_camera(const QFileInfo &file)
         if (m_reader->continue_read(path, stream, true, direction)) {
             m_current_file = path;
             m_play_state = 1;
-        } else {
-            stop_after_failed_change();
         }
         return;
     }
@@ -183,7 +181,7 @@ void VIVezozuInferfaceController::change_camera(const QFileInfo &file)
     for (const QFileInfo &entry : camera_files_for_selected_date())
         camera_files.append(entry.absoluteFilePath());
     if (!m_reader->init_displayer(seek, stream, camera_files)) {
-        stop_after_failed_change();
+        m_play_state = 0;
         return;
     }
     m_play_state = 1;
@@ -196,16 +194,6 @@ void VIVezozuInferfaceController::change_camera(const QFileInfo &file)
     }
     m_reader->read_forward();
     emit startRead();
-}
-
-// The engine forgets the file it played before the failed change, so that a
-// later rate, step or pause has nothing of the previous camera to replay.
-void VIVezozuInferfaceController::stop_after_failed_change()
-{
-    m_reader->stop();
-    m_play_state = 0;
-    if (m_canvas)
-        m_canvas->set_stream_ended(true);
 }
 
 void VIVezozuInferfaceController::set_file(const QString &direction)
@@ -233,9 +221,12 @@ void VIVezozuInferfaceController::set_file(const QString &direction)
     const QList<QFileInfo> list = audio ? day_audio_files() : day_video_files();
     const QString new_name = camera + QLatin1Char('_') + date + QLatin1Char('_') + new_time + extension;
 
+    // The time folder is the last one holding the time: a parent folder with
+    // the same digits in its name keeps them.
     QString folder = current.path();
-    if (folder.contains(QLatin1Char('/') + time))
-        folder.replace(time, new_time);
+    const int at = folder.lastIndexOf(QLatin1Char('/') + time);
+    if (at >= 0)
+        folder.replace(at + 1, time.size(), new_time);
 
     QString new_path;
     if (file_name_in_list(list, new_name)) {

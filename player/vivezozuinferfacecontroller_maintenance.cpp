@@ -21,11 +21,19 @@ const QString Info = QStringLiteral("[INFO] VIVezozu Interface Controller :: ");
 
 void VIVezozuInferfaceController::open_snapshot(bool full)
 {
-    const QImage image = m_canvas ? (full ? m_canvas->get_snapshot_full(QString(), QString())
-                                          : m_canvas->get_snapshot(QString(), QString()))
-                                  : QImage();
-    const QString name = (m_canvas ? m_canvas->get_timestamp() : QString()) + QStringLiteral(".jpg");
-    auto *viewer = new AlarmViewer(image.copy(), name);
+    QImage image;
+    // The time stamp of the shown frame names the picture. The canvas writes
+    // its snapshot label over it, which the export start reads: it is put back.
+    const QString stamp = m_canvas ? m_canvas->get_timestamp() : QString();
+    if (m_canvas) {
+        image = full ? m_canvas->get_snapshot_full(QString(), QString()) : m_canvas->get_snapshot(QString(), QString());
+        // The player feeds the canvas without a display thread, which the
+        // full-size snapshot reads: the picture as shown stands in for it.
+        if (full && image.isNull())
+            image = m_canvas->get_snapshot(QString(), QString());
+        m_canvas->set_timestamp(stamp);
+    }
+    auto *viewer = new AlarmViewer(image.copy(), stamp + QStringLiteral(".jpg"));
     viewer->show();
 }
 

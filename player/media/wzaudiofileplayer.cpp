@@ -65,9 +65,9 @@ WZAudioFilePlayer::~WZAudioFilePlayer()
                 thread = nullptr;
                 return;
             }
-        } else {
-            release_all();
         }
+        // The thread has ended, maybe before it took the stop request.
+        release_all();
         delete thread;
         thread = nullptr;
     } else if (thread) {
@@ -453,6 +453,8 @@ void WZAudioFilePlayer::seek(qlonglong clock)
     current_block = block;
     logLine(QStringLiteral("[INFO] ") + Unit + QStringLiteral("seek ") + QString::number(clock) +
             QStringLiteral(" ms -> block ") + QString::number(block));
+    // The sound of the new place is ready for the next pull, not one pump tick later.
+    decode_pump();
 }
 
 void WZAudioFilePlayer::change_wzaudio_file(QString filepath)
@@ -460,6 +462,7 @@ void WZAudioFilePlayer::change_wzaudio_file(QString filepath)
     file_path = filepath;
     open_reader(filepath);
     flush();
+    decode_pump();
 }
 
 void WZAudioFilePlayer::release_all()

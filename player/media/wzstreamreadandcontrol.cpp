@@ -65,10 +65,23 @@ qint64 WZStreamReadAndControl::timestamp_ms(const QString &timestamp)
         return -1;
     const QChar *p = timestamp.constData();
     const QDate date(digits(p, 4), digits(p + 4, 2), digits(p + 6, 2));
-    const QTime time(digits(p + 8, 2), digits(p + 10, 2), digits(p + 12, 2), digits(p + 14, 3));
+    const int hour = digits(p + 8, 2);
+    const QTime time(hour, digits(p + 10, 2), digits(p + 12, 2), digits(p + 14, 3));
     if (!date.isValid() || !time.isValid())
         return -1;
-    return QDateTime(date, time).toMSecsSinceEpoch();
+    // A list's stamps share their hour: its local start is looked up once.
+    thread_local QDate cached_date;
+    thread_local int cached_hour = -1;
+    thread_local qint64 cached_ms = 0;
+    if (date != cached_date || hour != cached_hour) {
+        const QDateTime start(date, QTime(hour, 0));
+        if (start.time().hour() != hour) // an hour that local time skips
+            return QDateTime(date, time).toMSecsSinceEpoch();
+        cached_date = date;
+        cached_hour = hour;
+        cached_ms = start.toMSecsSinceEpoch();
+    }
+    return cached_ms + qint64(time.msecsSinceStartOfDay() - hour * 3600000);
 }
 
 void WZStreamReadAndControl::set_frames(QList<WZFrame> frames)
@@ -561,14 +574,14 @@ void WZStreamReadAndControl::read_and_display_previous_frame(bool step)
         switch_to_previous_file();
         return;
     }
-    if (m_index >= count)
-        m_index = count - 1;
+    if (m_index > count)
+        m_index = count;
     int t = m_index - 1;
-    if (!m_pace_valid || time_of(m_index) < 0) {
-        anchor_at(m_index);
-        if (!m_pace_valid)
-            anchor_at(t);
-        return;
+    if (!m_pace_valid || time_of(t) < 0) {
+        // From the frame on screen (or, past the list, the one due first).
+        anchor_at(m_index < count ? m_index : t);
+        if (m_index < count || !m_pace_valid)
+            return;
     }
     const qint64 due = due_ms(-1);
     if (time_of(t) < due - GapMs) {

@@ -43,6 +43,7 @@ public:
 
     // Opening and continuing (the controller's entry points).
     bool init_displayer(const QFileInfo &seek_file, const QString &stream, const QStringList &camera_files);
+    bool init_displayer(const QFileInfo &seek_file, const QString &stream, const QList<QFileInfo> &camera_files);
     bool continue_read(const QString &data_path, const QString &stream, bool start, const QString &direction);
     void read_forward();
     void read_backward();
@@ -67,6 +68,9 @@ public:
     int timer_interval() const;
     bool is_reading() const;
     WZAudioFilePlayer *audio_player() const { return m_audio_player; }
+    // Whether a read-ahead of the next (previous) file has its list ready.
+    bool next_prefetch_finished() const { return m_next_prefetch.isValid() && m_next_prefetch.isFinished(); }
+    bool previous_prefetch_finished() const { return m_prev_prefetch.isValid() && m_prev_prefetch.isFinished(); }
     // The decoder of the current codec; its last decoded picture is the one shown.
     const VideoDecoder *decoder() const { return m_decoder; }
 

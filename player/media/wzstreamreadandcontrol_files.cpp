@@ -200,7 +200,9 @@ void WZStreamReadAndControl::switch_to_previous_file()
         if (!list.isEmpty()) {
             m_seek_file = m_prev_target;
             set_frames(std::move(list));
-            m_index = int(m_frames.size()) - 1;
+            // One past the last frame: the next backward tick shows the last
+            // one, so the boundary leaves no hole.
+            m_index = int(m_frames.size());
             if (m_data_file.isOpen())
                 m_data_file.close();
             m_data_path.clear();
@@ -244,7 +246,7 @@ void WZStreamReadAndControl::switch_to_previous_file()
             continue;
         m_seek_file = entry;
         set_frames(std::move(records));
-        m_index = int(m_frames.size()) - 1;
+        m_index = int(m_frames.size());
         if (m_data_file.isOpen())
             m_data_file.close();
         m_data_path.clear();

@@ -95,6 +95,9 @@ QList<WZFrame> WZStreamReadAndControl::load_frame_list(const QList<QFileInfo> &s
         stream = detected;
         m_stream = detected;
         info(QStringLiteral("ID STREAM NOT FOUND, set to ") + detected);
+        // The file's own stream plays rather than nothing.
+        QString again;
+        records = read_seek_file(m_seek_file, detected, again);
     }
     QList<WZFrame> list;
     for (const WZFrame &f : std::as_const(records)) {
@@ -161,6 +164,16 @@ bool WZStreamReadAndControl::init_displayer(const QFileInfo &seek_file, const QS
     if (seek_file.fileName().contains(QLatin1String(".wzaudio")))
         return true;
     return init_stream(stream);
+}
+
+bool WZStreamReadAndControl::init_displayer(const QFileInfo &seek_file, const QString &stream,
+                                            const QList<QFileInfo> &camera_files)
+{
+    QStringList paths;
+    paths.reserve(camera_files.size());
+    for (const QFileInfo &f : camera_files)
+        paths << f.filePath();
+    return init_displayer(seek_file, stream, paths);
 }
 
 bool WZStreamReadAndControl::continue_read(const QString &data_path, const QString &stream, bool start,

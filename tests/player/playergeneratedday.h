@@ -10,9 +10,10 @@ struct PlayerGeneratedDay
 {
     // Cameras 3 "Hall", 5 "Cour" (stream 2 only) and 7 "Rue", minutes from
     // 10:15:00.
-    explicit PlayerGeneratedDay(int minutes = 3, QList<RecCameraPlan> cameras = {})
+    explicit PlayerGeneratedDay(int minutes = 3, QList<RecCameraPlan> cameras = {}, const QString &parent = {})
     {
-        RecordingsGenerator gen(tmp.path(), QStringLiteral("korvane_0a1b-2c3d-4e5f-6789"));
+        const QString above = parent.isEmpty() ? tmp.path() : tmp.path() + QLatin1Char('/') + parent;
+        RecordingsGenerator gen(above, QStringLiteral("korvane_0a1b-2c3d-4e5f-6789"));
         root = gen.root();
         RecDayPlan plan;
         plan.date = QDate(2024, 3, 12);

@@ -271,6 +271,16 @@ void TestPlayerCameras::integrity_one_dialog_at_a_time()
     QTRY_VERIFY(second->isFinished());
     c.integrity_dialog()->reject();
     QTRY_VERIFY(!second);
+
+    // The window closing during a check: dialog and check go with it.
+    auto *gone = new VIVezozuInferfaceController;
+    gone->get_available_days(fx.root);
+    gone->check_integrity();
+    QPointer<IntegrityDialog> dialog = gone->integrity_dialog();
+    QPointer<IntegrityCheck> running = gone->integrity_check();
+    delete gone;
+    QTRY_VERIFY(!dialog);
+    QTRY_VERIFY(!running);
 }
 
 void TestPlayerCameras::export_needs_a_shown_frame()

@@ -21,6 +21,7 @@ private slots:
     void previews();
     void audio_paths_all_cameras();
     void export_end_message();
+    void folder_helpers();
     void cleanup() { QThreadPool::globalInstance()->waitForDone(); }
 };
 
@@ -243,6 +244,23 @@ void TestPlayerDayData::export_end_message()
     c.video_export_end();
     QCOMPARE(prompter.messages,
              QStringList{QStringLiteral("%1|Information|Votre exportation est terminée.").arg(int(QMessageBox::Information))});
+}
+
+void TestPlayerDayData::folder_helpers()
+{
+    PlayerDayFixture fx;
+    fx.recording("2025-06-19", "093000", 12);
+    fx.nfo("2025-06-19/093000/12_20250619_093000.wznfo", {{12, "Quai 12"}});
+    fx.nfo("2025-06-19/093100/7_20250619_093100.wznfo", {{7, "Porte 7"}});
+    fx.file("2025-06-19/index.wznfo");
+    QCOMPARE(VIVezozuInferfaceController::check_timeline_type(QString()), -1);
+    QCOMPARE(VIVezozuInferfaceController::check_timeline_type(fx.day("2025-06-19") + "/093000"), 0);
+    QCOMPARE(VIVezozuInferfaceController::check_timeline_type(fx.day("2025-06-19") + "/093100"), 1);
+    LogCapture log;
+    const QList<QFileInfo> nfos = VIVezozuInferfaceController::wznfo_with_multiple_directory(fx.day("2025-06-19"));
+    QCOMPARE(nfos.size(), 2);
+    QCOMPARE(nfos.first().fileName(), QString("12_20250619_093000.wznfo"));
+    QVERIFY(log.has("wznfo with multiple directory :: invalid dir :: " + fx.day("2025-06-19") + "/index.wznfo"));
 }
 
 QTEST_MAIN(TestPlayerDayData)

@@ -1,4 +1,6 @@
 #include "../support/logcapture.h"
+#include "alarmviewer.h"
+#include "alarmviewerprompter.h"
 #include "canvas.h"
 #include "playerfixture.h"
 #include "playergeneratedday.h"
@@ -73,11 +75,11 @@ void TestPlayerRoad::plays_across_the_day_and_changes_camera()
     QTRY_VERIFY_WITH_TIMEOUT(times.count() > seen + 3, 20000);
     QCOMPARE(c.play_state(), 1);
 
-    // Camera 5 records stream 2 only: selected, it is set up on that stream.
-    c.set_selected_camera("Cour");
+    // Camera 5 records stream 2 only: the engine adopts that id and finds
+    // nothing of stream 1 there.
+    c.change_camera(QFileInfo(day.file(5, "1016")));
     QCOMPARE(c.reader()->stream_id(), QString("2"));
-    seen = times.count();
-    QTRY_VERIFY_WITH_TIMEOUT(times.count() > seen + 3, 20000);
+    QCOMPARE(c.current_file(), day.file(7, "1016"));
 
     // Streams differ: back to camera 3 sets the engine up again.
     log.clear();
@@ -124,6 +126,49 @@ void TestPlayerRoad::plays_the_fixture_root()
     c.set_playback_rate(8);
     QTRY_VERIFY_WITH_TIMEOUT(c.get_current_read_time_is_ms() >= QTime(12, 1, 1).msecsSinceStartOfDay(), 20000);
     QVERIFY(streams.count() > 0);
+    QDir().mkpath(LUMORA_TEST_BINARY_DIR "/screenshots");
+    QVERIFY(p.canvas.grab().save(LUMORA_TEST_BINARY_DIR "/screenshots/player_fixture_minute2.png"));
+
+    // A snapshot of the shown frame and an alarm picture open image windows.
+    struct Quiet : AlarmViewerPrompter
+    {
+        QString save_file_name(const QString &, const QString &, const QString &) override { return {}; }
+        void message(QMessageBox::Icon, const QString &, const QString &text) override { messages << text; }
+        QStringList messages;
+    } quiet;
+    AlarmViewer::set_prompter(&quiet);
+    const auto viewers = [] {
+        QList<AlarmViewer *> out;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *v = qobject_cast<AlarmViewer *>(w))
+                out << v;
+        return out;
+    };
+    c.pause_button();
+    QCoreApplication::processEvents();
+    const QString shown = p.canvas.get_timestamp();
+    c.snapshot_full_button();
+    QCOMPARE(viewers().size(), 1);
+    QCOMPARE(viewers().first()->loaded_name(), QString(shown).replace(':', '_') + ".jpg");
+    QCOMPARE(viewers().first()->register_name(), QString(shown).replace(':', '_') + ".jpg");
+    QVERIFY(!viewers().first()->shown_pixmap().isNull());
+    delete viewers().first();
+    // The export still starts at the shown frame after the snapshot.
+    QCOMPARE(p.canvas.get_timestamp(), shown);
+    QSignalSpy export_opened(&c, &VIVezozuInferfaceController::openExportRequested);
+    c.video_export();
+    QCOMPARE(export_opened.count(), 1);
+    const QString picture = c.day_alarm_list_string().first().toMap().value("image").toString();
+    QVERIFY(QFileInfo::exists(picture));
+    c.open_alarm_popup(picture);
+    QCOMPARE(viewers().size(), 1);
+    QCOMPARE(viewers().first()->source_path(), picture);
+    QVERIFY(!viewers().first()->shown_pixmap().isNull());
+    delete viewers().first();
+    AlarmViewer::set_prompter(nullptr);
+    QCOMPARE(quiet.messages, QStringList());
+    c.start_button();
+    QCOMPARE(c.play_state(), 1);
 
     // Same stream: camera 2's minute follows without setting the engine up.
     LogCapture log;
@@ -144,13 +189,15 @@ void TestPlayerRoad::plays_the_fixture_root()
     seen = times.count();
     QTRY_VERIFY_WITH_TIMEOUT(times.count() > seen + 3, 20000);
 
-    // Camera 2 has stream 1 only: the engine goes on there under stream 1 ...
+    // Camera 2 has stream 1 only: the engine adopts 1 there and finds
+    // nothing of stream 2 ...
     log.clear();
     c.change_camera(QFileInfo(file(2, "1201")));
     QVERIFY(log.has("change camera :: continue decoding"));
     QCOMPARE(c.reader()->stream_id(), QString("1"));
-    QCOMPARE(c.play_state(), 1);
-    // ... so the way back to camera 1 compares 1 with the selected 2.
+    QCOMPARE(c.current_file(), file(1, "1201"));
+    // ... so the way back to camera 1 compares 1 with the selected 2 and sets
+    // the engine up again on stream 2.
     log.clear();
     c.change_camera(QFileInfo(file(1, "1201")));
     QVERIFY(log.has("change camera :: init decoder"));
@@ -158,6 +205,15 @@ void TestPlayerRoad::plays_the_fixture_root()
     seen = times.count();
     QTRY_VERIFY_WITH_TIMEOUT(times.count() > seen + 3, 20000);
     QCOMPARE(c.play_state(), 1);
+
+    // Stream 1 again, on camera 2 at the shown time: set up, and playing.
+    log.clear();
+    c.set_selected_camera("Parking");
+    c.set_selected_videostream(1);
+    QVERIFY(QFileInfo(c.current_file()).fileName().startsWith("2_20250619_1201"));
+    QCOMPARE(c.reader()->stream_id(), QString("1"));
+    seen = times.count();
+    QTRY_VERIFY_WITH_TIMEOUT(times.count() > seen + 3, 20000);
 }
 
 QTEST_MAIN(TestPlayerRoad)

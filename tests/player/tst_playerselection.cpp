@@ -34,6 +34,7 @@ void TestPlayerSelection::reading_forms_data()
     // Six digits from the scenes are milliseconds: 0:02:00, never 12:00:00.
     QTest::newRow("six-digit ms") << "120000" << false << true << "20250619000200" << ms;
     QTest::newRow("six-digit ms like a time") << "093015" << false << true << "20250619000133" << ms;
+    QTest::newRow("ms with a fraction") << "34215000.75" << false << true << "20250619093015" << ms;
     QTest::newRow("not a number") << "demain" << false << true << "20250619000000" << ms;
     QTest::newRow("first file") << "" << false << true << "20250619093000" << "create from first file 3_20250619_093000";
     QTest::newRow("no file") << "" << false << false << "" << "file liste empty for camera -1";

@@ -21,6 +21,7 @@ private slots:
     void neighbouring_file();
     void camera_change_data();
     void camera_change();
+    void adopted_stream_is_played_when_selected();
     void failed_change_forgets_the_previous_file();
     void cleanup() { QThreadPool::globalInstance()->waitForDone(); }
 };
@@ -141,6 +142,7 @@ void TestPlayerTransport::neighbouring_file_data()
     QTest::newRow("previous minute") << QStringList{"1015", "1016", "1017"} << "1017" << false << false << "1016";
     QTest::newRow("previous earlier file") << QStringList{"1015", "1017"} << "1017" << false << false << "1015";
     QTest::newRow("paused keeps pausing") << QStringList{"1015", "1016", "1017"} << "1015" << true << true << "1016";
+    QTest::newRow("root named like a time") << QStringList{"1015", "1016", "1017"} << "1015" << true << true << "1016";
     QTest::newRow("nothing after the last") << QStringList{"1015", "1016", "1017"} << "1017" << true << false << "1017";
 }
 
@@ -152,7 +154,8 @@ void TestPlayerTransport::neighbouring_file()
     QFETCH(bool, paused);
     QFETCH(QString, to);
 
-    PlayerGeneratedDay day;
+    // The generated root lies in a folder named like the first minute's time.
+    PlayerGeneratedDay day(3, {}, QString(QTest::currentDataTag()).startsWith("root") ? "101500" : "");
     QStringList videos;
     for (const QString &t : indexed)
         videos << day.file(3, t);
@@ -173,28 +176,33 @@ void TestPlayerTransport::neighbouring_file()
 
 void TestPlayerTransport::camera_change_data()
 {
-    QTest::addColumn<QString>("first");  // camera shown first, empty: none
+    QTest::addColumn<QString>("first");  // camera selected first, empty: none
+    QTest::addColumn<int>("via");        // camera whose 10:15 file is tried next, 0: none
     QTest::addColumn<int>("rate");
     QTest::addColumn<int>("second");     // camera whose 10:16 file follows
     QTest::addColumn<QString>("road");   // "continue decoding" or "init decoder"
+    QTest::addColumn<bool>("plays");
     QTest::addColumn<QString>("stream"); // the engine's stream afterwards
 
-    QTest::newRow("engine not prepared") << "" << 1 << 3 << "init decoder" << "1";
-    QTest::newRow("equal streams") << "Hall" << 1 << 7 << "continue decoding" << "1";
-    QTest::newRow("equal streams backward") << "Hall" << -1 << 7 << "continue decoding" << "1";
-    // Camera 5 records stream 2 only: the engine adopts it, so the way back
-    // to stream 1 sets the engine up again.
-    QTest::newRow("file of another stream only") << "Hall" << 1 << 5 << "continue decoding" << "2";
-    QTest::newRow("another stream, engine not prepared") << "" << 1 << 5 << "init decoder" << "2";
-    QTest::newRow("different streams") << "Cour" << 1 << 3 << "init decoder" << "1";
+    QTest::newRow("engine not prepared") << "" << 0 << 1 << 3 << "init decoder" << true << "1";
+    QTest::newRow("equal streams") << "Hall" << 0 << 1 << 7 << "continue decoding" << true << "1";
+    QTest::newRow("equal streams backward") << "Hall" << 0 << -1 << 7 << "continue decoding" << true << "1";
+    // Camera 5 records stream 2 only: the engine adopts that id and finds no
+    // frame of stream 1 ...
+    QTest::newRow("file of another stream only") << "Hall" << 0 << 1 << 5 << "continue decoding" << false << "2";
+    QTest::newRow("another stream, engine not prepared") << "" << 0 << 1 << 5 << "init decoder" << false << "2";
+    // ... so the next change compares the adopted 2 with the selected 1.
+    QTest::newRow("different streams") << "Hall" << 5 << 1 << 3 << "init decoder" << true << "1";
 }
 
 void TestPlayerTransport::camera_change()
 {
     QFETCH(QString, first);
+    QFETCH(int, via);
     QFETCH(int, rate);
     QFETCH(int, second);
     QFETCH(QString, road);
+    QFETCH(bool, plays);
     QFETCH(QString, stream);
 
     LogCapture log;
@@ -204,66 +212,93 @@ void TestPlayerTransport::camera_change()
     QCOMPARE(c.reader()->stream_id(), QString());
     if (!first.isEmpty()) {
         c.set_selected_camera(first);
+        c.set_playback_rate(rate);
         c.set_wzstream_reader_read_timestamp(PlayerGeneratedDay::ms(QTime(10, 15, 10)));
         QCOMPARE(c.play_state(), 1);
-        QCOMPARE(c.reader()->stream_id(), first == "Cour" ? QString("2") : QString("1"));
-        c.set_playback_rate(rate);
+        QCOMPARE(c.reader()->stream_id(), QString("1"));
     }
+    if (via) {
+        c.change_camera(QFileInfo(day.file(via, "1015")));
+        QCOMPARE(c.reader()->stream_id(), QString("2"));
+    }
+    const QString before = c.current_file();
+    const int state_before = c.play_state();
     log.clear();
     const QString file = day.file(second, "1016");
     c.change_camera(QFileInfo(file));
     QVERIFY2(log.has("change camera :: " + road), qPrintable(log.text()));
-    QCOMPARE(c.current_file(), file);
-    QCOMPARE(c.play_state(), 1);
     QCOMPARE(c.reader()->stream_id(), stream);
+    if (plays) {
+        QCOMPARE(c.current_file(), file);
+        QCOMPARE(c.play_state(), 1);
+        // Backward from the file's last frame, forward from its first.
+        const int middle = c.reader()->frame_count() / 2;
+        QVERIFY(rate < 0 ? c.reader()->index() > middle : c.reader()->index() < middle);
+    } else {
+        QCOMPARE(c.current_file(), before);
+        QCOMPARE(c.play_state(), road == "init decoder" ? 0 : state_before);
+    }
+}
+
+void TestPlayerTransport::adopted_stream_is_played_when_selected()
+{
+    // Camera 5 fails under stream 1 (the engine stops: no file to read); the
+    // stream list names its stream, and choosing it plays the camera at the
+    // time asked for.
+    PlayerGeneratedDay day;
+    VIVezozuInferfaceController c;
+    day.load(c);
+    QSignalSpy streams(&c, &VIVezozuInferfaceController::updateStreams);
+    c.set_selected_camera("Cour");
+    c.set_wzstream_reader_read_timestamp(PlayerGeneratedDay::ms(QTime(10, 16, 1)));
+    QCOMPARE(c.play_state(), 0);
+    QVERIFY(streams.count() > 0);
+    QVERIFY(c.get_videostreams_list().join(",").contains("2"));
+    c.setTime(QTime(10, 16, 1));
+    LogCapture log;
+    c.set_selected_videostream(2);
+    QVERIFY(log.has("change camera :: init decoder"));
+    QCOMPARE(c.current_file(), day.file(5, "1016"));
+    QCOMPARE(c.play_state(), 1);
+    QCOMPARE(c.reader()->stream_id(), QString("2"));
+    QVERIFY(c.reader()->frame_count() > 0);
 }
 
 void TestPlayerTransport::failed_change_forgets_the_previous_file()
 {
+    // Camera 5's minute loses its index content: a change to it fails on
+    // both roads, and nothing of camera 3 comes back through the rate, a step
+    // or a pause.
     LogCapture log;
     PlayerGeneratedDay day;
     VIVezozuInferfaceController c;
     day.load(c);
-    c.set_selected_camera("Hall");
-    c.set_wzstream_reader_read_timestamp(PlayerGeneratedDay::ms(QTime(10, 15, 10)));
-    QCOMPARE(c.play_state(), 1);
-    // Camera 5's minute loses its index content: setting it up fails.
-    const QString broken = day.file(5, "1016");
+    const QString broken = day.file(7, "1016");
     QFile seek(QString(broken).replace(".wzvideo", ".wzseek"));
     QVERIFY(seek.open(QIODevice::WriteOnly | QIODevice::Truncate));
     seek.write("garbage\n");
     seek.close();
-    c.change_camera(QFileInfo(broken));
-    QCOMPARE(c.play_state(), 0);
-    QCOMPARE(c.reader()->stream_id(), QString());
-    QCOMPARE(c.current_file(), day.file(3, "1015"));
-    // Nothing of camera 3 comes back through the rate, a step or a pause.
     QSignalSpy shown(c.reader(), &WZStreamReadAndControl::setTime);
-    c.set_playback_rate(2);
-    c.next_frame_button();
-    c.pause_button();
-    c.previous_frame_button();
-    QCoreApplication::processEvents();
-    QCOMPARE(shown.count(), 0);
 
-    // The same with the road that sets the engine up again.
-    c.set_selected_camera("Hall");
-    c.set_wzstream_reader_read_timestamp(PlayerGeneratedDay::ms(QTime(10, 15, 10)));
-    QCOMPARE(c.play_state(), 1);
-    c.set_selected_videostream(1);
-    const QString unreadable = day.file(7, "1016");
-    QFile seek7(QString(unreadable).replace(".wzvideo", ".wzseek"));
-    QVERIFY(seek7.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    seek7.write("garbage\n");
-    seek7.close();
-    c.reader()->stop();
-    c.change_camera(QFileInfo(unreadable));
-    QCOMPARE(c.play_state(), 0);
-    shown.clear();
-    c.set_playback_rate(-2);
-    c.next_frame_button();
-    QCoreApplication::processEvents();
-    QCOMPARE(shown.count(), 0);
+    for (const bool prepared : {true, false}) {
+        c.set_selected_camera("Hall");
+        c.set_wzstream_reader_read_timestamp(PlayerGeneratedDay::ms(QTime(10, 15, 10)));
+        QCOMPARE(c.play_state(), 1);
+        if (!prepared)
+            c.reader()->stop();
+        c.change_camera(QFileInfo(broken));
+        QCOMPARE(c.current_file(), day.file(3, "1015"));
+        QCOMPARE(c.play_state(), prepared ? 1 : 0);
+        QCoreApplication::processEvents();
+        shown.clear();
+        c.set_playback_rate(2);
+        c.next_frame_button();
+        c.pause_button();
+        c.previous_frame_button();
+        c.set_playback_rate(-2);
+        QCoreApplication::processEvents();
+        QCOMPARE(shown.count(), 0);
+    }
 }
 
 QTEST_MAIN(TestPlayerTransport)

@@ -1,6 +1,7 @@
 #include "audiooutput.h"
 #include "memoryinput.h"
 #include "recencoder.h"
+#include "recordinglayout.h"
 #include "recordingsgenerator.h"
 #include "wzaudiofileplayer.h"
 
@@ -40,6 +41,7 @@ private slots:
     void decoder_follows_the_file();
     void pause_resume_and_stop_reach_the_output();
     void empty_index_never_finishes();
+    void default_output_or_the_silent_path();
 
 private:
     QTemporaryDir tmp;
@@ -320,16 +322,19 @@ void TestAudioFilePlayer::seek_data()
 {
     QTest::addColumn<qint64>("clock");
     QTest::addColumn<int>("block");
-    QTest::newRow("before the first") << T0 - 5000 << 0;
-    QTest::newRow("inside the second") << T0 + 1500 << 1;
-    QTest::newRow("on the fourth's unreadable time: the third") << T0 + 3200 << 2;
-    QTest::newRow("after the last") << T0 + 60000 << 4;
+    QTest::addColumn<qint64>("start");
+    // The line of an unreadable time is no block at all (the index reader drops it).
+    QTest::newRow("before the first") << T0 - 5000 << 0 << T0;
+    QTest::newRow("inside the second") << T0 + 1500 << 1 << T0 + 1000;
+    QTest::newRow("in the hole of the unreadable time: the third") << T0 + 3200 << 2 << T0 + 2000;
+    QTest::newRow("after the last") << T0 + 60000 << 3 << T0 + 4000;
 }
 
 void TestAudioFilePlayer::seek()
 {
     QFETCH(qint64, clock);
     QFETCH(int, block);
+    QFETCH(qint64, start);
     const QList<QByteArray> blocks = RecEncoder::sound(5);
     const QList<qint64> times{T0, T0 + 1000, T0 + 2000, -1, T0 + 4000};
     const QString path = write_sound(tmp.filePath("seek/1_20250619_120000.wzaudio"), blocks, times);
@@ -341,7 +346,7 @@ void TestAudioFilePlayer::seek()
     QVERIFY(log.has(QStringLiteral("[INFO] WZAudioFilePlayer :: seek %1 ms -> block %2").arg(clock).arg(block)));
     // Decoding starts again at that block, its time the new anchor.
     QTRY_VERIFY(s.player->queued_ms() > 0);
-    QCOMPARE(s.player->queued().front().start_ms, times.at(block));
+    QCOMPARE(s.player->queued().front().start_ms, start);
 }
 
 void TestAudioFilePlayer::decoder_follows_the_file()
@@ -359,7 +364,6 @@ void TestAudioFilePlayer::decoder_follows_the_file()
     QSignalSpy finished(s.player, &WZAudioFilePlayer::parsing_finished);
     QTRY_COMPARE(finished.size(), 1);
     QMetaObject::invokeMethod(s.player, "change_wzaudio_file", Qt::BlockingQueuedConnection, Q_ARG(QString, second));
-    QCOMPARE(s.player->queued_chunks(), 0);
     QTRY_COMPARE(finished.size(), 2);
     // One second of sound, every frame converted.
     const qint64 ms = s.player->queued_ms();
@@ -401,6 +405,23 @@ void TestAudioFilePlayer::empty_index_never_finishes()
     QByteArray out(960, 1);
     QCOMPARE(s.player->read_pcm(out.data(), out.size()), qint64(960));
     QCOMPARE(out, QByteArray(960, 0));
+}
+
+// Without a test output the player opens the default device; where there is
+// none it says so and goes on silent.
+void TestAudioFilePlayer::default_output_or_the_silent_path()
+{
+    const QString path = write_sound(tmp.filePath("default/1_20250619_120000.wzaudio"), RecEncoder::sound(1), {T0});
+    LogCapture log;
+    auto *player = new WZAudioFilePlayer(path);
+    player->start();
+    QTRY_VERIFY(log.has("[INFO] WZAudioFilePlayer :: audio output started (") ||
+                log.has("[ERROR] WZAudioFilePlayer :: no default audio output device"));
+    QMetaObject::invokeMethod(player, "pause", Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(player, "resume", Qt::BlockingQueuedConnection);
+    QCOMPARE(player->has_output(), log.has("audio output started"));
+    QTRY_VERIFY(player->queued_ms() >= 900);
+    delete player;
 }
 
 QTEST_GUILESS_MAIN(TestAudioFilePlayer)

@@ -1,4 +1,5 @@
 #include "recencoder.h"
+#include "recordinglayout.h"
 #include "recordingsgenerator.h"
 #include "wzaudiopacketextractor.h"
 
@@ -59,14 +60,16 @@ QString write_sound(const QString &path, const QList<QByteArray> &blocks, qint64
     return path;
 }
 
-// The blocks the packets came from, by their first packet's time.
+// The blocks the packets came from: within a block each packet comes one
+// frame (128 ms at 8 kHz) after the one before.
 QList<qint64> block_times(const WZAudioPacketExtractor &x)
 {
     QList<qint64> out;
+    qint64 last = -1;
     for (const auto &p : x.packets()) {
-        const qint64 second = T0 + (p.time_ms - T0) / 1000 * 1000;
-        if (out.isEmpty() || out.last() != second)
-            out << second;
+        if (last < 0 || p.time_ms - last != 128)
+            out << p.time_ms;
+        last = p.time_ms;
     }
     return out;
 }
@@ -86,25 +89,28 @@ void TestAudioPacketExtractor::bounds_data()
 {
     QTest::addColumn<qint64>("start");
     QTest::addColumn<qint64>("end");
+    QTest::addColumn<bool>("later_first");
     QTest::addColumn<QList<qint64>>("blocks");
-    QTest::newRow("open both ways") << qint64(-1) << qint64(-1)
+    QTest::newRow("open both ways") << qint64(-1) << qint64(-1) << false
                                     << QList<qint64>{T0, T0 + 1000, T0 + 2000, T0 + 60000, T0 + 61000};
     QTest::newRow("a block 999 ms before the start is kept")
-        << T0 + 1999 << qint64(-1) << QList<qint64>{T0 + 1000, T0 + 2000, T0 + 60000, T0 + 61000};
-    QTest::newRow("one 1000 ms before is not") << T0 + 2000 << qint64(-1)
+        << T0 + 1999 << qint64(-1) << false << QList<qint64>{T0 + 1000, T0 + 2000, T0 + 60000, T0 + 61000};
+    QTest::newRow("one 1000 ms before is not") << T0 + 2000 << qint64(-1) << false
                                                << QList<qint64>{T0 + 2000, T0 + 60000, T0 + 61000};
-    QTest::newRow("the end's own block is left out, the next file still read")
-        << qint64(-1) << T0 + 1000 << QList<qint64>{T0, T0 + 60000, T0 + 61000};
-    QTest::newRow("both bounds") << T0 + 1500 << T0 + 60001 << QList<qint64>{T0 + 1000, T0 + 2000, T0 + 60000};
+    QTest::newRow("the end's own block ends its file, the next file still read")
+        << qint64(-1) << T0 + 61000 << true << QList<qint64>{T0 + 60000, T0, T0 + 1000, T0 + 2000};
+    QTest::newRow("both bounds") << T0 + 1500 << T0 + 60001 << false
+                                 << QList<qint64>{T0 + 1000, T0 + 2000, T0 + 60000};
 }
 
 void TestAudioPacketExtractor::bounds()
 {
     QFETCH(qint64, start);
     QFETCH(qint64, end);
+    QFETCH(bool, later_first);
     QFETCH(QList<qint64>, blocks);
     WZAudioPacketExtractor x;
-    QVERIFY(x.extract({first, second}, start, end));
+    QVERIFY(x.extract(later_first ? QStringList{second, first} : QStringList{first, second}, start, end));
     QCOMPARE(block_times(x), blocks);
     QVERIFY(x.codec_parameters());
     QCOMPARE(x.sample_rate(), 8000);

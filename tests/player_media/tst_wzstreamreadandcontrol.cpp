@@ -1,3 +1,4 @@
+#include "recordinglayout.h"
 #include "recordingsgenerator.h"
 #include "wzstreamreadandcontrol.h"
 
@@ -54,6 +55,7 @@ private:
 namespace {
 
 using Clock = std::chrono::system_clock;
+constexpr int PlayerGop = 10;
 
 // The clock the engine paces with, moved by the test.
 struct VirtualClock
@@ -251,10 +253,17 @@ void TestStreamReadAndControl::missing_stream_is_detected()
     QVERIFY(engine.read_seek_file(QFileInfo(seek), QStringLiteral("3"), detected).isEmpty());
     QCOMPARE(detected, QStringLiteral("1"));
 
-    // Opening stream 3 adopts the file's first stream and finds no frame.
-    QVERIFY(!engine.init_displayer(QFileInfo(seek), QStringLiteral("3"), {RecordingLayout::with_suffix(seek, ".wzvideo")}));
+    // Opening stream 3 adopts the file's first stream and plays it.
+    const QString file = video_paths(day, 1).first();
+    QVERIFY(engine.init_displayer(QFileInfo(seek_of(file)), QStringLiteral("3"), {file}));
     QCOMPARE(engine.stream_id(), QStringLiteral("1"));
     QVERIFY(log.has("[INFO] WZStream read & control :: ID STREAM NOT FOUND, set to 1"));
+    QCOMPARE(engine.frame_count(), 100);
+    QVERIFY(errors.isEmpty());
+
+    // A file with no line at all: no frame, error -10.
+    const QString empty = write_index(tmp.filePath(QStringLiteral("detect/6_20250619_120100.wzseek")), "", 0);
+    QVERIFY(!engine.init_displayer(QFileInfo(empty), QStringLiteral("1"), {RecordingLayout::with_suffix(empty, ".wzvideo")}));
     QVERIFY(log.has("[ERROR] WZStream read & control :: Read Seek File :: no frame found"));
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.at(0).at(0).toInt(), -10);
@@ -481,7 +490,9 @@ void TestStreamReadAndControl::moves_across_files()
     engine.pause_read();
     // 3 files of 4 s at rate 8: 1.5 s of clock; each move is queued.
     for (int i = 0; i < 40 && engine.frame_count() > 0; ++i) {
-        QTRY_VERIFY(true); // let a queued move run
+        // The next file's list is read ahead in time for the move.
+        if (engine.index() >= engine.frame_count() - PlayerGop && engine.current_seek_file().filePath() != seek_of(files.last()))
+            QTRY_VERIFY(engine.next_prefetch_finished());
         engine.read_and_display_next_frame(false);
         QCoreApplication::processEvents();
         clock.advance(62);
@@ -528,15 +539,19 @@ void TestStreamReadAndControl::next_file_of_another_stream()
     const RecDay two = generator.add_day(plan);
     const QStringList files = video_paths(two, 7);
 
+    VirtualClock clock;
     WZStreamReadAndControl engine;
     engine.set_audio_enabled(false);
+    engine.set_clock(clock.function());
     QVERIFY(engine.init_displayer(QFileInfo(seek_of(files.first())), QStringLiteral("1"), files));
     engine.change_rate(8.0);
     engine.pause_read();
     // The prefetch of stream 1 in the next file finds nothing: the move reads it
     // at once and retries with the file's own stream.
-    for (int i = 0; i < 10 && engine.stream_id() == QStringLiteral("1"); ++i)
+    for (int i = 0; i < 20 && engine.stream_id() == QStringLiteral("1"); ++i) {
         engine.read_and_display_next_frame(false);
+        clock.advance(62);
+    }
     QVERIFY(log.has("[INFO] WZStream read & control :: next :: requested stream '1' not found, retry with detected '2'"));
     QCOMPARE(engine.stream_id(), QStringLiteral("2"));
     QCOMPARE(engine.current_seek_file().filePath(), seek_of(files.last()));
@@ -557,12 +572,15 @@ void TestStreamReadAndControl::steps_across_files()
     engine.read_and_display_previous_frame(true);
     QVERIFY(log.has("[INFO] prev step :: prefetch restarted for expected prev: "));
     QVERIFY(watch.shown.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
+    bool moved = false;
+    const auto step_back = [&] {
+        if (!moved) {
             engine.read_and_display_previous_frame(true);
-            return engine.current_seek_file().filePath() == seek_of(files.at(0));
-        }(),
-        5000);
+            moved = engine.current_seek_file().filePath() == seek_of(files.at(0));
+        }
+        return moved;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(step_back(), 5000);
     QTRY_COMPARE(watch.shown.size(), 1);
     QCOMPARE(watch.shown.last().index, count - 2);
     QVERIFY(watch.shown.last().stamp.startsWith(QStringLiteral("2025-06-19 12:00:03.920")));
@@ -583,20 +601,26 @@ void TestStreamReadAndControl::current_file_outside_the_list()
 {
     LogCapture log;
     const QStringList files = video_paths(day, 1);
+    VirtualClock clock;
     WZStreamReadAndControl engine;
     engine.set_audio_enabled(false);
+    engine.set_clock(clock.function());
     // The list names other files only.
     QVERIFY(engine.init_displayer(QFileInfo(seek_of(files.at(0))), QStringLiteral("1"), {files.at(1), files.at(2)}));
     engine.change_rate(8.0);
     engine.pause_read();
-    for (int i = 0; i < 20 && !log.has("current file not found"); ++i)
+    for (int i = 0; i < 40 && !log.has("current file not found"); ++i) {
         engine.read_and_display_next_frame(false);
+        clock.advance(62);
+    }
     QVERIFY(log.has("[WARN] WZStream read & control :: next :: current file not found in list"));
     QVERIFY(!engine.is_reading());
     engine.change_rate(-8.0);
     engine.pause_read();
-    for (int i = 0; i < 20 && !log.has("no previous file available"); ++i)
+    for (int i = 0; i < 40 && !log.has("no previous file available"); ++i) {
         engine.read_and_display_previous_frame(false);
+        clock.advance(62);
+    }
     QVERIFY(log.has("[INFO] WZStream read & control :: prev :: no previous file available (start of list reached)"));
 }
 
