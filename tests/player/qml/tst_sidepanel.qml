@@ -84,9 +84,11 @@ TestCase {
         compare(videoWidget.selectedCamera, "CAM 2")
         home.calendar.tapDay(19)
         compare(videoWidget.argsOf("set_selected_date"), ["2025-06-19"])
+        videoWidget.clearCalls()
         videoWidget.camerasForDateReady(["CAM 0", "CAM 2"])
         compare(panel.cameraSelector.currentIndex, 1)
-        compare(videoWidget.selectedCamera, "CAM 2")
+        // One choice per answer: the kept camera, never the first one on the way.
+        compare(videoWidget.argsOf("set_selected_camera"), ["CAM 2"])
         home.calendar.tapDay(20)
         ignoreWarning("[HomePanel] Caméra \"CAM 2\" non trouvée. Sélection de la première caméra par défaut.")
         videoWidget.camerasForDateReady(["CAM 9"])

@@ -15,6 +15,8 @@ Rectangle {
     property var availableDates: []
     property bool indexing: false
     property bool camerasLoading: false
+    // While an answer fills the camera list, the selector's moves are not choices.
+    property bool fillingCameras: false
     property string buttonText: MockBackend.currentFolder !== "" ? folderDisplayName(MockBackend.currentFolder)
                                                                  : "Aucun dossier sélectionné"
     property bool started: false
@@ -142,6 +144,7 @@ Rectangle {
             root.camerasLoading = false
             root.camerasModel.clear()
             if (cameras && cameras.length > 0) {
+                root.fillingCameras = true
                 for (var i = 0; i < cameras.length; ++i)
                     root.camerasModel.append({ camera: String(cameras[i]) })
                 var wanted = root.selectedCamera
@@ -157,6 +160,7 @@ Rectangle {
                 var index = found < 0 ? 0 : found
                 if (root.cameraSelector)
                     root.cameraSelector.currentIndex = index
+                root.fillingCameras = false
                 root.onCameraSelected(String(cameras[index]))
             } else {
                 root.emptyAppState()

@@ -136,7 +136,7 @@ Rectangle {
                     radius: 8
                     model: camerasModel
                     onCameraChanged: function (index) {
-                        if (index >= 0 && camerasModel.count > 0 && root._videoWidget)
+                        if (index >= 0 && camerasModel.count > 0 && root._videoWidget && !homePanel.fillingCameras)
                             root._videoWidget.set_selected_camera(camerasModel.get(index).camera)
                     }
                 }
