@@ -75,11 +75,13 @@ void TestPlayerRoad::plays_across_the_day_and_changes_camera()
     QTRY_VERIFY_WITH_TIMEOUT(times.count() > seen + 3, 20000);
     QCOMPARE(c.play_state(), 1);
 
-    // Camera 5 records stream 2 only: the engine adopts that id and finds
-    // nothing of stream 1 there.
+    // Camera 5 records stream 2 only: the engine goes on there under that
+    // stream and adopts its id.
     c.change_camera(QFileInfo(day.file(5, "1016")));
     QCOMPARE(c.reader()->stream_id(), QString("2"));
-    QCOMPARE(c.current_file(), day.file(7, "1016"));
+    QCOMPARE(c.current_file(), day.file(5, "1016"));
+    seen = times.count();
+    QTRY_VERIFY_WITH_TIMEOUT(times.count() > seen + 3, 20000);
 
     // Streams differ: back to camera 3 sets the engine up again.
     log.clear();
@@ -189,13 +191,14 @@ void TestPlayerRoad::plays_the_fixture_root()
     seen = times.count();
     QTRY_VERIFY_WITH_TIMEOUT(times.count() > seen + 3, 20000);
 
-    // Camera 2 has stream 1 only: the engine adopts 1 there and finds
-    // nothing of stream 2 ...
+    // Camera 2 has stream 1 only: the engine goes on there under stream 1 ...
     log.clear();
     c.change_camera(QFileInfo(file(2, "1201")));
     QVERIFY(log.has("change camera :: continue decoding"));
     QCOMPARE(c.reader()->stream_id(), QString("1"));
-    QCOMPARE(c.current_file(), file(1, "1201"));
+    QCOMPARE(c.current_file(), file(2, "1201"));
+    seen = times.count();
+    QTRY_VERIFY_WITH_TIMEOUT(times.count() > seen + 3, 20000);
     // ... so the way back to camera 1 compares 1 with the selected 2 and sets
     // the engine up again on stream 2.
     log.clear();

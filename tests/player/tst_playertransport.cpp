@@ -177,7 +177,7 @@ void TestPlayerTransport::neighbouring_file()
 void TestPlayerTransport::camera_change_data()
 {
     QTest::addColumn<QString>("first");  // camera selected first, empty: none
-    QTest::addColumn<int>("via");        // camera whose 10:15 file is tried next, 0: none
+    QTest::addColumn<int>("via");        // camera whose 10:15 file plays in between, 0: none
     QTest::addColumn<int>("rate");
     QTest::addColumn<int>("second");     // camera whose 10:16 file follows
     QTest::addColumn<QString>("road");   // "continue decoding" or "init decoder"
@@ -187,10 +187,10 @@ void TestPlayerTransport::camera_change_data()
     QTest::newRow("engine not prepared") << "" << 0 << 1 << 3 << "init decoder" << true << "1";
     QTest::newRow("equal streams") << "Hall" << 0 << 1 << 7 << "continue decoding" << true << "1";
     QTest::newRow("equal streams backward") << "Hall" << 0 << -1 << 7 << "continue decoding" << true << "1";
-    // Camera 5 records stream 2 only: the engine adopts that id and finds no
-    // frame of stream 1 ...
-    QTest::newRow("file of another stream only") << "Hall" << 0 << 1 << 5 << "continue decoding" << false << "2";
-    QTest::newRow("another stream, engine not prepared") << "" << 0 << 1 << 5 << "init decoder" << false << "2";
+    // Camera 5 records stream 2 only: the engine reads the file under its
+    // own stream and adopts that id ...
+    QTest::newRow("file of another stream only") << "Hall" << 0 << 1 << 5 << "continue decoding" << true << "2";
+    QTest::newRow("another stream, engine not prepared") << "" << 0 << 1 << 5 << "init decoder" << true << "2";
     // ... so the next change compares the adopted 2 with the selected 1.
     QTest::newRow("different streams") << "Hall" << 5 << 1 << 3 << "init decoder" << true << "1";
 }
@@ -242,22 +242,23 @@ void TestPlayerTransport::camera_change()
 
 void TestPlayerTransport::adopted_stream_is_played_when_selected()
 {
-    // Camera 5 fails under stream 1 (the engine stops: no file to read); the
-    // stream list names its stream, and choosing it plays the camera at the
-    // time asked for.
+    // Camera 5 under the selected stream 1 plays its own stream 2, and the
+    // stream list names it; choosing it goes on without a new set-up.
     PlayerGeneratedDay day;
     VIVezozuInferfaceController c;
     day.load(c);
     QSignalSpy streams(&c, &VIVezozuInferfaceController::updateStreams);
     c.set_selected_camera("Cour");
     c.set_wzstream_reader_read_timestamp(PlayerGeneratedDay::ms(QTime(10, 16, 1)));
-    QCOMPARE(c.play_state(), 0);
+    QCOMPARE(c.play_state(), 1);
+    QCOMPARE(c.current_file(), day.file(5, "1016"));
+    QCOMPARE(c.reader()->stream_id(), QString("2"));
     QVERIFY(streams.count() > 0);
     QVERIFY(c.get_videostreams_list().join(",").contains("2"));
     c.setTime(QTime(10, 16, 1));
     LogCapture log;
     c.set_selected_videostream(2);
-    QVERIFY(log.has("change camera :: init decoder"));
+    QVERIFY(log.has("change camera :: continue decoding"));
     QCOMPARE(c.current_file(), day.file(5, "1016"));
     QCOMPARE(c.play_state(), 1);
     QCOMPARE(c.reader()->stream_id(), QString("2"));
