@@ -157,9 +157,12 @@ void WZ_Transcode_presentation::transcode_dir_to(const QString &path, const Dest
                     continue;
                 }
             } else {
-                // Before the period: it holds its start when the next recording begins after it.
+                // Before the period: it holds its start when the camera's next
+                // recording begins after it (another camera's says nothing).
                 qsizetype next = i + 1;
-                while (next < entries.size() && !entries.at(next).fileName().contains(QLatin1String("wzvideo")))
+                while (next < entries.size()
+                       && !(entries.at(next).fileName().contains(QLatin1String("wzvideo"))
+                            && read_name(entries.at(next).fileName(), day_date).camera == camera_id))
                     ++next;
                 if (next >= entries.size())
                     continue;
