@@ -241,10 +241,12 @@ void WZ_Transcode_presentation::display_error_message(QString message, QString f
 {
     log_display(QStringLiteral("display error :: message : ") + message);
     log_display(QStringLiteral("display error :: filename : ") + filename);
-    const QString text = filename.isEmpty()
-        ? message
-        : QStringLiteral("Fichier : ") + filename.toHtmlEscaped() + QStringLiteral("<br><br>") + message;
+    // Names and server texts are shown as they are, never as markup.
+    const QString text = filename.isEmpty() ? message
+                                            : QStringLiteral("Fichier : ") + filename.toHtmlEscaped()
+                                                  + QStringLiteral("<br><br>") + message.toHtmlEscaped();
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Erreur"), text, QMessageBox::Ok, this);
+    box.setTextFormat(filename.isEmpty() ? Qt::PlainText : Qt::RichText);
     TranscodePrompter::current()->run(box);
     set_send_busy(false);
 }

@@ -303,6 +303,7 @@ void TestTranscodeSend::videosOneAfterTheOther()
     const QString two = QFileInfo(dir.filePath("two/two.mp4")).absoluteFilePath();
 
     WZ_Transcode_presentation window;
+    window.resize(1471, 901);
     window.show();
     window.transcode_file(one, "127.0.0.1", destination.port(), kCode, "2024-03-15 14:26:30");
     window.transcode_file(dir.filePath("two//two.mp4"), "127.0.0.1", destination.port(), kCode,
@@ -324,6 +325,12 @@ void TestTranscodeSend::videosOneAfterTheOther()
                 // Queued behind the window's own slot: the minute is already on its way.
                 if (window.transcode_waiting_list().contains(origin) && window.transmitter(base + ".wzvideo"))
                     minutes_while_running << base;
+                if (minutes_while_running.size() == 2) {
+                    // Both panels at work: build/screenshots/transcode_progress.png
+                    const QString folder = QStringLiteral(LUMORA_TEST_BINARY_DIR) + QStringLiteral("/screenshots");
+                    QDir().mkpath(folder);
+                    window.grab().save(folder + QStringLiteral("/transcode_progress.png"));
+                }
             });
     QString label_after_first;
     connect(static_cast<WZ_Transcode *>(first), &WZ_Transcode::finished, this, [&] {
