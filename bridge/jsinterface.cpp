@@ -7,15 +7,56 @@
 #include "plugincontroller.h"
 #include "videopluginreader.h"
 
+#include <utility>
+#include <vector>
+
+namespace {
+// The kinds overlay_unload_hide_show tells apart.
+constexpr int kOverlayUnload = 1;
+constexpr int kOverlayHide = 2;
+constexpr int kOverlayShow = 3;
+} // namespace
+
+// Every page-to-native kind with its handler, in dispatch order.
+const std::vector<std::pair<QString, JsInterface::Handler>> &JsInterface::handlers()
+{
+    static const std::vector<std::pair<QString, Handler>> table = {
+        {"video_overlay_load", [](JsInterface *j, const QJsonObject &m) { j->overlay_load(m); }},
+        {"video_overlay_unload",
+         [](JsInterface *j, const QJsonObject &m) { j->overlay_unload_hide_show(kOverlayUnload, m); }},
+        {"video_overlay_hide",
+         [](JsInterface *j, const QJsonObject &m) { j->overlay_unload_hide_show(kOverlayHide, m); }},
+        {"video_overlay_show",
+         [](JsInterface *j, const QJsonObject &m) { j->overlay_unload_hide_show(kOverlayShow, m); }},
+        {"video_overlay_snapshot", [](JsInterface *j, const QJsonObject &m) { j->overlay_snapshot(m); }},
+        {"raw_video_download", [](JsInterface *j, const QJsonObject &m) { j->raw_video_download(m); }},
+        {"archive_download", [](JsInterface *j, const QJsonObject &m) { j->archive_download(m); }},
+        {"wzdata_direct_download", [](JsInterface *j, const QJsonObject &m) { j->wzdata_direct_download(m); }},
+        {"video_export", [](JsInterface *j, const QJsonObject &m) { j->video_export(m); }},
+        {"get_browsers_list", [](JsInterface *j, const QJsonObject &m) { j->get_browsers_list(m); }},
+        {"http_redirection", [](JsInterface *j, const QJsonObject &m) { j->http_redirection(m); }},
+        {"video_control", [](JsInterface *j, const QJsonObject &m) { j->video_control(m); }},
+        {"ptz_control", [](JsInterface *j, const QJsonObject &m) { j->ptz_control(m); }},
+        {"audio_play", [](JsInterface *j, const QJsonObject &m) { j->audio_play(m); }},
+        {"audio_stream_playing", [](JsInterface *j, const QJsonObject &m) { j->audio_stream_playing(m); }},
+        {"audio_recording", [](JsInterface *j, const QJsonObject &m) { j->audio_recording(m); }},
+        {"joystick_control", [](JsInterface *j, const QJsonObject &m) { j->joystick_control(m); }},
+        {"external_keypad", [](JsInterface *j, const QJsonObject &m) { j->external_keypad(m); }},
+        {"active_session_windows", [](JsInterface *j, const QJsonObject &) { j->active_session_windows(); }},
+        {"set_url_to_window", [](JsInterface *j, const QJsonObject &m) { j->set_url_to_window(m); }},
+        {"video_plugins_position", [](JsInterface *j, const QJsonObject &m) { j->plugins_position(m); }},
+    };
+    return table;
+}
+
 const QStringList &JsInterface::message_types()
 {
-    static const QStringList types = {
-        "video_overlay_load", "video_overlay_unload", "video_overlay_hide", "video_overlay_show",
-        "video_overlay_snapshot", "raw_video_download", "archive_download", "wzdata_direct_download",
-        "video_export", "get_browsers_list", "http_redirection", "video_control", "ptz_control",
-        "audio_play", "audio_stream_playing", "audio_recording", "joystick_control",
-        "external_keypad", "active_session_windows", "set_url_to_window", "video_plugins_position",
-    };
+    static const QStringList types = [] {
+        QStringList out;
+        for (const auto &entry : handlers())
+            out.append(entry.first);
+        return out;
+    }();
     return types;
 }
 
@@ -91,52 +132,13 @@ void JsInterface::mesg(const QJsonObject &str)
     const QString type = parser.get_mesg_type(str);
     if (type.isEmpty())
         return;
-    if (page_requests(message_types().indexOf(type), str))
-        return;
-    switch (message_types().indexOf(type)) {
-    case 0:
-        overlay_load(str);
-        return;
-    case 1:
-    case 2:
-    case 3:
-        overlay_unload_hide_show(message_types().indexOf(type), str);
-        return;
-    case 4:
-        overlay_snapshot(str);
-        return;
-    case 11:
-        video_control(str);
-        return;
-    case 12:
-        ptz_control(str);
-        return;
-    case 13:
-        audio_play(str);
-        return;
-    case 14:
-        audio_stream_playing(str);
-        return;
-    case 15:
-        audio_recording(str);
-        return;
-    case 16:
-        joystick_control(str);
-        return;
-    case 17:
-        external_keypad(str);
-        return;
-    case 20:
-        plugins_position(str);
-        return;
-    case -1:
-        logLine(QStringLiteral("[ERROR] JSInterface :: Unknown type ") + PageInput::log_text(type));
-        return;
-    default:
-        // The handlers of the other kinds come with their features.
-        logLine(QStringLiteral("[INFO] JSInterface :: ") + type + QStringLiteral(" :: no handler"));
-        return;
+    for (const auto &[name, handler] : handlers()) {
+        if (name == type) {
+            handler(this, str);
+            return;
+        }
     }
+    logLine(QStringLiteral("[ERROR] JSInterface :: Unknown type ") + PageInput::log_text(type));
 }
 
 QString JsInterface::server_base() const

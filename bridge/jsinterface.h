@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 class JoystickPlugin;
 class PageHost;
 
@@ -60,8 +63,11 @@ private:
     bool page_allowed(const char *step) const;
     QString server_base() const;
 
-    // Downloads, export, browsers and windows; false for the other kinds.
-    bool page_requests(int index, const QJsonObject &m);
+    // The page-to-native kinds and their handlers, in dispatch order: the one
+    // table mesg() looks a message's type up in.
+    using Handler = void (*)(JsInterface *, const QJsonObject &);
+    static const std::vector<std::pair<QString, Handler>> &handlers();
+
     void raw_video_download(const QJsonObject &m);
     void archive_download(const QJsonObject &m);
     void wzdata_direct_download(const QJsonObject &m);

@@ -143,38 +143,6 @@ bool JsInterface::is_one_component(const QString &name)
            && name != QLatin1String("..") && !name.contains(QChar(0));
 }
 
-bool JsInterface::page_requests(int index, const QJsonObject &m)
-{
-    switch (index) {
-    case 5:
-        raw_video_download(m);
-        return true;
-    case 6:
-        archive_download(m);
-        return true;
-    case 7:
-        wzdata_direct_download(m);
-        return true;
-    case 8:
-        video_export(m);
-        return true;
-    case 9:
-        get_browsers_list(m);
-        return true;
-    case 10:
-        http_redirection(m);
-        return true;
-    case 18:
-        active_session_windows();
-        return true;
-    case 19:
-        set_url_to_window(m);
-        return true;
-    default:
-        return false;
-    }
-}
-
 void JsInterface::raw_video_download(const QJsonObject &m)
 {
     const int cam_id = JSONparser::read_int(m, QStringLiteral("cam_id"), -1);

@@ -29,7 +29,8 @@ Canvas::Canvas(QWidget *parent) : QWidget(parent, Qt::WindowFlags())
     connect(ending_timer, &QTimer::timeout, this, &Canvas::timerEnding);
     hold_timer = new QTimer(this);
     wheel_timer = new QTimer(this);
-    zones_rect = QRect(QPoint(0, 0), QPoint(-1, -1));
+    zoom = new CanvasZoom([this] { return zoom_view(); }, this);
+    connect_zoom();
     raise_live_count();
     setStyleSheet(QStringLiteral("background-color: black;"));
 }
@@ -287,7 +288,7 @@ void Canvas::resizeDone()
 {
     log_info(QStringLiteral("] :: Resize Done ") + QString::number(width()) + QLatin1Char('x')
              + QString::number(height()));
-    zoomed = false;
+    zoom->set_zoomed(false);
     resize_display();
     if (codec_width > 0 && codec_height > 0)
         codec_resize(codec_width, codec_height);
@@ -333,23 +334,5 @@ void Canvas::restore_from_fullscreen()
     normal_geometry = QRect();
     refit_zoom_crop();
     reset_digital_zoom();
-    update();
-}
-
-void Canvas::set_zoom(int level, double origin_x, double origin_y)
-{
-    if (level <= 0) {
-        zoomed = false;
-        zoom_level = 0;
-        drag_armed = false;
-        dewarp_dragged = false;
-        overlay_source_width = codec_width;
-        overlay_source_height = codec_height;
-    } else {
-        zoom_level = level;
-        zoomed = true;
-        zoom_origin = QPointF(origin_x, origin_y);
-    }
-    resize_display();
     update();
 }

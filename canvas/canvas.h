@@ -1,6 +1,10 @@
 #pragma once
 
+#include "canvasoverlays.h"
+#include "canvaszoom.h"
 #include "displayinterface.h"
+#include "ptzpictureinput.h"
+#include "snapshotupload.h"
 
 #include <QColor>
 #include <QGraphicsEllipseItem>
@@ -27,11 +31,9 @@ extern "C" {
 class DisplayThreadHandback;
 class Frame;
 class PtzCtrlWeb;
-class QGraphicsItem;
 class QNetworkAccessManager;
 class QPainter;
 class QTimer;
-class Shape;
 class WZScaler;
 struct AVFrame;
 
@@ -43,6 +45,10 @@ struct AVFrame;
 // reference go in the slot that follows. GUI thread only. It never waits for
 // a display thread to finish: a thread that is still busy at teardown is handed
 // to a reaper that deletes it once it has ended.
+// The state of its gestures and overlays lives in collaborators it owns: the
+// zoom and fisheye navigation (CanvasZoom), the PTZ gestures on the picture
+// (PtzPictureInput), the overlay commands and shape zones (CanvasOverlays) and
+// the snapshot upload (SnapshotUpload); the canvas paints and shows the frames.
 class Canvas : public QWidget, public DisplayInterface
 {
     Q_OBJECT
@@ -67,9 +73,9 @@ public:
     void hideAndPause(bool pause);
     void set_player_display();
     bool is_stream_start() const { return stream_start != 0; }
-    double get_zoom_center_x() const { return zoom_origin.x(); }
-    double get_zoom_center_y() const { return zoom_origin.y(); }
-    int get_zoom_level() const { return zoom_level; }
+    double get_zoom_center_x() const;
+    double get_zoom_center_y() const;
+    int get_zoom_level() const;
     void set_zoom(int level, double origin_x, double origin_y);
     QString get_diagnostics() const;
 
@@ -117,7 +123,7 @@ public:
     void connect_ptz_driver();
     void send_hold_vector(int sx, int sy);
     void stop_ptz(const QString &reason);
-    bool is_zoomed() const { return zoomed; }
+    bool is_zoomed() const;
     void reset_digital_zoom();
     // The session id for a request to `address`: the view's own, or empty when
     // the address is not on the view's server (scheme, host and port).
@@ -126,21 +132,12 @@ public:
     bool on_page_server(const QString &address) const;
 
     // Digital zoom, zoom windows and dewarp navigation.
-    struct ZoomWindow
-    {
-        QRect view_rect;
-        QRect source_rect;
-        double factor = 1.0;
-        bool has_centre = false;
-        double centre_x = 0;
-        double centre_y = 0;
-        QPointer<QObject> owner;
-    };
-    const QList<ZoomWindow> &get_zoom_windows() const { return zoom_windows; }
-    QRect get_zoom_crop() const { return zoom_crop; }
-    float get_dewarp_pan() const { return dewarp_pan; }
-    float get_dewarp_fov() const { return dewarp_fov; }
-    float get_dewarp_tilt() const { return dewarp_tilt; }
+    using ZoomWindow = CanvasZoom::Window;
+    const QList<ZoomWindow> &get_zoom_windows() const;
+    QRect get_zoom_crop() const;
+    float get_dewarp_pan() const;
+    float get_dewarp_fov() const;
+    float get_dewarp_tilt() const;
     static QPoint widget_to_stream_point(QPointF point, QRect widget_rect, QRect stream_rect);
     static QRect clip_to_stream(QRect rect, int width, int height);
     static QRect fit_aspect(QRect rect, double ratio);
@@ -173,7 +170,7 @@ public:
     bool set_hovered_zone(int index);
     QPainterPath zone_path(int index) const;
     void update_zone_hover(QPointF position);
-    int get_zone_count() const { return zones.size(); }
+    int get_zone_count() const;
 
     // Snapshots. The upload goes through the network access object that the
     // program hands in; without one nothing is uploaded.
@@ -287,13 +284,8 @@ private:
     void draw_text_at(QPainter *painter, double x, double y, int flags, const QString &text,
                       QRectF *bounding = nullptr);
 
+    CanvasOverlays::Mapping overlay_mapping() const;
     void paint_draw_overlays(QPainter *painter);
-    void draw_overlay_command(const QString &name, const QString &parameters);
-    void paint_line_command(const QString &parameters);
-    void paint_text_command(const QString &parameters);
-    void paint_filled_rect_command(const QString &parameters);
-    void paint_rect_command(const QString &parameters);
-    void paint_circle_command(const QString &parameters);
     bool overlay_mapping_ready() const;
 
     void clear_zones();
@@ -306,27 +298,17 @@ private:
     void send_ptz(const QString &command, float x, float y, float z);
     void draw_ptz_overlay(QPainter *painter);
     void draw_ptz_arrow(QPainter *painter, int x1, int y1, int x2, int y2);
+    PtzPictureInput::Placement ptz_placement() const;
     void ptz_area_release(QMouseEvent *event);
-    void rebuild_area_rect(QPointF position);
     bool listed(const char *type) const;
     bool on_picture(QPointF position) const;
     void start_click_timer();
 
     // Digital zoom and dewarp navigation.
-    void display_gets_factor();
-    void zoom_press(QPointF position);
-    bool zoom_drag_test(QPointF position);
-    void click_zoom();
-    void zoom_wheel(QWheelEvent *event);
-    void zoom_pan(QPointF position);
+    CanvasZoom::View zoom_view() const;
+    void connect_zoom();
+    QSize shown_image_size();
     void zoom_right_press(QPointF position);
-    void band_move(QPoint position);
-    void band_release();
-    void create_zoom_window();
-    void remove_zoom_window(int index);
-    void window_wheel(int index, QWheelEvent *event);
-    void window_drag(QPointF position);
-    void dewarp_press(QPointF position);
     void dewarp_drag(QPointF position);
     void dewarp_release(QMouseEvent *event);
     void dewarp_wheel(QWheelEvent *event);
@@ -382,65 +364,26 @@ private:
     unsigned char hd_shadow = 0;
     QString page_server;
 
-    // Digital zoom state read by the painters.
-    bool zoomed = false;
-    int zoom_level = 0;
-    QRect zoom_crop;
-    QPointF zoom_origin;
+    // Digital zoom, zoom windows and dewarp navigation.
+    CanvasZoom *zoom = nullptr;
 
     // Status texts and input state read by the painters.
     int ptz_message_status = 0;
     QGraphicsEllipseItem centre_circle;
-    bool pressed = false;
-    bool hold_started = false;
 
-    // PTZ state.
-    bool ptz_ready = true;
-    int ptz_wait_ticks = 0;
+    // PTZ on the picture: the gestures' state, and the timers and web PTZ that serve them.
+    PtzPictureInput ptz;
     PtzCtrlWeb *ptz_web = nullptr;
     QTimer *hold_timer = nullptr;
     QTimer *wheel_timer = nullptr;
     QTimer *page_stop_timer = nullptr;
-    bool wheel_ready = true;
-    bool hold_running = false;
-    QPoint hold_point{-1, -1};
-    QPoint last_hold_point{-1, -1};
-    QPoint last_hold_vector{-1, -1};
-    int stop_retries = 0;
 
     // Input state.
     bool pointer_outside = false;
     bool synthetic_release_sent = false;
-    QPointF press_pos;
-    bool area_drag_active = false;
     QTimer *click_timer = nullptr;
     QElapsedTimer double_click_clock;
     QRect normal_geometry;
-
-    // Digital zoom, zoom windows, dewarp navigation.
-    bool drag_armed = false;
-    QPointF pan_last_pos;
-    QPointF pan_accum{0, 0};
-    bool click_zoom_pending = false;
-    QPointF click_press_pos;
-    QPoint click_stream_point;
-    int click_zoom_level = 0;
-    int drag_threshold = 5;
-    QList<ZoomWindow> zoom_windows;
-    bool band_active = false;
-    QPoint band_start;
-    QPoint band_end;
-    QRect band_rect;
-    int band_min_size = 10;
-    bool window_drag_active = false;
-    int window_drag_index = -1;
-    QPoint window_drag_start;
-    QPointF window_drag_centre;
-    float dewarp_pan = 0;
-    float dewarp_fov = 45;
-    float dewarp_tilt = 0;
-    QPoint dewarp_last_point;
-    bool dewarp_dragged = false;
 
     // Fisheye dewarp.
     AVFrame *dewarp_frame = nullptr;
@@ -462,13 +405,12 @@ private:
     int dewarp_ray_offset = 0;
     double degrees_to_radians = 3.14159265358979323846 / 180.0;
 
-    // Shape zones of the view.
-    QList<Shape *> zones;
-    QList<QGraphicsItem *> zone_items;
-    bool zones_built = false;
-    QRect zones_rect;
-    int hovered_zone = -1;
-    QPainterPath hover_path;
+    // Draw-overlay commands and the shape zones of the view.
+    CanvasOverlays overlays;
+
+    // Snapshot uploads, to the view's or the page's server only.
+    SnapshotUpload uploads{
+        [this](const QString &address) { return on_view_server(address) || on_page_server(address); }};
 
     // The painter of the current paint pass, for the overlay commands.
     QPainter *overlay_painter = nullptr;

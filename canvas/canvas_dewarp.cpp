@@ -167,11 +167,12 @@ void Canvas::dewarp_remap(const uint8_t *data, int linesize, DewarpGeometry g, i
 
 void Canvas::dewarp_update()
 {
-    if (!(dewarp_pan == dewarp_last_pan) || !(dewarp_tilt == dewarp_last_tilt) || !(dewarp_fov == dewarp_last_fov)) {
-        dewarp_geometry_value = dewarp_geometry(dewarp_pan, dewarp_tilt, dewarp_fov);
-        dewarp_last_pan = dewarp_pan;
-        dewarp_last_tilt = dewarp_tilt;
-        dewarp_last_fov = dewarp_fov;
+    const float pan = zoom->pan_angle(), tilt = zoom->tilt(), fov = zoom->field_of_view();
+    if (!(pan == dewarp_last_pan) || !(tilt == dewarp_last_tilt) || !(fov == dewarp_last_fov)) {
+        dewarp_geometry_value = dewarp_geometry(pan, tilt, fov);
+        dewarp_last_pan = pan;
+        dewarp_last_tilt = tilt;
+        dewarp_last_fov = fov;
     }
     if (!display_thread)
         return;

@@ -321,9 +321,9 @@ void Canvas::paintEvent(QPaintEvent *)
             draw_image(&painter);
         if (first_frame_shown)
             draw_centre_mark(&painter);
-        if (first_frame_shown && !shapes_text.isEmpty() && !zoomed)
+        if (first_frame_shown && !shapes_text.isEmpty() && !zoom->is_zoomed())
             paint_shape_zones(&painter);
-        if (hold_started || area_rect.isValid())
+        if (ptz.is_hold_started() || area_rect.isValid())
             draw_ptz_overlay(&painter);
         draw_error_text(&painter);
         if (text_overlay && !bandeau_mode)
@@ -342,9 +342,9 @@ void Canvas::paintEvent(QPaintEvent *)
             draw_image(&painter);
         if (first_frame_shown)
             draw_centre_mark(&painter);
-        if (first_frame_shown && !shapes_text.isEmpty() && !zoomed)
+        if (first_frame_shown && !shapes_text.isEmpty() && !zoom->is_zoomed())
             paint_shape_zones(&painter);
-        if (hold_started || area_rect.isValid())
+        if (ptz.is_hold_started() || area_rect.isValid())
             draw_ptz_overlay(&painter);
         draw_error_text(&painter);
         if (text_overlay && !bandeau_mode) {

@@ -56,10 +56,9 @@ void Canvas::mousePressEvent(QMouseEvent *event)
     pointer_outside = false;
     synthetic_release_sent = false;
     if (event->button() == Qt::LeftButton) {
-        press_pos = pos;
+        ptz.set_press_position(pos);
         if (events_enabled) {
-            pressed = true;
-            hold_started = false;
+            ptz.press();
             if (listed("holdclic")) {
                 if (!hold_timer)
                     hold_timer = new QTimer(this);
@@ -69,15 +68,15 @@ void Canvas::mousePressEvent(QMouseEvent *event)
                 connect(hold_timer, &QTimer::timeout, this, &Canvas::mousehold, Qt::UniqueConnection);
                 hold_timer->setSingleShot(false);
                 hold_timer->start();
-                hold_point = QPoint(int(pos.x()), int(pos.y()));
-                if (native_ptz_usable() && centre_circle.contains(hold_point))
-                    hold_point = QPoint(int(width() * 0.5), int(height() * 0.5));
+                ptz.set_hold_point(QPoint(int(pos.x()), int(pos.y())));
+                if (native_ptz_usable() && centre_circle.contains(ptz.hold_point()))
+                    ptz.set_hold_point(QPoint(int(width() * 0.5), int(height() * 0.5)));
             }
         }
         if (dewarp360 && dewarp_view)
-            dewarp_press(pos);
+            zoom->fisheye_press(pos);
         int zone = -1;
-        if (!shapes_text.isEmpty() && !zoomed) {
+        if (!shapes_text.isEmpty() && !zoom->is_zoomed()) {
             zone = zone_at(pos);
             if (set_hovered_zone(zone))
                 update();
@@ -86,7 +85,7 @@ void Canvas::mousePressEvent(QMouseEvent *event)
             QWidget::mousePressEvent(event);
             update();
         } else {
-            zoom_press(pos);
+            zoom->press(pos);
             event->accept();
         }
         return;
@@ -117,8 +116,8 @@ void Canvas::mousePressEvent(QMouseEvent *event)
 
 void Canvas::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (band_active)
-        band_release();
+    if (zoom->is_band_active())
+        zoom->band_release(shown_image_size());
     if (!first_frame_shown || error_shown || synthetic_release_sent || pointer_outside)
         return;
     const QPointF pos = event->position();
@@ -130,88 +129,61 @@ void Canvas::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     if (event->button() != Qt::LeftButton) {
-        hold_started = false;
+        ptz.set_hold_started(false);
         update();
         return;
     }
     if (hold_timer && hold_timer->isActive()) {
-        if (hold_started) {
+        if (ptz.is_hold_started()) {
             stop_ptz(QStringLiteral("mouseRelease"));
             return;
         }
         hold_timer->stop();
     }
-    if (click_zoom_pending && !events_enabled && zoom_enabled && zoom_windows.isEmpty()) {
-        click_zoom();
+    if (zoom->is_click_pending() && !events_enabled && zoom_enabled && zoom->windows().isEmpty()) {
+        zoom->click();
         event->accept();
         return;
     }
-    if (window_drag_active) {
-        window_drag_active = false;
-        window_drag_index = -1;
+    if (zoom->end_window_drag())
         return;
-    }
-    if (area_drag_active && events_enabled && !hold_started) {
+    if (ptz.is_area_drag_active() && events_enabled && !ptz.is_hold_started()) {
         ptz_area_release(event);
-    } else if (events_enabled && !hold_started) {
-        press_pos = pos;
+    } else if (events_enabled && !ptz.is_hold_started()) {
+        ptz.set_press_position(pos);
         start_click_timer();
-    } else if (!events_enabled && drag_armed) {
-        drag_armed = false;
+    } else if (!events_enabled && zoom->is_drag_armed()) {
+        zoom->disarm_drag();
         QWidget::mouseReleaseEvent(event);
     }
-    if (!shapes_text.isEmpty() && !zoomed) {
+    if (!shapes_text.isEmpty() && !zoom->is_zoomed()) {
         const int zone = zone_at(pos);
-        if (zone >= 0 && zones.at(zone)->camera_id() != -1) {
-            const int camera = zones.at(zone)->camera_id();
+        if (zone >= 0 && overlays.zone_camera(zone) != -1) {
+            const int camera = overlays.zone_camera(zone);
             emit change_camera_id(video_id, camera);
             logLine(QStringLiteral("[INFO] Plugin::mouse release event :: send id ") + QString::number(camera));
         }
     }
-    hold_started = false;
+    ptz.set_hold_started(false);
     update();
 }
 
 void Canvas::ptz_area_release(QMouseEvent *)
 {
-    const int W = width(), H = height();
-    int left, top, w, h;
-    const QRect r = area_rect;
-    if (aspect_ratio) {
-        const int ox = picture_placement[0], oy = picture_placement[1];
-        const int lw = W - 2 * ox, lh = H - 2 * oy;
-        if (lw <= 0 || lh <= 0) {
-            area_rect = QRect();
-            area_drag_active = false;
-            pressed = false;
-            return;
-        }
-        const double sx = double(codec_width) / lw, sy = double(codec_height) / lh;
-        left = int((r.left() - ox) * sx);
-        top = int((r.top() - oy) * sy);
-        w = int((r.right() - r.left() + 1) * sx);
-        h = int((r.bottom() - r.top() + 1) * sy);
-    } else {
-        const double sx = double(codec_width) / W, sy = double(codec_height) / H;
-        left = int(r.left() * sx);
-        top = int(r.top() * sy);
-        w = int((r.right() - r.left() + 1) * sx);
-        h = int((r.bottom() - r.top() + 1) * sy);
+    QRect stream_area;
+    if (!PtzPictureInput::area_in_stream(area_rect, ptz_placement(), &stream_area)) {
+        area_rect = QRect();
+        ptz.end_area();
+        return;
     }
-    const int right = left + w - 1, bottom = top + h - 1;
+    const int left = stream_area.left(), top = stream_area.top();
+    const int right = stream_area.right(), bottom = stream_area.bottom();
     if (right - left <= 3 && bottom - top <= 3) {
-        if (!pressed)
+        if (!ptz.is_pressed())
             start_click_timer();
     } else if (native_ptz_usable()) {
         const int aw = right - left + 1, ah = bottom - top + 1;
-        double ratio;
-        if (aw == 0)
-            ratio = double(codec_height) / ah;
-        else if (ah == 0)
-            ratio = double(codec_width) / aw;
-        else
-            ratio = std::min(double(codec_height) / ah, double(codec_width) / aw);
-        const int percent = int(100 * ratio);
+        const int percent = PtzPictureInput::area_zoom_percent(stream_area, QSize(codec_width, codec_height));
         if (ptz_driver->driverName().toUpper().contains(QLatin1String("HANWHA")))
             ptz_driver->do_PTZ(QStringLiteral("area"), false, codec_width, codec_height, get_ptz_channel(),
                                float(left), float(top), float(percent), aw, ah);
@@ -223,39 +195,7 @@ void Canvas::ptz_area_release(QMouseEvent *)
                              session_for(event_url));
     }
     area_rect = QRect();
-    area_drag_active = false;
-    pressed = false;
-}
-
-void Canvas::rebuild_area_rect(QPointF q)
-{
-    const int Px = int(press_pos.x()), Py = int(press_pos.y());
-    const int dx = int(q.x() - press_pos.x()), dy = int(q.y() - press_pos.y());
-    int left = Px, top = Py, w = dx, h = dy;
-    if ((dx != 0 && dy != 0) || (dx >= 0 && dy >= 0)) {
-        left = std::min(Px, Px + dx);
-        top = std::min(Py, Py + dy);
-        w = std::abs(dx);
-        h = std::abs(dy);
-    }
-    int right = left + w - 1, bottom = top + h - 1;
-    if (h >= 1 && h <= 9)
-        bottom = top + 9;
-    else if (h <= -2 && h >= -10)
-        bottom = top - 11;
-    if (w >= 1 && w <= 9)
-        right = left + 9;
-    else if (w <= -2 && w >= -10)
-        right = left - 11;
-    if (left + w > width())
-        right = width() - 1;
-    if (top + h > height())
-        bottom = height() - 1;
-    if (left < 0)
-        left = 0;
-    if (top < 0)
-        top = 0;
-    area_rect = QRect(QPoint(left, top), QPoint(right, bottom));
+    ptz.end_area();
 }
 
 void Canvas::mouseMoveEvent(QMouseEvent *event)
@@ -263,9 +203,10 @@ void Canvas::mouseMoveEvent(QMouseEvent *event)
     if (!first_frame_shown || error_shown || synthetic_release_sent)
         return;
     const QPointF pos = event->position();
-    const bool dragging = band_active || window_drag_active || (zoomed && drag_armed);
+    const bool dragging =
+        zoom->is_band_active() || zoom->is_window_drag_active() || (zoom->is_zoomed() && zoom->is_drag_armed());
     if (event->buttons() == Qt::NoButton) {
-        if (!pointer_outside && !shapes_text.isEmpty() && !zoomed)
+        if (!pointer_outside && !shapes_text.isEmpty() && !zoom->is_zoomed())
             update_zone_hover(pos);
         return;
     }
@@ -278,27 +219,28 @@ void Canvas::mouseMoveEvent(QMouseEvent *event)
             dewarp_drag(pos);
         return;
     }
-    if (click_zoom_pending && zoom_drag_test(pos))
+    if (zoom->is_click_pending() && zoom->drag_test(pos))
         return;
-    if (window_drag_active) {
-        window_drag(pos);
-        return;
-    }
-    if (band_active) {
-        band_move(QPoint(int(std::lround(pos.x())), int(std::lround(pos.y()))));
+    if (zoom->is_window_drag_active()) {
+        zoom->window_drag(pos);
         return;
     }
-    if (ptz_adaptative_vector && hold_running) {
+    if (zoom->is_band_active()) {
+        zoom->band_move(QPoint(int(std::lround(pos.x())), int(std::lround(pos.y()))));
+        return;
+    }
+    if (ptz_adaptative_vector && ptz.is_hold_running()) {
         if (listed("holdclic") && hold_timer && hold_timer->isActive() && native_ptz_usable()) {
-            hold_point = QPoint(int(pos.x()), int(pos.y()));
+            const QPoint hold_point(int(pos.x()), int(pos.y()));
+            ptz.set_hold_point(hold_point);
             if (hold_point.x() > width() || hold_point.y() > height() || hold_point.x() < 0 || hold_point.y() < 0) {
                 QEvent leave(QEvent::Leave);
                 QCoreApplication::sendEvent(this, &leave);
-                pressed = false;
-                hold_started = false;
+                ptz.set_pressed(false);
+                ptz.set_hold_started(false);
             }
-            if (centre_circle.contains(hold_point))
-                hold_point = QPoint(int(width() * 0.5), int(height() * 0.5));
+            if (centre_circle.contains(ptz.hold_point()))
+                ptz.set_hold_point(QPoint(int(width() * 0.5), int(height() * 0.5)));
         }
         return;
     }
@@ -309,27 +251,25 @@ void Canvas::mouseMoveEvent(QMouseEvent *event)
     const int left = int(a.left() * sx), top = int(a.top() * sy);
     const int right = left + int((a.right() - a.left() + 1) * sx) - 1;
     const int bottom = top + int((a.bottom() - a.top() + 1) * sy) - 1;
-    if (hold_timer && hold_timer->isActive() && pressed && right - left > 4 && bottom - top > 4) {
+    if (hold_timer && hold_timer->isActive() && ptz.is_pressed() && right - left > 4 && bottom - top > 4) {
         hold_timer->stop();
         logLine(QStringLiteral("[INFO] Plugin::Timer Hold stop"));
     }
-    if ((event->buttons() & Qt::LeftButton) && events_enabled && !hold_started && listed("area")) {
-        if (hold_timer && !hold_timer->isActive() && pressed && right - left <= 3 && bottom - top <= 3) {
+    if ((event->buttons() & Qt::LeftButton) && events_enabled && !ptz.is_hold_started() && listed("area")) {
+        if (hold_timer && !hold_timer->isActive() && ptz.is_pressed() && right - left <= 3 && bottom - top <= 3) {
             QMouseEvent release(QEvent::MouseButtonRelease, pos, mapToGlobal(pos), Qt::LeftButton,
                                 Qt::LeftButton, Qt::NoModifier, QPointingDevice::primaryPointingDevice());
             QCoreApplication::sendEvent(this, &release);
             synthetic_release_sent = true;
-        } else if (!centre_circle.contains(hold_point)) {
-            pressed = true;
-            area_drag_active = true;
-            rebuild_area_rect(pos);
+        } else if (!centre_circle.contains(ptz.hold_point())) {
+            area_rect = ptz.drag_area(pos, size());
             update();
         }
         return;
     }
-    if (!events_enabled && zoomed && drag_armed)
-        zoom_pan(pos);
-    else if (events_enabled && !shapes_text.isEmpty() && !zoomed)
+    if (!events_enabled && zoom->is_zoomed() && zoom->is_drag_armed())
+        zoom->pan(pos);
+    else if (events_enabled && !shapes_text.isEmpty() && !zoom->is_zoomed())
         update_zone_hover(pos);
 }
 
@@ -344,9 +284,9 @@ void Canvas::wheelEvent(QWheelEvent *event)
         return;
     }
     if (events_enabled) {
-        if (!listed("zoom") || !wheel_ready)
+        if (!listed("zoom") || !ptz.is_wheel_ready())
             return;
-        wheel_ready = false;
+        ptz.set_wheel_ready(false);
         if (!wheel_timer)
             wheel_timer = new QTimer(this);
         wheel_timer->stop();
@@ -365,8 +305,12 @@ void Canvas::wheelEvent(QWheelEvent *event)
         }
         return;
     }
-    if (zoom_enabled)
-        zoom_wheel(event);
+    if (!zoom_enabled)
+        return;
+    if (zoom->wheel(pos, event->angleDelta()))
+        event->accept();
+    else
+        QWidget::wheelEvent(event);
 }
 
 void Canvas::mouseDoubleClickEvent(QMouseEvent *event)
@@ -403,7 +347,7 @@ void Canvas::mouseDoubleClickEvent(QMouseEvent *event)
     if (event->button() == Qt::RightButton) {
         const int k = zoom_window_at(pos.toPoint());
         if (k >= 0) {
-            remove_zoom_window(k);
+            zoom->remove_window(k);
             update();
         }
         return;
@@ -472,7 +416,7 @@ void Canvas::leaveEvent(QEvent *event)
     }
     if (hold_timer && hold_timer->isActive()) {
         hold_timer->stop();
-        if (hold_started) {
+        if (ptz.is_hold_started()) {
             if (native_ptz_usable()) {
                 hold_timer->setSingleShot(true);
                 disconnect(hold_timer, &QTimer::timeout, this, &Canvas::mousehold);
@@ -482,12 +426,12 @@ void Canvas::leaveEvent(QEvent *event)
             } else if (web_ptz()->post_continuous(event_url, false, codec_width, codec_height,
                                                   session_for(event_url), 0, 0)
                        > 0) {
-                last_hold_point = QPoint(0, 0);
+                ptz.set_last_hold_point(QPoint(0, 0));
             }
         }
     }
-    if (band_active)
-        band_move(clamp_to_picture(mapFromGlobal(QCursor::pos())));
+    if (zoom->is_band_active())
+        zoom->band_move(clamp_to_picture(mapFromGlobal(QCursor::pos())));
     QWidget::leaveEvent(event);
 }
 

@@ -31,41 +31,6 @@ QRect Canvas::fit_picture_rect(QSize size) const
     return QRect(QPoint(left, top), QPoint(left + fw - 1, top + fh - 1));
 }
 
-QRect Canvas::clamp_rect(QRect rect, int width, int height)
-{
-    if (width < 1 || height < 1)
-        return QRect(QPoint(0, 0), QPoint(-1, -1));
-    int x1 = rect.left(), x2 = rect.right(), y1 = rect.top(), y2 = rect.bottom();
-    auto axis = [](int &a, int &b, int limit) {
-        if (b - a + 1 > limit)
-            b = a + limit - 1;
-        const int size = b - a + 1;
-        a = a < 0 ? 0 : std::min(a, limit - size);
-        b = a + size - 1;
-    };
-    axis(x1, x2, width);
-    axis(y1, y2, height);
-    return QRect(QPoint(x1, y1), QPoint(x2, y2));
-}
-
-QRect Canvas::zoom_crop_rect(QPoint centre, int W, int H, int ww, int wh, int level)
-{
-    if (W <= 0 || H <= 0 || ww <= 0 || wh <= 0)
-        return QRect(QPoint(0, 0), QPoint(-1, -1));
-    const double a = double(ww) / wh;
-    int base_w = W, base_h = H;
-    if (double(W) / H > a)
-        base_w = std::max(int(std::lround(H * a)), 1);
-    else
-        base_h = std::max(int(std::lround(W / a)), 1);
-    const int L = level > 0 ? level : 1;
-    const int cw = std::max(base_w / L, 1);
-    const int ch = std::max(base_h / L, 1);
-    const int left = int(std::lround(centre.x() - cw * 0.5));
-    const int top = int(std::lround(centre.y() - ch * 0.5));
-    return clamp_rect(QRect(left, top, cw, ch), W, H);
-}
-
 QRect Canvas::picture_rect() const
 {
     return QRect(QPoint(picture_placement[0], picture_placement[1]),
@@ -128,17 +93,12 @@ void Canvas::draw_image(QPainter *painter)
     const double sx = cw > 0 ? double(iw) / cw : 1.0;
     const double sy = ch > 0 ? double(ih) / ch : 1.0;
     QRect target, source;
-    QPointF origin(0, 0);
-    zoomed = zoom_level > 0;
+    const int zoom_level = zoom->level();
+    const QRect zoom_crop = zoom->settle_crop();
     if (zoom_level <= 0) {
         target = fit_picture_rect(QSize(iw, ih));
         source = QRect(0, 0, iw, ih);
-        zoom_crop = QRect(QPoint(0, 0), QPoint(-1, -1));
     } else {
-        if (zoom_crop.right() < zoom_crop.left() || zoom_crop.bottom() < zoom_crop.top())
-            zoom_crop = zoom_crop_rect(QPoint(cw / 2, ch / 2), cw, ch, W, H, zoom_level);
-        zoom_crop = clamp_rect(zoom_crop, cw, ch);
-        origin = QPointF(zoom_crop.left(), zoom_crop.top());
         if (zoom_level == 1) {
             int tx = 0, ty = 0, tw = W, th = H;
             if (W > iw) {
@@ -169,7 +129,6 @@ void Canvas::draw_image(QPainter *painter)
     picture_placement[1] = target.y();
     picture_placement[2] = target.width();
     picture_placement[3] = target.height();
-    zoom_origin = origin;
 
     painter->setPen(Qt::white);
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -196,7 +155,7 @@ void Canvas::draw_image(QPainter *painter)
     restore_opacity();
     last_target_rect = target;
     last_source_rect = source;
-    if (!zoom_windows.isEmpty() || band_active)
+    if (!zoom->windows().isEmpty() || zoom->is_band_active())
         draw_zoom_windows(painter, image);
     if (!draw_logged) {
         log_info(QStringLiteral("] :: draw image :: finished"));

@@ -63,6 +63,16 @@ bool Canvas::on_page_server(const QString &address) const
            && target.host().compare(page.host(), Qt::CaseInsensitive) == 0 && port_of(target) == port_of(page);
 }
 
+PtzPictureInput::Placement Canvas::ptz_placement() const
+{
+    PtzPictureInput::Placement p;
+    p.widget = size();
+    p.codec = QSize(codec_width, codec_height);
+    p.aspect = aspect_ratio;
+    p.offset = QPoint(picture_placement[0], picture_placement[1]);
+    return p;
+}
+
 PtzCtrlWeb *Canvas::web_ptz()
 {
     if (!ptz_web) {
@@ -94,89 +104,60 @@ void Canvas::connect_ptz_driver()
 
 void Canvas::mousehold()
 {
-    pressed = false;
-    hold_started = true;
+    ptz.hold_tick();
     area_rect = QRect();
-    const float hx = hold_point.x() * (float(codec_width) / float(width()));
-    const float hy = hold_point.y() * (float(codec_height) / float(height()));
+    const QPoint hold_point = ptz.hold_point();
+    const QSize codec(codec_width, codec_height);
     if (native_ptz_usable()) {
-        hold_running = true;
+        ptz.set_hold_running(true);
         if (hold_point.x() < 0 && hold_point.y() < 0) {
-            hold_started = false;
+            ptz.set_hold_started(false);
             send_hold_vector(-10000, -10000);
             return;
         }
-        if (hold_point == last_hold_point)
+        if (hold_point == ptz.last_hold_point())
             return;
-        const int m = std::min(codec_width, codec_height);
-        if (m <= 0)
+        QPoint vector;
+        if (!PtzPictureInput::hold_vector(hold_point, size(), codec, &vector))
             return;
-        // Rounded half away from zero; a small non-zero speed is at least 1.
-        auto component = [](float raw) {
-            const int v = int(std::lround(raw));
-            if (v > 0 && v < 5)
-                return 1;
-            if (v < 0 && v > -5)
-                return -1;
-            return v;
-        };
-        const int sx = component((hx - codec_width / 2) * 100.0f / m);
-        const int sy = component(-((hy - codec_height / 2) * 100.0f / m));
-        send_hold_vector(sx, sy);
+        send_hold_vector(vector.x(), vector.y());
         return;
     }
-    if (hold_point != last_hold_point) {
-        if (web_ptz()->post_continuous(event_url, true, codec_width, codec_height, session_for(event_url), hx,
-                                       hy)
+    if (hold_point != ptz.last_hold_point()) {
+        const QPointF h = PtzPictureInput::hold_in_stream(hold_point, size(), codec);
+        if (web_ptz()->post_continuous(event_url, true, codec_width, codec_height, session_for(event_url),
+                                       float(h.x()), float(h.y()))
             > 0)
-            last_hold_point = hold_point;
+            ptz.set_last_hold_point(hold_point);
     }
 }
 
 void Canvas::send_hold_vector(int sx, int sy)
 {
     if (sx < -9999 && sy < -9999) {
-        ptz_ready = true;
-        ptz_wait_ticks = 0;
+        ptz.end_hold();
         if (hold_timer)
             hold_timer->stop();
-        hold_running = false;
-        last_hold_point = QPoint(-9999, -9999);
-        last_hold_vector = QPoint(-9999, -9999);
         if (driver_ready())
             send_ptz(QStringLiteral("ContinuousMove"), 0, 0, 0);
         return;
     }
     const bool timer_running = hold_timer && hold_timer->isActive();
-    if (ptz_ready) {
-        if (QPoint(sx, sy) == last_hold_vector)
-            return;
-        last_hold_point = hold_point;
-        ptz_ready = false;
-        last_hold_vector = QPoint(sx, sy);
-        if (timer_running && driver_ready())
-            send_ptz(QStringLiteral("ContinuousMove"), float(sx), float(sy), 0);
-        if (timer_running)
-            hold_timer->setInterval(150);
-        return;
-    }
-    if (timer_running)
-        hold_timer->setInterval(20);
-    if (++ptz_wait_ticks > 50) {
-        ptz_wait_ticks = 0;
-        ptz_ready = true;
-    }
+    const PtzPictureInput::HoldStep step = ptz.step_hold(QPoint(sx, sy), timer_running);
+    if (step.send && driver_ready())
+        send_ptz(QStringLiteral("ContinuousMove"), float(sx), float(sy), 0);
+    if (step.interval >= 0)
+        hold_timer->setInterval(step.interval);
 }
 
 void Canvas::mousehold_Stop()
 {
-    pressed = false;
-    hold_started = true;
+    ptz.hold_tick();
     area_rect = QRect();
     log_info(QStringLiteral("] :: MOUSE HOLD STOP"));
     if (native_ptz_usable()) {
-        hold_started = false;
-        hold_running = true;
+        ptz.set_hold_started(false);
+        ptz.set_hold_running(true);
         send_hold_vector(-10000, -10000);
     }
 }
@@ -184,16 +165,11 @@ void Canvas::mousehold_Stop()
 void Canvas::stop_ptz(const QString &reason)
 {
     const bool retry = reason.startsWith(QLatin1String("retry"));
-    if (retry && stop_retries > 9)
+    if (!ptz.begin_stop(retry))
         return;
-    stop_retries = retry ? stop_retries + 1 : 0;
     if (hold_timer)
         hold_timer->stop();
     area_rect = QRect();
-    hold_point = last_hold_point = last_hold_vector = QPoint(-9999, -9999);
-    pressed = hold_started = hold_running = false;
-    ptz_ready = true;
-    ptz_wait_ticks = 0;
     if (native_ptz_usable())
         send_ptz(QStringLiteral("ContinuousMove"), 0, 0, 0);
     else
@@ -204,8 +180,7 @@ void Canvas::stop_ptz(const QString &reason)
 
 void Canvas::onvif_request_finished(int code)
 {
-    ptz_ready = true;
-    ptz_wait_ticks = 0;
+    ptz.request_answered();
     if (!hold_timer || !wheel_timer || hold_timer->isActive() || wheel_timer->isActive())
         return;
     if (code < 0)
@@ -218,12 +193,12 @@ void Canvas::onvif_request_security()
 {
     if (!hold_timer || !wheel_timer || hold_timer->isActive() || wheel_timer->isActive())
         return;
-    if (last_hold_point.x() >= 0 || last_hold_point.y() >= 0 || !native_ptz_usable())
+    if (ptz.last_hold_point().x() >= 0 || ptz.last_hold_point().y() >= 0 || !native_ptz_usable())
         return;
-    ptz_ready = false;
+    ptz.set_ready(false);
     send_ptz(QStringLiteral("PanTilt_ContinuousMove"), 0, 0, 0);
-    hold_running = false;
-    last_hold_point = QPoint(-9999, -9999);
+    ptz.set_hold_running(false);
+    ptz.set_last_hold_point(QPoint(-9999, -9999));
 }
 
 void Canvas::onvif_request_security_stop()
@@ -233,45 +208,35 @@ void Canvas::onvif_request_security_stop()
         return;
     log_info(QStringLiteral("] :: send security stop"));
     send_ptz(QStringLiteral("STOP_PanTilt_ContinuousMove"), 0, 0, 0);
-    ptz_ready = false;
-    last_hold_point = QPoint(-9999, -9999);
-    hold_running = false;
+    ptz.set_ready(false);
+    ptz.set_last_hold_point(QPoint(-9999, -9999));
+    ptz.set_hold_running(false);
 }
 
 void Canvas::wzptz_request_security_stop()
 {
     if (web_ptz()->post_continuous(event_url, false, codec_width, codec_height, session_for(event_url), 0, 0) > 0)
-        last_hold_point = QPoint(0, 0);
+        ptz.set_last_hold_point(QPoint(0, 0));
 }
 
 void Canvas::setWheelOn()
 {
     if (!wheel_timer)
         return;
-    if (native_ptz_usable() && !ptz_ready) {
+    if (native_ptz_usable() && !ptz.is_ready()) {
         log_info(QStringLiteral("] :: wheelEvent :: Previous request not finished"));
         wheel_timer->setSingleShot(true);
         wheel_timer->start(25);
         return;
     }
-    wheel_ready = true;
+    ptz.set_wheel_ready(true);
     wheel_timer->stop();
 }
 
 void Canvas::mouse_release_post_event()
 {
-    const float W = float(width());
-    const float H = float(height());
-    float x, y;
-    if (aspect_ratio) {
-        const float px = picture_placement[0];
-        const float py = picture_placement[1];
-        x = float(press_pos.x() - px) * (float(codec_width) / (W - 2 * px));
-        y = float(press_pos.y() - py) * (float(codec_height) / (H - 2 * py));
-    } else {
-        x = float(press_pos.x()) * (float(codec_width) / W);
-        y = float(press_pos.y()) * (float(codec_height) / H);
-    }
+    const QPointF point = PtzPictureInput::click_in_stream(ptz.press_position(), ptz_placement());
+    const float x = float(point.x()), y = float(point.y());
     if (native_ptz_usable()) {
         log_info(QStringLiteral("] :: mouse release post event :: ptz ctrl native : post clic ")
                  + QString::number(x, 'g', 6) + QStringLiteral(", ") + QString::number(y, 'g', 6));
@@ -280,7 +245,7 @@ void Canvas::mouse_release_post_event()
         log_info(QStringLiteral("] :: mouse release post event :: ptz ctrl web : post clic"));
         web_ptz()->clic(event_url, codec_width, codec_height, session_for(event_url), x, y);
     }
-    pressed = false;
+    ptz.set_pressed(false);
     if (click_timer) {
         click_timer->deleteLater();
         click_timer = nullptr;
@@ -350,7 +315,8 @@ void Canvas::keyPressEvent(QKeyEvent *event)
 void Canvas::draw_ptz_overlay(QPainter *painter)
 {
     painter->setRenderHint(QPainter::Antialiasing, true);
-    if (hold_started) {
+    if (ptz.is_hold_started()) {
+        const QPoint hold_point = ptz.hold_point();
         painter->setPen(QPen(QBrush(QColor(255, 0, 0, 150)), 2, Qt::DashDotLine, Qt::RoundCap, Qt::BevelJoin));
         if (native_ptz_usable() && centre_circle.contains(hold_point))
             return;

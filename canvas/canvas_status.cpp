@@ -129,7 +129,7 @@ void Canvas::draw_centre_mark(QPainter *painter)
     const bool native_usable = native_ptz && ptz_driver && ptz_driver->isEnabled() && ptz_driver->isConnected();
     const QColor green(0, 255, 0, 150);
     if (!native_usable) {
-        const QColor colour = hold_started ? QColor(Qt::red) : green;
+        const QColor colour = ptz.is_hold_started() ? QColor(Qt::red) : green;
         painter->setPen(QPen(QBrush(colour, Qt::SolidPattern), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         painter->drawLine(cx - 10, cy, cx + 10, cy);
         painter->drawLine(cx, cy - 10, cx, cy + 10);

@@ -3,7 +3,9 @@
 # One Qt Test executable, registered with ctest. Each test gets its own empty HOME
 # (the data directory ~/.Lumora is built from it), the offscreen platform, and for
 # web views the switch that lets the web engine run as root under the test runner.
-# XVFB runs the test under xvfb-run where offscreen is not enough.
+# XVFB runs the test under xvfb-run where offscreen is not enough. A test is
+# labelled with its folder's name (or LABELS); GUI adds the label "gui" for the
+# tests that build widgets, so that `ctest -L gui` or `ctest -LE gui` picks them.
 find_program(XVFB_RUN xvfb-run)
 
 # Under LUMORA_SANITIZE: leaks are errors, undefined behaviour ends the test with
@@ -61,6 +63,9 @@ function(lumora_add_test name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
   if(NOT T_LABELS)
     get_filename_component(T_LABELS ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  endif()
+  if(T_GUI)
+    list(APPEND T_LABELS gui)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   if(T_TIMEOUT)

@@ -419,6 +419,11 @@ void DownloadItem::finished()
     if (m_reply && !ui->tryAgainButton->isVisible() && m_reply->error() == QNetworkReply::NoError) {
         if (isHtmlReply()) {
             failure = kHtmlAnswer;
+        } else if (m_total > 0 && m_received < m_total) {
+            // A connection closed before the announced length can end without an error: the file is cut.
+            failure = QStringLiteral("Network Error: connexion fermée après %1 octets sur %2")
+                          .arg(m_received)
+                          .arg(m_total);
         } else if (m_askFileName && m_output.fileName().isEmpty() && m_targetPath.isEmpty()) {
             failure = kNoFileName;
         } else if (m_wroteNothing && !m_output.isOpen()) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 
 // Turns every "audio_playing" / "audio_recording" message into its state text,
@@ -74,6 +75,26 @@ struct DiskAudio
                 ++n;
         }
         return n;
+    }
+    // The median distance in samples between rising zero crossings of the left
+    // channel in [from, from + count), 0 with fewer than two. A gap of silence
+    // (the device played on while the decoder was late) changes the count of
+    // crossings, not their spacing.
+    int median_crossing_period(int from, int count) const
+    {
+        QList<int> periods;
+        int last = -1;
+        for (int i = from + 1; i < from + count && i < left.size(); ++i) {
+            if (left.at(i - 1) < 0 && left.at(i) >= 0) {
+                if (last >= 0)
+                    periods.append(i - last);
+                last = i;
+            }
+        }
+        if (periods.isEmpty())
+            return 0;
+        std::sort(periods.begin(), periods.end());
+        return periods.at(periods.size() / 2);
     }
     bool channels_equal(int from, int count) const
     {

@@ -2,7 +2,7 @@
 
 #include "bridgeshell.h"
 #include "downloadmanager.h"
-#include "fakepagehost.h"
+#include "../support/fakepagehost.h"
 
 #include <QList>
 #include <QPair>

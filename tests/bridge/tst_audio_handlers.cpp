@@ -7,7 +7,7 @@
 #include "audiorecorder.h"
 #include "audiostream.h"
 #include "audiotestsupport.h"
-#include "fakepagehost.h"
+#include "../support/testpage.h"
 #include "joystickplugin.h"
 #include "jsinterface.h"
 #include "korvanesim.h"
@@ -32,19 +32,15 @@ public:
     QString get_server_port() const override { return QString::number(port); }
 };
 
-struct Page
+struct Page : TestPage<SimPageHost>
 {
     explicit Page(quint16 port)
     {
         host.port = port;
-        bridge = new JsInterface(&host);
         QObject::connect(bridge, &JsInterface::signalmesg, &rec, &StateRecorder::take);
     }
     void send(const QString &json) { bridge->mesg(QJsonDocument::fromJson(json.toUtf8()).object()); }
-    PluginController &registry() { return host.registry; }
 
-    SimPageHost host;
-    JsInterface *bridge = nullptr;
     StateRecorder rec;
 };
 

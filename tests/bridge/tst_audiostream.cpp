@@ -143,18 +143,28 @@ void TestAudioStream::resampledToStereo48k()
     connect(s.get(), &AudioStream::send_mesg, &rec, &StateRecorder::take);
     QSignalSpy finished(s.get(), &QThread::finished);
     s->begin_stream();
-    QTest::qWait(2500);
+    // Until the device has played 0.3 s past the first sound.
+    const auto played = [this] {
+        const DiskAudio out = DiskAudio::read(m_disk);
+        const int at = out.first_sound();
+        return at >= 0 && out.left.size() >= at + 4800 + 9600;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(played(), 15000);
     s->stop_stream();
     QVERIFY(finished.wait(15000));
     const DiskAudio out = DiskAudio::read(m_disk);
     const int at = out.first_sound();
     QVERIFY2(at >= 0, "no samples reached the device");
-    // 0.2 s after the first sound: 1 kHz at 48 kHz is 200 rising crossings; at a wrong
-    // rate (16 kHz samples played as 48 kHz) it would be 600.
+    // 0.2 s from 0.1 s after the first sound: 1 kHz at 48 kHz is a rising crossing
+    // every 48 samples, 200 of them; at a wrong rate (16 kHz samples played as
+    // 48 kHz) every 16. The spacing holds whatever the machine's load: a late
+    // decoder leaves silence between the waves, never shorter waves.
     const int from = at + 4800;
     QVERIFY2(out.left.size() >= from + 9600, qPrintable(QString::number(out.left.size())));
+    const int period = out.median_crossing_period(from, 9600);
+    QVERIFY2(period >= 47 && period <= 49, qPrintable(QString::number(period)));
     const int crossings = out.rising_crossings(from, 9600);
-    QVERIFY2(crossings >= 190 && crossings <= 210, qPrintable(QString::number(crossings)));
+    QVERIFY2(crossings >= 100 && crossings <= 210, qPrintable(QString::number(crossings)));
     QVERIFY(out.channels_equal(from, 9600));
 }
 

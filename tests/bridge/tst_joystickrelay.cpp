@@ -4,7 +4,7 @@
 #include "../ptz/fakeptzdriver.h"
 #include "../support/logcapture.h"
 #include "../support/virtualjoysticks.h"
-#include "fakepagehost.h"
+#include "../support/fakepagehost.h"
 #include "joystickplugin.h"
 #include "qjoystick.h"
 #include "wzjoystick.h"

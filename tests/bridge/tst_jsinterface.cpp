@@ -2,7 +2,7 @@
 
 #include "../support/logcapture.h"
 #include "canvas.h"
-#include "fakepagehost.h"
+#include "../support/testpage.h"
 #include "nativeptzinterface.h"
 #include "videoplugin.h"
 
@@ -62,18 +62,6 @@ QJsonObject load_message(int id, double left = 10.9, double top = 20)
     m.insert(QStringLiteral("top"), top);
     return m;
 }
-
-struct Page
-{
-    FakePageHost host;
-    JsInterface *bridge = new JsInterface(&host);
-    void send(const QJsonObject &m) { bridge->mesg(m); }
-    Canvas *canvas(int id) const
-    {
-        VideoPlugin *p = host.registry.get_video_plugin(id);
-        return p ? p->get_canvas() : nullptr;
-    }
-};
 
 } // namespace
 
@@ -141,7 +129,7 @@ void TestJsInterface::dispatch()
 {
     QFETCH(QString, message);
     QFETCH(QString, line);
-    Page page;
+    TestPage<> page;
     LogCapture log;
     page.send(json(message));
     if (line.isEmpty())
@@ -152,7 +140,7 @@ void TestJsInterface::dispatch()
 
 void TestJsInterface::foreignPageGetsNothing()
 {
-    Page page;
+    TestPage<> page;
     page.host.server_page = false;
     QSignalSpy toPage(page.bridge, &JsInterface::signalmesg);
     LogCapture log;
@@ -169,7 +157,7 @@ void TestJsInterface::foreignPageGetsNothing()
 
 void TestJsInterface::sendState()
 {
-    Page page;
+    TestPage<> page;
     QSignalSpy toPage(page.bridge, &JsInterface::signalmesg);
     page.bridge->send_state(QStringLiteral("joystick_control"), QStringLiteral("joystick unload"));
     QCOMPARE(toPage.count(), 1);
@@ -196,7 +184,7 @@ void TestJsInterface::pageTextInTheLog()
     QFETCH(bool, asLog);
     QFETCH(QString, text);
     QFETCH(QString, line);
-    Page page;
+    TestPage<> page;
     QSignalSpy toPage(page.bridge, &JsInterface::signalmesg);
     LogCapture log;
     if (asLog)
@@ -263,7 +251,7 @@ void TestJsInterface::load()
     QFETCH(bool, registered);
     QFETCH(bool, visible);
     QFETCH(QRect, geometry);
-    Page page;
+    TestPage<> page;
     page.host.has_origin = hasOrigin;
     page.host.hidden = hidden;
     LogCapture log;
@@ -285,7 +273,7 @@ void TestJsInterface::load()
 
 void TestJsInterface::loadAgainReplaces()
 {
-    Page page;
+    TestPage<> page;
     page.send(load_message(7));
     VideoPlugin *first = page.host.registry.get_video_plugin(7);
     QVERIFY(first);
@@ -325,7 +313,7 @@ void TestJsInterface::unloadHideShow()
     QFETCH(QString, message);
     QFETCH(QList<int>, unloaded);
     QFETCH(QList<bool>, visible);
-    Page page;
+    TestPage<> page;
     page.send(load_message(1));
     page.send(load_message(2, 400));
     page.send(json(message));
@@ -361,7 +349,7 @@ void TestJsInterface::snapshot()
     QFETCH(QString, upload);
     QFETCH(QString, signal);
     QFETCH(QString, address);
-    Page page;
+    TestPage<> page;
     page.send(load_message(3));
     VideoPlugin *p = page.host.registry.get_video_plugin(3);
     QSignalSpy shot(p, &VideoPlugin::snapshot);
@@ -395,7 +383,7 @@ void TestJsInterface::videoControl()
 {
     QFETCH(QString, control);
     QFETCH(QString, step);
-    Page page;
+    TestPage<> page;
     page.send(load_message(5));
     LogCapture log;
     page.send(QJsonObject{{"mesg_type", "video_control"}, {"control", control}, {"video_id", 5}});
@@ -435,7 +423,7 @@ void TestJsInterface::ptzControl()
         int id;
         QStringList *calls;
     };
-    Page page;
+    TestPage<> page;
     QStringList calls;
     if (overlays) {
         page.send(load_message(5));
@@ -453,7 +441,7 @@ void TestJsInterface::ptzControl()
 
 void TestJsInterface::pluginsPosition()
 {
-    Page page;
+    TestPage<> page;
     page.host.origin = QRect(0, 30, 800, 600);
     page.send(load_message(1));
     page.send(load_message(2));
@@ -471,7 +459,7 @@ void TestJsInterface::pluginsPosition()
 
 void TestJsInterface::overlayMessagesReachThePage()
 {
-    Page page;
+    TestPage<> page;
     page.send(load_message(6));
     QSignalSpy toPage(page.bridge, &JsInterface::signalmesg);
     Canvas *c = page.canvas(6);
@@ -510,7 +498,7 @@ public:
 
 void TestJsInterface::producerOnAnotherThread()
 {
-    Page page;
+    TestPage<> page;
     QSignalSpy toPage(page.bridge, &JsInterface::signalmesg);
     QThread thread;
     Producer producer;

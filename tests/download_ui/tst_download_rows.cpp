@@ -13,6 +13,47 @@
 
 #include <memory>
 
+namespace {
+// A reply that hands over its body and ends without an error, whatever it
+// announced: how Qt may end a transfer whose connection closed early.
+class EndedReply : public QNetworkReply
+{
+public:
+    EndedReply(const QByteArray &body, qint64 announced) : m_body(body)
+    {
+        setUrl(QUrl(QStringLiteral("http://127.0.0.1:9/rec.bin")));
+        setOperation(QNetworkAccessManager::GetOperation);
+        setHeader(QNetworkRequest::ContentLengthHeader, announced);
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
+        setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
+        open(QIODevice::ReadOnly);
+        QTimer::singleShot(0, this, [this, announced] {
+            emit metaDataChanged();
+            emit readyRead();
+            emit downloadProgress(m_body.size(), announced);
+            setFinished(true);
+            emit finished();
+        });
+    }
+    void abort() override {}
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_body.size() - m_read + QNetworkReply::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 size) override
+    {
+        const qint64 n = qMin(size, qint64(m_body.size()) - m_read);
+        memcpy(data, m_body.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+
+private:
+    QByteArray m_body;
+    qint64 m_read = 0;
+};
+} // namespace
+
 class tst_DownloadRows : public QObject
 {
     Q_OBJECT
@@ -22,6 +63,8 @@ private slots:
     void outcome_data();
     void outcome();
     void retryDeletesPartialFile();
+    void shortBodyWithoutErrorFails_data();
+    void shortBodyWithoutErrorFails();
     void downloadFolderSetting();
     void speedBeforeAnyTime();
 
@@ -98,6 +141,28 @@ void tst_DownloadRows::outcome()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), SimFiles::content(written));
     }
+}
+
+void tst_DownloadRows::shortBodyWithoutErrorFails_data()
+{
+    QTest::addColumn<qint64>("announced");
+    QTest::addColumn<bool>("succeeded");
+    QTest::newRow("whole body") << qint64(3000) << true;
+    QTest::newRow("cut short of the announced length") << qint64(9000) << false;
+}
+
+void tst_DownloadRows::shortBodyWithoutErrorFails()
+{
+    QFETCH(qint64, announced);
+    QFETCH(bool, succeeded);
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("rec.bin"));
+    DownloadItem row(new EndedReply(SimFiles::content(3000), announced), false, nullptr, target);
+    QTRY_VERIFY_WITH_TIMEOUT(row.isFinished(), 10000);
+    QCOMPARE(row.succeeded(), succeeded);
+    QCOMPARE(row.canRetry(), !succeeded);
+    if (!succeeded)
+        QCOMPARE(row.infoText(), QStringLiteral("Network Error: connexion fermée après 3000 octets sur 9000"));
 }
 
 void tst_DownloadRows::retryDeletesPartialFile()

@@ -1,5 +1,6 @@
 // Pictures of the Downloads dialog and of the export options dialog, saved
 // under the build folder ("screenshots/") for a person to look at.
+#include "../support/logcapture.h"
 #include "downloaditem.h"
 #include "downloadmanager.h"
 #include "exportdialogprobe.h"
@@ -43,6 +44,8 @@ void tst_DownloadScreenshots::save(QWidget &widget, const QString &name)
 
 void tst_DownloadScreenshots::downloadsDialog()
 {
+    // A failure shows what the rows logged.
+    LogCapture log;
     KorvaneSim::Options options;
     options.https = false;
     options.ownThread = true;

@@ -2,7 +2,7 @@
 // or Hanwha driver builds it for its view; the driver probes (Axis) and
 // reports what it offers, and the page's "ptz_control" move and a click on
 // the picture reach the simulated camera as that vendor's requests.
-#include "../bridge/fakepagehost.h"
+#include "../support/testpage.h"
 #include "axisptz.h"
 #include "canvas.h"
 #include "hanwhaptz.h"
@@ -80,23 +80,6 @@ struct World
     SimCamera camera;
 };
 
-struct Page
-{
-    FakePageHost host;
-    JsInterface *bridge = new JsInterface(&host);
-    void send(const QJsonObject &m) { bridge->mesg(m); }
-    Canvas *canvas(int id) const
-    {
-        VideoPlugin *p = host.registry.get_video_plugin(id);
-        return p ? p->get_canvas() : nullptr;
-    }
-};
-
-bool playing(Canvas *canvas)
-{
-    return QTest::qWaitFor([canvas] { return canvas && canvas->get_codec_width() == 400; }, 15000);
-}
-
 } // namespace
 
 class TestAxisHanwhaE2e : public QObject
@@ -138,7 +121,7 @@ void TestAxisHanwhaE2e::pageAndClickReachTheCamera()
     QFETCH(QStringList, click);
     World world(driver);
     QVERIFY(world.start());
-    Page page;
+    TestPage<> page;
     page.send(world.load(1));
     Canvas *canvas = page.canvas(1);
     QVERIFY(canvas);
@@ -150,7 +133,7 @@ void TestAxisHanwhaE2e::pageAndClickReachTheCamera()
             [&seen](int status, const QString &command, const QString &fault, const QString &name) {
                 seen << QStringLiteral("%1 %2 %3 %4").arg(status).arg(command, fault, name);
             });
-    QVERIFY(playing(canvas));
+    QVERIFY(TestPage<>::playing(canvas, 400));
     QTRY_VERIFY_WITH_TIMEOUT(canvas->native_ptz_usable(), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(world.lines(), probe, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(seen, reports, 5000);

@@ -2,7 +2,7 @@
 // Hikvision driver moves the simulated camera on the page's PTZ commands and
 // on the canvas's gestures; an overlay without a driver sends its click to the
 // recorder's web PTZ.
-#include "../bridge/fakepagehost.h"
+#include "../support/testpage.h"
 #include "canvas.h"
 #include "fujiptz.h"
 #include "hikptz.h"
@@ -63,24 +63,6 @@ struct World
     SimWebPtz web;
     SimCamera camera;
 };
-
-struct Page
-{
-    FakePageHost host;
-    JsInterface *bridge = new JsInterface(&host);
-    void send(const QJsonObject &m) { bridge->mesg(m); }
-    Canvas *canvas(int id) const
-    {
-        VideoPlugin *p = host.registry.get_video_plugin(id);
-        return p ? p->get_canvas() : nullptr;
-    }
-};
-
-// Waits for the overlay's first picture (the codec size is then known).
-bool playing(Canvas *canvas)
-{
-    return QTest::qWaitFor([canvas] { return canvas && canvas->get_codec_width() == 400; }, 15000);
-}
 }
 
 class TestPtzEndToEnd : public QObject
@@ -113,11 +95,11 @@ void TestPtzEndToEnd::page_command_reaches_the_camera()
     QFETCH(QString, body);
     World world;
     QVERIFY(world.start());
-    Page page;
+    TestPage<> page;
     page.send(world.load(1, true));
     Canvas *canvas = page.canvas(1);
     QVERIFY(canvas);
-    QVERIFY(playing(canvas));
+    QVERIFY(TestPage<>::playing(canvas, 400));
     QTRY_VERIFY_WITH_TIMEOUT(canvas->native_ptz_usable(), 5000);
     QVERIFY(qobject_cast<HikPtz *>(canvas->get_ptz_driver()));
     page.send(QJsonObject{{"mesg_type", "ptz_control"}, {"plugin_id", 1}, {"ptz", ptz}, {"type", "continuous"}});
@@ -142,11 +124,11 @@ void TestPtzEndToEnd::click_reaches_the_camera_or_the_recorder()
     QFETCH(bool, hik);
     World world;
     QVERIFY(world.start());
-    Page page;
+    TestPage<> page;
     page.send(world.load(1, hik));
     Canvas *canvas = page.canvas(1);
     QVERIFY(canvas);
-    QVERIFY(playing(canvas));
+    QVERIFY(TestPage<>::playing(canvas, 400));
     canvas->show();
     QVERIFY(QTest::qWaitForWindowExposed(canvas));
     QCOMPARE(canvas->native_ptz_usable(), hik);
@@ -171,11 +153,11 @@ void TestPtzEndToEnd::hold_moves_the_camera_then_stops_it()
     World world;
     QVERIFY(world.start());
     world.camera.setDelay(50); // stops meet a busy driver now and then
-    Page page;
+    TestPage<> page;
     page.send(world.load(1, true));
     Canvas *canvas = page.canvas(1);
     QVERIFY(canvas);
-    QVERIFY(playing(canvas));
+    QVERIFY(TestPage<>::playing(canvas, 400));
     canvas->show();
     QVERIFY(QTest::qWaitForWindowExposed(canvas));
     QTRY_VERIFY(canvas->native_ptz_usable());
