@@ -181,9 +181,7 @@ void new_display_thread::setup_scaler(int w, int h, AVPixelFormat origin_pix_fmt
         out_w = qMin(out_w * zoom, w);
         out_h = qMin(out_h * zoom, h);
     }
-    int flags = m_scale_flags == -1 ? 1024 : m_scale_flags;
-    if (qint64(out_w) * out_h <= 499999)
-        flags = 2;
+    const int flags = WZScaler::flags_for(out_w, out_h, m_scale_flags);
     const char *name = av_get_pix_fmt_name(origin_pix_fmt);
     const bool keep = m_keep_aspect.load();
     log("[INFO]", QStringLiteral("] :: setup scaler :: src %1x%2 -> dst %3x%4 ar=%5 q=%6 fmt=%7")
@@ -213,8 +211,40 @@ void new_display_thread::set_display_size(int width, int height, bool keep_aspec
     m_keep_aspect.store(keep_aspect);
     m_zoom.store(zoom);
     m_rebuild.store(true);
-    if (m_buffer.load() == 0 && m_src_width > 0 && m_src_height > 0)
-        setup_scaler(m_src_width, m_src_height, AVPixelFormat(m_src_pix_fmt));
+    if (m_buffer.load() == 0) {
+        // Direct mode: the reader's decoder converts straight to the shown size.
+        if (WZStreamParser *parser = m_parser.load())
+            forward_display_size(parser);
+        if (m_src_width > 0 && m_src_height > 0)
+            setup_scaler(m_src_width, m_src_height, AVPixelFormat(m_src_pix_fmt));
+    }
+}
+
+void new_display_thread::forward_display_size(WZStreamParser *parser)
+{
+    int w = m_display_width.load();
+    int h = m_display_height.load();
+    const int zoom = m_zoom.load();
+    if (w < 1 || h < 1 || zoom == 1) {
+        // Unknown size, or pixel for pixel: the source size.
+        w = 0;
+        h = 0;
+    } else if (zoom > 1) {
+        // A zoomed view crops the picture: it needs zoom times the shown pixels,
+        // never more than the source (the aspect fit caps it).
+        w *= zoom;
+        h *= zoom;
+    }
+    parser->set_output_size(w, h, m_keep_aspect.load());
+}
+
+bool new_display_thread::direct_frame_wanted()
+{
+    if (m_display_ready.load())
+        return true;
+    if (m_direct_drop_count < 30)
+        return false;
+    return true;
 }
 
 QString new_display_thread::get_diagnostics()

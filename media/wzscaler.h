@@ -44,6 +44,10 @@ public:
     static int colorspace_to_sws(int colorspace);
     static bool is_full_range_format(int format);
 
+    // The conversion method for a picture of this size: bilinear for the small
+    // pictures of a wall, the configured method above.
+    static int flags_for(int dst_width, int dst_height, int configured);
+
     // The output size that setup_scaler gives for a source and a requested box.
     static void fit_size(int src_width, int src_height, int dst_width, int dst_height,
                          bool keep_aspect, int *out_width, int *out_height);

@@ -47,6 +47,8 @@ private slots:
     void verbose_output_masked();
     void back_pressure_data();
     void back_pressure();
+    void shown_size_data();
+    void shown_size();
 
 private:
     struct View
@@ -541,3 +543,67 @@ void TestWZStreamParser::back_pressure()
 
 QTEST_GUILESS_MAIN(TestWZStreamParser)
 #include "tst_wzstreamparser.moc"
+
+void TestWZStreamParser::shown_size_data()
+{
+    // The view's size, zoom and buffer; the size of the pictures it is sent and
+    // the conversion line the decoder (direct) or the display thread (paced) logs.
+    QTest::addColumn<int>("buffer");
+    QTest::addColumn<QSize>("view");
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<QSize>("shown");
+    QTest::addColumn<QString>("line");
+    const QString direct = QStringLiteral("setup_scaler :: 320x180 -> ");
+    const QString paced = QStringLiteral("setup scaler :: src 320x180 -> dst ");
+    QTest::newRow("direct, wall tile") << 0 << QSize(160, 90) << 0 << QSize(160, 90) << direct + "160x90 (aspect)";
+    QTest::newRow("direct, square tile keeps the aspect")
+        << 0 << QSize(200, 200) << 0 << QSize(200, 112) << direct + "200x200 (aspect)";
+    QTest::newRow("direct, full screen above the source")
+        << 0 << QSize(1920, 1080) << 0 << QSize(320, 180) << direct + "1920x1080 (aspect)";
+    QTest::newRow("direct, zoom 2 doubles") << 0 << QSize(80, 45) << 2 << QSize(160, 90) << direct + "160x90 (aspect)";
+    QTest::newRow("direct, pixel for pixel") << 0 << QSize(80, 45) << 1 << QSize(320, 180) << direct + "320x180";
+    QTest::newRow("paced, wall tile") << 300 << QSize(160, 90) << 0 << QSize(160, 90) << paced + "160x90";
+    QTest::newRow("paced, zoom 2 doubles") << 300 << QSize(80, 45) << 2 << QSize(160, 90) << paced + "160x90";
+}
+
+void TestWZStreamParser::shown_size()
+{
+    QFETCH(int, buffer);
+    QFETCH(QSize, view);
+    QFETCH(int, zoom);
+    QFETCH(QSize, shown);
+    QFETCH(QString, line);
+    LogCapture log;
+    auto *v = new View;
+    v->display = new new_display_thread;
+    v->sink = new DisplaySink(v->display);
+    v->display->set_view_name(QStringLiteral("12"));
+    v->display->set_buffer(buffer);
+    v->display->init_stream_parser(QStringLiteral("http"), QStringLiteral("127.0.0.1"), QString::number(port("http")),
+                                   QStringLiteral("-1"), QStringLiteral("/wzstream?codec=h264&fps=25"), false,
+                                   QString(), false, QString(), QString(), false, QString());
+    std::unique_ptr<View> guard(v);
+    v->parser = v->display->parser();
+    v->parser->set_delay_scale(0.2);
+    // As the canvas does: the size is told before the reader starts.
+    v->display->set_display_size(view.width(), view.height(), true, zoom);
+    if (buffer > 0)
+        v->display->start(QThread::InheritPriority);
+    else
+        v->display->start_stream_parser();
+    QTRY_VERIFY_WITH_TIMEOUT(v->sink->pictures() >= 5, 8000);
+    for (const DisplaySink::Shown &s : v->sink->shown)
+        if (s.width > 0)
+            QCOMPARE(QSize(s.width, s.height), shown);
+    QVERIFY2(log.has(line), qPrintable(line));
+    QVERIFY(v->sink->codec_sizes.contains("320x180"));
+
+    // A resize (full screen, HD swap, wall layout) reaches the next pictures.
+    const int before = v->sink->shown.size();
+    v->display->set_display_size(96, 54, true, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(v->sink->shown.size() > before + 3
+                                 && QSize(v->sink->shown.last().width, v->sink->shown.last().height) == QSize(96, 54),
+                             8000);
+    if (buffer == 0)
+        QVERIFY(log.has(QStringLiteral("setup_scaler :: 320x180 -> 96x54 (aspect)")));
+}
