@@ -9,6 +9,8 @@
 #include <QtTest>
 
 #include <QGuiApplication>
+#include <QGridLayout>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -21,6 +23,7 @@ private slots:
     void initTestCase();
     void live_picture_data();
     void live_picture();
+    void wall_of_views();
     void cleanup();
 
 private:
@@ -102,6 +105,60 @@ void TestCanvasLive::live_picture()
     QVERIFY(QDateTime::fromString(header.left, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).isValid());
     QVERIFY2(header.right.startsWith(QStringLiteral("FPS 2")), qPrintable(header.right));
     QCOMPARE(canvas->get_error_text(), QString());
+}
+
+namespace {
+
+// The size of the picture a canvas holds for its next paint.
+QSize held_picture(const Canvas *canvas)
+{
+    static const QRegularExpression re(QStringLiteral("disp\\[(\\d)\\]=(\\d+)x(\\d+):\\d+ disp\\[\\d\\]=(\\d+)x(\\d+):\\d+ cur=(\\d)"));
+    const QRegularExpressionMatch m = re.match(canvas->get_diagnostics());
+    if (!m.hasMatch())
+        return {};
+    return m.captured(6) == QLatin1String("0") ? QSize(m.captured(2).toInt(), m.captured(3).toInt())
+                                                : QSize(m.captured(4).toInt(), m.captured(5).toInt());
+}
+
+} // namespace
+
+// Sixteen direct views of a wall: each holds its picture at the size it shows,
+// and a new layout reaches the pictures that follow.
+void TestCanvasLive::wall_of_views()
+{
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Lumora"));
+    window.resize(1920, 1080);
+    auto *grid = new QGridLayout(&window);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    QList<Canvas *> views;
+    for (int i = 0; i < 16; ++i) {
+        auto *canvas = new Canvas(&window);
+        const QString wire = i % 2 ? QStringLiteral("jpeg") : QStringLiteral("h264");
+        canvas->setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1"), QString::number(sim->httpPort()),
+                                 QStringLiteral("-1"),
+                                 QStringLiteral("/wzstream?codec=%1&size=640x360&fps=25&id=%2").arg(wire).arg(40 + i));
+        canvas->set_codec(i % 2 ? QStringLiteral("mjpeg") : QStringLiteral("h264"));
+        canvas->set_buffer_size_in_ms(0);
+        canvas->set_text_overlay(true);
+        canvas->set_aspect_ratio(true);
+        grid->addWidget(canvas, i / 4, i % 4);
+        views << canvas;
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (Canvas *canvas : views)
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->get_frames_accepted() > 5 && held_picture(canvas) == QSize(480, 270), 30000);
+    QScreen *screen = window.screen();
+    const QImage shot = screen->grabWindow(window.winId()).toImage();
+    QVERIFY(shot.save(QStringLiteral(LUMORA_TEST_BINARY_DIR "/canvas-live-wall.png")));
+
+    window.resize(960, 540);
+    for (Canvas *canvas : views)
+        QTRY_VERIFY_WITH_TIMEOUT(held_picture(canvas) == QSize(240, 135), 30000);
+    const QImage small = screen->grabWindow(window.winId()).toImage();
+    QVERIFY(small.save(QStringLiteral(LUMORA_TEST_BINARY_DIR "/canvas-live-wall-small.png")));
 }
 
 void TestCanvasLive::cleanup()
