@@ -168,6 +168,10 @@ void CurlTls::apply(CURL *curl, const QString &scheme, const QString &host, int 
     static std::once_flag pipe_ignored;
     std::call_once(pipe_ignored, [] { ::signal(SIGPIPE, SIG_IGN); });
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // Addresses come from pages and servers: no handle speaks anything but
+    // http(s), neither at first nor after a redirect.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     if (!scheme.contains(QLatin1String("https"), Qt::CaseInsensitive))
         return;
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -16,8 +16,9 @@ class CurlTls
 {
 public:
     // Sets the TLS options of one easy handle for a transfer to scheme://host:port.
-    // Plain "http" sets no TLS option. Every handle gets CURLOPT_NOSIGNAL, and
-    // SIGPIPE is ignored for the process from the first call on.
+    // Plain "http" sets no TLS option. Every handle gets CURLOPT_NOSIGNAL and is
+    // limited to http and https (redirects too), and SIGPIPE is ignored for the
+    // process from the first call on.
     static void apply(CURL *curl, const QString &scheme, const QString &host, int port);
     // Before curl_easy_cleanup: frees what apply() attached to the handle.
     static void release(CURL *curl);

@@ -86,7 +86,6 @@ QString Http_singleton::log_file_name() { return QStringLiteral("wzlogfile.log")
 QString Http_singleton::app_version() { return QStringLiteral(LUMORA_APP_VERSION); }
 bool Http_singleton::is_dev_build() { return LUMORA_DEV_BUILD; }
 QString Http_singleton::get_dev_build_date() { return QStringLiteral(LUMORA_DEV_BUILD_DATE); }
-QString Http_singleton::get_apps_url() { return QStringLiteral(LUMORA_APPS_URL); }
 QString Http_singleton::product_label() { return QStringLiteral("Lumora"); }
 QString Http_singleton::settings_application_name() { return QStringLiteral("DaDaz"); }
 
@@ -96,7 +95,29 @@ QString &apiKeyValue()
     static QString key = QStringLiteral(LUMORA_API_KEY);
     return key;
 }
+QString &appsUrlValue()
+{
+    static QString url = QStringLiteral(LUMORA_APPS_URL);
+    return url;
+}
+QString &crashUrlValue()
+{
+    static QString url = QStringLiteral(LUMORA_CRASH_URL);
+    return url;
+}
+QString &makerCaFileValue()
+{
+    static QString path;
+    return path;
+}
 } // namespace
+
+QString Http_singleton::get_apps_url() { return appsUrlValue(); }
+void Http_singleton::set_apps_url(const QString &url) { appsUrlValue() = url; }
+QString Http_singleton::get_crash_report_url() { return crashUrlValue(); }
+void Http_singleton::set_crash_report_url(const QString &url) { crashUrlValue() = url; }
+QString Http_singleton::get_maker_ca_file() { return makerCaFileValue(); }
+void Http_singleton::set_maker_ca_file(const QString &path) { makerCaFileValue() = path; }
 
 QString Http_singleton::api_key() { return apiKeyValue(); }
 void Http_singleton::set_api_key(const QString &key) { apiKeyValue() = key; }

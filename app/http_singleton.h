@@ -70,6 +70,13 @@ public:
     static bool is_dev_build();
     static QString get_dev_build_date();
     static QString get_apps_url();
+    // The maker's servers: the update server's base address and, for tests, an
+    // authority trusted beside the system's (PEM file, empty: none).
+    static void set_apps_url(const QString &url);
+    static QString get_crash_report_url();
+    static void set_crash_report_url(const QString &url);
+    static QString get_maker_ca_file();
+    static void set_maker_ca_file(const QString &path);
     static QString product_label();
     static QString product_name();
     static QString settings_application_name();

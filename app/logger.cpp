@@ -107,6 +107,38 @@ void writeToFile(const QByteArray &line, bool toFile)
     ::pthread_mutex_unlock(&s.mutex);
 }
 
+void dropPrefix(LogState &s, qint64 sent)
+{
+    if (s.file)
+        ::fflush(s.file);
+    struct stat st;
+    const qint64 size = ::stat(s.path.constData(), &st) == 0 ? qint64(st.st_size) : 0;
+    if (sent >= 0 && size < sent)
+        return;  // started afresh since it was read
+    QByteArray tail;
+    if (sent >= 0 && size > sent) {
+        if (FILE *in = ::fopen(s.path.constData(), "rb")) {
+            if (::fseeko(in, off_t(sent), SEEK_SET) == 0) {
+                tail.resize(size - sent);
+                tail.resize(qsizetype(::fread(tail.data(), 1, size_t(tail.size()), in)));
+            }
+            ::fclose(in);
+        }
+    }
+    if (s.file)
+        ::fclose(s.file);
+    s.file = openLogFile(s.path, true);
+    s.size = 0;
+    if (s.file && !tail.isEmpty()) {
+        s.size = qint64(::fwrite(tail.constData(), 1, size_t(tail.size()), s.file));
+        ::fflush(s.file);
+    }
+    if (s.file) {
+        ::fclose(s.file);
+        s.file = openLogFile(s.path, false);
+    }
+}
+
 QString levelPrefixed(QtMsgType type, const QString &masked)
 {
     switch (type) {
@@ -127,6 +159,21 @@ QString levelPrefixed(QtMsgType type, const QString &masked)
 thread_local bool t_inHandler = false;
 
 } // namespace
+
+QString logFilePath()
+{
+    return QFile::decodeName(logState().path);
+}
+
+void logTruncateSent(qint64 sentBytes)
+{
+    LogState &s = logState();
+    if (::pthread_mutex_lock(&s.mutex) != 0)
+        return;
+    openOnce(s);
+    dropPrefix(s, sentBytes);
+    ::pthread_mutex_unlock(&s.mutex);
+}
 
 void installMessageHandler()
 {

@@ -2,6 +2,7 @@
 
 #include "http_singleton.h"
 #include "logger.h"
+#include "lumora_build_config.h"
 
 #include <QDir>
 #include <QEvent>
@@ -169,6 +170,30 @@ QString Settings::get_hardware_decoder()
     const QString choice = m_settings->value(QStringLiteral("hardware_decoder"), QString()).toString();
     m_settings->endGroup();
     return choice;
+}
+
+QString Settings::get_apps_url()
+{
+    m_settings->beginGroup(QStringLiteral("maintenance"));
+    const QString url = m_settings->value(QStringLiteral("apps_url"), QStringLiteral(LUMORA_APPS_URL)).toString();
+    m_settings->endGroup();
+    return url;
+}
+
+QString Settings::get_crash_report_url()
+{
+    m_settings->beginGroup(QStringLiteral("maintenance"));
+    const QString url = m_settings->value(QStringLiteral("crash_report_url"), QStringLiteral(LUMORA_CRASH_URL)).toString();
+    m_settings->endGroup();
+    return url;
+}
+
+QString Settings::get_maker_ca_file()
+{
+    m_settings->beginGroup(QStringLiteral("maintenance"));
+    const QString path = m_settings->value(QStringLiteral("maker_ca_file"), QString()).toString();
+    m_settings->endGroup();
+    return path;
 }
 
 void Settings::set_hardware_decoder(const QString &choice)

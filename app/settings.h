@@ -38,6 +38,13 @@ public:
     QString get_hardware_decoder();
     void set_hardware_decoder(const QString &choice);
 
+    // The maker's servers (group "maintenance"): the update server's base
+    // address and the crash-report endpoint (defaults: the build's) and an authority trusted beside the
+    // system's for them (a PEM file; default none).
+    QString get_apps_url();
+    QString get_crash_report_url();
+    QString get_maker_ca_file();
+
     QRect get_main_window_geometry();
     bool get_main_window_maximized();
     void set_main_window_geometry(int x, int y, int width, int height, bool maximized);

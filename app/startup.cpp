@@ -13,6 +13,8 @@
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTranslator>
@@ -27,9 +29,10 @@ extern "C" {
 
 namespace {
 
-void chooseRenderBackend()
+RenderBackend chooseRenderBackend()
 {
-    switch (renderBackendFor(Settings::get_render_hint().toLower())) {
+    const RenderBackend backend = renderBackendFor(Settings::get_render_hint().toLower());
+    switch (backend) {
     case RenderBackend::OpenGL:
         logText("[INFO] MAIN :: render backend choisi :: OpenGL (desktop GL)");
         QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);
@@ -45,6 +48,27 @@ void chooseRenderBackend()
         QQuickWindow::setSceneGraphBackend(QStringLiteral("rhi"));
         break;
     }
+    return backend;
+}
+
+// The default back end draws windows through OpenGL. Where no context can be
+// made current (Xvfb with indirect GL, a driver that refuses), the first window
+// would fail in its backing store: Qt Quick and the web views draw in software
+// instead. Needs the application object; before any window exists.
+bool openGLUsable()
+{
+    QOpenGLContext context;
+    if (!context.create())
+        return false;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid())
+        return false;
+    const bool current = context.makeCurrent(&surface);
+    if (current)
+        context.doneCurrent();
+    return current;
 }
 
 void createDataDirectory()
@@ -140,11 +164,15 @@ int lumoraMain(int argc, char *argv[])
 
     createDataDirectory();
     installMessageHandler();
-    chooseRenderBackend();
+    const RenderBackend backend = chooseRenderBackend();
     // The web views and the Qt Quick scenes share one OpenGL context group.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     BrowserApplication application(argc, argv);
+    if (backend == RenderBackend::Rhi && !openGLUsable()) {
+        logText("[WARN] MAIN :: contexte OpenGL impossible a creer :: render backend Software");
+        QQuickWindow::setSceneGraphBackend(QStringLiteral("software"));
+    }
     startCrashHandler();
 
     QTranslator translator;
@@ -155,6 +183,9 @@ int lumoraMain(int argc, char *argv[])
         const QString decoder = settings.get_hardware_decoder();
         if (!decoder.isEmpty())
             Settings::set_render_hint(decoder);
+        Http_singleton::set_apps_url(settings.get_apps_url());
+        Http_singleton::set_crash_report_url(settings.get_crash_report_url());
+        Http_singleton::set_maker_ca_file(settings.get_maker_ca_file());
     }
 
     logRenderer();

@@ -76,7 +76,7 @@ void JsInterface::overlay_load(const QJsonObject &m)
         return;
     }
     if (!plugin->create_and_set_display(m_view->host_widget(), origin, false)) {
-        logText("[ERROR] JSInterface :: video_overlay_load :: geometry refused, plugin deleted");
+        logText("[ERROR] JSInterface :: video_overlay_load :: overlay refused, plugin deleted");
         delete plugin;
         return;
     }
@@ -208,7 +208,7 @@ void JsInterface::plugins_position(const QJsonObject &m)
         if (!m_view->page_origin(&origin))
             continue;
         QRect rect;
-        if (!PageInput::page_rect(origin, left, top, width, height, &rect)) {
+        if (!PageInput::page_rect(origin, left, top, width, height, VideoPlugin::desktop_size(), &rect)) {
             logLine(head + QStringLiteral("plugin ") + QString::number(id) + QStringLiteral(" : geometry refused"));
             continue;
         }

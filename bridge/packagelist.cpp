@@ -12,7 +12,7 @@ bool is_package(const QString &name)
 
 PageDialogs::Packages from_app_list(DownloadBinary &updater, const QString &base, int timeout_ms)
 {
-    QList<AppListEntry> entries;
+    QList<UpdateAsset> entries;
     const std::optional<QList<QUrl>> urls =
         updater.fetchAppListFromUrl(base + QStringLiteral("/cgi-bin/dadaz"), &entries, /*platformFilter*/ false,
                                     /*addToken*/ true, /*fallbackToStable*/ true, timeout_ms);
@@ -20,7 +20,7 @@ PageDialogs::Packages from_app_list(DownloadBinary &updater, const QString &base
     if (!urls)
         return packages;
     for (int k = 0; k < urls->size(); ++k) {
-        const AppListEntry entry = k < entries.size() ? entries.at(k) : AppListEntry();
+        const UpdateAsset entry = k < entries.size() ? entries.at(k) : UpdateAsset();
         if (is_package(entry.name))
             packages.append({urls->at(k).toString(), entry.name, entry.arch, entry.sha256, QString()});
     }
@@ -43,8 +43,8 @@ PageDialogs::Packages PackageList::probe(const QString &base, const PageDialogs:
     PageDialogs::Packages packages = from_app_list(updater, base, probe_timeout_ms);
     if (!packages.isEmpty() || (cancelled && *cancelled))
         return packages;
-    if (const std::optional<QList<AppListEntry>> online = updater.onlineList()) {
-        for (const AppListEntry &entry : *online) {
+    if (const std::optional<QList<UpdateAsset>> online = updater.onlineList()) {
+        for (const UpdateAsset &entry : *online) {
             if (is_package(entry.name))
                 packages.append({entry.url.toString(), entry.name, entry.arch, entry.sha256, QString()});
         }

@@ -1,6 +1,7 @@
 #include "pageinput.h"
 
-#include <QRegularExpression>
+#include "hostport.h"
+
 #include <QUrl>
 
 #include <cmath>
@@ -38,7 +39,7 @@ bool PageInput::to_int(double value, int *out)
 }
 
 bool PageInput::page_rect(const QRect &origin, double left, double top, double width,
-                          double height, QRect *out)
+                          double height, const QSize &limit, QRect *out)
 {
     int x = 0, y = 0, w = 0, h = 0;
     if (!std::isfinite(left) || !std::isfinite(top))
@@ -46,30 +47,40 @@ bool PageInput::page_rect(const QRect &origin, double left, double top, double w
     if (!to_int(double(origin.left()) + left, &x) || !to_int(double(origin.top()) + top, &y)
         || !to_int(width, &w) || !to_int(height, &h))
         return false;
+    if (w > limit.width() || h > limit.height())
+        return false;
+    // QRect keeps the far edges as x + w - 1 and y + h - 1, adding x + w first:
+    // both sums must fit in int.
+    const auto fits = [](qint64 end) {
+        return end > std::numeric_limits<int>::min() && end <= std::numeric_limits<int>::max();
+    };
+    if (!fits(qint64(x) + w) || !fits(qint64(y) + h))
+        return false;
     *out = QRect(x, y, w, h);
     return true;
 }
 
+QString PageInput::stream_refusal(const QString &proto, const QString &ip, int port, const QString &url)
+{
+    // No address at all: the reader has nothing to reach and says so itself.
+    if (proto.isEmpty() && ip.isEmpty())
+        return QString();
+    if (proto != QLatin1String("http") && proto != QLatin1String("https"))
+        return QStringLiteral("scheme refused");
+    if (!HostPort::is_host(ip))
+        return QStringLiteral("ip refused");
+    const bool own_port = !ip.endsWith(QLatin1Char(']')) && ip.contains(QLatin1Char(':'));
+    if (!own_port && (port < 1 || port > 65535))
+        return QStringLiteral("port refused");
+    QString base = proto + QStringLiteral("://") + ip;
+    if (!own_port)
+        base += QLatin1Char(':') + QString::number(port);
+    if (server_url(base, url).isEmpty())
+        return QStringLiteral("url refused");
+    return QString();
+}
+
 QString PageInput::log_text(const QString &text)
 {
-    // "…password…": "value"  and  …password…=value / …password…: value
-    static const QRegularExpression json(
-        QStringLiteral(R"re(("[^"]*(?:password|passwd|pwd)[^"]*"\s*:\s*)"(?:[^"\\]|\\.)*")re"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression pair(
-        QStringLiteral(R"re(([A-Za-z0-9_]*(?:password|passwd|pwd)[A-Za-z0-9_]*"?\s*[=:]\s*"?)[^\s&,;"]+)re"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString s = text;
-    s.replace(json, QStringLiteral("\\1\"****\""));
-    s.replace(pair, QStringLiteral("\\1****"));
-    const bool cut = s.size() > log_cap;
-    s.truncate(log_cap);
-    for (QChar &c : s) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
-            || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    if (cut)
-        s += QStringLiteral(" [...]");
-    return s;
+    return PageText::for_log(text);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "pagetext.h"
+
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 // Checks on values that come from a server page before the bridge uses them.
@@ -9,7 +12,7 @@ class PageInput
 {
 public:
     // Longest page text written into one log line.
-    static constexpr int log_cap = 1000;
+    static constexpr int log_cap = PageText::cap;
 
     // base (scheme://host:port) followed by path, when path begins with exactly
     // one "/" and the result stays on base's scheme, host and port; otherwise
@@ -21,12 +24,18 @@ public:
     static bool to_int(double value, int *out);
 
     // The overlay rectangle: origin's corner plus left and top (added as reals,
-    // truncated), size width by height truncated. false when a value is refused.
+    // truncated), size width by height truncated. false when a value is refused:
+    // a size beyond limit (the virtual desktop), or a rectangle whose edges do
+    // not fit in int.
     static bool page_rect(const QRect &origin, double left, double top, double width,
-                          double height, QRect *out);
+                          double height, const QSize &limit, QRect *out);
 
-    // Page text made fit for a log line: control characters become spaces,
-    // password values are masked (JSON and key=value or key: value forms), and
-    // the text is cut at log_cap characters.
+    // Why an overlay's stream address is refused, or the empty text when it is
+    // taken: proto "http" or "https", ip a host with an optional port, port
+    // 1 to 65535 (used when ip has none), and url a path on that server by the
+    // rule of server_url. Without proto and ip there is no address to check.
+    static QString stream_refusal(const QString &proto, const QString &ip, int port, const QString &url);
+
+    // Page text made fit for a log line (PageText::for_log).
     static QString log_text(const QString &text);
 };

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QImage>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 class Canvas;
@@ -23,8 +24,12 @@ public:
     // Creates the canvas as a frameless top-level window placed at the page's
     // left and top inside tab_geometry (screen coordinates), fills its
     // parameters and wires its signals. false, without a canvas, when the
-    // page's geometry is refused (not finite or outside the int range).
+    // stream address is refused (PageInput::stream_refusal) or the page's
+    // geometry is (not finite, outside the int range, or larger than the
+    // virtual desktop).
     bool create_and_set_display(QWidget *parent, const QRect &tab_geometry, bool show);
+    // The size of the virtual desktop: no overlay is larger. Empty without a screen.
+    static QSize desktop_size();
     DisplayInterface *get_display() const;
     Canvas *get_canvas() const { return canvas; }
     bool has_best_stream() const { return !best_videostream_url.isEmpty(); }

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QNetworkProxyFactory>
 #include <QNetworkProxyQuery>
+#include <QScreen>
 #include <QUrl>
 
 namespace {
@@ -43,11 +44,23 @@ Qt::WindowFlags VideoPlugin::window_flags(const QString &platform)
     return Qt::ToolTip | Qt::FramelessWindowHint;
 }
 
+QSize VideoPlugin::desktop_size()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->virtualSize() : QSize();
+}
+
 bool VideoPlugin::create_and_set_display(QWidget *parent, const QRect &tab_geometry, bool show)
 {
+    const QString refused = PageInput::stream_refusal(proto, ip, videoport, url);
+    if (!refused.isEmpty()) {
+        logLine(QStringLiteral("[ERROR] VideoPlugin :: create & set display :: ") + refused
+                + QStringLiteral(" :: id ") + QString::number(video_id));
+        return false;
+    }
     QRect rect;
     int whole_width = 0, whole_height = 0;
-    if (!PageInput::page_rect(tab_geometry, left, top, width, height, &rect)) {
+    if (!PageInput::page_rect(tab_geometry, left, top, width, height, desktop_size(), &rect)) {
         logLine(QStringLiteral("[ERROR] VideoPlugin :: create & set display :: geometry refused :: id ")
                 + QString::number(video_id));
         return false;
@@ -105,17 +118,17 @@ bool VideoPlugin::create_and_set_display(QWidget *parent, const QRect &tab_geome
     if (wzshapes.isEmpty()) {
         // User names and passwords stay out of the log.
         if (!onvif_ip.isEmpty() && !onvif_port.isEmpty()) {
-            display_log(QStringLiteral("onvif ptz ip       + ") + onvif_ip);
-            display_log(QStringLiteral("onvif ptz port     + ") + onvif_port);
+            display_log(QStringLiteral("onvif ptz ip       + ") + PageInput::log_text(onvif_ip));
+            display_log(QStringLiteral("onvif ptz port     + ") + PageInput::log_text(onvif_port));
             display_log(QStringLiteral("onvif ptz speed    + ") + real_text(onvif_speed_ratio));
             display_log(QStringLiteral("onvif ptz zspeed   + ") + real_text(onvif_zoomspeed_ratio));
             canvas->set_native_ptz(QStringLiteral("onvif"), onvif_proto, onvif_ip, onvif_port, onvif_user,
                                    onvif_speed_ratio, onvif_zoomspeed_ratio, onvif_password, ptz_channel);
         }
         if (!direct_ip.isEmpty() && !direct_port.isEmpty()) {
-            display_log(QStringLiteral("direct_ptz ptz proto    + ") + direct_proto);
-            display_log(QStringLiteral("direct_ptz ptz ip       + ") + direct_ip);
-            display_log(QStringLiteral("direct_ptz ptz port     + ") + direct_port);
+            display_log(QStringLiteral("direct_ptz ptz proto    + ") + PageInput::log_text(direct_proto));
+            display_log(QStringLiteral("direct_ptz ptz ip       + ") + PageInput::log_text(direct_ip));
+            display_log(QStringLiteral("direct_ptz ptz port     + ") + PageInput::log_text(direct_port));
             display_log(QStringLiteral("direct_ptz ptz speed    + ") + real_text(direct_speed_ratio));
             display_log(QStringLiteral("direct_ptz ptz zspeed   + ") + real_text(direct_zoomspeed_ratio));
             canvas->set_native_ptz(direct_driver.toLower(), direct_proto, direct_ip, direct_port, direct_user,

@@ -5,6 +5,7 @@
 
 #include "logger.h"
 #include "nativeptzinterface.h"
+#include "pagetext.h"
 #include "ptzctrlweb.h"
 
 #include <QKeyEvent>
@@ -256,8 +257,8 @@ void Canvas::pluginptz(QString action, QString type, QString sensibility)
 {
     if (!native_ptz_usable())
         return;
-    log_info(QStringLiteral("] :: pluginptz : ") + action + QStringLiteral(" / ") + type + QStringLiteral(" / ")
-             + sensibility);
+    log_info(QStringLiteral("] :: pluginptz : ") + PageText::for_log(action) + QStringLiteral(" / ")
+             + PageText::for_log(type) + QStringLiteral(" / ") + PageText::for_log(sensibility));
     if (action.isEmpty() || type.isEmpty())
         return;
     if (action.contains(QLatin1String("zoom"))) {

@@ -4,6 +4,7 @@
 
 #include "logger.h"
 #include "new_display_thread.h"
+#include "pagetext.h"
 #include "wzscaler.h"
 
 #include <QFontMetrics>
@@ -75,7 +76,7 @@ QImage Canvas::get_snapshot(QString session_id, QString upload_uri)
 
 QImage Canvas::get_snapshot_full(QString session_id, QString upload_uri)
 {
-    logLine(QStringLiteral("[INFO] Plugin :: get snapshot full :: ") + overlay_text);
+    logLine(QStringLiteral("[INFO] Plugin :: get snapshot full :: ") + PageText::for_log(overlay_text));
     if (!display_thread) {
         logLine(QStringLiteral("[WARN] Plugin :: get snapshot full :: display thread is null"));
         return QImage();
@@ -119,7 +120,7 @@ QImage Canvas::get_snapshot_full(QString session_id, QString upload_uri)
     const QString label = snapshot_label(&timestamp_only);
     if (timestamp_only)
         logLine(QStringLiteral("[WARN] Plugin :: get snapshot full :: overlay base is timestamp only"));
-    logLine(QStringLiteral("[INFO] Plugin :: get snapshot full :: define overlay :: ") + label
+    logLine(QStringLiteral("[INFO] Plugin :: get snapshot full :: define overlay :: ") + PageText::for_log(label)
             + QStringLiteral(" :: size=") + QString::number(image.width()) + QLatin1Char('x')
             + QString::number(image.height()));
     {

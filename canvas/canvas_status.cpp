@@ -4,6 +4,7 @@
 
 #include "logger.h"
 #include "nativeptzinterface.h"
+#include "pagetext.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -165,8 +166,9 @@ void Canvas::draw_text_at(QPainter *painter, double x, double y, int flags, cons
 
 void Canvas::get_direct_ptz_message(int status, QString command, QString fault, QString driver)
 {
-    log_info(QStringLiteral("] :: get direct PTZ message { ") + driver + QStringLiteral("} ") + command
-             + QStringLiteral(" / ") + fault + QStringLiteral(" / ") + QString::number(status));
+    log_info(QStringLiteral("] :: get direct PTZ message { ") + PageText::for_log(driver) + QStringLiteral("} ")
+             + PageText::for_log(command)
+             + QStringLiteral(" / ") + PageText::for_log(fault) + QStringLiteral(" / ") + QString::number(status));
     ptz_message_command = command;
     ptz_message_fault = fault;
     ptz_message_driver = driver;

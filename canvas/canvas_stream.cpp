@@ -4,6 +4,7 @@
 #include "displaythreadhandback.h"
 #include "logger.h"
 #include "new_display_thread.h"
+#include "pagetext.h"
 #include "shape.h"
 #include "wzstreamparser.h"
 
@@ -50,8 +51,9 @@ void Canvas::recreate_stream()
         return;
     }
     log_info(QStringLiteral("] :: recreate NEEDED :: old=[")
-             + (source_key.isEmpty() ? QStringLiteral("<first>") : source_key) + QStringLiteral("] new=[")
-             + key + QStringLiteral("]") + QStringLiteral(" :: total_created=")
+             + (source_key.isEmpty() ? QStringLiteral("<first>") : PageText::for_log(source_key))
+             + QStringLiteral("] new=[") + PageText::for_log(key) + QStringLiteral("]")
+             + QStringLiteral(" :: total_created=")
              + QString::number(streams_created + 1) + QStringLiteral(" / total_skipped=")
              + QString::number(streams_skipped));
     source_key = key;
@@ -87,7 +89,7 @@ void Canvas::start_video_stream()
     for (const QString &part : parts) {
         if (!part.contains(QLatin1String("id=")))
             continue;
-        plugin_id = QString(part).remove(QStringLiteral("id="));
+        plugin_id = PageText::for_log(QString(part).remove(QStringLiteral("id=")));
         if (fullscreen_mark)
             plugin_id += QStringLiteral(" - fullscreen");
     }

@@ -5,12 +5,18 @@
 #include "ptzdriverfactory.h"
 
 #include "logger.h"
+#include "pagetext.h"
 
 #include <QTimer>
 
 DisplayInterface::DisplayInterface() = default;
 
 DisplayInterface::~DisplayInterface() = default;
+
+void DisplayInterface::set_plugin_id(const QString &v)
+{
+    plugin_id = PageText::for_log(v);
+}
 
 void DisplayInterface::set_text_size(const QString &name)
 {
@@ -70,11 +76,11 @@ void DisplayInterface::setup_parameters(const QString &scheme, const QString &ho
     videoport2 = second_port;
     request = request_text;
     const QString head = QStringLiteral("[INFO] Plugin ") + plugin_id;
-    logLine(head + QStringLiteral(" :: setup parameters :: proto :: ") + proto);
-    logLine(head + QStringLiteral(" :: setup parameters :: ip :: ") + ip);
-    logLine(head + QStringLiteral(" :: setup parameters :: port :: ") + port);
-    logLine(head + QStringLiteral(" :: setup parameters :: videoport2 :: ") + videoport2);
-    logLine(head + QStringLiteral(" :: setup parameters :: request :: ") + request);
+    logLine(head + QStringLiteral(" :: setup parameters :: proto :: ") + PageText::for_log(proto));
+    logLine(head + QStringLiteral(" :: setup parameters :: ip :: ") + PageText::for_log(ip));
+    logLine(head + QStringLiteral(" :: setup parameters :: port :: ") + PageText::for_log(port));
+    logLine(head + QStringLiteral(" :: setup parameters :: videoport2 :: ") + PageText::for_log(videoport2));
+    logLine(head + QStringLiteral(" :: setup parameters :: request :: ") + PageText::for_log(request));
 }
 
 void DisplayInterface::setup_resize(int width, int height)
@@ -111,8 +117,9 @@ void DisplayInterface::set_native_ptz(const QString &type, const QString &scheme
                                       const QString &port_text, const QString &user, double pantilt_speed,
                                       double zoom_speed, const QString &password, const QString &channel)
 {
-    logLine(QStringLiteral("[INFO] Plugin ") + plugin_id + QStringLiteral(" :: set Native PTZ { ") + type
-            + QStringLiteral(" } ") + host + QLatin1Char(':') + port_text);
+    logLine(QStringLiteral("[INFO] Plugin ") + plugin_id + QStringLiteral(" :: set Native PTZ { ")
+            + PageText::for_log(type)
+            + QStringLiteral(" } ") + PageText::for_log(host) + QLatin1Char(':') + PageText::for_log(port_text));
     ptz_proto = scheme;
     ptz_ip = host;
     ptz_port = port_text;

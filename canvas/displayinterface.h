@@ -39,7 +39,8 @@ public:
     QString get_event_url() const { return event_url; }
     void set_events_enabled(bool v) { events_enabled = v; }
     bool is_events_enabled() const { return events_enabled; }
-    void set_plugin_id(const QString &v) { plugin_id = v; }
+    // The view's name in log lines, from the page: kept as a log line can carry it.
+    void set_plugin_id(const QString &v);
     QString get_plugin_id() const { return plugin_id; }
     void set_bandeau_mode(bool v) { bandeau_mode = v; }
     bool is_bandeau_mode() const { return bandeau_mode; }

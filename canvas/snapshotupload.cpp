@@ -3,6 +3,7 @@
 #include "snapshotupload.h"
 
 #include "logger.h"
+#include "pagetext.h"
 
 #include <QBuffer>
 #include <QHttpMultiPart>
@@ -63,7 +64,7 @@ QHash<QString, QString> SnapshotUpload::form_fields(const QString &query, bool f
             name = part.left(eq);
             value = part.mid(eq + 1);
         }
-        logLine(step + name + QStringLiteral(" + ") + masked(name, value));
+        logLine(step + PageText::for_log(name) + QStringLiteral(" + ") + PageText::for_log(masked(name, value)));
         parameters.insert(name, value);
     }
     return parameters;
@@ -93,7 +94,7 @@ void SnapshotUpload::send(const QImage &image, const QString &session_id, const 
 void SnapshotUpload::post(QImage image, QHash<QString, QString> parameters, const QString &upload_url,
                           const QString &session_id)
 {
-    logLine(QStringLiteral("[INFO] Plugin :: uploadImage_multipart :: upload_url ") + upload_url);
+    logLine(QStringLiteral("[INFO] Plugin :: uploadImage_multipart :: upload_url ") + PageText::for_log(upload_url));
     logLine(QStringLiteral("[INFO] Plugin :: uploadImage_multipart :: session id ***"));
     QNetworkAccessManager *manager = upload_access() ? upload_access()() : nullptr;
     if (!manager) {
@@ -119,8 +120,8 @@ void SnapshotUpload::post(QImage image, QHash<QString, QString> parameters, cons
     body->append(image_part);
     parameters.insert(QStringLiteral("PHPSESSID"), session_id);
     for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
-        logLine(QStringLiteral("[INFO] Plugin :: headers value ") + it.key() + QStringLiteral(" - ")
-                + masked(it.key(), it.value()));
+        logLine(QStringLiteral("[INFO] Plugin :: headers value ") + PageText::for_log(it.key()) + QStringLiteral(" - ")
+                + PageText::for_log(masked(it.key(), it.value())));
         QHttpPart part;
         part.setHeader(QNetworkRequest::ContentDispositionHeader,
                        QByteArray("form-data; name=\"") + it.key().toUtf8() + '"');

@@ -6,6 +6,7 @@ set(LUMORA_BUILD_NUMBER "22" CACHE STRING "Build number")
 set(LUMORA_CHANNEL "LTS" CACHE STRING "Channel suffix in capitals, written right after the build number")
 set(LUMORA_DEV_BUILD OFF CACHE BOOL "Development build")
 set(LUMORA_APPS_URL "https://apps.korvane.example/wzapps/" CACHE STRING "Application and update server")
+set(LUMORA_CRASH_URL "https://crash.korvane.example/traitement" CACHE STRING "Crash-report endpoint (https)")
 
 set(LUMORA_APPS_SALT "7f3c9a0e5b2d48c1a6e09f4b3d7c21e85a0b6c3f9e4d2a17b8c05e6f3a9d1c24" CACHE STRING "Salt of the application-list profile token (64 lower-case hex digits), shared with the recorders")
 

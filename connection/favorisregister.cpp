@@ -2,9 +2,8 @@
 
 #include "dialogplacement.h"
 #include "favorispopup.h"
-
+#include "favorisregisterreply.h"
 #include "http_singleton.h"
-#include "jsonparser.h"
 #include "logger.h"
 #include "networkaccessmanager.h"
 #include "safeurl.h"
@@ -13,25 +12,10 @@
 
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-
-namespace {
-
-QJsonObject reply_object(const QByteArray &body)
-{
-    QByteArray text = body;
-    const int zero = text.indexOf('\0');
-    if (zero >= 0)
-        text.truncate(zero);
-    const QJsonDocument document = QJsonDocument::fromJson(QString::fromUtf8(text).toUtf8());
-    return document.isObject() ? document.object() : QJsonObject();
-}
-
-} // namespace
 
 FavorisRegister::FavorisRegister() = default;
 
@@ -123,25 +107,20 @@ void FavorisRegister::get_favorite_informations_response()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
-    const QJsonObject object = reply_object(reply->readAll());
+    const FavorisRegisterReply::SystemVersion answer = FavorisRegisterReply::system_version(reply->readAll());
     reply->deleteLater();
-    JSONparser parser(nullptr);
-    const QString version = parser.get_value_string(object, QStringLiteral("systemversion"));
-    const QString os = parser.get_value_string(object, QStringLiteral("systemos"));
-    const QString domain = parser.get_value_string(object, QStringLiteral("wzvpndomainname"));
-    const QString index = parser.get_value_string(object, QStringLiteral("www-index"));
-    logLine(QStringLiteral("[INFO] Favoris Register :: Version + ") + version);
-    logLine(QStringLiteral("[INFO] Favoris Register :: OS + ") + os);
+    logLine(QStringLiteral("[INFO] Favoris Register :: Version + ") + answer.version);
+    logLine(QStringLiteral("[INFO] Favoris Register :: OS + ") + answer.os);
     if (!m_login.isEmpty() && !m_password64.isEmpty()) {
         logText("[INFO] Favoris Register :: register HUB with login / pwd");
         // The card logs in with the page's credentials, as a manual favourite does.
         m_favourite_url = m_server_url + QStringLiteral("/index.php?wzaccount64=")
                           + FavorisPopup::login_token(FavorisPopup::make_nonce(), m_login, m_password64);
         ask_save_favorite();
-    } else if (!domain.isEmpty() && !index.isEmpty()) {
+    } else if (!answer.vpn_domain.isEmpty() && !answer.index.isEmpty()) {
         logText("[INFO] Favoris Register :: register empty HUB");
         // The card opens the hub's own start page.
-        m_favourite_url = hub_start_url(m_server_url, index);
+        m_favourite_url = hub_start_url(m_server_url, answer.index);
         ask_save_favorite();
     } else {
         register_favorite(false);
@@ -156,10 +135,9 @@ void FavorisRegister::get_favorite_response()
     const bool repeated = reply->property("repeat").toBool();
     const QByteArray body = reply->readAll();
     reply->deleteLater();
-    const QJsonObject object = reply_object(body);
-    JSONparser parser(nullptr);
-    const QString userKey = parser.get_value_string(object, QStringLiteral("userkey"));
-    m_user_login = parser.get_value_string(object, QStringLiteral("userlogin"));
+    const FavorisRegisterReply::UserKey answer = FavorisRegisterReply::user_key(body);
+    const QString userKey = answer.key;
+    m_user_login = answer.login;
     QPointer<FavorisRegister> self(this);
     if (!userKey.isEmpty() && !m_user_login.isEmpty()) {
         logText("[INFO] Favoris Register :: clé utilisateur et identifiant reçus (masqués)");

@@ -129,7 +129,7 @@ void WZDownload_thread::getDataWithLibcurl(const QString &url)
 
     QFile *output = m_target ? m_target->get_output() : nullptr;
     // An error answer with an empty body.
-    if (m_status >= 400 && !m_failed)
+    if (m_headers.status >= 400 && !m_failed)
         fail(message_for_content(QByteArray()));
 
     if (m_stop || m_failed) {
@@ -149,7 +149,7 @@ void WZDownload_thread::getDataWithLibcurl(const QString &url)
         return;
     }
 
-    if (file_sha.isEmpty()) {
+    if (m_headers.sha.isEmpty()) {
         if (output && output->isOpen() && output->isReadable()) {
             output->flush();
             output->seek(0);
@@ -172,7 +172,7 @@ void WZDownload_thread::getDataWithLibcurl(const QString &url)
         }
     }
     if (!m_failed)
-        emit download_finished(file_sha);
+        emit download_finished(m_headers.sha);
 }
 
 size_t WZDownload_thread::headerCallback(char *line, size_t size, size_t count, void *self)
@@ -181,20 +181,7 @@ size_t WZDownload_thread::headerCallback(char *line, size_t size, size_t count, 
     const size_t length = size * count;
     const QByteArray bytes(line, qsizetype(length));
     thread->m_headerText.append(bytes);
-    const QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QLatin1String("HTTP/"))) {
-        // A new answer (an interim one came first): its own headers only.
-        thread->m_status = text.section(QLatin1Char(' '), 1, 1).toInt();
-        thread->m_contentType.clear();
-        thread->m_notAFile = false;
-        thread->file_sha.clear();
-    }
-    if (text.contains(QLatin1String("Content-Type:"))) {
-        thread->m_contentType = text;
-        thread->m_notAFile = !text.contains(QLatin1String("force-download")) && !text.contains(QLatin1String("application"));
-    }
-    if (text.contains(QLatin1String("Content-Digest:")))
-        thread->file_sha = QString(text).remove(QStringLiteral("Content-Digest: sha-256="));
+    thread->m_headers.read_line(bytes);
     return length;
 }
 
@@ -217,7 +204,7 @@ int WZDownload_thread::progress_callback(void *self, curl_off_t dltotal, curl_of
 
 QString WZDownload_thread::message_for_content(const QByteArray &chunk) const
 {
-    if (m_contentType.contains(QLatin1String("html"))) {
+    if (m_headers.content_type.contains(QLatin1String("html"))) {
         QString text = QString::fromUtf8(chunk);
         const int end = text.indexOf(QLatin1Char('\n'));
         if (end >= 0)
@@ -225,7 +212,7 @@ QString WZDownload_thread::message_for_content(const QByteArray &chunk) const
         return text.contains(QLatin1String("500 Internal Server Error")) ? QStringLiteral("Server error 500")
                                                                          : QStringLiteral("IO FAILED");
     }
-    if (m_contentType.contains(QLatin1String("json"))) {
+    if (m_headers.content_type.contains(QLatin1String("json"))) {
         const QJsonValue value = QJsonDocument::fromJson(chunk).object().value(QLatin1String("WZRETURN_CODE"));
         const QString code = value.isString() ? value.toString()
                              : value.isDouble() ? QString::number(value.toDouble())
@@ -247,8 +234,8 @@ void WZDownload_thread::readStream(const char *data, size_t length)
     }
     const QByteArray chunk = QByteArray::fromRawData(data, qsizetype(length));
 
-    if (m_notAFile || m_status >= 400) {
-        logLine(QStringLiteral("[WARN] WZDownload thread :: read stream :: content type :: ") + m_contentType.trimmed());
+    if (m_headers.not_a_file || m_headers.status >= 400) {
+        logLine(QStringLiteral("[WARN] WZDownload thread :: read stream :: content type :: ") + m_headers.content_type.trimmed());
         const QString message = message_for_content(chunk);
         set_stop();
         fail(message);

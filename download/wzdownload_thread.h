@@ -1,5 +1,7 @@
 #pragma once
 
+#include "downloadheaders.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QThread>
@@ -55,12 +57,10 @@ private:
                                  curl_off_t ulnow);
 
     QByteArray m_headerText;
-    QString m_contentType;
-    bool m_notAFile = false;
+    DownloadHeaders m_headers;
     EVP_MD_CTX *m_sha = nullptr;
     QString m_writtenSha;
     bool m_hashOutput = false;
-    QString file_sha;
     CURL *m_easy = nullptr;
     CURLM *m_multi = nullptr;
     QObject *m_owner;
@@ -69,6 +69,5 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_failed{false};
     QString m_url;
-    int m_status = 0;
     bool m_wroteData = false;
 };

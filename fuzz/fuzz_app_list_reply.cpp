@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             __builtin_trap();
         if (outcome != AppListReply::Outcome::Read && !reply.entries.isEmpty())
             __builtin_trap();
-        for (const AppListEntry &e : reply.entries) {
+        for (const UpdateAsset &e : reply.entries) {
             if (filter && e.arch.compare(QLatin1String("linux/64"), Qt::CaseInsensitive) != 0)
                 __builtin_trap();
         }

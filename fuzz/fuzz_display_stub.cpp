@@ -1,4 +1,6 @@
 // The page-message target builds overlays that never get a canvas.
+#include "displayinterface.h"
 #include "videoplugin.h"
 
 void VideoPlugin::release_display() {}
+void DisplayInterface::set_plugin_id(const QString &) {}

@@ -27,9 +27,9 @@ qint64 size_of(const QJsonValue &v)
     return 0;
 }
 
-AppListEntry entry_of(const QJsonObject &o)
+UpdateAsset entry_of(const QJsonObject &o)
 {
-    AppListEntry e;
+    UpdateAsset e;
     e.name = text_of(o, "name");
     const QString url = text_of(o, "url");
     if (!url.isEmpty())
@@ -42,6 +42,7 @@ AppListEntry entry_of(const QJsonObject &o)
     const QString file = !e.name.isEmpty() ? e.name : QFileInfo(e.url.path(QUrl::FullyDecoded)).fileName();
     const int dot = file.lastIndexOf(QLatin1Char('.'));
     e.packageType = dot < 0 ? QString() : file.mid(dot + 1).toLower();
+    e.deriveVersionFromName();
     return e;
 }
 
@@ -69,7 +70,7 @@ AppListReply::Outcome AppListReply::read(const QByteArray &bytes, bool platformF
         if (!digits.match(it.key()).hasMatch() || !it.value().isObject())
             continue;
         const QJsonObject o = it.value().toObject();
-        const AppListEntry e = entry_of(o);
+        const UpdateAsset e = entry_of(o);
         if (platformFilter && e.arch.compare(QLatin1String("linux/64"), Qt::CaseInsensitive) != 0)
             continue;
         reply->entries.append(e);

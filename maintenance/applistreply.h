@@ -1,6 +1,6 @@
 #pragma once
 
-#include "applistentry.h"
+#include "updateasset.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,7 +16,7 @@ public:
     enum class Outcome { Read, EmptyBody, InvalidJson, ReturnCode };
 
     // Index-aligned: the kept entries, their download links and their urls.
-    QList<AppListEntry> entries;
+    QList<UpdateAsset> entries;
     QStringList links;
     QList<QUrl> urls;
 

@@ -1,83 +1,203 @@
 #pragma once
 
-#include "applistentry.h"
+#include "updateasset.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QSslError>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <QVersionNumber>
 
+#include <functional>
 #include <optional>
 
+class QCryptographicHash;
 class QNetworkAccessManager;
-#include <QWidget>
+class QNetworkReply;
+class QNetworkRequest;
+class QSaveFile;
+class QWidget;
 
-// The automatic updater: checks the update server and the server's own
-// application list for a newer client.
+// The automatic updater. Finds on the maker's update server whether a newer
+// build for this platform is offered on the build's track and channels (or a
+// major upgrade on a newer track), downloads the chosen package into a file
+// the user picks, verifies its SHA-256 before the file is kept, and hands it
+// to the desktop. It also asks recorders for their application lists.
+// Lives on the thread that made it; every certificate problem ends a request.
 class DownloadBinary : public QObject
 {
     Q_OBJECT
 public:
-    DownloadBinary(QString version, QWidget *parentWidget, QObject *parent);
-    // appId names the application of the app-list requests (the product name when empty).
-    DownloadBinary(QString version, QString appId, QWidget *parentWidget, QObject *parent);
+    DownloadBinary(QString versionText, QWidget *parentWidget, QObject *parent);
+    // appId replaces the product name in the update server's product directory.
+    DownloadBinary(QString versionText, QString appId, QWidget *parentWidget, QObject *parent);
     ~DownloadBinary() override;
 
-    void setParentWidget(QWidget *widget) { m_parentWidget = widget; }
-    void setMajorUpgradeProbe(bool probe) { m_majorUpgradeProbe = probe; }
     void setQuitAfterLaunch(bool quit) { m_quitAfterLaunch = quit; }
+    void setMajorUpgradeProbe(bool probe) { m_majorUpgradeProbe = probe; }
+    void setParentWidget(QWidget *widget) { m_parentWidget = widget; }
+    void setAssetFilter(const QRegularExpression &filter) { m_assetFilter = filter; }
+    void setAppId(const QString &appId) { m_appId = appId; }
+    void setCurrentVersionText(const QString &text);
+    // Greater than 0 for a pre-release build.
+    void setCurrentBuildStamp(qint64 stamp) { m_currentBuildStamp = stamp; }
+
+    bool hasPendingUpdate() const;
+    QString currentStageSuffix() const;
+    QString currentVersionLabel() const;
+    QString updateSummary() const;
+
+    // What the last check found, for the update dialog.
+    std::optional<UpdateAsset> latestAsset() const { return m_latestAsset; }
+    QVersionNumber remoteVersion() const { return m_remoteVersion; }
+    QString channel() const { return m_channel; }
+    QUrl changelogUrl() const { return m_changelogUrl; }
+    bool latestFound() const { return m_latestFound; }
+    bool majorFound() const { return m_majorFound; }
+    std::optional<UpdateAsset> majorAsset() const { return m_majorAsset; }
+    QVersionNumber majorVersion() const { return m_majorVersion; }
+    QString majorChannel() const { return m_majorChannel; }
+    QUrl majorChangelogUrl() const { return m_majorChangelogUrl; }
+    QUrl listingUrl() const { return m_listingUrl; }
 
     void checkForUpdates();
-    bool hasPendingUpdate() const;
-    QString updateSummary() const;
-    bool checkServerAppUpdate(QUrl appListUrl, bool ask, bool download, bool open, bool quit);
+    void abortDownload();
+    void closeProgressDialog();
 
-    // The application list of a recorder ("/cgi-bin/dadaz"), posted synchronously
-    // (a local event loop on the calling thread). The package addresses, with
-    // entries (when given) filled index-aligned; no result when none was kept.
-    std::optional<QList<QUrl>> fetchAppListFromUrl(const QString &urlText, QList<AppListEntry> *entries,
+    // Package download.
+    bool installLastAssetDetached(bool quitAfterLaunch);
+    bool installMajorAssetDetached(bool quitAfterLaunch);
+    void startAssetDownload(const QUrl &url, const QString &suggestedName, const QString &expectedSha256,
+                            bool quitAfterLaunch, bool showProgress, bool askLocation);
+    void showProgressDialog(const QString &title, const QString &fileName);
+    void updateProgressDialog(qint64 received, qint64 total);
+    QProgressDialog *progressDialog() const { return m_progressDialog; }
+    // Blanks and colons removed, compared in lower case.
+    static bool digestsMatch(const QString &a, const QString &b);
+
+    void fetchChangelog(bool major);
+
+    // The package for this platform among list, or an empty record.
+    UpdateAsset chooseAsset(const QList<UpdateAsset> &list) const;
+
+    // A recorder's application list ("/cgi-bin/dadaz"), posted synchronously.
+    std::optional<QList<QUrl>> fetchAppListFromUrl(const QString &urlText, QList<UpdateAsset> *entries,
                                                    bool platformFilter, bool addToken, bool fallbackToStable,
                                                    int timeoutMs);
-    std::optional<QList<QUrl>> fetchAppPackageUrls(const QUrl &url, QList<AppListEntry> *entries,
+    std::optional<QList<QUrl>> fetchAppPackageUrls(const QUrl &url, QList<UpdateAsset> *entries,
                                                    bool platformFilter, bool addToken, bool fallbackToStable,
                                                    int timeoutMs);
-    // One app-list request for stage; true when at least one entry was kept.
     bool fetchAppList(const QUrl &url, const QString &appId, const QString &appVersion, const QString &stage,
-                      int timeoutMs, bool platformFilter, QList<AppListEntry> *entries, QStringList *links,
+                      int timeoutMs, bool platformFilter, QList<UpdateAsset> *entries, QStringList *links,
                       QList<QUrl> *urls, QString *token);
-    // The newest "STABLE" packages of the update server: not read by this build yet.
-    std::optional<QList<AppListEntry>> onlineList();
+    // The recorder-driven update: asks, downloads, verifies, opens.
+    void checkServerAppUpdate(const QUrl &appListUrl);
+    // The newest "STABLE" packages of the update server, every platform.
+    std::optional<QList<UpdateAsset>> onlineList();
+    QByteArray syncGet(const QUrl &url, QString *error);
 
-    // The texts every app-list request carries.
     QString appIdText() const;
     QString appVersionText() const;
-    // SHA-256 (lower-case hex) of salt + appId + appVersion + stage.
     static QString profileToken(const QString &appId, const QString &appVersion, const QString &stage);
-    // Only "token=" and its first eight hex digits of each token stay.
     static QString maskToken(const QString &text);
 
-    // Greater than 0 for a pre-release build, whose requests ask "TESTING" first.
-    void setCurrentBuildStamp(qint64 stamp) { m_buildStamp = stamp; }
+    // The build's time, read as UTC.
+    static QDateTime buildTime();
+    // Hands a verified package to the desktop (default: QDesktopServices::openUrl).
+    using Launcher = std::function<bool(const QUrl &)>;
+    static void setLauncher(Launcher launcher);
+    // The TLS set-up of every request: the system's authorities, the maker's
+    // embedded one, and a test authority when one is configured. Verification
+    // always stays on.
+    static QSslConfiguration tlsConfiguration();
 
 signals:
+    void updateCheckStarted(QUrl url);
     void updateAvailable(QVersionNumber current, QVersionNumber remote, QString notes, QUrl packageUrl,
                          QString sha256);
-    void noUpdateAvailable();
+    void noUpdateAvailable(QVersionNumber current);
     void updateCheckFailed(QString error);
+    void downloadStarted(QUrl url, QString targetPath);
+    void downloadProgress(qlonglong received, qlonglong total);
+    void downloadFinished(QString path);
+    void downloadFailed(QString error);
+    void changelogReady(QString markdown);
+    void verificationFailed(QString expected, QString actual);
+    void installerLaunched(QString path);
+    void installerLaunchFailed(QString error);
+
+private slots:
+    void onTrackListFinished(QNetworkReply *r);
+    void onMetaJsonFinished(QNetworkReply *r);
+    void onUpgradeMarkerFinished(QNetworkReply *r, QString ownTrack);
+    void onDownloadReadyRead();
+    void onDownloadFinished();
+    void handleSslErrors(QList<QSslError> errors);
 
 private:
-    QNetworkAccessManager *network();
+    void init(QWidget *parentWidget);
+    QNetworkRequest checkRequest(const QUrl &url, int timeoutMs) const;
+    void callOnce(QNetworkReply *reply, std::function<void()> slot);
+    void resetCheckState();
+    void buildChannelList();
+    QUrl indexUrl(const QString &track, const QString &channel) const;
+    void requestIndex(const QUrl &url);
+    bool advanceChannel();
+    void failPhase(const QString &error);
+    void finishPhase(bool found);
+    void emitCheckResult();
+    void releaseReply(QNetworkReply *r);
+    void discardSaveFile();
+    void launch();
 
-    QString m_version;
+    QString m_currentVersionText;
+    QVersionNumber m_currentVersion;
+    qint64 m_currentBuildStamp = -1;
+    QDateTime m_buildTime;
     QString m_appId;
-    qint64 m_buildStamp = -1;
-    QNetworkAccessManager *m_network = nullptr;
     QPointer<QWidget> m_parentWidget;
+    QNetworkAccessManager *m_network = nullptr;
+    QPointer<QNetworkReply> m_currentReply;
+    QSaveFile *m_saveFile = nullptr;
+    QCryptographicHash *m_digest = nullptr;
+    QUrl m_listingUrl;
+    QUrl m_indexUrl;
+    QUrl m_downloadUrl;
+    QString m_expectedSha256;
+    QString m_targetPath;
+    QRegularExpression m_assetFilter;
+    std::optional<UpdateAsset> m_latestAsset;
+    QVersionNumber m_remoteVersion;
+    QString m_channel;
+    QUrl m_changelogUrl;
+    QString m_track;
+    QStringList m_channelList;
+    int m_channelIndex = 0;
+    bool m_testingAllowed = false;
+    bool m_devAllowed = false;
+    QStringList m_trackList;
+    int m_phase = 0;
+    bool m_latestFound = false;
+    bool m_majorFound = false;
+    std::optional<UpdateAsset> m_normalAsset;
+    QVersionNumber m_normalVersion;
+    QString m_normalChannel;
+    QUrl m_normalChangelogUrl;
+    std::optional<UpdateAsset> m_majorAsset;
+    QVersionNumber m_majorVersion;
+    QString m_majorChannel;
+    QUrl m_majorChangelogUrl;
+    QPointer<QProgressDialog> m_progressDialog;
+    qint64 m_lastReceived = 0;
+    qint64 m_lastTick = 0;
+    bool m_quitAfterLaunch = true;
     bool m_majorUpgradeProbe = false;
-    bool m_quitAfterLaunch = false;
-    QVersionNumber m_remote;
-    QUrl m_packageUrl;
+    QPointer<QNetworkReply> m_changelogReply;
 };

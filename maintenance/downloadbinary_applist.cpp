@@ -15,13 +15,6 @@
 #include <QUrlQuery>
 #include <QWidget>
 
-QNetworkAccessManager *DownloadBinary::network()
-{
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    return m_network;
-}
-
 QString DownloadBinary::appIdText() const
 {
     QString identifier = m_appId.isEmpty() ? Http_singleton::product_name() : m_appId;
@@ -32,7 +25,7 @@ QString DownloadBinary::appIdText() const
 
 QString DownloadBinary::appVersionText() const
 {
-    const QVersionNumber v = QVersionNumber::fromString(m_version);
+    const QVersionNumber &v = m_currentVersion;
     return QString::number(v.majorVersion()) + QLatin1Char('.') + QString::number(v.minorVersion());
 }
 
@@ -52,7 +45,7 @@ QString DownloadBinary::maskToken(const QString &text)
 
 bool DownloadBinary::fetchAppList(const QUrl &url, const QString &appId, const QString &appVersion,
                                   const QString &stage, int timeoutMs, bool platformFilter,
-                                  QList<AppListEntry> *entries, QStringList *links, QList<QUrl> *urls,
+                                  QList<UpdateAsset> *entries, QStringList *links, QList<QUrl> *urls,
                                   QString *token)
 {
     entries->clear();
@@ -74,11 +67,12 @@ bool DownloadBinary::fetchAppList(const QUrl &url, const QString &appId, const Q
 
     QNetworkRequest request(requestUrl);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("AutoUpdate/%1").arg(m_version));
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("AutoUpdate/%1").arg(m_currentVersionText));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(timeoutMs);
+    request.setSslConfiguration(tlsConfiguration());
 
-    QNetworkReply *reply = network()->post(request, body);
+    QNetworkReply *reply = m_network->post(request, body);
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
@@ -115,7 +109,7 @@ bool DownloadBinary::fetchAppList(const QUrl &url, const QString &appId, const Q
     return !entries->isEmpty();
 }
 
-std::optional<QList<QUrl>> DownloadBinary::fetchAppListFromUrl(const QString &urlText, QList<AppListEntry> *entries,
+std::optional<QList<QUrl>> DownloadBinary::fetchAppListFromUrl(const QString &urlText, QList<UpdateAsset> *entries,
                                                                bool platformFilter, bool addToken,
                                                                bool fallbackToStable, int timeoutMs)
 {
@@ -123,15 +117,15 @@ std::optional<QList<QUrl>> DownloadBinary::fetchAppListFromUrl(const QString &ur
                                timeoutMs);
 }
 
-std::optional<QList<QUrl>> DownloadBinary::fetchAppPackageUrls(const QUrl &url, QList<AppListEntry> *entries,
+std::optional<QList<QUrl>> DownloadBinary::fetchAppPackageUrls(const QUrl &url, QList<UpdateAsset> *entries,
                                                                bool platformFilter, bool addToken,
                                                                bool fallbackToStable, int timeoutMs)
 {
     const QString appId = appIdText();
     const QString appVersion = appVersionText();
-    QString stage = m_buildStamp > 0 ? QStringLiteral("TESTING") : QStringLiteral("STABLE");
+    QString stage = m_currentBuildStamp > 0 ? QStringLiteral("TESTING") : QStringLiteral("STABLE");
 
-    QList<AppListEntry> found;
+    QList<UpdateAsset> found;
     QStringList links;
     QList<QUrl> urls;
     QString token;
@@ -149,7 +143,7 @@ std::optional<QList<QUrl>> DownloadBinary::fetchAppPackageUrls(const QUrl &url, 
     base.setFragment(QString());
 
     QList<QUrl> addresses;
-    QList<AppListEntry> kept;
+    QList<UpdateAsset> kept;
     QSet<QString> seen;
     for (int i = 0; i < found.size(); ++i) {
         QUrl candidate;
@@ -159,7 +153,10 @@ std::optional<QList<QUrl>> DownloadBinary::fetchAppPackageUrls(const QUrl &url, 
             candidate = urls.at(i);
         if (!candidate.isValid() || candidate.scheme().isEmpty())
             continue;
-        if (addToken) {
+        // The token leaves the list's own server only over verified https.
+        const bool sameServer = candidate.scheme() == url.scheme() && candidate.host() == url.host()
+                                && candidate.port(-1) == url.port(-1);
+        if (addToken && (sameServer || candidate.scheme() == QLatin1String("https"))) {
             QUrlQuery q(candidate);
             if (!q.hasQueryItem(QStringLiteral("token"))) {
                 q.addQueryItem(QStringLiteral("token"), token);
@@ -180,8 +177,3 @@ std::optional<QList<QUrl>> DownloadBinary::fetchAppPackageUrls(const QUrl &url, 
     return addresses;
 }
 
-std::optional<QList<AppListEntry>> DownloadBinary::onlineList()
-{
-    // The update server's listing readers come with the automatic updater.
-    return std::nullopt;
-}

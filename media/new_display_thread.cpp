@@ -1,6 +1,7 @@
 #include "new_display_thread.h"
 
 #include "logger.h"
+#include "pagetext.h"
 #include "wzscaler.h"
 #include "wzstreamparser.h"
 
@@ -38,7 +39,7 @@ void new_display_thread::set_clock(std::function<qint64()> now, std::function<vo
 
 void new_display_thread::set_view_name(const QString &name)
 {
-    m_view_name = name;
+    m_view_name = PageText::for_log(name);
 }
 
 void new_display_thread::set_video_quality(int flags)

@@ -1,6 +1,7 @@
 #include "new_display_thread.h"
 
 #include "logger.h"
+#include "pagetext.h"
 #include "wzscaler.h"
 #include "wzstreamparser.h"
 
@@ -93,7 +94,7 @@ void new_display_thread::init_stream_parser(const QString &scheme, const QString
     connect(m_parser, &WZStreamParser::can_delete, this, &new_display_thread::delete_stream_parser);
     connect(m_parser, &WZStreamParser::set_restart, this, &new_display_thread::start_stream_parser);
     connect(m_parser, &WZStreamParser::stop_display_thread, this, &new_display_thread::set_stop);
-    log("[INFO]", QStringLiteral("] :: init stream parser :: codec value ") + codec);
+    log("[INFO]", QStringLiteral("] :: init stream parser :: codec value ") + PageText::for_log(codec));
     if (m_buffer.load() > 0) {
         m_parser.load()->set_buffering_mode(true);
         m_parser.load()->set_frame_queue(&m_queue, &m_queue_mutex);

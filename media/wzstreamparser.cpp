@@ -1,9 +1,12 @@
 #include "wzstreamparser.h"
 
 #include "curltls.h"
+#include "hostport.h"
 #include "http_singleton.h"
 #include "logger.h"
 #include "new_display_thread.h"
+#include "pagetext.h"
+#include "streamresponseheaders.h"
 #include "videodecoder.h"
 
 #include <QMetaObject>
@@ -114,7 +117,7 @@ void WZStreamParser::log(const char *level, const QString &step) const
 
 void WZStreamParser::set_name(const QString &name)
 {
-    m_name = name.toUtf8();
+    m_name = PageText::for_log(name).toUtf8();
 }
 
 void WZStreamParser::set_proxy(const QString &proxy_host, const QString &proxy_port, bool use_proxy)
@@ -270,7 +273,7 @@ void WZStreamParser::begin_connection()
 int WZStreamParser::get_stream()
 {
     const QString request = get_request();
-    log("[INFO]", QStringLiteral("] :: get stream :: ") + request);
+    log("[INFO]", QStringLiteral("] :: get stream :: ") + PageText::for_log(request));
     if (m_delete_after_reply.load()) {
         log("[WARN]", QStringLiteral("] :: get stream :: could not get new stream, will be deleted"));
         return -1;
@@ -281,9 +284,26 @@ int WZStreamParser::get_stream()
 
     const QByteArray url = m_scheme.toLatin1() + "://" + m_host.toLatin1() + ":" + m_port.toLatin1()
                            + request.toLatin1();
-    log("[INFO]", QStringLiteral("] :: get stream :: create url full :: ") + QString::fromLatin1(url));
+    log("[INFO]",
+        QStringLiteral("] :: get stream :: create url full :: ") + PageText::for_log(QString::fromLatin1(url)));
     if (m_host.isEmpty() || request.isEmpty()) {
         log("[ERROR]", QStringLiteral("] :: get stream :: url is empty"));
+        return -1;
+    }
+    // The address comes from a page: it names an http(s) server and a path on
+    // it, nothing else ("file", a path or "@host" in the host, a path that
+    // would become the address's user part).
+    if (m_scheme != QLatin1String("http") && m_scheme != QLatin1String("https")) {
+        log("[ERROR]", QStringLiteral("] :: get stream :: scheme refused :: ") + PageText::for_log(m_scheme));
+        return -1;
+    }
+    if (!HostPort::is_host(m_host) || !HostPort::is_port(m_port)) {
+        log("[ERROR]", QStringLiteral("] :: get stream :: host refused :: ") + PageText::for_log(m_host)
+                           + QStringLiteral(" :: ") + PageText::for_log(m_port));
+        return -1;
+    }
+    if (!request.startsWith(QLatin1Char('/'))) {
+        log("[ERROR]", QStringLiteral("] :: get stream :: request refused :: ") + PageText::for_log(request));
         return -1;
     }
 
@@ -430,20 +450,7 @@ void WZStreamParser::check_error_page()
 {
     // Error page: a text Content-Type, or an HTTP status of 400 or more.
     m_headers_checked = m_response_headers.size();
-    {
-        bool error_status = false;
-        for (const QByteArray &raw : m_response_headers.split('\n')) {
-            const QString line = QString::fromLatin1(raw);
-            if (line.startsWith(QLatin1String("HTTP/"), Qt::CaseInsensitive)) {
-                const int status = line.section(QLatin1Char(' '), 1, 1).toInt();
-                error_status = status >= 400;
-                m_error_page = error_status;
-            } else if (line.contains(QLatin1String("Content-Type:"), Qt::CaseInsensitive)) {
-                m_error_page = error_status || line.contains(QLatin1String("text/html"), Qt::CaseInsensitive)
-                               || line.contains(QLatin1String("text/plain"), Qt::CaseInsensitive);
-            }
-        }
-    }
+    m_error_page = StreamResponseHeaders::error_page(m_response_headers);
 }
 
 void WZStreamParser::read_parts(const char *data, qsizetype length)

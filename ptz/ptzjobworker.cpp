@@ -173,6 +173,9 @@ PtzJobResult PtzJobWorker::perform(const PtzJob &job)
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
     }
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // Camera addresses come from pages: http and https only, redirects too.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(connectMs));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(totalMs));
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &PtzJobWorker::checkCancel);

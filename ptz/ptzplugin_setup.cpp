@@ -5,6 +5,7 @@
 
 #include "logger.h"
 #include "objectthread.h"
+#include "ptzpluginreplies.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -51,10 +52,6 @@ QByteArray token_form(const QString &token)
 }
 
 // A whole number that fits an int, else the default.
-int whole_number(const QJsonValue &value, int fallback)
-{
-    return value.isDouble() ? value.toInt(fallback) : fallback;
-}
 } // namespace
 
 void PtzPlugin::log_tls_support()
@@ -161,21 +158,20 @@ bool PtzPlugin::read_json_answer(QNetworkReply *reply, const QString &stage, QJs
         disconnect_native_ptz(stage + QStringLiteral("network error"));
         return false;
     }
-    const QByteArray body = reply->readAll();
-    if (body.isEmpty()) {
+    QString detail;
+    switch (PtzPluginReplies::read_object(reply->readAll(), &answer, &detail)) {
+    case PtzPluginReplies::Body::Object:
+        return true;
+    case PtzPluginReplies::Body::Empty:
         log_line(QStringLiteral("WARN"), stage + QStringLiteral("empty response (HTTP %1)").arg(code));
         disconnect_native_ptz(stage + QStringLiteral("empty response"));
         return false;
+    case PtzPluginReplies::Body::NotAnObject:
+        break;
     }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        log_line(QStringLiteral("WARN"), stage + QStringLiteral("invalid JSON: %1").arg(error.errorString()));
-        disconnect_native_ptz(stage + QStringLiteral("invalid json"));
-        return false;
-    }
-    answer = document.object();
-    return true;
+    log_line(QStringLiteral("WARN"), stage + QStringLiteral("invalid JSON: %1").arg(detail));
+    disconnect_native_ptz(stage + QStringLiteral("invalid json"));
+    return false;
 }
 
 void PtzPlugin::get_camera_information(QNetworkReply *reply)
@@ -189,28 +185,25 @@ void PtzPlugin::get_camera_information(QNetworkReply *reply)
     QJsonObject document;
     if (!read_json_answer(reply, stage, document))
         return;
-    const QJsonValue cameras = document.value(QStringLiteral("cameras"));
-    if (!cameras.isArray() || cameras.toArray().isEmpty()) {
+    PtzPluginReplies::CameraSettings settings;
+    const PtzPluginReplies::Camera read = PtzPluginReplies::read_camera_information(document, &settings);
+    if (read == PtzPluginReplies::Camera::NoCamera) {
         log_line(QStringLiteral("WARN"), stage + QStringLiteral("no camera found"));
         disconnect_native_ptz(stage + QStringLiteral("no camera found"));
         return;
     }
-    const QJsonValue settings_value =
-        cameras.toArray().first().toObject().value(QStringLiteral("camera_native_ptz_ctrl"));
-    if (!settings_value.isObject() || settings_value.toObject().isEmpty()) {
+    if (read == PtzPluginReplies::Camera::NoNativeControl) {
         log_line(QStringLiteral("WARN"), stage + QStringLiteral("no camera native ptz ctrl found"));
         disconnect_native_ptz(stage + QStringLiteral("no native ptz ctrl"));
         return;
     }
-    const QJsonObject settings = settings_value.toObject();
-    driver = settings.value(QStringLiteral("driver")).toString();
-    login = settings.value(QStringLiteral("ptz_ctrl_login")).toString();
-    password = QString::fromUtf8(
-        QByteArray::fromBase64(settings.value(QStringLiteral("ptz_ctrl_pass64")).toString().toLatin1()));
+    driver = settings.driver;
+    login = settings.login;
+    password = settings.password;
     ip = QUrl::fromUserInput(api_url, QString()).host(QUrl::FullyDecoded);
-    pantilt_ratio = QString::number(whole_number(settings.value(QStringLiteral("pantilt_ratio")), 1));
-    zoom_ratio = QString::number(whole_number(settings.value(QStringLiteral("zoom_ratio")), 1));
-    if (driver.isEmpty() || login.isEmpty() || password.isEmpty()) {
+    pantilt_ratio = settings.pantilt_ratio;
+    zoom_ratio = settings.zoom_ratio;
+    if (read == PtzPluginReplies::Camera::MissingParameters) {
         log_line(QStringLiteral("WARN"), stage + QStringLiteral("failed to get native ptz ctrl param"));
         disconnect_native_ptz(stage + QStringLiteral("missing ptz params"));
         return;
@@ -296,11 +289,10 @@ void PtzPlugin::get_port_forward(QNetworkReply *reply)
     QJsonObject answer;
     if (!read_json_answer(reply, stage, answer))
         return;
-    const int forwarded = whole_number(answer.value(QStringLiteral("camera_port_forwarding")), 0);
-    if (forwarded != 0)
-        port = QString::number(forwarded);
-    const QJsonValue scheme = answer.value(QStringLiteral("camera_proto"));
-    proto = scheme.isString() ? scheme.toString() : QStringLiteral("http");
+    QString forwarded;
+    PtzPluginReplies::read_port_forward(answer, &forwarded, &proto);
+    if (!forwarded.isEmpty())
+        port = forwarded;
     if (ip.isEmpty() || port.isEmpty()) {
         log_line(QStringLiteral("WARN"), stage + QStringLiteral("failed to get camera data"));
         disconnect_native_ptz(stage + QStringLiteral("failed to get camera data"));

@@ -212,10 +212,12 @@ void MainWindow::display_wz_transcode()
         return;
     auto *container = new CentralWidget_WZTranscode(this);
     auto *panel = new WZ_Transcode_presentation(container);
-    container->transcode_presentation = panel;
+    container->m_presentation = panel;
     panel->set_geometry(m_tabWidget->geometry());
     container->setGeometry(m_tabWidget->geometry());
     panel_layout(container)->addWidget(panel);
+    container->setAcceptDrops(true);
+    container->setStyleSheet(QStringLiteral("background-color:#333333;"));
     m_tabWidget->addTab(container, QStringLiteral("TRANSMISSION VIDEO"));
     make_panel_current(container);
 }

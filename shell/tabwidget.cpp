@@ -490,8 +490,8 @@ void TabWidget::closeTab(int index)
     QWidget *page = widget(index);
     if (auto *transcode = qobject_cast<CentralWidget_WZTranscode *>(page)) {
         logText("[INFO] Tab view :: close tab :: Close CentralWidget_WZTranscode");
-        if (transcode->transcode_presentation)
-            transcode->transcode_presentation->close();
+        if (transcode->m_presentation)
+            transcode->m_presentation->close();
         transcode->deleteLater();
     } else if (auto *player = qobject_cast<Centralwidget_vivezozu *>(page)) {
         logText("[INFO] Tab view :: close tab :: Close Centralwidget_vivezozu");

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -98,14 +99,20 @@ void WebView::read_user_session(const QVariant &result)
     if (s.port_given)
         logLine(QStringLiteral("[INFO] Web View :: loadFinished :: get server_port ") + m_serverPort);
 
-    // Once a run, and only with the server's own address (this page is the server's).
+    // Once a run, and only with the server's own address (this page is the
+    // server's). It runs after this handler, from the event loop, so that its
+    // prompt and download never nest inside the page's callbacks; the view may
+    // be gone by the time it returns.
     if (!Http_singleton::instance()->is_update_available()) {
-        DownloadBinary updater(Http_singleton::app_version(), nullptr, nullptr);
-        updater.setQuitAfterLaunch(true);
-        const QUrl check = QUrl::fromUserInput(m_serverProto + QStringLiteral("://") + m_serverAddress + QLatin1Char(':')
-                                               + m_serverPort + QStringLiteral("/cgi-bin/dadaz"));
-        logLine(QStringLiteral("[INFO] Web View :: loadFinished :: check for update on :: ") + check.toString());
-        updater.checkServerAppUpdate(check, true, true, true, true);
+        Http_singleton::instance()->set_update_available(true);
+        const QString check = m_serverProto + QStringLiteral("://") + m_serverAddress + QLatin1Char(':') + m_serverPort
+                              + QStringLiteral("/cgi-bin/dadaz");
+        QTimer::singleShot(0, this, [check] {
+            DownloadBinary updater(Http_singleton::app_version(), nullptr, nullptr);
+            updater.setQuitAfterLaunch(true);
+            logLine(QStringLiteral("[INFO] Web View :: loadFinished :: check for update on :: ") + check);
+            updater.checkServerAppUpdate(QUrl::fromUserInput(check));
+        });
     }
 
     if (!m_sessionReadySent && !m_sessionId.isEmpty()) {

@@ -4,14 +4,12 @@
 
 #include "logger.h"
 #include "maskquery.h"
+#include "packagelistreply.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -163,28 +161,15 @@ void ExportWithOptionsDialog::onNetworkFinished(QNetworkReply *reply)
     const QByteArray body = reply->readAll();
     reply->deleteLater();
 
-    QStringList plain;
+    const PackageListReply answer = PackageListReply::read(body);
+    QStringList plain = answer.plain;
     DownloadList packages;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error == QJsonParseError::NoError && document.isArray()) {
-        const QJsonArray array = document.array();
-        for (const QJsonValue &value : array) {
-            if (value.isString()) {
-                plain.append(value.toString());
-            } else if (value.isObject()) {
-                const QJsonObject object = value.toObject();
-                SelectedDownload package{QUrl(object.value(QLatin1String("url")).toString(), QUrl::TolerantMode),
-                                         object.value(QLatin1String("name")).toString(),
-                                         object.value(QLatin1String("arch")).toString(),
-                                         object.value(QLatin1String("sha256")).toString(),
-                                         object.value(QLatin1String("os")).toString()};
-                logLine(QStringLiteral("[INFO] EXPORT DIALOG :: network request finished :: ") + package.name
-                        + QStringLiteral(" :: ") + maskQuery(object.value(QLatin1String("url")).toString()));
-                if (package.url.isValid())
-                    packages.append(package);
-            }
-        }
+    for (const PackageListReply::Entry &entry : answer.entries) {
+        const SelectedDownload package{entry.url, entry.name, entry.arch, entry.sha256, entry.os};
+        logLine(QStringLiteral("[INFO] EXPORT DIALOG :: network request finished :: ") + package.name
+                + QStringLiteral(" :: ") + maskQuery(entry.url_text));
+        if (package.url.isValid())
+            packages.append(package);
     }
     setLoading(false);
     if (!packages.isEmpty()) {

@@ -5,10 +5,10 @@
 #include "domparser.h"
 #include "logger.h"
 #include "onvif_ptz.h"
+#include "onvifreplies.h"
 #include "onvifrequests.h"
 
 #include <QStringList>
-#include <QXmlStreamReader>
 
 bool Onvif::refuseAfterFailedDiscovery(const QString &what)
 {
@@ -116,21 +116,10 @@ bool Onvif::requestVideoSourcesIfNeeded()
 
 void Onvif::parseAndStoreVideoSourceToken(const QString &reply)
 {
-    QXmlStreamReader xml(reply);
-    QStringList tokens;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const QStringView name = xml.name();
-        if (name.compare(QLatin1String("VideoSources"), Qt::CaseInsensitive) != 0
-            && name.compare(QLatin1String("VideoSource"), Qt::CaseInsensitive) != 0)
-            continue;
-        const QString token = xml.attributes().value(QLatin1String("token")).toString().trimmed();
-        if (!token.isEmpty() && !tokens.contains(token))
-            tokens.append(token);
-    }
-    if (xml.hasError()) {
-        log(QStringLiteral("[WARN] ONVIF :: parseAndStoreVideoSourceToken XML error: ") + xml.errorString());
+    QString xmlError;
+    const QStringList tokens = OnvifReplies::videoSourceTokens(reply, &xmlError);
+    if (!xmlError.isEmpty()) {
+        log(QStringLiteral("[WARN] ONVIF :: parseAndStoreVideoSourceToken XML error: ") + xmlError);
         return;
     }
     if (tokens.isEmpty()) {

@@ -6,10 +6,10 @@
 #include "logger.h"
 #include "onvif_preset_token.h"
 #include "onvif_ptz.h"
+#include "onvifreplies.h"
 #include "onvifrequests.h"
 
 #include <QTimer>
-#include <QXmlStreamReader>
 
 namespace {
 
@@ -617,36 +617,11 @@ void Onvif::dispatchByName(const QString &cmd, const QString &response)
 
 void Onvif::parseFocusMoveOptions(const QString &reply)
 {
-    QXmlStreamReader xml(reply);
-    bool inRelative = false, inDistance = false;
-    std::optional<double> min, max;
-    auto schema = [&xml]() { return xml.namespaceUri().contains(QLatin1String("ver10/schema")); };
-    auto is = [&xml](const char *name) {
-        return xml.name().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-    };
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (is("Relative") && schema()) {
-                inRelative = true;
-            } else if (inRelative && is("Distance") && schema()) {
-                inDistance = true;
-            } else if (inDistance && (is("Min") || is("Max"))) {
-                const bool isMin = is("Min");
-                bool ok = false;
-                const double value = xml.readElementText().trimmed().toDouble(&ok);
-                if (ok)
-                    (isMin ? min : max) = value;
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (is("Distance") && schema())
-                inDistance = false;
-            else if (is("Relative") && schema())
-                inRelative = false;
-        }
-    }
-    if (xml.hasError()) {
-        log(QStringLiteral("[WARN] ONVIF :: parseFocusMoveOptions XML error: ") + xml.errorString());
+    const OnvifReplies::FocusRange range = OnvifReplies::focusMoveRange(reply);
+    const std::optional<double> &min = range.min;
+    const std::optional<double> &max = range.max;
+    if (!range.xmlError.isEmpty()) {
+        log(QStringLiteral("[WARN] ONVIF :: parseFocusMoveOptions XML error: ") + range.xmlError);
         return;
     }
     if (!min || !max) {

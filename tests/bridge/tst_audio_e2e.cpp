@@ -101,6 +101,9 @@ void TestAudioEndToEnd::pageDrivesAudioAndJoystick()
     QVERIFY(m_view);
     PluginController *registry = m_view->get_plugin_controller();
     QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("bridge page ready /bridge.php")), 60000);
+    // The view reads its server from the loaded page after the page is ready: the
+    // stream is refused until then, as any address outside the page's server is.
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->get_server_port(), QString::number(m_sim.httpsPort()), 30000);
     run(QStringLiteral("wzBridge.mesg({mesg_type: 'audio_stream_playing', action: 'play', http_audio_uri: '")
         + SimAudio::livePath() + QStringLiteral("?rate=16000'})"));
 

@@ -14,6 +14,8 @@ private slots:
     void serverUrl();
     void pageRect_data();
     void pageRect();
+    void streamRefusal_data();
+    void streamRefusal();
     void logText_data();
     void logText();
 };
@@ -64,6 +66,23 @@ void TestPageInput::pageRect_data()
     QTest::newRow("height beyond int") << QRect() << 0.0 << 0.0 << 5.0 << 3e9 << false << QRect();
     QTest::newRow("sum beyond int") << QRect(2000000000, 0, 1, 1) << 2e9 << 0.0 << 5.0 << 5.0 << false
                                     << QRect();
+    // The far edge is x + width - 1: it has to fit too.
+    QTest::newRow("left plus width beyond int") << QRect() << 2147483000.0 << 0.0 << 1000.0 << 5.0 << false
+                                                << QRect();
+    QTest::newRow("top plus height beyond int") << QRect(0, 2147483000, 1, 1) << 0.0 << 600.0 << 5.0 << 100.0
+                                                << false << QRect();
+    // QRect adds x + width before it takes 1 away: that sum has to fit.
+    QTest::newRow("left plus width exactly int max") << QRect() << 2147483000.0 << 0.0 << 647.0 << 5.0 << true
+                                                     << QRect(2147483000, 0, 647, 5);
+    QTest::newRow("left plus width one beyond") << QRect() << 2147483000.0 << 0.0 << 648.0 << 5.0 << false
+                                                << QRect();
+    QTest::newRow("negative width below int min") << QRect() << -2147483000.0 << 0.0 << -1000.0 << 5.0 << false
+                                                  << QRect();
+    // Sizes are bounded by the desktop (1920x1080 here).
+    QTest::newRow("desktop size") << QRect(0, 0, 1, 1) << 0.0 << 0.0 << 1920.0 << 1080.0 << true
+                                  << QRect(0, 0, 1920, 1080);
+    QTest::newRow("wider than the desktop") << QRect() << 0.0 << 0.0 << 1921.0 << 10.0 << false << QRect();
+    QTest::newRow("taller than the desktop") << QRect() << 0.0 << 0.0 << 10.0 << 20000.0 << false << QRect();
 }
 
 void TestPageInput::pageRect()
@@ -76,8 +95,49 @@ void TestPageInput::pageRect()
     QFETCH(bool, ok);
     QFETCH(QRect, rect);
     QRect out;
-    QCOMPARE(PageInput::page_rect(origin, left, top, width, height, &out), ok);
+    QCOMPARE(PageInput::page_rect(origin, left, top, width, height, QSize(1920, 1080), &out), ok);
     QCOMPARE(out, rect);
+}
+
+void TestPageInput::streamRefusal_data()
+{
+    QTest::addColumn<QString>("proto");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("refusal");
+    const QString path = QStringLiteral("/wzstream?codec=h264&id=3");
+    QTest::newRow("http") << "http" << "127.0.0.1" << 8080 << path << "";
+    QTest::newRow("https name") << "https" << "nvr-01.site.example" << 443 << path << "";
+    QTest::newRow("host with its own port") << "http" << "10.0.0.5:8081" << 80 << path << "";
+    QTest::newRow("bracketed IPv6") << "https" << "[fe80::1]" << 443 << path << "";
+    for (const char *scheme : {"gopher", "dict", "ftp", "telnet", "smtp", "file", "HTTP", ""})
+        QTest::newRow(qPrintable(QStringLiteral("scheme %1").arg(QLatin1String(scheme))))
+            << scheme << "127.0.0.1" << 80 << path << "scheme refused";
+    QTest::newRow("file path in ip") << "http" << "localhost/etc/hostname#" << 80 << path << "ip refused";
+    QTest::newRow("device in ip") << "http" << "localhost/dev/zero#" << 80 << path << "ip refused";
+    QTest::newRow("user part in ip") << "http" << "u@127.0.0.2" << 80 << path << "ip refused";
+    QTest::newRow("space in ip") << "http" << "127.0.0.1 x" << 80 << path << "ip refused";
+    QTest::newRow("empty ip") << "http" << "" << 80 << path << "ip refused";
+    QTest::newRow("no address at all") << "" << "" << -1 << "@127.0.0.2/x" << "";
+    QTest::newRow("ip without scheme") << "" << "127.0.0.2" << -1 << path << "scheme refused";
+    QTest::newRow("bare IPv6") << "http" << "fe80::1" << 80 << path << "ip refused";
+    QTest::newRow("port zero in ip") << "http" << "127.0.0.1:0" << 80 << path << "ip refused";
+    QTest::newRow("port beyond range") << "http" << "127.0.0.1" << 70000 << path << "port refused";
+    QTest::newRow("@host in url") << "http" << "127.0.0.1" << 80 << "@127.0.0.2:8080/x" << "url refused";
+    QTest::newRow("//host in url") << "http" << "127.0.0.1" << 80 << "//127.0.0.2:8080/x" << "url refused";
+    QTest::newRow("port in url") << "http" << "127.0.0.1" << 80 << ":8080/x" << "url refused";
+    QTest::newRow("empty url") << "http" << "127.0.0.1" << 80 << "" << "url refused";
+}
+
+void TestPageInput::streamRefusal()
+{
+    QFETCH(QString, proto);
+    QFETCH(QString, ip);
+    QFETCH(int, port);
+    QFETCH(QString, url);
+    QFETCH(QString, refusal);
+    QCOMPARE(PageInput::stream_refusal(proto, ip, port, url), refusal);
 }
 
 void TestPageInput::logText_data()
@@ -99,6 +159,9 @@ void TestPageInput::logText_data()
         << QString(R"({"onvif_password":"hunter2)") << QString(R"({"onvif_password":"****)");
     QTest::newRow("capped") << QString(PageInput::log_cap + 50, QLatin1Char('x'))
                             << QString(PageInput::log_cap, QLatin1Char('x')) + QStringLiteral(" [...]");
+    QTest::newRow("one megabyte, password at the cut")
+        << QString(PageInput::log_cap - 9, QLatin1Char('x')) + QStringLiteral("password=") + QString(1 << 20, QLatin1Char('s'))
+        << QString(PageInput::log_cap - 9, QLatin1Char('x')) + QStringLiteral("password=") + QStringLiteral(" [...]");
 }
 
 void TestPageInput::logText()

@@ -3,6 +3,7 @@
 #include "../support/logcapture.h"
 #include "canvas.h"
 #include "jsonparser.h"
+#include "pageinput.h"
 #include "videopluginreader.h"
 
 #include <QJsonDocument>
@@ -20,6 +21,7 @@ private slots:
     void parameters();
     void setUrl();
     void shadow();
+    void pageTextCapped();
 };
 
 namespace {
@@ -110,6 +112,52 @@ void TestVideoPluginDisplay::shadow()
     QVERIFY(!hd->has_best_stream());
     QVERIFY(!hd->get_display());
     QVERIFY(log.has(QStringLiteral("] :: create_best_stream_shadow :: shadow created :: codec=h264 url=/hd")));
+}
+
+// A page that writes a megabyte into every text of an overlay: the overlay,
+// its canvas, the display thread and the stream reader (connecting, failing,
+// reconnecting) each log at most the cap of it in any line.
+void TestVideoPluginDisplay::pageTextCapped()
+{
+    const QString big(1 << 20, QLatin1Char('x'));
+    QJsonObject m = QJsonDocument::fromJson(QByteArrayLiteral(
+        R"({"mesg_type":"video_overlay_load","proto":"http","ip":"127.0.0.1","videoport":9,"video_id":4,
+            "left":10,"top":5,"width":320,"height":180})")).object();
+    m.insert(QStringLiteral("url"), QStringLiteral("/sd?id=") + big);
+    for (const char *key : {"codec", "overlaytext", "eventurl", "eventsnapshoturl", "eventtype",
+                            "direct_ptz_ip", "direct_ptz_proto", "direct_ptz_driver", "best_stream_codec",
+                            "best_stream_resolution"})
+        m.insert(QLatin1String(key), big);
+    m.insert(QStringLiteral("best_videostream_url"), QStringLiteral("/hd?") + big);
+    m.insert(QStringLiteral("direct_ptz_port"), 80);
+
+    LogCapture log;
+    JSONparser parser;
+    std::unique_ptr<VideoPlugin> p(parser.create_video_plugin(m, QStringLiteral("S3551ON")));
+    QVERIFY(p->create_and_set_display(nullptr, QRect(0, 0, 800, 600), false));
+    Canvas *canvas = p->get_canvas();
+    canvas->force_start_stream();
+    // The closed port fails the transfer, and the reader plans its reconnection.
+    QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("] :: stream parsing finished :: ")), 20000);
+    std::unique_ptr<VideoPlugin> shadow(p->create_best_stream_shadow());
+    QVERIFY(shadow);
+    p.reset();
+
+    const QStringList lines = log.texts();
+    QVERIFY(lines.size() > 20);
+    int longest_line = 0, longest_run = 0;
+    for (const QString &line : lines) {
+        longest_line = qMax(longest_line, int(line.size()));
+        int run = 0;
+        for (const QChar c : line) {
+            run = c == QLatin1Char('x') ? run + 1 : 0;
+            longest_run = qMax(longest_run, run);
+        }
+    }
+    QCOMPARE(longest_run, PageInput::log_cap);
+    // No line carries more than three page texts (the best-stream line: codec,
+    // resolution, address), each within the cap.
+    QVERIFY2(longest_line <= 3 * (PageInput::log_cap + 6) + 300, qPrintable(QString::number(longest_line)));
 }
 
 QTEST_MAIN(TestVideoPluginDisplay)

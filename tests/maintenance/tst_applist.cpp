@@ -5,11 +5,14 @@
 #include "korvanesim.h"
 #include "lumora_build_config.h"
 #include "simapplist.h"
+#include "simfiles.h"
+#include "testupdateprompter.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 // The recorder's application list, posted to the simulated recorder: the
@@ -29,6 +32,8 @@ private slots:
     void stages_data();
     void stages();
     void tokenInTheLog();
+    void recorderUpdate_data();
+    void recorderUpdate();
 
 private:
     QString base() const { return m_sim.httpUrl().toString(QUrl::StripTrailingSlash); }
@@ -39,6 +44,7 @@ private:
 
     KorvaneSim m_sim;
     SimAppList m_apps;
+    SimFiles m_files{m_sim};
     QString m_md5;
 };
 
@@ -73,7 +79,7 @@ void TestAppList::texts()
 void TestAppList::request()
 {
     DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVEZOZU"), nullptr, nullptr);
-    QList<AppListEntry> entries;
+    QList<UpdateAsset> entries;
     QVERIFY(updater.fetchAppListFromUrl(base() + QStringLiteral("/cgi-bin/dadaz?lang=fr"), &entries, false, true,
                                         true, 8000));
     const std::optional<SimRequest> r = m_sim.lastRequest(SimAppList::path());
@@ -114,10 +120,12 @@ void TestAppList::entries_data()
               "4":{"name":"none"},
               "5":{"name":"again.zip","download_link":"/dl/player.zip"},
               "6":{"name":"own.zip","download_link":"/dl/own.zip?token=mine"},
+              "8":{"name":"plain.zip","download_link":"http://other.example.net/dl/plain.zip"},
               "7":{"name":"noscheme","url":"just/a/path"}})"
-        << false << true << QStringList{"player.zip", "abs.zip", "url.dmg", "own.zip"}
+        << false << true << QStringList{"player.zip", "abs.zip", "url.dmg", "own.zip", "plain.zip"}
         << QStringList{"$BASE/dl/player.zip?token=$T", "https://10.0.0.5:8443/dl/abs.zip?token=$T",
-                       "https://apps.example.net/p/url.dmg?token=$T", "$BASE/dl/own.zip?token=mine"};
+                       "https://apps.example.net/p/url.dmg?token=$T", "$BASE/dl/own.zip?token=mine",
+                       "http://other.example.net/dl/plain.zip"};
     QTest::newRow("code as text counts as success")
         << R"({"wzreturncode":"3","1":{"name":"a","download_link":"/a"}})" << false << false << QStringList{"a"}
         << QStringList{"$BASE/a"};
@@ -133,7 +141,7 @@ void TestAppList::entries()
     m_apps.setEntries(QJsonDocument::fromJson(reply.toUtf8()).object());
     QVERIFY(!QJsonDocument::fromJson(reply.toUtf8()).object().isEmpty());
     DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVEZOZU"), nullptr, nullptr);
-    QList<AppListEntry> entries;
+    QList<UpdateAsset> entries;
     const std::optional<QList<QUrl>> urls =
         updater.fetchAppListFromUrl(base() + QStringLiteral("/cgi-bin/dadaz"), &entries, platformFilter, addToken,
                                     true, 8000);
@@ -145,7 +153,7 @@ void TestAppList::entries()
         a.replace("$BASE", base()).replace("$T", tokenFor(QStringLiteral("STABLE")));
     QCOMPARE(got, addresses);
     QStringList gotNames;
-    for (const AppListEntry &e : entries)
+    for (const UpdateAsset &e : entries)
         gotNames << e.name;
     QCOMPARE(gotNames, names);
 }
@@ -175,7 +183,9 @@ void TestAppList::failures()
     else if (!reply.isEmpty())
         m_apps.setEntries(QJsonDocument::fromJson(reply.toUtf8()).object());
     DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVEZOZU"), nullptr, nullptr);
-    QList<AppListEntry> entries{AppListEntry{QStringLiteral("kept")}};
+    UpdateAsset kept;
+    kept.name = QStringLiteral("kept");
+    QList<UpdateAsset> entries{kept};
     LogCapture log;
     QVERIFY(!updater.fetchAppListFromUrl(base() + QStringLiteral("/cgi-bin/dadaz"), &entries, false, true, true,
                                          8000));
@@ -238,5 +248,100 @@ void TestAppList::tokenInTheLog()
              QStringLiteral("a?token=01234567") + QChar(0x2026) + QStringLiteral("XYZ&token=abc"));
 }
 
-QTEST_GUILESS_MAIN(TestAppList)
+void TestAppList::recorderUpdate_data()
+{
+    QTest::addColumn<QString>("entries"); // $SHA: the digest of the served package
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("question"); // empty: none asked
+    QTest::addColumn<QString>("launched"); // the file handed to the desktop
+    QTest::addColumn<QString>("line");
+
+    const QString skip = QStringLiteral("[INFO] Auto Update :: wzapps :: remote <= current ") + QChar(0x2192) + " skip";
+    const QString newer = R"({"1":{"name":"lumora-3.6.0_22LTS.deb","arch":"linux/64","sha256":"$SHA","size":4096,
+                              "download_link":"/files/plain/lumora-3.6.0_22LTS.deb"},
+                              "2":{"name":"lumora-3.6.0.exe","arch":"Windows/64","download_link":"/files/plain/w.exe"},
+                              "3":{"name":"lumora-3.4.0.deb","arch":"linux/64","download_link":"/files/plain/old.deb"}})";
+    QTest::newRow("newer entry, yes") << newer << true
+                                      << "Version actuelle : 3.5.0\nVersion disponible : 3.6.0\nFichier : "
+                                         "lumora-3.6.0_22LTS.deb\nTaille : 4.00 Ko\nPlateforme : linux/64|SHA-256 : $SHA"
+                                      << "lumora-3.6.0_22LTS.deb" << "";
+    QTest::newRow("newer entry, no") << newer << false << "*" << "" << "";
+    QTest::newRow("digest of the list is checked")
+        << QString(newer).replace("$SHA", QString(64, QLatin1Char('e'))) << true << "*" << ""
+        << "[WARN] Auto Update :: package digest :: expected " + QString(64, QLatin1Char('e')) + " :: got $SHA";
+    QTest::newRow("stamped entry after the build time")
+        << R"({"1":{"name":"lumora-3.5.0.DEV202610011200.zip","arch":"linux/64","sha256":"$SHA",
+               "download_link":"/files/plain/n.zip"}})"
+        << true
+        << "Version actuelle : 3.5.0\nVersion disponible : 3.5.0 ( 2026-10-01 12:00)\nFichier : "
+           "lumora-3.5.0.DEV202610011200.zip\nTaille : inconnue\nPlateforme : linux/64|SHA-256 : $SHA"
+        << "n.zip" << "";
+    QTest::newRow("older entry") << R"({"1":{"name":"lumora-3.4.0.deb","arch":"linux/64","download_link":"/a"}})"
+                                 << true << "" << "" << skip;
+    QTest::newRow("same version without stamp")
+        << R"({"1":{"name":"lumora-3.5.0.deb","arch":"linux/64","download_link":"/a"}})" << true << "" << "" << skip;
+    QTest::newRow("nothing for this platform")
+        << R"({"1":{"name":"lumora-3.6.0.exe","arch":"Windows/64","download_link":"/a"}})" << true << "" << ""
+        << "[INFO] Auto Update :: no update available (wzapps)";
+}
+
+// A page's server offers a newer client: asked, downloaded from the recorder,
+// checked against the list's digest, handed to the desktop.
+void TestAppList::recorderUpdate()
+{
+    QFETCH(QString, entries);
+    QFETCH(bool, answer);
+    QFETCH(QString, question);
+    QFETCH(QString, launched);
+    QFETCH(QString, line);
+    const QString sha = QString::fromLatin1(
+        QCryptographicHash::hash(SimFiles::content(4096), QCryptographicHash::Sha256).toHex());
+    entries.replace("$SHA", sha);
+    question.replace("$SHA", sha).replace("\\n", "\n");
+    line.replace("$SHA", sha);
+    m_apps.setEntries(QJsonDocument::fromJson(entries.toUtf8()).object());
+    QVERIFY(!m_apps.requests().size());
+
+    QTemporaryDir dir;
+    TestUpdatePrompter prompter;
+    prompter.answerYes = answer;
+    prompter.savePath = dir.filePath(launched.isEmpty() ? QStringLiteral("x.deb") : launched);
+    QList<QUrl> opened;
+    DownloadBinary::setLauncher([&opened](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    Http_singleton::instance()->set_update_available(false);
+    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    updater.setQuitAfterLaunch(false);
+    LogCapture log;
+    updater.checkServerAppUpdate(QUrl(base() + QStringLiteral("/cgi-bin/dadaz")));
+    DownloadBinary::setLauncher(nullptr);
+
+    QVERIFY(Http_singleton::instance()->is_update_available());
+    QCOMPARE(m_apps.requests().first().section(QLatin1Char(' '), 0, 0), QStringLiteral("STABLE"));
+    if (question.isEmpty()) {
+        QVERIFY(prompter.questions.isEmpty());
+    } else {
+        QCOMPARE(prompter.questions.size(), 1);
+        const UpdatePrompter::InstallQuestion &q = prompter.questions.first();
+        QCOMPARE(q.title, QStringLiteral("Mise à jour disponible"));
+        QCOMPARE(q.informative, QStringLiteral("Télécharger et installer maintenant ?"));
+        if (question != QLatin1String("*"))
+            QCOMPARE(q.text + QLatin1Char('|') + q.detailed, QString(question).replace("\\n", "\n"));
+    }
+    QCOMPARE(opened, launched.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl::fromLocalFile(prompter.savePath)});
+    QCOMPARE(QFileInfo::exists(prompter.savePath), !launched.isEmpty());
+    if (!launched.isEmpty()) {
+        // From the recorder itself, with the token of the list's request.
+        const std::optional<SimRequest> r = m_sim.lastRequest(SimFiles::plainPath(launched));
+        QVERIFY(r);
+        QCOMPARE(r->queryItems().value(QStringLiteral("token")),
+                 DownloadBinary::profileToken(updater.appIdText(), QStringLiteral("3.5"), QStringLiteral("STABLE")));
+    }
+    if (!line.isEmpty())
+        QVERIFY2(log.texts().contains(line), qPrintable(log.text()));
+}
+
+QTEST_MAIN(TestAppList)
 #include "tst_applist.moc"

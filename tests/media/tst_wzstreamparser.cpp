@@ -4,6 +4,7 @@
 #include "frame.h"
 #include "korvanesim.h"
 #include "new_display_thread.h"
+#include "simtraplistener.h"
 #include "simvideostream.h"
 #include "wzstreamparser.h"
 #include "../support/logcapture.h"
@@ -49,6 +50,10 @@ private slots:
     void back_pressure();
     void shown_size_data();
     void shown_size();
+    void refused_addresses_data();
+    void refused_addresses();
+    void http_only_data();
+    void http_only();
 
 private:
     struct View
@@ -539,6 +544,100 @@ void TestWZStreamParser::back_pressure()
     reader.threadStop(false);
     QVERIFY(reader.wait(2000));
     QVERIFY(stopping.elapsed() < 1200);  // a stop ends the waiting at once
+}
+
+
+// An address a page wrote is refused before libcurl sees it; nothing reaches
+// the listener on 127.0.0.2 that the address tries to smuggle in.
+void TestWZStreamParser::refused_addresses_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");  // "trap": the 127.0.0.2 listener's
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("line");
+    for (const char *scheme : {"gopher", "dict", "ftp", "telnet", "smtp", "file"})
+        QTest::newRow(scheme) << scheme << "127.0.0.2" << "trap" << "/x" << "] :: get stream :: scheme refused :: ";
+    QTest::newRow("file path as host") << "http" << "localhost/etc/hostname#" << "80" << "/x"
+                                       << "] :: get stream :: host refused :: ";
+    QTest::newRow("device path as host") << "http" << "localhost/dev/zero#" << "80" << "/x"
+                                         << "] :: get stream :: host refused :: ";
+    QTest::newRow("user part in host") << "http" << "x@127.0.0.2" << "trap" << "/x"
+                                       << "] :: get stream :: host refused :: ";
+    QTest::newRow("port not a number") << "http" << "127.0.0.2" << "1@127.0.0.2" << "/x"
+                                       << "] :: get stream :: host refused :: ";
+    QTest::newRow("@host request") << "http" << "127.0.0.1" << "80" << "@127.0.0.2:trap/x"
+                                   << "] :: get stream :: request refused :: ";
+}
+
+void TestWZStreamParser::refused_addresses()
+{
+    QFETCH(QString, scheme);
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(QString, request);
+    QFETCH(QString, line);
+    SimTrapListener trap;
+    QVERIFY(trap.start(QStringLiteral("127.0.0.2")));
+    const QString trapPort = QString::number(trap.port());
+    port.replace(QLatin1String("trap"), trapPort);
+    request.replace(QLatin1String("trap"), trapPort);
+
+    LogCapture log;
+    WZStreamParser reader(scheme, host, port, QStringLiteral("-1"), request, false, QStringLiteral("h264"), false,
+                          nullptr);
+    reader.set_name(QStringLiteral("hostile"));
+    reader.start();
+    QTRY_VERIFY_WITH_TIMEOUT(reader.isFinished(), 10000);
+    QVERIFY2(log.has(QStringLiteral("[ERROR] Stream parser [hostile") + line), qPrintable(line));
+    QVERIFY(log.has(QStringLiteral("[ERROR] Stream parser [hostile] :: start :: failed to get stream")));
+    QCOMPARE(trap.connections(), 0);
+}
+
+// Every handle set up through CurlTls speaks http and https only, redirects
+// included, whatever its owner forgets.
+void TestWZStreamParser::http_only_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("follow");
+    for (const char *scheme : {"gopher", "dict", "ftp", "telnet", "smtp"})
+        QTest::newRow(scheme) << QStringLiteral("%1://127.0.0.2:trap/x").arg(QLatin1String(scheme)) << false;
+    QTest::newRow("file") << "file:///etc/hostname" << false;
+    QTest::newRow("redirect to gopher") << "moved" << true;
+}
+
+void TestWZStreamParser::http_only()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, follow);
+    SimTrapListener trap;
+    QVERIFY(trap.start(QStringLiteral("127.0.0.2")));
+    const QByteArray target = "gopher://127.0.0.2:" + QByteArray::number(trap.port()) + "/x";
+    m_sim->addRoute("GET", QStringLiteral("/moved"), [target](const SimRequest &) {
+        SimResponse r;
+        r.status = 302;
+        r.setHeader("Location", target);
+        return r;
+    });
+    if (url == QLatin1String("moved"))
+        url = m_sim->httpUrl(QStringLiteral("/moved")).toString();
+    url.replace(QLatin1String("trap"), QString::number(trap.port()));
+
+    CURL *curl = curl_easy_init();
+    const QByteArray address = url.toLatin1();
+    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
+    CurlTls::apply(curl, QUrl(url).scheme(), QStringLiteral("127.0.0.2"), int(trap.port()));
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char *, size_t a, size_t b, void *) { return a * b; });
+    const CURLcode result = curl_easy_perform(curl);
+    CurlTls::release(curl);
+    curl_easy_cleanup(curl);
+    m_sim->removeRoute("GET", QStringLiteral("/moved"));
+    QCOMPARE(int(result), int(CURLE_UNSUPPORTED_PROTOCOL));
+    QCOMPARE(trap.connections(), 0);
+    if (follow)
+        QCOMPARE(m_sim->requestCount(QStringLiteral("/moved")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestWZStreamParser)

@@ -2,6 +2,7 @@
 // rule of both policies, what each method sends, credentials, time-outs and
 // cancel.
 #include "echocamera.h"
+#include "simtraplistener.h"
 #include "../support/logcapture.h"
 #include "ptzjobworker.h"
 
@@ -78,6 +79,8 @@ private slots:
     void timeouts();
     void cancel_data();
     void cancel();
+    void httpOnly_data();
+    void httpOnly();
 };
 
 void TestPtzJobWorker::burst_data()
@@ -298,6 +301,27 @@ void TestPtzJobWorker::cancel()
     rig.enqueue(0, cam.camera.url(QStringLiteral("/y")), QStringLiteral("next"));
     QTRY_COMPARE(rig.results.size(), 2);
     QCOMPARE(rig.results.at(1), QStringLiteral("finished next 200 OK"));
+}
+
+// A page's camera address in another scheme never leaves the worker.
+void TestPtzJobWorker::httpOnly_data()
+{
+    QTest::addColumn<QString>("url");
+    for (const char *scheme : {"gopher", "dict", "ftp", "telnet", "smtp"})
+        QTest::newRow(scheme) << QStringLiteral("%1://127.0.0.2:TRAP/x").arg(QLatin1String(scheme));
+    QTest::newRow("file") << "file:///etc/hostname";
+}
+
+void TestPtzJobWorker::httpOnly()
+{
+    QFETCH(QString, url);
+    SimTrapListener trap;
+    QVERIFY(trap.start(QStringLiteral("127.0.0.2")));
+    WorkerRig rig;
+    rig.enqueue(0, url.replace(QLatin1String("TRAP"), QString::number(trap.port())), QStringLiteral("move"));
+    QTRY_COMPARE(rig.results.size(), 1);
+    QCOMPARE(rig.results.first(), QStringLiteral("error move Unsupported protocol"));
+    QCOMPARE(trap.connections(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPtzJobWorker)

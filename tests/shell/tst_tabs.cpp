@@ -46,7 +46,7 @@ QWidget *addPage(TabWidget *tabs, QChar kind)
         return tabs->createBackgroundTab(false, QString(), false);
     case 'T': {
         auto *panel = new CentralWidget_WZTranscode(tabs);
-        panel->transcode_presentation = new WZ_Transcode_presentation(panel);
+        panel->m_presentation = new WZ_Transcode_presentation(panel);
         tabs->addTab(panel, QStringLiteral("TRANSMISSION VIDEO"));
         return panel;
     }

@@ -5,6 +5,9 @@
 #include "korvanesim.h"
 #include "networkaccessmanager.h"
 #include "simwebpages.h"
+#include "simapplist.h"
+#include "http_singleton.h"
+#include "../maintenance/testupdateprompter.h"
 #include "plugincontroller.h"
 #include "testwebcertificateprompter.h"
 #include "videoplugin.h"
@@ -109,9 +112,11 @@ private slots:
     void login();
     void certificateQuestion_data();
     void certificateQuestion();
+    void recorderUpdateOutlivesTab();
 
 private:
     KorvaneSim m_sim;
+    SimAppList m_apps;
     std::unique_ptr<SimWebPages> m_pages;
     TestWebCertificatePrompter m_prompter;
 };
@@ -120,6 +125,7 @@ void TestWebView::initTestCase()
 {
     QVERIFY2(m_sim.start(), qPrintable(m_sim.errorString()));
     m_pages = std::make_unique<SimWebPages>(m_sim);
+    m_apps.install(m_sim);
 }
 
 void TestWebView::init()
@@ -383,6 +389,34 @@ void TestWebView::login()
                               heading, 10000);
     QVERIFY2(info.startsWith(QStringLiteral("Enter username and password for \"Korvane\" at https://127.0.0.1:")),
              qPrintable(info));
+}
+
+// The server offers a newer client: the page's own handling goes on before
+// the question, and closing the tab while it is open ends nothing badly.
+void TestWebView::recorderUpdateOutlivesTab()
+{
+    QJsonObject entry{{"name", "lumora-3.6.0_22LTS.deb"}, {"arch", "linux/64"}, {"sha256", "ab"},
+                      {"download_link", "/files/lumora.deb"}};
+    m_apps.setEntries(QJsonObject{{"1", entry}});
+    Http_singleton::instance()->set_update_available(false);
+    // The recorder's certificate comes from the simulator's authority.
+    Http_singleton::set_maker_ca_file(m_sim.pki()->certificatePath(TestPki::Kind::Ca));
+    auto tab = std::make_unique<Tab>(m_sim.httpsUrl());
+    QSignalSpy ready(tab->view.get(), &WebView::sessionReady);
+    TestUpdatePrompter prompter;
+    prompter.answerYes = false;
+    bool readyBeforeQuestion = false;
+    prompter.onAsk = [&] {
+        readyBeforeQuestion = ready.count() == 1;
+        tab.reset();
+    };
+    tab->view->load(m_sim.httpsUrl(QStringLiteral("/index.php")));
+    QTRY_COMPARE_WITH_TIMEOUT(prompter.questions.size(), 1, 15000);
+    QVERIFY(readyBeforeQuestion);
+    QVERIFY(!tab);
+    QVERIFY(prompter.saves.isEmpty());
+    m_apps.reset();
+    Http_singleton::set_maker_ca_file(QString());
 }
 
 QTEST_MAIN(TestWebView)

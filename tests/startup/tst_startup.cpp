@@ -34,6 +34,8 @@ QProcessEnvironment environmentFor(const QString &home)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Never through an X server's GLX, whatever DISPLAY says: no OpenGL at all.
+    env.insert(QStringLiteral("QT_QPA_OFFSCREEN_NO_GLX"), QStringLiteral("1"));
     for (const char *name : {"QTWEBENGINE_CHROMIUM_FLAGS", "QTWEBENGINE_REMOTE_DEBUGGING", "QT_ENABLE_HIGHDPI_SCALING",
                              "QT_SCALE_FACTOR_ROUNDING_POLICY", "STARTUP_DRIVER_END"})
         env.remove(QString::fromLatin1(name));
@@ -113,8 +115,11 @@ void TestStartup::startup_data()
     const QString rhi = kRenderLine + QStringLiteral("Auto (RHI defaut)");
     const QString opengl = kRenderLine + QStringLiteral("OpenGL (desktop GL)");
     const QString software = kRenderLine + QStringLiteral("Software");
-    const QStringList rhiMain = {rhi, noHandler, "[INFO] MAIN :: scene graph backend :: rhi",
-                                 "[INFO] MAIN :: renderer :: OpenGL", kQuit};
+    // The offscreen platform here has no OpenGL: the automatic choice falls back
+    // to the software back end and says so.
+    const QStringList rhiMain = {rhi, "[WARN] MAIN :: contexte OpenGL impossible a creer :: render backend Software",
+                                 noHandler, "[INFO] MAIN :: scene graph backend :: software",
+                                 "[INFO] MAIN :: renderer :: Software", kQuit};
     const QStringList openglMain = {opengl, noHandler, "[INFO] MAIN :: scene graph backend :: ",
                                     "[INFO] MAIN :: renderer :: OpenGL", kQuit};
     const QStringList softwareMain = {software, noHandler, "[INFO] MAIN :: scene graph backend :: software",
@@ -147,7 +152,7 @@ void TestStartup::startup_data()
         << "" << false << false;
 
     QStringList remoteMain = rhiMain;
-    remoteMain.insert(4, QStringLiteral("[INFO] MAIN :: remote debugging enabled on 127.0.0.1:9222"));
+    remoteMain.insert(remoteMain.size() - 1, QStringLiteral("[INFO] MAIN :: remote debugging enabled on 127.0.0.1:9222"));
     QTest::newRow("remote debugging")
         << none << QStringList{"--disable_autoupdate", "--remote-debug-port=9222"} << "" << none << "" << remoteMain
         << QStringList{"[INFO] Application :: parameters :: remote debugging enabled on 127.0.0.1:9222",

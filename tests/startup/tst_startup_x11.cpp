@@ -1,5 +1,9 @@
 #include "startuplog.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,23 +71,63 @@ void askToClose(xcb_connection_t *connection, xcb_window_t window)
     xcb_flush(connection);
 }
 
+// The root window as a PNG, to look at what the operator sees.
+void saveScreen(xcb_connection_t *connection, const xcb_screen_t *screen, const QString &path)
+{
+    const auto cookie = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
+                                      screen->width_in_pixels, screen->height_in_pixels, ~0u);
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&free)> reply(xcb_get_image_reply(connection, cookie, nullptr),
+                                                                   &free);
+    if (!reply || reply->depth != 24)
+        return;
+    const QImage image(xcb_get_image_data(reply.get()), screen->width_in_pixels, screen->height_in_pixels,
+                       QImage::Format_RGB32);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    image.copy().save(path);
+}
+
 } // namespace
 
 class TestStartupX11 : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void closingTheWindowQuits_data();
     void closingTheWindowQuits();
+
+private:
+    // One connection for every row: the X server resets once its last client leaves.
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> m_connection{nullptr, &xcb_disconnect};
+    int m_screenNumber = 0;
 };
+
+void TestStartupX11::initTestCase()
+{
+    m_connection.reset(xcb_connect(nullptr, &m_screenNumber));
+    QVERIFY2(!xcb_connection_has_error(m_connection.get()), "no X server: run under xvfb-run");
+}
+
+void TestStartupX11::closingTheWindowQuits_data()
+{
+    QTest::addColumn<QByteArray>("indirect");  // LIBGL_ALWAYS_INDIRECT, empty: as the test got it
+    QTest::addColumn<QStringList>("expected"); // further lines, in order
+    QTest::newRow("OpenGL as the X server offers it") << QByteArray() << QStringList();
+    // The X server refuses indirect contexts: no OpenGL, the software back end.
+    QTest::newRow("indirect GL, no context")
+        << QByteArray("1")
+        << QStringList{"[WARN] MAIN :: contexte OpenGL impossible a creer :: render backend Software",
+                       "[INFO] MAIN :: scene graph backend :: software", "[INFO] MAIN :: renderer :: Software",
+                       "[INFO] Application :: new window :: show maximized"};
+}
 
 void TestStartupX11::closingTheWindowQuits()
 {
-    int screenNumber = 0;
-    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, &screenNumber),
-                                                                            &xcb_disconnect);
-    QVERIFY2(!xcb_connection_has_error(connection.get()), "no X server: run under xvfb-run");
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
-    for (int i = 0; i < screenNumber; ++i)
+    QFETCH(QByteArray, indirect);
+    QFETCH(QStringList, expected);
+    xcb_connection_t *const connection = m_connection.get();
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < m_screenNumber; ++i)
         xcb_screen_next(&screens);
     const xcb_window_t root = screens.data->root;
 
@@ -93,6 +137,8 @@ void TestStartupX11::closingTheWindowQuits()
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (!indirect.isEmpty())
+        env.insert(QStringLiteral("LIBGL_ALWAYS_INDIRECT"), QString::fromLatin1(indirect));
     QProcess lumora;
     lumora.setProcessEnvironment(env);
     lumora.setWorkingDirectory(home.path());
@@ -100,14 +146,29 @@ void TestStartupX11::closingTheWindowQuits()
     QVERIFY(lumora.waitForStarted());
 
     xcb_window_t window = XCB_WINDOW_NONE;
-    QTRY_VERIFY_WITH_TIMEOUT((window = windowOf(connection.get(), root, quint32(lumora.processId()))) != XCB_WINDOW_NONE,
+    QTRY_VERIFY_WITH_TIMEOUT((window = windowOf(connection, root, quint32(lumora.processId()))) != XCB_WINDOW_NONE,
                              30000);
-    askToClose(connection.get(), window);
+    QByteArray err;
+    if (!indirect.isEmpty()) {
+        // The start page has been painted once the window settled after its show.
+        // No event loop here: the process's error output is read by waiting on it.
+        lumora.setReadChannel(QProcess::StandardError);
+        QElapsedTimer waited;
+        waited.start();
+        while (!err.contains("Main Window :: move security :: set move finished") && waited.elapsed() < 30000) {
+            lumora.waitForReadyRead(500);
+            err += lumora.readAllStandardError();
+        }
+        QVERIFY2(err.contains("Main Window :: move security :: set move finished"), err.right(3000).constData());
+        saveScreen(connection, screens.data,
+                   QStringLiteral(LUMORA_TEST_BINARY_DIR "/screenshots/start_without_opengl.png"));
+    }
+    askToClose(connection, window);
     QVERIFY(lumora.waitForFinished(30000));
     QCOMPARE(lumora.exitStatus(), QProcess::NormalExit);
     QCOMPARE(lumora.exitCode(), 0);
 
-    const QStringList lines = programLines(lumora.readAllStandardError());
+    const QStringList lines = programLines(err + lumora.readAllStandardError());
     QVERIFY(!lines.isEmpty());
     QVERIFY2(lines.first().startsWith(QLatin1String("[INFO] MAIN :: render backend choisi :: Auto (RHI defaut)")),
              qPrintable(lines.first()));
@@ -120,6 +181,7 @@ void TestStartupX11::closingTheWindowQuits()
                       "[INFO] MAIN :: Quit"},
                      &missing),
              qPrintable(missing));
+    QVERIFY2(inOrder(lines, expected, &missing), qPrintable(missing));
     QCOMPARE(programLinesOfFile(home.filePath(QStringLiteral(".Lumora/wzlogfile.log"))), lines);
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// What a file transfer learns from the header lines of its answer, read one
+// line at a time as libcurl hands them over. A status line starts a new answer
+// (an interim one may come first) and forgets what the previous one said.
+struct DownloadHeaders
+{
+    int status = 0;
+    QString content_type;  // the whole "Content-Type:" line
+    bool not_a_file = false;  // a type that is neither a download nor an application type
+    QString sha;  // the "Content-Digest: sha-256=" value, line end included
+
+    void read_line(const QByteArray &line);
+};

@@ -1,0 +1,300 @@
+#include "downloadbinary.h"
+
+#include "logger.h"
+#include "updateprompter.h"
+#include "updaterules.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+
+constexpr int kPackageTimeoutMs = 600000;
+constexpr int kChangelogTimeoutMs = 15000;
+
+DownloadBinary::Launcher &launcher()
+{
+    static DownloadBinary::Launcher open = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    return open;
+}
+
+// The package types the choice makes; nothing else is handed to the desktop.
+bool isInstallablePackage(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("deb") || suffix == QLatin1String("rpm") || suffix == QLatin1String("zip");
+}
+
+} // namespace
+
+void DownloadBinary::setLauncher(Launcher open)
+{
+    launcher() = open ? std::move(open) : [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+}
+
+bool DownloadBinary::digestsMatch(const QString &a, const QString &b)
+{
+    auto normal = [](QString s) {
+        s.remove(QLatin1Char(' '));
+        s.remove(QLatin1Char(':'));
+        return s.toLower();
+    };
+    return normal(a) == normal(b);
+}
+
+bool DownloadBinary::installLastAssetDetached(bool quitAfterLaunch)
+{
+    if (!hasPendingUpdate()) {
+        logText("[INFO] Auto Update :: installLastAssetDetached :: aucun asset valide");
+        return false;
+    }
+    startAssetDownload(m_latestAsset->url, QString(), m_latestAsset->sha256, quitAfterLaunch, false, true);
+    return true;
+}
+
+bool DownloadBinary::installMajorAssetDetached(bool quitAfterLaunch)
+{
+    if (!m_majorAsset || !m_majorAsset->url.isValid()) {
+        logText("[INFO] Auto Update :: installMajorAssetDetached :: aucun asset majeur valide");
+        return false;
+    }
+    startAssetDownload(m_majorAsset->url, QString(), m_majorAsset->sha256, quitAfterLaunch, false, true);
+    return true;
+}
+
+void DownloadBinary::startAssetDownload(const QUrl &url, const QString &suggestedName, const QString &expectedSha256,
+                                        bool quitAfterLaunch, bool showProgress, bool askLocation)
+{
+    abortDownload();
+    m_downloadUrl = url;
+    m_expectedSha256 = expectedSha256.trimmed();
+    m_quitAfterLaunch = quitAfterLaunch;
+
+    const QString baseDir = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    const QString urlName = QFileInfo(url.path(QUrl::FullyDecoded)).fileName();
+    QString fileName = !suggestedName.isEmpty() ? suggestedName : urlName;
+    if (fileName.isEmpty())
+        fileName = QStringLiteral("update.bin");
+    const QString proposed = QDir(baseDir).filePath(fileName);
+
+    if (askLocation) {
+        const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+        const QString suffix = dot < 0 ? QString() : fileName.mid(dot + 1);
+        const QString filter = tr("Fichier (%1)").arg(QStringLiteral("*.") + suffix);
+        m_targetPath = UpdatePrompter::current()->saveFileName(m_parentWidget, tr("Enregistrer la mise à jour"),
+                                                               proposed, filter);
+        if (m_targetPath.isEmpty()) {
+            emit downloadFailed(tr("Opération annulée par l’utilisateur."));
+            return;
+        }
+    } else {
+        m_targetPath = proposed;
+    }
+
+    discardSaveFile();
+    m_saveFile = new QSaveFile(m_targetPath);
+    if (!m_saveFile->open(QIODevice::WriteOnly)) {
+        delete m_saveFile;
+        m_saveFile = nullptr;
+        emit downloadFailed(tr("Impossible d’ouvrir le fichier destination."));
+        return;
+    }
+    delete m_digest;
+    m_digest = new QCryptographicHash(QCryptographicHash::Sha256);
+
+    QNetworkRequest request(m_downloadUrl);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("AutoUpdate/%1").arg(m_currentVersionText));
+    request.setTransferTimeout(kPackageTimeoutMs);
+    request.setSslConfiguration(tlsConfiguration());
+    QNetworkReply *reply = m_network->get(request);
+    m_currentReply = reply;
+    connect(reply, &QNetworkReply::sslErrors, this, &DownloadBinary::handleSslErrors);
+
+    if (showProgress) {
+        showProgressDialog(tr("Téléchargement de la mise à jour"), !suggestedName.isEmpty() ? suggestedName : urlName);
+        connect(reply, &QNetworkReply::downloadProgress, this, &DownloadBinary::updateProgressDialog);
+        connect(reply, &QNetworkReply::finished, this, &DownloadBinary::closeProgressDialog);
+        connect(reply, &QNetworkReply::errorOccurred, this, &DownloadBinary::closeProgressDialog);
+    }
+    emit downloadStarted(m_downloadUrl, m_targetPath);
+    connect(reply, &QNetworkReply::readyRead, this, &DownloadBinary::onDownloadReadyRead);
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [this](qint64 received, qint64 total) { emit downloadProgress(received, total); });
+    connect(reply, &QNetworkReply::finished, this, &DownloadBinary::onDownloadFinished);
+}
+
+void DownloadBinary::onDownloadReadyRead()
+{
+    QNetworkReply *reply = m_currentReply.data();
+    if (!reply || !m_saveFile)
+        return;
+    const QByteArray chunk = reply->readAll();
+    if (m_digest)
+        m_digest->addData(chunk);
+    m_saveFile->write(chunk);
+}
+
+void DownloadBinary::onDownloadFinished()
+{
+    QNetworkReply *reply = m_currentReply.data();
+    if (!reply)
+        return;
+    m_currentReply.clear();
+    reply->deleteLater();
+
+    if (reply->error() == QNetworkReply::OperationCanceledError) {
+        discardSaveFile();
+        emit downloadFailed(tr("Téléchargement annulé."));
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        discardSaveFile();
+        emit downloadFailed(reply->errorString());
+        return;
+    }
+    if (m_saveFile && m_digest) {
+        const QByteArray rest = reply->readAll();
+        m_digest->addData(rest);
+        m_saveFile->write(rest);
+    }
+    const QString actual = m_digest ? QString::fromLatin1(m_digest->result().toHex()) : QString();
+    delete m_digest;
+    m_digest = nullptr;
+
+    // The digest decides before the file takes its name: an unverified
+    // package is discarded, never left where the user would find it.
+    if (m_expectedSha256.isEmpty() || !digestsMatch(m_expectedSha256, actual)) {
+        logLine(QStringLiteral("[WARN] Auto Update :: package digest :: expected ") + m_expectedSha256
+                + QStringLiteral(" :: got ") + actual);
+        discardSaveFile();
+        emit verificationFailed(m_expectedSha256, actual);
+        return;
+    }
+    if (m_saveFile) {
+        const bool committed = m_saveFile->flush() && m_saveFile->commit();
+        delete m_saveFile;
+        m_saveFile = nullptr;
+        if (!committed) {
+            emit downloadFailed(tr("Échec de l’enregistrement du fichier."));
+            return;
+        }
+    }
+    emit downloadFinished(m_targetPath);
+    launch();
+}
+
+void DownloadBinary::launch()
+{
+    if (!isInstallablePackage(m_targetPath)) {
+        logLine(QStringLiteral("[WARN] Auto Update :: package type refused :: ") + QFileInfo(m_targetPath).fileName());
+        emit installerLaunchFailed(tr("Impossible d’ouvrir le fichier téléchargé."));
+        return;
+    }
+    if (!launcher()(QUrl::fromLocalFile(m_targetPath))) {
+        emit installerLaunchFailed(tr("Impossible d’ouvrir le fichier téléchargé."));
+        return;
+    }
+    emit installerLaunched(m_targetPath);
+    if (m_quitAfterLaunch)
+        QTimer::singleShot(100, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+}
+
+void DownloadBinary::showProgressDialog(const QString &title, const QString &fileName)
+{
+    if (m_progressDialog)
+        return;
+    auto *dialog = new QProgressDialog(m_parentWidget);
+    m_progressDialog = dialog;
+    dialog->setWindowTitle(title.isEmpty() ? tr("Téléchargement en cours…") : title);
+    dialog->setLabelText(tr("Téléchargement du paquet\nFichier : %1").arg(fileName.isEmpty() ? tr("(inconnu)") : fileName));
+    dialog->setMinimumDuration(0);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setRange(0, 100);
+    dialog->setValue(0);
+    dialog->setCancelButtonText(tr("Annuler"));
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QProgressDialog::canceled, this, [this] {
+        if (m_currentReply)
+            m_currentReply->abort();
+    });
+    m_lastReceived = 0;
+    m_lastTick = QDateTime::currentMSecsSinceEpoch();
+    dialog->show();
+}
+
+void DownloadBinary::updateProgressDialog(qint64 received, qint64 total)
+{
+    QProgressDialog *dialog = m_progressDialog.data();
+    if (!dialog)
+        return;
+    if (total <= 0) {
+        dialog->setRange(0, 0);
+    } else {
+        dialog->setRange(0, 100);
+        dialog->setValue(int(qBound(qint64(0), received * 100 / total, qint64(100))));
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - m_lastTick <= 249)
+        return;
+    const double rate = double(qMax<qint64>(received - m_lastReceived, 0)) * 1000.0 / double(now - m_lastTick);
+    const QString rateText =
+        rate > 0 ? QStringLiteral("%1/s").arg(UpdateRules::formatByteSize(qint64(rate))) : QString(QChar(0x2014));
+    QString suffix;
+    if (total > 0 && rate > 1) {
+        const qint64 remaining = qint64(double(total - received) / rate);
+        suffix = tr("\nReçu : %1 / %2  ·  Débit : %3  ·  Restant : %4")
+                     .arg(UpdateRules::formatByteSize(received), UpdateRules::formatByteSize(total), rateText,
+                          UpdateRules::formatDuration(remaining));
+    } else if (received > 0) {
+        suffix = tr("\nReçu : %1  ·  Débit : %2").arg(UpdateRules::formatByteSize(received), rateText);
+    }
+    const QString label = dialog->labelText();
+    const int feed = label.indexOf(QLatin1Char('\n'));
+    dialog->setLabelText((feed < 0 ? label : label.left(feed)) + suffix);
+    m_lastReceived = received;
+    m_lastTick = now;
+}
+
+void DownloadBinary::fetchChangelog(bool major)
+{
+    const QUrl url = major ? m_majorChangelogUrl : m_changelogUrl;
+    if (!m_network || !url.isValid()) {
+        m_changelogReply.clear();
+        emit changelogReady(QString());
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader,
+                      QStringLiteral("AutoUpdate/%1").arg(QCoreApplication::applicationVersion()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(kChangelogTimeoutMs);
+    request.setSslConfiguration(tlsConfiguration());
+    QNetworkReply *reply = m_network->get(request);
+    // Only the latest request speaks: an earlier option's late answer is dropped.
+    m_changelogReply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (m_changelogReply != reply)
+            return;
+        m_changelogReply.clear();
+        QString text;
+        if (reply->error() != QNetworkReply::NoError)
+            logLine(QStringLiteral("[WARN] Auto Update :: changelog fetch :: ") + reply->errorString());
+        else
+            text = QString::fromUtf8(reply->readAll());
+        emit changelogReady(text);
+    });
+}

@@ -1,0 +1,183 @@
+#include "downloadbinary.h"
+
+#include "http_singleton.h"
+#include "logger.h"
+#include "releaseindex.h"
+#include "updateprompter.h"
+#include "updaterules.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+namespace {
+
+constexpr int kRecorderListTimeoutMs = 2000;
+constexpr int kSyncGetTimeoutMs = 15000;
+
+QUrl withPath(const QUrl &base, const QString &tail)
+{
+    QUrl url = base;
+    QString path = url.path(QUrl::FullyDecoded);
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    url.setPath(path + tail, QUrl::DecodedMode);
+    return url;
+}
+
+bool sameEntry(const UpdateAsset &a, const UpdateAsset &b)
+{
+    if (!a.id.isEmpty())
+        return a.id == b.id;
+    if (!a.idSha256.isEmpty())
+        return a.idSha256 == b.idSha256;
+    return a.url == b.url && a.sha256 == b.sha256 && a.name == b.name;
+}
+
+} // namespace
+
+void DownloadBinary::checkServerAppUpdate(const QUrl &appListUrl)
+{
+    Http_singleton::instance()->set_update_available(true);
+
+    QList<UpdateAsset> entries;
+    const std::optional<QList<QUrl>> addresses =
+        fetchAppPackageUrls(appListUrl, &entries, true, true, true, kRecorderListTimeoutMs);
+    if (!addresses || entries.isEmpty()) {
+        logText("[INFO] Auto Update :: no update available (wzapps)");
+        return;
+    }
+    const UpdateAsset newest = ReleaseIndex::newest(entries);
+    const AssetOrderKey newestKey = assetOrderKey(newest);
+    const AssetOrderKey current{m_currentVersion, UpdateRules::releaseTimeKey(m_buildTime, m_currentBuildStamp)};
+    if (!assetKeyGreater(newestKey, current)) {
+        logLine(QStringLiteral("[INFO] Auto Update :: wzapps :: remote <= current ") + QChar(0x2192)
+                + QStringLiteral(" skip"));
+        return;
+    }
+    QList<UpdateAsset> candidates;
+    for (const UpdateAsset &e : std::as_const(entries)) {
+        if (assetOrderKey(e) == newestKey)
+            candidates.append(e);
+    }
+    const UpdateAsset chosen = chooseAsset(candidates);
+    QUrl address = addresses->first();
+    for (int i = 0; i < entries.size() && i < addresses->size(); ++i) {
+        if (sameEntry(chosen, entries.at(i))) {
+            address = addresses->at(i);
+            break;
+        }
+    }
+    m_latestAsset = chosen;
+    m_remoteVersion = newest.version;
+    m_channel.clear();
+    m_changelogUrl = QUrl();
+
+    UpdatePrompter::InstallQuestion question;
+    question.title = tr("Mise à jour disponible");
+    question.informative = tr("Télécharger et installer maintenant ?");
+    QString available = newest.version.toString();
+    if (chosen.buildStamp > 0)
+        available += QStringLiteral(" ( ") + UpdateRules::formatDateNumber(chosen.buildStamp) + QLatin1Char(')');
+    question.text = tr("Version actuelle : %1\nVersion disponible : %2").arg(currentVersionLabel(), available);
+    const QString file = !chosen.name.isEmpty() ? chosen.name : QFileInfo(chosen.url.path()).fileName();
+    if (!file.isEmpty())
+        question.text += tr("\nFichier : %1").arg(file);
+    question.text += tr("\nTaille : %1").arg(chosen.size > 0 ? UpdateRules::formatByteSize(chosen.size) : tr("inconnue"));
+    if (!chosen.arch.isEmpty())
+        question.text += tr("\nPlateforme : %1").arg(chosen.arch);
+    if (!chosen.sha256.isEmpty())
+        question.detailed = tr("SHA-256 : %1").arg(chosen.sha256);
+
+    QPointer<DownloadBinary> self(this);
+    const bool yes = UpdatePrompter::current()->askInstall(m_parentWidget, question);
+    if (!self || !yes)
+        return;
+
+    // Waits for the end of the download; a failure reported inside the call
+    // (save dialog cancelled, destination not writable) needs no wait.
+    QEventLoop loop;
+    bool ended = false;
+    auto end = [&ended, &loop] {
+        ended = true;
+        loop.quit();
+    };
+    connect(this, &DownloadBinary::downloadFinished, &loop, end);
+    connect(this, &DownloadBinary::downloadFailed, &loop, end);
+    connect(this, &DownloadBinary::verificationFailed, &loop, end);
+    connect(this, &QObject::destroyed, &loop, end);
+    startAssetDownload(address, QString(), chosen.sha256, true, true, true);
+    if (!ended)
+        loop.exec();
+}
+
+QByteArray DownloadBinary::syncGet(const QUrl &url, QString *error)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader,
+                      QStringLiteral("AutoUpdate/%1").arg(QCoreApplication::applicationVersion()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(kSyncGetTimeoutMs);
+    request.setSslConfiguration(tlsConfiguration());
+    QNetworkReply *reply = m_network->get(request);
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    QByteArray bytes;
+    if (reply->error() != QNetworkReply::NoError) {
+        if (error)
+            *error = reply->errorString();
+    } else {
+        bytes = reply->readAll();
+    }
+    reply->deleteLater();
+    return bytes;
+}
+
+std::optional<QList<UpdateAsset>> DownloadBinary::onlineList()
+{
+    const QUrl listing = withPath(QUrl::fromUserInput(Http_singleton::get_apps_url()), appIdText() + QLatin1Char('/'));
+    logLine(QStringLiteral("[INFO] Download Binary :: online list :: GET %1").arg(listing.toString()));
+    QString error;
+    const QByteArray body = syncGet(listing, &error);
+    if (body.isEmpty()) {
+        logLine(QStringLiteral("[WARN] Download Binary :: online list :: listing vide :: %1").arg(error));
+        return std::nullopt;
+    }
+    const QStringList tracks = ReleaseIndex::sortedTracks(ReleaseIndex::parseTrackListing(QString::fromUtf8(body)));
+    const QString track = ReleaseIndex::chooseTrack(tracks, UpdateRules::trackOfVersion(m_currentVersion));
+    if (track.isEmpty()) {
+        logText("[WARN] Download Binary :: online list :: aucun track utilisable");
+        return std::nullopt;
+    }
+    error.clear();
+    const QByteArray index = syncGet(withPath(listing, track + QStringLiteral("/STABLE/index.json")), &error);
+    if (index.isEmpty()) {
+        logLine(QStringLiteral("[WARN] Download Binary :: online list :: index STABLE vide :: %1").arg(error));
+        return std::nullopt;
+    }
+    const QList<UpdateAsset> assets = ReleaseIndex::parseIndex(index);
+    if (assets.isEmpty()) {
+        logLine(QStringLiteral("[WARN] Download Binary :: online list :: pas d'assets STABLE pour track %1").arg(track));
+        return std::nullopt;
+    }
+    const AssetOrderKey newestKey = assetOrderKey(ReleaseIndex::newest(assets));
+    QList<UpdateAsset> kept;
+    for (const UpdateAsset &a : assets) {
+        if (a.name.compare(QLatin1String("CHANGELOG.md"), Qt::CaseInsensitive) != 0 && assetOrderKey(a) == newestKey
+            && a.url.isValid())
+            kept.append(a);
+    }
+    if (kept.isEmpty()) {
+        logText("[WARN] Download Binary :: online list :: aucune URL valide pour la dernière version");
+        return std::nullopt;
+    }
+    logLine(QStringLiteral("[INFO] Download Binary :: online list :: %1 asset(s) version %2 (track %3)")
+                .arg(QString::number(kept.size()), kept.first().versionText, track));
+    return kept;
+}

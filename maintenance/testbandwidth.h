@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+
+class AnalyseTools;
+class QThread;
+
+// One measured download of the server's "/lib/256k.bytes", on a thread of
+// its own with connect and transfer time limits, so a stalled server never
+// holds the window. Only an HTTP 200 is measured; TLS stays verified. The
+// result line goes to the owner's analysis log.
+class TestBandwidth : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestBandwidth(AnalyseTools *owner);
+    ~TestBandwidth() override;
+
+    void set_url(const QString &address) { m_address = address; }
+    void set_time_limits(int connectMs, int totalMs);
+    void test_bandwidth();
+    bool is_running() const { return m_running; }
+
+    // "[INFO] Bandwidth Usage [ DATA … / TIME … / SPEED … ]"
+    static QString usageLine(qint64 bytes, qint64 microseconds, qint64 bytesPerSecond);
+
+signals:
+    void finished();
+
+private:
+    QString m_address;
+    std::atomic<bool> m_running{false};
+    AnalyseTools *m_owner = nullptr;
+    QThread *m_thread = nullptr;
+    int m_connectMs = 10000;
+    int m_totalMs = 25000;
+};

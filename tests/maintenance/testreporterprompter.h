@@ -1,0 +1,21 @@
+#pragma once
+
+#include "reporterprompter.h"
+
+#include <QStringList>
+
+// Answers the report form's questions and notes them as "title|text".
+class TestReporterPrompter : public ReporterPrompter
+{
+public:
+    TestReporterPrompter() { install(this); }
+    ~TestReporterPrompter() override { install(nullptr); }
+    void warn(QWidget *, const QString &title, const QString &text) override { asked << title + '|' + text; }
+    bool confirmDelete(QWidget *, const QString &title, const QString &text, const QString &informative) override
+    {
+        asked << title + '|' + text + '|' + informative;
+        return answerDelete;
+    }
+    QStringList asked;
+    bool answerDelete = false;
+};

@@ -1,0 +1,184 @@
+#include "dumpsender.h"
+
+#include "http_singleton.h"
+#include "korvanesim.h"
+#include "simcrashendpoint.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTest>
+
+// The report upload against the simulated endpoint on TLS: which parts go,
+// whether their digests match the files as received, and what each answer
+// removes.
+class TestDumpSender : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void upload_data();
+    void upload();
+    void plainEndpointRefused();
+
+private:
+    static QString dataDir() { return QDir::homePath() + QStringLiteral("/.Lumora"); }
+    static void write(const QString &path, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+    KorvaneSim m_maker;
+    SimCrashEndpoint m_endpoint;
+};
+
+void TestDumpSender::initTestCase()
+{
+    m_endpoint.install(m_maker);
+    QVERIFY2(m_maker.start(), qPrintable(m_maker.errorString()));
+    Http_singleton::set_maker_ca_file(m_maker.pki()->certificatePath(TestPki::Kind::Ca));
+    Http_singleton::set_crash_report_url(m_maker.httpsUrl(SimCrashEndpoint::path()).toString());
+}
+
+void TestDumpSender::init()
+{
+    m_endpoint.reset();
+    m_maker.clearFaults();
+    m_maker.clearRequests();
+    QDir(dataDir()).removeRecursively();
+}
+
+void TestDumpSender::upload_data()
+{
+    QTest::addColumn<QString>("dump");      // file name under crash_reports/pending, empty: a log report
+    QTest::addColumn<bool>("log");          // a log file exists
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QByteArray>("answer"); // empty: the connection closes without an answer
+    QTest::addColumn<QStringList>("parts");
+    QTest::addColumn<QString>("dumpFileName");
+    QTest::addColumn<bool>("dumpRemoved");
+    QTest::addColumn<bool>("logEmptied");
+
+    const QStringList facts{"os", "product_name", "version"};
+    const QStringList crash = facts + QStringList{"dumpdate", "email", "comment", "sha_log", "sha_dump",
+                                                  "upload_file_minidump", "upload_file_log"};
+    QTest::newRow("crash report, OK") << "a.dmp" << true << "op@site.fr" << SimCrashEndpoint::formA("OK", {}) << crash
+                                      << "a.dmp" << true << true;
+    QTest::newRow("log report, ok in lower case")
+        << "" << true << "op@site.fr" << SimCrashEndpoint::formA("ok", {})
+        << facts + QStringList{"email", "comment", "sha_log", "sha_dump", "upload_file_log"} << "" << false << true;
+    QTest::newRow("missing log") << "a.dmp" << false << "op@site.fr" << SimCrashEndpoint::formB("OK", -1, "", -1)
+                                 << facts + QStringList{"dumpdate", "email", "comment", "sha_dump", "upload_file_minidump"}
+                                 << "a.dmp" << true << false;
+    QTest::newRow("empty e-mail, abc.def.dmp sent as abc.dmp")
+        << "abc.def.dmp" << true << "" << SimCrashEndpoint::formA("KO", {"abc.dmp"})
+        << facts + QStringList{"dumpdate", "comment", "sha_log", "sha_dump", "upload_file_minidump", "upload_file_log"}
+        << "abc.dmp" << true << false;
+    QTest::newRow("uploads listed in capitals") << "A.DMP" << true << "x" << SimCrashEndpoint::formA("ERROR", {"A.DMP", "WZLOGFILE.LOG"})
+                                                << crash << "A.dmp" << true << true;
+    QTest::newRow("OK naming only the log") << "a.dmp" << true << "x" << SimCrashEndpoint::formA("OK", {"wzlogfile.log"})
+                                            << crash << "a.dmp" << false << true;
+    QTest::newRow("form B, ERROR with code 4") << "a.dmp" << true << "x" << SimCrashEndpoint::formB("ERROR", 4, "ERROR", 4)
+                                               << crash << "a.dmp" << true << true;
+    QTest::newRow("form B, ERROR with code 3") << "a.dmp" << true << "x" << SimCrashEndpoint::formB("ERROR", 3, "OK", -1)
+                                               << crash << "a.dmp" << false << true;
+    QTest::newRow("form B, ok in lower case") << "a.dmp" << true << "x" << SimCrashEndpoint::formB("ok", -1, "ok", -1)
+                                              << crash << "a.dmp" << false << false;
+    QTest::newRow("garbage") << "a.dmp" << true << "x" << QByteArray("\x01<html>not json") << crash << "a.dmp" << false << false;
+    QTest::newRow("no answer") << "a.dmp" << true << "x" << QByteArray() << QStringList() << "" << false << false;
+}
+
+void TestDumpSender::upload()
+{
+    QFETCH(QString, dump);
+    QFETCH(bool, log);
+    QFETCH(QString, email);
+    QFETCH(QByteArray, answer);
+    QFETCH(QStringList, parts);
+    QFETCH(QString, dumpFileName);
+    QFETCH(bool, dumpRemoved);
+    QFETCH(bool, logEmptied);
+
+    const QString dumpPath = dump.isEmpty() ? QString() : dataDir() + QStringLiteral("/crash_reports/pending/") + dump;
+    const QByteArray dumpBytes = "LUMORA-MINIDUMP 1\nsignal: 11 \n" + QByteArray(5000, 'd');
+    // Bytes that are not UTF-8 travel as they are: the digest covers them.
+    const QByteArray logBytes = "[INFO] MAIN :: start\n\xff\xfe broken \xc3(\n";
+    if (!dumpPath.isEmpty()) {
+        write(dumpPath, dumpBytes);
+        write(dumpPath.chopped(4) + QStringLiteral(".meta"), "meta");
+    }
+    if (log)
+        write(DumpSender::logFile(), logBytes);
+    if (answer.isEmpty())
+        m_maker.setFault(SimCrashEndpoint::path(), SimFault::close());
+    else
+        m_endpoint.setAnswer(answer);
+
+    QPointer<DumpSender> sender = new DumpSender(nullptr);
+    sender->setEmail(email);
+    sender->setComment(QStringLiteral("export vidéo"));
+    sender->sendReport(dumpPath);
+    // A line the logger writes meanwhile outlives the emptying.
+    if (log) {
+        QFile f(DumpSender::logFile());
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("late line\n");
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!sender, 15000);
+
+    const QList<SimCrashEndpoint::Report> reports = m_endpoint.reports();
+    QCOMPARE(reports.size(), parts.isEmpty() ? 0 : 1);
+    if (!parts.isEmpty()) {
+        const SimCrashEndpoint::Report &r = reports.first();
+        QStringList got = r.parts.keys();
+        got.sort();
+        parts.sort();
+        QCOMPARE(got, parts);
+        QCOMPARE(r.contentType, QByteArray("multipart/form-data; boundary=") + DumpSender::boundary());
+        QCOMPARE(r.contentLength, r.bodySize);
+        QCOMPARE(r.referer, m_maker.httpsUrl(SimCrashEndpoint::path()).toString().toUtf8());
+        QCOMPARE(r.shaDumpMatches, true);
+        QCOMPARE(r.shaLogMatches, log);
+        if (log) {
+            QCOMPARE(r.parts.value("upload_file_log"), logBytes);
+            QCOMPARE(r.fileNames.value("upload_file_log"), DumpSender::logFile());
+        }
+        if (!dumpFileName.isEmpty()) {
+            QCOMPARE(r.fileNames.value("upload_file_minidump"), dumpFileName);
+            QCOMPARE(r.parts.value("upload_file_minidump"), dumpBytes);
+        }
+        QCOMPARE(r.parts.value("version"), Http_singleton::app_version().toUtf8());
+        QCOMPARE(r.parts.value("comment"), QStringLiteral("export vidéo").toUtf8());
+        QVERIFY(r.parts.value("os").startsWith("OS "));
+    }
+    if (!dumpPath.isEmpty()) {
+        QCOMPARE(!QFileInfo::exists(dumpPath), dumpRemoved);
+        QCOMPARE(!QFileInfo::exists(dumpPath.chopped(4) + QStringLiteral(".meta")), dumpRemoved);
+    }
+    if (log) {
+        QFile f(DumpSender::logFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), logEmptied ? QByteArray("late line\n") : logBytes + "late line\n");
+    }
+}
+
+void TestDumpSender::plainEndpointRefused()
+{
+    const QString https = Http_singleton::get_crash_report_url();
+    Http_singleton::set_crash_report_url(m_maker.httpUrl(SimCrashEndpoint::path()).toString());
+    QPointer<DumpSender> sender = new DumpSender(nullptr);
+    sender->setEmail(QStringLiteral("x"));
+    sender->sendReport(QString());
+    Http_singleton::set_crash_report_url(https);
+    QTRY_VERIFY(!sender);
+    QVERIFY(m_endpoint.reports().isEmpty());
+    QCOMPARE(m_maker.requestCount(SimCrashEndpoint::path()), 0);
+}
+
+QTEST_GUILESS_MAIN(TestDumpSender)
+#include "tst_dumpsender.moc"
