@@ -60,16 +60,16 @@ int main(int argc, char **argv)
 
     {
         RecordingsGenerator generator(dir.path() + QStringLiteral("/one"));
-        RecDaySpec spec;
-        spec.start = QTime(0, 0, 0);
-        spec.minutes = 1440;
-        spec.seconds = 1;
-        spec.fps = 1;
-        spec.size = QSize(64, 48);
-        spec.journal = false;
-        spec.nfo = RecNfoForm::None;
-        spec.cameras = {RecCameraSpec{1, QString(), {1}, RecCodec::MJPEG, QString(), true}};
-        const RecDay day = generator.add_day(spec);
+        RecDayPlan plan;
+        plan.start = QTime(0, 0, 0);
+        plan.minutes = 1440;
+        plan.seconds = 1;
+        plan.fps = 1;
+        plan.size = QSize(64, 48);
+        plan.journal = false;
+        plan.nfo = RecNfoForm::None;
+        plan.cameras = {RecCameraPlan{1, QString(), {1}, RecCodec::MJPEG, QString(), true}};
+        const RecDay day = generator.add_day(plan);
         std::printf("day: 1440 time folders of 6 files\n");
 
         run_find(day.folder);  // warms the metadata caches for both
@@ -94,15 +94,15 @@ int main(int argc, char **argv)
 
     {
         RecordingsGenerator generator(dir.path() + QStringLiteral("/year"));
-        RecDaySpec spec;
-        spec.minutes = 2;
-        spec.seconds = 1;
-        spec.fps = 2;
-        spec.size = QSize(64, 48);
-        spec.journal = false;
+        RecDayPlan plan;
+        plan.minutes = 2;
+        plan.seconds = 1;
+        plan.fps = 2;
+        plan.size = QSize(64, 48);
+        plan.journal = false;
         for (int d = 0; d < days; ++d) {
-            spec.date = QDate(2023, 1, 1).addDays(d);
-            generator.add_day(spec);
+            plan.date = QDate(2023, 1, 1).addDays(d);
+            generator.add_day(plan);
         }
         int peak = threads_now();
         const int before = peak;

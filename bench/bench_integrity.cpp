@@ -64,14 +64,14 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     RecordingsGenerator generator(dir.path());
-    RecDaySpec spec;
-    spec.minutes = minutes;
-    spec.seconds = 10;
-    spec.fps = 25;
-    spec.size = QSize(1280, 720);
-    spec.previews = false;
-    spec.cameras = {RecCameraSpec{1, QString(), {1}, RecCodec::MJPEG}, RecCameraSpec{2, QString(), {1}, RecCodec::MJPEG}};
-    const RecDay day = generator.add_day(spec);
+    RecDayPlan plan;
+    plan.minutes = minutes;
+    plan.seconds = 10;
+    plan.fps = 25;
+    plan.size = QSize(1280, 720);
+    plan.previews = false;
+    plan.cameras = {RecCameraPlan{1, QString(), {1}, RecCodec::MJPEG}, RecCameraPlan{2, QString(), {1}, RecCodec::MJPEG}};
+    const RecDay day = generator.add_day(plan);
     qint64 bytes = 0;
     for (const QString &file : day.journalled)
         bytes += QFileInfo(file).size();

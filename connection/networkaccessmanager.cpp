@@ -194,7 +194,7 @@ QNetworkReply *NetworkAccessManager::createRequest(Operation op, const QNetworkR
         copy.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         copy.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     }
-    copy.setRawHeader("User-Agent", Http_singleton::instance()->get_user_agent(QString(), false).toLatin1());
+    copy.setRawHeader("User-Agent", Http_singleton::instance()->get_user_agent(QString(), m_userAgentVpn).toLatin1());
     copy.setRawHeader("Connection", "keep-alive");
 
     if (!m_errorsAccepted && m_useCa) {

@@ -33,6 +33,12 @@ public:
     void setOfferSave(bool offer) { m_offerSave = offer; }
     bool offerSave() const { return m_offerSave; }
     void setRegisteredExpiry(const QString &text) { m_registeredExpiry = text; }
+    // Whether the VPN domain enters the User-Agent's access key (false by default).
+    void setUserAgentVpn(bool vpn) { m_userAgentVpn = vpn; }
+    bool userAgentVpn() const { return m_userAgentVpn; }
+    // False: a certificate the policy does not accept by itself fails without a question.
+    void setPromptAllowed(bool allowed) { m_promptAllowed = allowed; }
+    bool promptAllowed() const { return m_promptAllowed; }
     QString registeredExpiry() const { return m_registeredExpiry; }
 
     QNetworkDiskCache *diskCache() const { return m_diskCache; }
@@ -127,6 +133,8 @@ private:
     bool m_useCa = false;
     bool m_errorsAccepted = false;
     bool m_offerSave = false;
+    bool m_userAgentVpn = false;
+    bool m_promptAllowed = true;
     QString m_registeredExpiry;
     int m_asking = 0;
     bool m_releaseAfterQuestion = false;

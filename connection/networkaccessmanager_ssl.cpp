@@ -218,8 +218,8 @@ void NetworkAccessManager::sslErrors(QNetworkReply *reply, QList<QSslError> erro
         return;
     }
 
-    // 6. No question in kiosk mode.
-    if (Http_singleton::instance()->is_kiosk_mode()) {
+    // 6. No question in kiosk mode, nor where nobody may be asked.
+    if (Http_singleton::instance()->is_kiosk_mode() || !m_promptAllowed) {
         logText("[INFO] Network controller :: sslErrors :: send ssl_fail");
         emit ssl_fail();
         return;

@@ -79,6 +79,13 @@ void WZSeekParser::finish()
     pending.clear();
 }
 
+QList<qint64> WZSeekParser::take_offsets()
+{
+    QList<qint64> out;
+    out.swap(offsets);
+    return out;
+}
+
 QList<WZFrame> WZSeekParser::take_records()
 {
     QList<WZFrame> out;
@@ -123,7 +130,7 @@ void WZSeekParser::take_piece()
 
     const qint64 at = offset;
     offset += count;
-    if (offset > kLargestBlockEnd || (data_size >= 0 && offset > data_size)) {
+    if ((offset > kLargestBlockEnd && !large_files) || (data_size >= 0 && offset > data_size)) {
         ++past_end;
         return;
     }
@@ -140,7 +147,8 @@ void WZSeekParser::take_piece()
     }
     frame.set_stream_type(RecordingLayout::stream_type_text(type));
     frame.set_size(qint32(count));
-    frame.set_offset(qint32(at));
+    frame.set_offset(at <= kLargestBlockEnd ? qint32(at) : 0);
     frame.set_in_range(1);
     list.append(frame);
+    offsets.append(at);
 }

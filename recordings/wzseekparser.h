@@ -38,6 +38,10 @@ public:
     void finish();
 
     QList<WZFrame> take_records();
+    // Byte offsets of the records, 64-bit (a record's own offset field stops at 2 GiB).
+    QList<qint64> take_offsets();
+    // Lists blocks past 2 GiB too (their records' 32-bit offset fields are then 0).
+    void set_large_files(bool large) { large_files = large; }
     const QList<WZFrame> &records() const { return list; }
 
     // The list ended at a line whose byte count does not read.
@@ -64,6 +68,8 @@ private:
     const std::atomic_bool *stop_flag = nullptr;
     QByteArray pending;
     QList<WZFrame> list;
+    QList<qint64> offsets;
+    bool large_files = false;
     qint64 offset = 0;
     int lines = 0;
     int rejected = 0;

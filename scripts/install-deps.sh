@@ -11,7 +11,7 @@ PACKAGES=(
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
-  qt6-declarative-dev qt6-declarative-dev-tools qt6-multimedia-dev qt6-svg-dev libqt6svg6
+  qt6-declarative-dev qt6-declarative-dev-tools qt6-multimedia-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins
   libqt6opengl6-dev libgl-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
   qml6-module-qtqml-workerscript qml6-module-qtquick-templates qml6-module-qtmultimedia qml6-module-qtquick-dialogs

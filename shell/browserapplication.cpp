@@ -1,4 +1,6 @@
 #include "browserapplication.h"
+#include "encodeitem_presentation.h"
+#include "exportcontroller.h"
 #include "canvas.h"
 #include "commandline.h"
 
@@ -100,7 +102,7 @@ BrowserApplication *BrowserApplication::instance()
 
 namespace {
 // The manager's downloads become rows of the download window of the current
-// main window, started at once.
+// main window, which starts them in its turn.
 void connect_download_items(DownloadManager *manager)
 {
     DownloadManager::set_network_factory([](QObject *parent) { return new NetworkAccessManager(parent); });
@@ -123,13 +125,11 @@ void connect_download_items(DownloadManager *manager)
                          if (total > 0)
                              item->set_full_datasize(total);
                          window->display_download_details(item);
-                         item->start();
                      });
     QObject::connect(manager, &DownloadManager::single_items_ready, manager,
                      [manager, show](QNetworkAccessManager *network, const QList<DownloadFileRecord> &records,
                                      const QList<bool> &packages) {
                          QList<Presentation_Interface *> items;
-                         QList<DownloadItem_Presentation *> started;
                          for (int i = 0; i < records.size(); ++i) {
                              const DownloadFileRecord &record = records.at(i);
                              auto *item = new DownloadItem_Presentation(network, record.get_file_url(), false, manager,
@@ -141,28 +141,38 @@ void connect_download_items(DownloadManager *manager)
                              else
                                  item->set_expected_sha256(record.get_sha256());
                              items << item;
-                             started << item;
                          }
-                         if (show(items)) {
-                             for (DownloadItem_Presentation *item : started)
-                                 item->start();
-                         }
+                         show(items);
                      });
     QObject::connect(manager, &DownloadManager::encode_item_ready, manager,
                      [manager, show](WZDownload_encode_data *thread, const QString &file_name) {
                          auto *item = new DownloadEncodeItem_Presentation(manager, file_name);
                          item->setType(QStringLiteral("encode"));
                          item->set_download_encode(thread);
-                         if (show({item}))
-                             item->start_downloading_item();
+                         show({item});
                      });
     QObject::connect(manager, &DownloadManager::wzdata_item_ready, manager,
                      [manager, show](QNetworkAccessManager *network, const QString &url, const QString &path) {
                          auto *item = new DownloadItem_Presentation(network, url, true, manager, path, QString());
-                         if (show({item}))
-                             item->start();
+                         show({item});
                      });
 }
+}
+
+void BrowserApplication::connectExportController(ExportController *controller)
+{
+    QObject::connect(controller, &ExportController::video_job_ready, controller, [](ff_export *job, const QString &path) {
+        auto *row = new EncodeItem_Presentation(path);
+        row->setType(QStringLiteral("vivezozu"));
+        row->set_exporter(job);
+        MainWindow *window = BrowserApplication::instance() ? BrowserApplication::instance()->getWindow() : nullptr;
+        if (!window) {
+            delete row;
+            return;
+        }
+        // The download window starts its rows (two at most at a time).
+        window->display_download_details(QList<Presentation_Interface *>{row});
+    });
 }
 
 DownloadManager *BrowserApplication::getDownloadManager()

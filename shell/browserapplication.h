@@ -17,6 +17,7 @@ class MainWindow;
 // The application object: reads the command line into the application context,
 // checks the start address, keeps the main windows (newest first) and creates
 // them, runs the automatic update check and hands out the download manager.
+class ExportController;
 class BrowserApplication : public QApplication
 {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
 
     static BrowserApplication *instance();
     static DownloadManager *getDownloadManager();
+    // The player's export rows go to the active main window's download tab.
+    static void connectExportController(ExportController *controller);
 
     void setImportUrl(QString url) { connectUrl = url; }
     MainWindow *getWindow();

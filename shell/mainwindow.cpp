@@ -382,6 +382,6 @@ void MainWindow::showEvent(QShowEvent *event)
         logLine(QStringLiteral("[INFO] Main Window :: set full datasize ") + QString::number(total));
         item->set_full_datasize(total);
     }
+    // The window starts it in its turn.
     display_download_details(item);
-    item->start();
 }

@@ -191,7 +191,7 @@ void MainWindow::display_download_details(QList<Presentation_Interface *> items)
             return;
         for (Presentation_Interface *item : items) {
             logLine(QStringLiteral("[INFO] Main Window :: display_download_details :: item->get_filename() + ")
-                    + item->getFileName());
+                    + item->get_filename());
             container->download_presentation->add_item(item);
         }
         make_panel_current(container);

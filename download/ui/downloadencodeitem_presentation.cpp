@@ -4,10 +4,9 @@
 #include "logger.h"
 #include "wzdownload_encode_data.h"
 
-#include <QGridLayout>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStyle>
 
 namespace {
 QDateTime read_time(const QString &text)
@@ -16,27 +15,36 @@ QDateTime read_time(const QString &text)
     time.setTimeSpec(Qt::UTC);
     return time;
 }
+
+QString tr_encode(const char *text)
+{
+    return QCoreApplication::translate("DownloadEncodeItem_Presentation", text);
+}
+
+const char *const kBarStyle =
+    "QProgressBar {    border: 1px solid grey; border-radius: 5px; text-align: center;color:white; font: 14px;"
+    "background-color: rgba(255,255,255,0.2);padding-top:3px;padding-bottom:3px;}";
 }
 
 DownloadEncodeItem_Presentation::DownloadEncodeItem_Presentation(QObject *parent, QString file_name)
     : m_fileName(std::move(file_name))
 {
     Q_UNUSED(parent);
-    auto *layout = new QGridLayout(this);
-    m_label = new QLabel(this);
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setText(m_fileName);
-    layout->addWidget(m_label, 0, 0);
-    m_stopButton = new QPushButton(QStringLiteral("Arrêter"), this);
-    layout->addWidget(m_stopButton, 0, 1);
-    m_progress = new QProgressBar(this);
-    m_progress->setRange(0, 1000);
-    m_progress->setValue(0);
-    layout->addWidget(m_progress, 1, 0, 1, 2);
-    m_info = new QLabel(this);
-    m_info->setTextFormat(Qt::PlainText);
-    layout->addWidget(m_info, 2, 0, 1, 2);
-    connect(m_stopButton, &QPushButton::clicked, this, &DownloadEncodeItem_Presentation::stop_button_pressed);
+    logText("[INFO] Download Encode Item Presentation :: construct");
+    setupRow();
+    connect(stopButton, &QPushButton::clicked, this, &DownloadEncodeItem_Presentation::stop_button);
+    fileNameLabel->setText(m_fileName);
+    progressBar->hide();
+    stopButton->setEnabled(false);
+    stopButton->hide();
+    openButton->setEnabled(true);
+    openButton->setVisible(true);
+    openRepButton->setEnabled(true);
+    openRepButton->setVisible(true);
+    fileIcon->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(48, 48));
+    fileNameLabel->setStyleSheet(QStringLiteral("color: white;"));
+    downloadInfoLabel->setStyleSheet(QStringLiteral("color: white;"));
+    progressBar->setStyleSheet(QString::fromLatin1(kBarStyle));
 }
 
 DownloadEncodeItem_Presentation::~DownloadEncodeItem_Presentation()
@@ -48,73 +56,231 @@ DownloadEncodeItem_Presentation::~DownloadEncodeItem_Presentation()
 void DownloadEncodeItem_Presentation::set_download_encode(WZDownload_encode_data *thread)
 {
     m_thread = thread;
+    m_connected = false;
+}
+
+WZDownload_encode_data *DownloadEncodeItem_Presentation::take_download_encode()
+{
+    WZDownload_encode_data *thread = m_thread;
+    if (thread) {
+        thread->disconnect(this);
+        disconnect(this, nullptr, thread, nullptr);
+    }
+    m_thread = nullptr;
+    m_connected = false;
+    return thread;
+}
+
+void DownloadEncodeItem_Presentation::set_stopped(bool stopped)
+{
+    m_stopped = stopped;
+    openButton->setEnabled(false);
+    openButton->hide();
+    openRepButton->setEnabled(false);
+    openRepButton->hide();
+    tryAgainButton->setEnabled(true);
+    tryAgainButton->setVisible(true);
+}
+
+void DownloadEncodeItem_Presentation::reset_state()
+{
+    m_finished = false;
+    m_started = false;
+    m_stopped = false;
 }
 
 QString DownloadEncodeItem_Presentation::information() const
 {
-    return m_info->text();
+    return downloadInfoLabel->text();
+}
+
+void DownloadEncodeItem_Presentation::init()
+{
+    logText("[INFO] Download Encode Item Presentation :: init");
+}
+
+void DownloadEncodeItem_Presentation::setFinished()
+{
+    logText("[INFO] Download Encode Item Presentation :: setFinished");
+    m_stopped = false;
+    Presentation_Interface::setFinished();
+}
+
+void DownloadEncodeItem_Presentation::setStarted()
+{
+    logText("[INFO] Download Encode Item Presentation :: setStarted");
+    Presentation_Interface::setStarted();
 }
 
 void DownloadEncodeItem_Presentation::start_downloading_item()
 {
+    logText("[INFO] Download Encode Item Presentation :: start_downloading_item");
+    if (m_connected && m_thread && m_thread->isRunning())
+        return; // the thread asked again for the start it is running
+    setStarted();
+    stopButton->setEnabled(true);
+    stopButton->setVisible(true);
+    openButton->setEnabled(false);
+    openButton->hide();
+    openRepButton->setEnabled(false);
+    openRepButton->hide();
+    progressBar->setVisible(true);
     if (!m_thread) {
         logText("[ERROR] Download Encode Item Presentation :: download_encode object not allocated");
         return;
     }
-    if (m_started)
-        return;
-    m_started = true;
+    m_done = false;
+    m_failed = false;
+    m_totalSeconds = -1;
     WZDownload_encode_data *thread = m_thread;
-    connect(thread, &WZDownload_encode_data::start_download, this,
-            &DownloadEncodeItem_Presentation::start_downloading_item);
-    connect(thread, &WZDownload_encode_data::finished, this, &DownloadEncodeItem_Presentation::finished);
-    connect(thread, &WZDownload_encode_data::error, this, &DownloadEncodeItem_Presentation::error);
-    connect(thread, &WZDownload_encode_data::frame_downloaded_encoded, this,
-            &DownloadEncodeItem_Presentation::frame_downloaded_encoded);
-    connect(thread, &WZDownload_encode_data::generic_message, this, &DownloadEncodeItem_Presentation::generic_message);
-    connect(this, &DownloadEncodeItem_Presentation::stop_button_pressed, thread,
-            &WZDownload_encode_data::set_stop_from_user);
-    thread->start(QThread::currentThread()->priority());
+    if (!m_connected) {
+        m_connected = true;
+        connect(thread, &WZDownload_encode_data::start_download, this,
+                &DownloadEncodeItem_Presentation::start_downloading_item);
+        connect(thread, &WZDownload_encode_data::finished, this, &DownloadEncodeItem_Presentation::finished);
+        connect(thread, &WZDownload_encode_data::error, this, &DownloadEncodeItem_Presentation::error);
+        connect(thread, &WZDownload_encode_data::frame_downloaded_encoded, this,
+                &DownloadEncodeItem_Presentation::frame_downloaded_encoded);
+        connect(thread, &WZDownload_encode_data::generic_message, this,
+                &DownloadEncodeItem_Presentation::generic_message);
+        connect(this, &DownloadEncodeItem_Presentation::stop_button_pressed, thread,
+                &WZDownload_encode_data::set_stop_from_user);
+    }
+    logLine(QStringLiteral("[INFO] Download Encode Item Presentation :: download encode object is finished ")
+            + QString::number(thread->isFinished()));
+    logLine(QStringLiteral("[INFO] Download Encode Item Presentation :: download encode object is running  ")
+            + QString::number(thread->isRunning()));
+    logText("[INFO] Download Encode Item Presentation :: start download encode object");
+    if (!thread->isRunning())
+        thread->start(QThread::currentThread()->priority());
+    emit statusChanged();
+}
+
+void DownloadEncodeItem_Presentation::stop_button()
+{
+    logText("[INFO] Download Encode Item Presentation :: stop button");
+    downloadInfoLabel->setText(tr_encode("%1").arg(export_error::error_text(-34)));
+    tryAgainButton->setEnabled(true);
+    tryAgainButton->setVisible(true);
+    // The thread ends its run and reports the stop, which ends the row.
+    if (m_thread)
+        emit stop_button_pressed();
+    stopButton->setEnabled(false);
+    stopButton->hide();
+    m_stopped = true;
     emit statusChanged();
 }
 
 void DownloadEncodeItem_Presentation::stop()
 {
-    WZDownload_encode_data *thread = m_thread;
-    if (!thread)
-        return;
-    thread->disconnect(this);
-    disconnect(this, nullptr, thread, nullptr);
-    thread->set_stop();
-    m_thread = nullptr;
-    if (thread->isRunning())
-        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    else
-        delete thread;
+    logText("[INFO] Download Encode Item Presentation :: stop");
+    WZDownload_encode_data *thread = take_download_encode();
+    if (thread) {
+        thread->set_stop();
+        // Deleted once: at once when it has ended, else when its run ends.
+        if (thread->isRunning())
+            connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        else
+            delete thread;
+    }
+    stopButton->setEnabled(false);
+    stopButton->hide();
     if (!m_done) {
         m_done = true;
-        m_stopButton->setEnabled(false);
         emit statusChanged();
     }
 }
 
 void DownloadEncodeItem_Presentation::finished()
 {
+    logText("[INFO] Download Encode Item Presentation :: finished");
     m_done = true;
-    m_stopButton->setEnabled(false);
-    m_progress->setValue(m_progress->maximum());
-    m_info->setText(QStringLiteral("Export terminé : %1 images").arg(m_frames));
+    progressBar->setValue(progressBar->maximum());
+    progressBar->hide();
+    stopButton->setEnabled(false);
+    stopButton->hide();
+    openButton->setEnabled(true);
+    openButton->setVisible(true);
+    openRepButton->setEnabled(true);
+    openRepButton->setVisible(true);
+    setFinished();
+    logLine(QStringLiteral("[INFO] Download Encode Item Presentation :: finished :: downloadInfoLabel :: ")
+            + downloadInfoLabel->text());
+    emit statusChanged();
+}
+
+void DownloadEncodeItem_Presentation::end_with_error(const QString &text)
+{
+    downloadInfoLabel->setText(text);
+    tryAgainButton->setEnabled(true);
+    tryAgainButton->setVisible(true);
+    stopButton->setEnabled(false);
+    stopButton->hide();
+    progressBar->hide();
+    m_done = true;
+    m_failed = true;
+    m_stopped = true;
     emit statusChanged();
 }
 
 void DownloadEncodeItem_Presentation::error(int code)
 {
-    m_done = true;
-    m_failed = true;
-    m_stopButton->setEnabled(false);
-    m_info->setText(export_error::error_text(code));
-    logLine(QStringLiteral("[ERROR] Download Encode Item Presentation :: ") + QString::number(code));
+    logLine(QStringLiteral("[INFO] Download Encode Item Presentation :: error ") + QString::number(code));
+    // The thread stays with the row: a retry from the failed list runs it again.
+    end_with_error(tr_encode("%1").arg(export_error::error_text(code)));
+}
+
+void DownloadEncodeItem_Presentation::tryAgain()
+{
+    logLine(QStringLiteral("[INFO] Download Encode Item Presentation ::tryAgain ") + QString::number(m_stopped));
+    if (m_stopped) {
+        logText("[INFO] Download Encode Item Presentation :: tryAgain :: tryAgainFromError");
+        emit tryAgainFromError(getType());
+        return;
+    }
+    m_started = true;
+    m_finished = false;
+    if (!tryAgainButton->isEnabled())
+        return;
+    tryAgainButton->setEnabled(false);
+    tryAgainButton->hide();
+    stopButton->setEnabled(true);
+    stopButton->setVisible(true);
+    openRepButton->setEnabled(false);
+    openRepButton->hide();
+    progressBar->setVisible(true);
     emit statusChanged();
+}
+
+void DownloadEncodeItem_Presentation::open()
+{
+    const QString path = QFileInfo(m_fileName).absoluteFilePath();
+    logLine(QStringLiteral("[INFO] Download Encode Item Presentation :: open rep ") + path);
+    open_on_desktop(QUrl::fromLocalFile(path));
+}
+
+void DownloadEncodeItem_Presentation::openRep()
+{
+    const QString path = QFileInfo(m_fileName).absolutePath();
+    logLine(QStringLiteral("[INFO] Download Encode Item Presentation :: open rep ") + path);
+    open_on_desktop(QUrl::fromLocalFile(path));
+}
+
+void DownloadEncodeItem_Presentation::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
+{
+    logText("[INFO] Download Encode Item Presentation :: downloadProgress");
+    if (bytesTotal == -1) {
+        progressBar->setValue(0);
+        progressBar->setMaximum(0);
+    } else {
+        progressBar->setMaximum(int(qMin<qint64>(bytesTotal, INT_MAX)));
+        progressBar->setValue(int(qMin<qint64>(bytesReceived, INT_MAX)));
+    }
+}
+
+void DownloadEncodeItem_Presentation::updateInfoLabel()
+{
+    logText("[INFO] Download Encode Item Presentation :: updateInfoLabel");
 }
 
 void DownloadEncodeItem_Presentation::frame_downloaded_encoded(QString current_timestamp, QString end_timestamp)
@@ -122,17 +288,18 @@ void DownloadEncodeItem_Presentation::frame_downloaded_encoded(QString current_t
     ++m_frames;
     const QDateTime current = read_time(current_timestamp);
     const QDateTime end = read_time(end_timestamp);
-    if (!m_first.isValid())
-        m_first = current;
-    if (m_first.isValid() && end.isValid() && current.isValid()) {
-        const qint64 span = m_first.msecsTo(end);
-        const qint64 done = m_first.msecsTo(current);
-        m_progress->setValue(span > 0 ? int(qBound<qint64>(0, done * 1000 / span, qint64(1000))) : 1000);
+    const qint64 left = current.isValid() && end.isValid() ? current.secsTo(end) : 0;
+    if (m_totalSeconds < 0) {
+        // The first report fixes the scale.
+        m_totalSeconds = qMax<qint64>(0, left);
+        progressBar->setMaximum(int(qMin<qint64>(m_totalSeconds, INT_MAX)));
     }
-    m_info->setText(QStringLiteral("%1 images :: %2").arg(m_frames).arg(current_timestamp));
+    downloadInfoLabel->setText(
+        tr_encode("Téléchargement / encodage en cours [ %1 > %2 ]").arg(current_timestamp, end_timestamp));
+    progressBar->setValue(int(qBound<qint64>(0, m_totalSeconds - left, m_totalSeconds)));
 }
 
 void DownloadEncodeItem_Presentation::generic_message(QString message)
 {
-    m_info->setText(message);
+    downloadInfoLabel->setText(message);
 }

@@ -5,9 +5,6 @@
 #include <QDateTime>
 #include <QPointer>
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
 #include "wzdownload_encode_data.h"
 
 // The row of one time-range export: its file, its progress frame by frame,
@@ -22,36 +19,49 @@ public:
 
     void set_download_encode(WZDownload_encode_data *thread);
     WZDownload_encode_data *download_encode() const { return m_thread; }
+    WZDownload_encode_data *get_download_encode() const { return m_thread; }
+    // The thread leaves this row (handed to another, or stopped by the window).
+    WZDownload_encode_data *take_download_encode();
+    void set_stopped(bool stopped);
+    void reset_state();
 
-    QString getFileName() const override { return m_fileName; }
+    void init() override;
+    void setFinished() override;
+    void setStarted() override;
+    bool isPaused() const override { return false; }
+    QString get_filename() const override { return m_fileName; }
+    void updateInfoLabel() override;
     bool is_active() const override { return !m_done; }
     bool failed() const { return m_failed; }
     int frames() const { return m_frames; }
     QString information() const;
 
 public slots:
-    void start_downloading_item();
-    // The window stops the row: the thread is stopped and goes once it has ended.
-    void stop();
-    void finished();
+    void start_downloading_item() override;
+    void finished() override;
     void error(int code);
+    void stop_button();
+    // The window stops the row: the thread is stopped and goes once it has ended.
+    void stop() override;
+    void tryAgain() override;
+    void open() override;
+    void openRep() override;
+    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal) override;
     void frame_downloaded_encoded(QString current_timestamp, QString end_timestamp);
     void generic_message(QString message);
 
 signals:
     void stop_button_pressed();
-    void statusChanged();
+    void tryAgainFromError(QString type);
 
 private:
+    void end_with_error(const QString &text);
+
     QString m_fileName;
     QPointer<WZDownload_encode_data> m_thread;
-    QLabel *m_label = nullptr;
-    QLabel *m_info = nullptr;
-    QProgressBar *m_progress = nullptr;
-    QPushButton *m_stopButton = nullptr;
-    QDateTime m_first;
+    qint64 m_totalSeconds = -1;
     int m_frames = 0;
-    bool m_started = false;
+    bool m_connected = false;
     bool m_done = false;
     bool m_failed = false;
 };

@@ -3,54 +3,69 @@
 #include "downloadfilerecord.h"
 #include "presentation_interface.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QUrl>
 
-class QLabel;
+#include <functional>
+
 class QNetworkAccessManager;
 class QNetworkReply;
-class QProgressBar;
 
 // One row of the download window for a single file, fetched with the network
-// access object it was given.
+// access object it was given. The file is written as "<name>.part" and takes
+// its name once the last byte has arrived.
 class DownloadItem_Presentation : public Presentation_Interface
 {
     Q_OBJECT
 public:
     DownloadItem_Presentation(QNetworkAccessManager *network, QString url, bool requestFileName, QObject *owner,
                               QString filepath, QString file_size);
+    // The window's finished copy.
+    explicit DownloadItem_Presentation(QString fileName);
     ~DownloadItem_Presentation() override;
 
     void set_file_record(const DownloadFileRecord &record);
     // A file without record (a package) still checked against its digest.
     void set_expected_sha256(const QString &sha256) { m_expectedSha = sha256.trimmed().toLower(); }
-    QString getFileName() const override { return m_path; }
-    bool is_active() const override { return !m_done; }
-    bool failed() const { return m_failed; }
+
+    void init() override;
+    bool isPaused() const override { return isFinished(); }
+    void start_downloading_item() override;
+    QString get_filename() const override { return m_path; }
+    void updateInfoLabel() override;
+    bool failed() const { return isStopped(); }
 
 public slots:
-    void start();
-    void stop();
-
-signals:
-    void finished();
+    void start() { start_downloading_item(); }
+    void downloadReadyRead() override;
+    void error(QNetworkReply::NetworkError code) override;
+    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal) override;
+    void stop() override;
+    void tryAgain() override;
+    void open() override;
+    void openRep() override;
+    void finished() override;
 
 private:
-    void on_ready_read();
-    void on_finished();
-    void end(bool ok);
+    void setupSingleRow();
+    void fail(const QString &text);
+    bool complete_file();
+    void recordFileHash();
+    QString part_path() const { return m_path + QStringLiteral(".part"); }
 
     QPointer<QNetworkAccessManager> m_network;
+    QString m_urlText;
     QUrl m_url;
     QString m_path;
+    QString m_sizeText;
     DownloadFileRecord m_record;
     bool m_hasRecord = false;
     QString m_expectedSha;
-    QFile m_file;
+    QString m_actualSha;
+    QFile m_output;
     QNetworkReply *m_reply = nullptr;
-    QLabel *m_label = nullptr;
-    QProgressBar *m_progress = nullptr;
-    bool m_done = false;
-    bool m_failed = false;
+    QElapsedTimer m_elapsed;
+    qint64 m_bytesReceived = 0;
 };

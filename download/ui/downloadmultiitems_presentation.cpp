@@ -7,11 +7,89 @@
 #include "wzdownload_log.h"
 #include "wzdownload_thread.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+DownloadMultiItems_Presentation::Confirmer &confirmer()
+{
+    static DownloadMultiItems_Presentation::Confirmer answer;
+    return answer;
+}
+
+int &retry_base_delay()
+{
+    static int milliseconds = 1000;
+    return milliseconds;
+}
+
+QString tr_multi(const char *text)
+{
+    return QCoreApplication::translate("DownloadMultiItems_Presentation", text);
+}
+
+bool confirm(const QString &text)
+{
+    if (confirmer())
+        return confirmer()(text);
+    QMessageBox box;
+    box.setWindowTitle(tr_multi("Confirmation"));
+    box.setText(text);
+    box.setIcon(QMessageBox::Question);
+    box.addButton(tr_multi("Non"), QMessageBox::NoRole);
+    QPushButton *yes = box.addButton(tr_multi("Oui"), QMessageBox::YesRole);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+// The recorder adds the file's digest when asked; a query item, so that an
+// address without query gets "?file_hash=1".
+QString with_file_hash(const QString &url)
+{
+    if (url.contains(QLatin1String(".exe")) || url.contains(QLatin1String(".dmg")) || url.contains(QLatin1String(".zip"))
+        || url.contains(QLatin1String("file_hash")))
+        return url;
+    QUrl address(url, QUrl::TolerantMode);
+    QUrlQuery query(address);
+    query.addQueryItem(QStringLiteral("file_hash"), QStringLiteral("1"));
+    address.setQuery(query);
+    return address.toString(QUrl::FullyEncoded);
+}
+
+const char *const kBarStyle =
+    "QProgressBar {    border: 1px solid grey; border-radius: 5px; text-align: center;color:white; font: 14px;"
+    "background-color: rgba(255,255,255,0.2);padding-top:3px;padding-bottom:3px;}";
+}
+
+void DownloadMultiItems_Presentation::set_confirmer(Confirmer answer)
+{
+    confirmer() = std::move(answer);
+}
+
+void DownloadMultiItems_Presentation::set_retry_base_delay(int milliseconds)
+{
+    retry_base_delay() = milliseconds;
+}
+
+void DownloadMultiItems_Presentation::setupMultiRow()
+{
+    setupRow();
+    connect(stopButton, &QPushButton::clicked, this, &DownloadMultiItems_Presentation::stop_button);
+    connect(pauseButton, &QPushButton::clicked, this, &DownloadMultiItems_Presentation::pause_button);
+    m_label = fileNameLabel;
+    m_progress = progressBar;
+}
 
 DownloadMultiItems_Presentation::DownloadMultiItems_Presentation(QList<DownloadFileRecord> files,
                                                                  QString archive_path)
@@ -20,16 +98,252 @@ DownloadMultiItems_Presentation::DownloadMultiItems_Presentation(QList<DownloadF
     setType(QStringLiteral("multi"));
     logText("[INFO] Download MultiItems Presentation :: Construct with manager");
     WZDownload_log::add_files(m_files);
-    if (!m_files.isEmpty())
-        m_current = m_files.first().get_register_path();
-    m_output.setFileName(m_current);
-    auto *layout = new QHBoxLayout(this);
-    m_label = new QLabel(this);
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setText(QStringLiteral("%1 fichiers").arg(m_files.size()));
-    layout->addWidget(m_label);
-    m_progress = new QProgressBar(this);
-    layout->addWidget(m_progress);
+    m_registered = true;
+    setupMultiRow();
+    m_label->setText(tr_multi("%1 fichiers").arg(m_files.size()));
+}
+
+DownloadMultiItems_Presentation::DownloadMultiItems_Presentation(QList<DownloadFileRecord> files,
+                                                                 QList<DownloadFileRecord> doneFiles,
+                                                                 QString archive_path)
+    : m_files(std::move(files)), m_archivePath(std::move(archive_path)), m_doneBefore(std::move(doneFiles))
+{
+    setType(QStringLiteral("multi"));
+    logText("[INFO] Download MultiItems Presentation :: Construct");
+    logLine(QStringLiteral("[INFO] Download MultiItems Presentation :: Construct :: download         ")
+            + QString::number(m_files.size()));
+    logLine(QStringLiteral("[INFO] Download MultiItems Presentation :: Construct :: download done    ")
+            + QString::number(m_doneBefore.size()));
+    setupMultiRow();
+    QString label;
+    if (!m_files.isEmpty()) {
+        label = m_doneBefore.isEmpty()
+                    ? tr_multi("%1 fichiers en erreurs").arg(m_files.size())
+                    : tr_multi("%1 / %2 fichiers téléchargés").arg(m_doneBefore.size()).arg(m_files.size() + m_doneBefore.size());
+        qint64 kib = 0;
+        for (const DownloadFileRecord &record : std::as_const(m_files))
+            kib += record.get_file_size().toLongLong();
+        m_fullDatasize = kib;
+    } else {
+        label = tr_multi("%1 fichiers téléchargés").arg(m_doneBefore.size());
+    }
+    m_finished = true;
+    m_done = true;
+    tryAgainButton->setEnabled(!m_files.isEmpty());
+    tryAgainButton->setVisible(!m_files.isEmpty());
+    fileNameLabel->setText(label);
+    if (!m_archivePath.isEmpty()) {
+        downloadInfoLabel->setVisible(true);
+        downloadInfoLabel->setText(m_archivePath);
+    }
+    if (!m_doneBefore.isEmpty()) {
+        m_output.setFileName(m_doneBefore.first().get_register_path());
+        openRepButton->setEnabled(true);
+        openRepButton->setVisible(true);
+    }
+    progressBar->hide();
+    stopButton->setEnabled(false);
+    stopButton->hide();
+    fileIcon->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(48, 48));
+    fileNameLabel->setStyleSheet(QStringLiteral("color: white;"));
+    downloadInfoLabel->setStyleSheet(QStringLiteral("color: white;"));
+    progressBar->setStyleSheet(QString::fromLatin1(kBarStyle));
+}
+
+QList<DownloadFileRecord> DownloadMultiItems_Presentation::get_pending_files() const
+{
+    return m_index < 0 ? m_files : m_files.mid(m_index);
+}
+
+QList<DownloadFileRecord> DownloadMultiItems_Presentation::get_done_files() const
+{
+    QList<DownloadFileRecord> done = m_doneBefore;
+    const int ended = m_index < 0 ? 0 : int(qMin<qsizetype>(m_index, m_files.size()));
+    for (int i = 0; i < ended; ++i) {
+        if (!m_failed.contains(m_files.at(i).get_register_path()))
+            done << m_files.at(i);
+    }
+    return done;
+}
+
+QList<DownloadFileRecord> DownloadMultiItems_Presentation::get_failed_files() const
+{
+    QList<DownloadFileRecord> failed;
+    for (const DownloadFileRecord &record : m_files) {
+        if (m_failed.contains(record.get_register_path()))
+            failed << record;
+    }
+    return failed;
+}
+
+void DownloadMultiItems_Presentation::reset_state()
+{
+    m_finished = false;
+    m_started = false;
+    m_stopped = false;
+    m_done = false;
+    tryAgainButton->setEnabled(false);
+    tryAgainButton->hide();
+    openRepButton->setEnabled(false);
+    openRepButton->hide();
+    // Its files and the folder, not the copy's summary.
+    fileNameLabel->setText(tr_multi("%1 fichiers").arg(m_files.size()));
+}
+
+void DownloadMultiItems_Presentation::init()
+{
+    m_stopped = false;
+    setStarted();
+}
+
+void DownloadMultiItems_Presentation::setFinished()
+{
+    logText("[INFO] Download Multi Items Presentation :: setFinished");
+    m_stopped = false;
+    Presentation_Interface::setFinished();
+}
+
+void DownloadMultiItems_Presentation::start_downloading_item()
+{
+    logText("[INFO] Download Multi Items Presentation :: start downloading item");
+    setStarted();
+    stopButton->setEnabled(true);
+    stopButton->setVisible(true);
+    pauseButton->setEnabled(true);
+    pauseButton->setVisible(true);
+    openRepButton->setEnabled(false);
+    openRepButton->hide();
+    progressBar->setVisible(true);
+    tryAgainButton->setEnabled(false);
+    tryAgainButton->hide();
+    tryAgainButton->setText(tr_multi("Relancer"));
+    downloadInfoLabel->clear();
+    progressBar->setValue(0);
+    progressBar->setMaximum(int(qBound<qint64>(0, m_fullDatasize, qint64(INT_MAX))));
+    progressBar->setMinimum(0);
+    if (!m_registered) {
+        // A fresh row from a failed copy: its files are downloading again.
+        WZDownload_log::add_files(m_files);
+        m_registered = true;
+    }
+    init();
+    start();
+}
+
+void DownloadMultiItems_Presentation::finished()
+{
+    progressBar->hide();
+    stopButton->setEnabled(false);
+    stopButton->hide();
+    pauseButton->setEnabled(false);
+    pauseButton->hide();
+    openRepButton->setEnabled(true);
+    openRepButton->setVisible(true);
+    tryAgainButton->setEnabled(m_paused);
+    tryAgainButton->setVisible(m_paused);
+    setFinished();
+    updateInfoLabel();
+    logLine(QStringLiteral("[INFO] Download Multi Items Presentation ::finished :: downloadInfoLabel :: ")
+            + downloadInfoLabel->text());
+    emit statusChanged();
+}
+
+void DownloadMultiItems_Presentation::updateInfoLabel()
+{
+    const int done = int(get_done_files().size());
+    const int failed = int(m_failed.size());
+    const int pending = m_done ? 0 : int(get_pending_files().size());
+    qint64 bytes = 0;
+    for (const DownloadFileRecord &record : get_done_files())
+        bytes += QFileInfo(record.get_register_path()).size();
+    if (m_paused)
+        downloadInfoLabel->setText(tr_multi("%1 / %2 fichier(s) - Arrêté").arg(done).arg(done + failed + pending));
+    else
+        downloadInfoLabel->setText(
+            tr_multi("%1 / %2 fichier(s) - %3").arg(done).arg(done + failed + pending).arg(sizeText(bytes)));
+}
+
+void DownloadMultiItems_Presentation::stop_button()
+{
+    logText("[INFO] Download Multi Items Presentation :: stop button called");
+    if (confirm(tr_multi("Confirmer l'arrêt du téléchargement ?"))) {
+        stop();
+        downloadInfoLabel->setText(tr_multi("Arrêt Utilisateur"));
+    }
+}
+
+void DownloadMultiItems_Presentation::pause_button()
+{
+    logText("[INFO] Download Multi Items Presentation :: pause button called");
+    if (confirm(tr_multi("Mettre en pause le téléchargement ?\nLa reprise sera proposée au prochain démarrage de "
+                         "l'application.")))
+        pause();
+}
+
+void DownloadMultiItems_Presentation::tryAgain()
+{
+    logLine(QStringLiteral("[INFO] Download Multi Items Presentation :: try Again ") + QString::number(m_stopped));
+    m_retries = 0;
+    if (m_stopped) {
+        logText("[INFO] Download Multi Items Presentation :: tryAgain :: tryAgainFromError");
+        tryAgainButton->setEnabled(true);
+        tryAgainButton->setVisible(true);
+        m_stopped = false;
+        emit tryAgainFromError(getType());
+        return;
+    }
+    if (!tryAgainButton->isEnabled())
+        return;
+    const QList<DownloadFileRecord> pending = get_pending_files();
+    if (!pending.isEmpty()) {
+        QFile::remove(pending.first().get_register_path() + QStringLiteral(".part"));
+        WZDownload_log::add_files(pending);
+    }
+    // The files left start over from the first pending one.
+    m_files = pending;
+    m_doneBefore = get_done_files();
+    m_index = -1;
+    m_failed.clear();
+    m_paused = false;
+    m_active = false;
+    m_done = false;
+    start_downloading_item();
+    emit statusChanged();
+}
+
+void DownloadMultiItems_Presentation::openRep()
+{
+    const QString path = QFileInfo(m_output.fileName().isEmpty() ? m_archivePath : m_output.fileName()).absolutePath();
+    logLine(QStringLiteral("[INFO] Download Multi Items Presentation :: openRep + ") + path);
+    open_on_desktop(QUrl::fromLocalFile(path));
+}
+
+bool DownloadMultiItems_Presentation::retry_current(const QString &url)
+{
+    if (m_retries > 4 || !m_active || m_paused)
+        return false;
+    const int delay = retry_base_delay() << m_retries;
+    ++m_retries;
+    logLine(QStringLiteral("[ERROR] Download Multi Items Presentation :: error :: retry %1 in %2 ms :: %3")
+                .arg(m_retries)
+                .arg(delay)
+                .arg(maskQuery(url)));
+    end_thread(false);
+    m_output.close();
+    m_fetching = false;
+    tryAgainButton->setEnabled(true);
+    tryAgainButton->hide();
+    openRepButton->setEnabled(false);
+    openRepButton->hide();
+    QTimer::singleShot(delay, this, [this] {
+        if (!m_active || m_paused) {
+            logText("[INFO] Download Multi Items Presentation :: retry cancelled (stopped during backoff)");
+            return;
+        }
+        --m_index;
+        fetch_next();
+    });
+    return true;
 }
 
 DownloadMultiItems_Presentation::~DownloadMultiItems_Presentation()
@@ -84,6 +398,20 @@ void DownloadMultiItems_Presentation::pause()
     m_fetching = false;
     m_active = false;
     m_paused = true;
+    logText("[INFO] Download Multi Items Presentation :: pause");
+    setUpdatesEnabled(false);
+    stopButton->setEnabled(false);
+    stopButton->hide();
+    pauseButton->setEnabled(false);
+    pauseButton->hide();
+    openRepButton->setEnabled(true);
+    openRepButton->setVisible(true);
+    tryAgainButton->setEnabled(true);
+    tryAgainButton->setVisible(true);
+    tryAgainButton->setText(tr_multi("Reprendre"));
+    downloadInfoLabel->setVisible(true);
+    downloadInfoLabel->setText(tr_multi("En pause - reprise au prochain démarrage"));
+    setUpdatesEnabled(true);
     emit statusChanged();
 }
 
@@ -97,6 +425,19 @@ void DownloadMultiItems_Presentation::stop()
     m_active = false;
     m_done = true;
     WZDownload_log::delete_files(m_files.mid(qMax(0, m_index)));
+    logText("[INFO] Download Multi Items Presentation :: stop");
+    setUpdatesEnabled(false);
+    stopButton->setEnabled(false);
+    stopButton->hide();
+    pauseButton->setEnabled(false);
+    pauseButton->hide();
+    openRepButton->setEnabled(true);
+    openRepButton->setVisible(true);
+    tryAgainButton->setEnabled(true);
+    tryAgainButton->setVisible(true);
+    if (progressBar->maximum() == 0)
+        progressBar->hide();
+    setUpdatesEnabled(true);
     emit statusChanged();
 }
 
@@ -125,6 +466,7 @@ void DownloadMultiItems_Presentation::fetch_next()
     m_fetching = true;
     const DownloadFileRecord record = m_files.at(m_index);
     m_current = record.get_register_path();
+    fileNameLabel->setText(QFileInfo(m_current).fileName());
     if (is_packed(record) && QFileInfo::exists(m_current)) {
         if (unpacking(m_current)) {
             // Being unpacked since before a pause.
@@ -145,7 +487,7 @@ void DownloadMultiItems_Presentation::fetch_next()
 void DownloadMultiItems_Presentation::fetch(const DownloadFileRecord &record)
 {
     logLine(QStringLiteral("[INFO] Download MultiItems Presentation :: fetch :: ") + maskQuery(record.get_file_url()));
-    m_thread = new WZDownload_thread(this, record.get_file_url());
+    m_thread = new WZDownload_thread(this, with_file_hash(record.get_file_url()));
     m_thread->set_hash_output(true);
     connect(m_thread, &WZDownload_thread::downloadProgress, this, &DownloadMultiItems_Presentation::downloadProgress);
     connect(m_thread, &WZDownload_thread::download_finished, this, &DownloadMultiItems_Presentation::item_finished);
@@ -169,6 +511,15 @@ void DownloadMultiItems_Presentation::item_finished(QString file_sha)
 {
     end_thread(false);
     m_output.close();
+    if (m_index >= 0 && m_index < m_files.size()) {
+        // Complete: the file takes its own name before it is checked.
+        const QString target = m_files.at(m_index).get_register_path();
+        QFile::remove(target);
+        if (!QFile::rename(target + QStringLiteral(".part"), target)) {
+            logLine(QStringLiteral("[ERROR] Download MultiItems Presentation :: rename failed :: ") + target);
+            m_writtenSha.clear();
+        }
+    }
     if (m_index < 0 || m_index >= m_files.size())
         return;
     DownloadFileRecord record = m_files.at(m_index);
@@ -208,6 +559,8 @@ void DownloadMultiItems_Presentation::error(QString url, QString code)
 {
     logLine(QStringLiteral("[ERROR] Download MultiItems Presentation :: ") + maskQuery(url) + QStringLiteral(" :: ")
             + code);
+    if (retry_current(url))
+        return;
     end_thread(false);
     m_output.close();
     if (m_index >= 0 && m_index < m_files.size()) {
@@ -226,6 +579,7 @@ void DownloadMultiItems_Presentation::failed(const QString &path, const QString 
 
 void DownloadMultiItems_Presentation::file_done()
 {
+    m_retries = 0;
     emit statusChanged();
     if (m_active)
         QMetaObject::invokeMethod(this, &DownloadMultiItems_Presentation::fetch_next, Qt::QueuedConnection);
@@ -276,6 +630,6 @@ void DownloadMultiItems_Presentation::check_all_done()
         return;
     m_active = false;
     m_done = true;
-    emit statusChanged();
+    finished();
     emit all_finished();
 }

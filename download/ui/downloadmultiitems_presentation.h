@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QList>
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
 class ArchiveUnpacker;
@@ -22,14 +24,38 @@ class DownloadMultiItems_Presentation : public Presentation_Interface, public WZ
     Q_OBJECT
 public:
     DownloadMultiItems_Presentation(QList<DownloadFileRecord> files, QString archive_path);
+    // The window's finished copy: files still to fetch and the files that arrived.
+    DownloadMultiItems_Presentation(QList<DownloadFileRecord> files, QList<DownloadFileRecord> doneFiles,
+                                    QString archive_path);
     ~DownloadMultiItems_Presentation() override;
 
     void set_full_datasize(qint64 size);
     qint64 full_datasize() const { return m_fullDatasize; }
     QList<DownloadFileRecord> files() const { return m_files; }
     QString archive_path() const { return m_archivePath; }
-    // The target path of the file being fetched.
-    QString getFileName() const override { return m_current; }
+    // The transfer writes the current file under a temporary name; it takes
+    // its own once complete.
+    QString getFileName() const override { return m_current.isEmpty() ? QString() : m_current + QStringLiteral(".part"); }
+    // The target path of the file being fetched, else the row's label.
+    QString get_filename() const override { return m_current.isEmpty() ? fileNameLabel->text() : m_current; }
+    QString get_archive_path() const { return m_archivePath; }
+    QList<DownloadFileRecord> get_pending_files() const;
+    QList<DownloadFileRecord> get_done_files() const;
+    QList<DownloadFileRecord> get_failed_files() const;
+
+    void init() override;
+    void setFinished() override;
+    // A fresh row from a failed copy: waiting, to be started by the window.
+    void reset_state();
+    bool isPaused() const override { return m_paused; }
+    bool isSucceeded() const override { return !m_paused && Presentation_Interface::isSucceeded(); }
+    void start_downloading_item() override;
+    void updateInfoLabel() override;
+
+    // Tests answer the confirmation boxes and shorten the retry delays.
+    using Confirmer = std::function<bool(const QString &text)>;
+    static void set_confirmer(Confirmer confirmer);
+    static void set_retry_base_delay(int milliseconds);
     QFile *get_output() override { return &m_output; }
     // Pending or running: files left and not stopped.
     bool is_active() const override { return !m_done && !m_files.isEmpty(); }
@@ -42,13 +68,19 @@ public slots:
     // Ends the running transfer and keeps the rest for the next start, which
     // fetches the cut file again.
     void pause();
-    void stop();
-    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
+    void stop() override;
+    void stop_button();
+    void pause_button();
+    void tryAgain() override;
+    void openRep() override;
+    void finished() override;
+    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal) override;
     void item_finished(QString file_sha);
     void error(QString url, QString code);
 
 signals:
-    void statusChanged();
+    // A failed copy asks the window for a fresh row with its files.
+    void tryAgainFromError(QString type);
     // Every file fetched (or failed) and every archive unpacked.
     void all_finished();
 
@@ -61,6 +93,8 @@ private:
     bool unpacking(const QString &path) const;
     void failed(const QString &path, const QString &why);
     void check_all_done();
+    bool retry_current(const QString &url);
+    void setupMultiRow();
 
     QList<DownloadFileRecord> m_files;
     QString m_archivePath;
@@ -79,4 +113,7 @@ private:
     bool m_fetching = false;
     bool m_done = false;
     QStringList m_failed;
+    QList<DownloadFileRecord> m_doneBefore; // a copy's files that arrived earlier
+    int m_retries = 0;
+    bool m_registered = false;
 };

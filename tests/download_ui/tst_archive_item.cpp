@@ -1,7 +1,10 @@
+#include "download_presentation.h"
 #include "downloadmanager.h"
 #include "downloadmultiitems_presentation.h"
 #include "jsonparser.h"
 #include "korvanesim.h"
+#include "simfault.h"
+#include "../support/logcapture.h"
 #include "simdownloads.h"
 #include "wzdownload_log.h"
 
@@ -11,6 +14,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -126,9 +130,12 @@ private slots:
         QCOMPARE(list.size(), 2);
         DownloadMultiItems_Presentation item(list, folder);
         item.start();
-        QTRY_VERIFY(QFile::exists(list.first().get_register_path()));
+        // Written under a temporary name until complete.
+        QTRY_VERIFY(QFile::exists(list.first().get_register_path() + ".part"));
+        QVERIFY(!QFile::exists(list.first().get_register_path()));
         item.stop();
         QVERIFY(!QFile::exists(list.first().get_register_path()));
+        QVERIFY(!QFile::exists(list.first().get_register_path() + ".part"));
         QVERIFY(WZDownload_log::get_downloading_files().isEmpty());
         QVERIFY(!item.is_active());
     }
@@ -144,10 +151,12 @@ private slots:
         DownloadMultiItems_Presentation item(list, folder);
         QSignalSpy done(&item, &DownloadMultiItems_Presentation::all_finished);
         item.start();
-        QTRY_VERIFY(QFile::exists(list.first().get_register_path()));
+        QTRY_VERIFY(QFile::exists(list.first().get_register_path() + ".part"));
         item.pause();
         QVERIFY(item.is_paused());
+        QVERIFY(!item.isSucceeded());
         QVERIFY(!QFile::exists(list.first().get_register_path())); // the cut file is not left half-written
+        QVERIFY(!QFile::exists(list.first().get_register_path() + ".part"));
         QCOMPARE(WZDownload_log::get_downloading_files().size(), 2);
         QVERIFY(item.is_active());
         QCOMPARE(done.count(), 0);
@@ -159,6 +168,103 @@ private slots:
         QVERIFY(resumedDone.wait(30000));
         for (const DownloadFileRecord &record : list)
             QVERIFY(read(record.get_register_path()) == m_files->file(record.get_file_name()));
+        QVERIFY(WZDownload_log::get_downloading_files().isEmpty());
+    }
+
+    // A file that fails twice arrives at its third attempt; one that always
+    // fails is tried six times, with doubling delays, then counted failed.
+    void retriesWithDoublingDelays()
+    {
+        LogCapture log;
+        WZDownload_log::clear_download_log();
+        const QString folder = m_tmp.filePath("korvane_retry");
+        QVERIFY(QDir().mkpath(folder));
+        const QList<DownloadFileRecord> list = records(folder, "wzrawvideo");
+        QCOMPARE(list.size(), 2);
+        const auto path = [](const DownloadFileRecord &record) { return QUrl(record.get_file_url()).path(); };
+        m_sim.setFaultScript(path(list.at(0)), {SimFault::wrongStatus(500).count(2)});
+        m_sim.setFaultScript(path(list.at(1)), {SimFault::wrongStatus(500).count(100)});
+        DownloadMultiItems_Presentation::set_retry_base_delay(10);
+        DownloadMultiItems_Presentation item(list, folder);
+        QSignalSpy done(&item, &DownloadMultiItems_Presentation::all_finished);
+        item.start_downloading_item();
+        QVERIFY(done.wait(30000));
+        DownloadMultiItems_Presentation::set_retry_base_delay(1000);
+        m_sim.setFaultScript(path(list.at(1)), {});
+
+        QCOMPARE(item.get_done_files().size(), 1);
+        QCOMPARE(item.get_failed_files().size(), 1);
+        QCOMPARE(item.get_failed_files().first().get_register_path(), list.at(1).get_register_path());
+        QVERIFY(read(list.at(0).get_register_path()) == m_files->file(list.at(0).get_file_name()));
+        QVERIFY(!QFile::exists(list.at(1).get_register_path()));
+        QVERIFY(!QFile::exists(list.at(1).get_register_path() + ".part"));
+        QStringList retries;
+        for (const QString &line : log.all()) {
+            if (line.contains("Download Multi Items Presentation :: error :: retry"))
+                retries << line.mid(line.indexOf("retry"));
+        }
+        const QString second = QUrl(list.at(1).get_file_url()).path();
+        QCOMPARE(retries.size(), 7);
+        QVERIFY2(retries.at(0).startsWith("retry 1 in 10 ms") && retries.at(1).startsWith("retry 2 in 20 ms"),
+                 qPrintable(retries.join('\n')));
+        const QStringList expected{"retry 1 in 10 ms", "retry 2 in 20 ms", "retry 3 in 40 ms", "retry 4 in 80 ms",
+                                   "retry 5 in 160 ms"};
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY2(retries.at(2 + i).startsWith(expected.at(i)) && retries.at(2 + i).contains(second),
+                     qPrintable(retries.join('\n')));
+        }
+        // The row ends with its summary: one of two files.
+        QVERIFY(item.isFinished());
+        QVERIFY(item.downloadInfoLabel->text().startsWith("1 / 2 fichier(s)"));
+        // Each address asked for the file's digest as a query item.
+        QCOMPARE(m_sim.lastRequest()->queryItems().value("file_hash"), QStringLiteral("1"));
+    }
+
+    // The window runs an archive with one altered recording: the good file
+    // lands in "Réussis", the bad one in "Échoués"; the retry from there
+    // fetches it whole.
+    void windowShowsDoneAndFailedThenRetries()
+    {
+        WZDownload_log::clear_download_log();
+        const QString folder = m_tmp.filePath("korvane_window");
+        QVERIFY(QDir().mkpath(folder));
+        const QList<DownloadFileRecord> list = records(folder, "wzrawvideo");
+        QCOMPARE(list.size(), 2);
+        const QString bad = list.at(1).get_file_name();
+        const QByteArray original = m_files->file(bad);
+        QByteArray altered = original;
+        altered[10] = char(altered[10] ^ 1);
+        m_files->addFile(bad, altered);
+
+        Download_presentation window;
+        auto *row = new DownloadMultiItems_Presentation(list, folder);
+        window.add_item(row);
+        QVERIFY(row->isStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(window.items().isEmpty(), 30000);
+        QCOMPARE(window.tabWidget->tabText(0), QStringLiteral("Réussis (1)"));
+        QCOMPARE(window.tabWidget->tabText(1), QStringLiteral("Échoués (1)"));
+        QCOMPARE(window.tabWidget->tabBar()->tabTextColor(1), QColor(Qt::red));
+        QVERIFY(read(list.at(0).get_register_path()) == m_files->file(list.at(0).get_file_name()));
+        QVERIFY(!QFile::exists(list.at(1).get_register_path()));
+
+        m_files->addFile(bad, original);
+        auto *failed = qobject_cast<DownloadMultiItems_Presentation *>(window.failed_items().first());
+        QVERIFY(failed);
+        QCOMPARE(failed->get_pending_files().size(), 1);
+        failed->tryAgainButton->click();
+        QCOMPARE(window.failed_items().size(), 0);
+        QCOMPARE(window.items().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(window.items().isEmpty(), 30000);
+        QCOMPARE(window.succeeded_items().size(), 2);
+        QCOMPARE(window.tabWidget->tabText(0), QStringLiteral("Réussis (2)"));
+        QCOMPARE(window.tabWidget->tabText(1), QStringLiteral("Échoués (0)"));
+        QVERIFY(read(list.at(1).get_register_path()) == original);
+        int journalled = 0;
+        for (const QJsonValue &entry : JSONparser().get_json_array(folder + "/2024-03-05/hash.json")) {
+            for (const DownloadFileRecord &record : list)
+                journalled += entry.toObject().value("absolutepath").toString() == record.get_register_path();
+        }
+        QCOMPARE(journalled, 2);
         QVERIFY(WZDownload_log::get_downloading_files().isEmpty());
     }
 
@@ -196,7 +302,7 @@ private slots:
         QVERIFY(WZDownload_log::get_downloading_files().isEmpty());
         QCOMPARE(WZDownload_log::get_finished_keys(), QStringList{archive});
 
-        const auto *label = item.findChild<QLabel *>();
+        const QLabel *label = item.fileNameLabel;
         QVERIFY(label);
         QCOMPARE(label->text(), QStringLiteral("1 fichiers, 1 en erreur"));
         QVERIFY2(label->toolTip().contains("interrompue avant la fin"), qPrintable(label->toolTip()));

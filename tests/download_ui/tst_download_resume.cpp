@@ -103,7 +103,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((said += run->readAllStandardOutput()).contains("stopped at"), 30000);
         // The second archive is on its way (the next start finds it cut, or whole).
         const auto second = [&] {
-            return !QDir(folder + "/2024-03-05/150000").entryList({"*.wztar"}, QDir::Files).isEmpty();
+            return !QDir(folder + "/2024-03-05/150000").entryList({"*.wztar", "*.wztar.part"}, QDir::Files).isEmpty();
         };
         QTRY_VERIFY_WITH_TIMEOUT(second(), 30000);
         ::kill(pid_t(run->processId()), SIGKILL);

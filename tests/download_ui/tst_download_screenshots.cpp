@@ -1,7 +1,10 @@
-// Pictures of the Downloads dialog and of the export options dialog, saved
+// Pictures of the Downloads dialog, the export options dialog and the download window, saved
 // under the build folder ("screenshots/") for a person to look at.
 #include "../support/logcapture.h"
+#include "download_presentation.h"
+#include "downloadencodeitem_presentation.h"
 #include "downloaditem.h"
+#include "downloaditem_presentation.h"
 #include "downloadmanager.h"
 #include "exportdialogprobe.h"
 #include "exportwithoptionsdialog.h"
@@ -10,6 +13,7 @@
 #include "ui_downloaditem.h"
 
 #include <QApplication>
+#include <QNetworkAccessManager>
 #include <QSettings>
 #include <QtTest>
 
@@ -20,6 +24,7 @@ private slots:
     void initTestCase();
     void downloadsDialog();
     void exportOptionsDialog();
+    void downloadWindow();
 
 private:
     void save(QWidget &widget, const QString &name);
@@ -117,6 +122,50 @@ void tst_DownloadScreenshots::exportOptionsDialog()
     QTRY_VERIFY(probe.scroll()->isVisible());
     save(dialog, QStringLiteral("export_options_dialog.png"));
     ExportWithOptionsDialog::setMountRoots({});
+}
+
+// The download window with rows in its three lists: one running and one
+// waiting, one that arrived, a page that failed and an export that failed.
+void tst_DownloadScreenshots::downloadWindow()
+{
+    KorvaneSim sim;
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    SimFiles files(sim);
+    QTemporaryDir folder;
+    QNetworkAccessManager network;
+    const auto row = [&](const QString &name, const QString &query) {
+        return new DownloadItem_Presentation(&network, sim.httpUrl(SimFiles::plainPath(name)).toString() + query, false,
+                                             nullptr, folder.filePath(name), QString());
+    };
+    Download_presentation window;
+    window.resize(1400, 700);
+    auto *running = row("camera1_20240305.mp4", "?size=4000000&rate=40000");
+    window.add_item(running);
+    QTRY_VERIFY2_WITH_TIMEOUT(running->progressBar->value() >= 20000, qPrintable(running->downloadInfoLabel->text() + " " + QString::number(running->progressBar->value()) + "/" + QString::number(running->progressBar->maximum())), 10000);
+    window.add_item(row("rapport.pdf", "?size=70000"));
+    QTRY_VERIFY_WITH_TIMEOUT(window.succeeded_items().size() == 1, 10000);
+    window.add_item(row("session.wzvideo", "?html=1"));
+    QTRY_VERIFY_WITH_TIMEOUT(window.failed_items().size() == 1, 10000);
+    auto *exportRow = new DownloadEncodeItem_Presentation(nullptr, folder.filePath("export_cam2.mp4"));
+    exportRow->setType(QStringLiteral("encode"));
+    window.add_item(exportRow);
+    window.add_item(row("camera3_20240305.mp4", "?size=4000000&stall=0"));
+    exportRow->error(-1);
+    QCOMPARE(window.items().size(), 2);
+    QCOMPARE(window.failed_items().size(), 2);
+    QCOMPARE(window.tabWidget->tabText(1), QStringLiteral("Échoués (2)"));
+    const QString pageError = window.failed_items().first()->downloadInfoLabel->text();
+    QVERIFY2(pageError.startsWith(QStringLiteral("Erreur de téléchargement - "))
+                 && pageError.contains(QStringLiteral("Session expirée")),
+             qPrintable(pageError));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    save(window, QStringLiteral("download_window_progress.png"));
+    window.tabWidget->setCurrentIndex(1);
+    save(window, QStringLiteral("download_window_failed.png"));
+    const QList<Presentation_Interface *> rows = window.items();
+    for (Presentation_Interface *left : rows)
+        left->stop();
 }
 
 int main(int argc, char **argv)

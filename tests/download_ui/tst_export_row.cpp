@@ -78,7 +78,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!row->is_active(), 60000);
         QVERIFY2(!row->failed(), qPrintable(row->information()));
         QCOMPARE(row->frames(), 51);
-        QCOMPARE(row->findChild<QProgressBar *>()->value(), 1000);
+        QCOMPARE(row->progressBar->value(), row->progressBar->maximum());
 
         QProcess zipinfo;
         zipinfo.start("zipinfo", {"-1", zip});
@@ -103,7 +103,7 @@ private slots:
         row.set_download_encode(thread);
         row.start_downloading_item();
         QTRY_VERIFY_WITH_TIMEOUT(row.frames() >= 10, 30000);
-        row.findChild<QPushButton *>()->click();
+        row.stopButton->click();
         QTRY_VERIFY_WITH_TIMEOUT(!row.is_active(), 30000);
         QVERIFY(row.failed());
         QCOMPARE(row.information(), QStringLiteral("Arrêt de l'utilisateur."));

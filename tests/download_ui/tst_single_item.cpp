@@ -1,10 +1,13 @@
 #include "downloaditem_presentation.h"
+#include "jsonparser.h"
 #include "korvanesim.h"
 #include "simdownloads.h"
 #include "wzdownload_log.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -32,12 +35,15 @@ private slots:
         QTest::addColumn<bool>("expectedDigest"); // the record carries the file's digest, else a wrong one
         QTest::addColumn<bool>("kept");
         QTest::addColumn<bool>("package"); // no record, only the page's digest
-        QTest::newRow("file") << "" << true << true << false;
-        QTest::newRow("404") << "error=404" << true << false << false;
-        QTest::newRow("html 500") << "error=html500" << true << false << false;
-        QTest::newRow("wrong digest") << "" << false << false << false;
-        QTest::newRow("package") << "" << true << true << true;
-        QTest::newRow("package, wrong digest") << "" << false << false << true;
+        QTest::addColumn<QString>("label");  // start of the row's text at its end
+        QTest::newRow("file") << "" << true << true << false << "";
+        QTest::newRow("404") << "error=404" << true << false << false << "Erreur réseau : ";
+        QTest::newRow("html 500") << "error=html500" << true << false << false << "Erreur de téléchargement - <html>";
+        QTest::newRow("json code") << "error=json" << true << false << false
+                                   << "Erreur de téléchargement - WZ_ERR_FILE_NOT_FOUND";
+        QTest::newRow("wrong digest") << "" << false << false << false << "Erreur de téléchargement - ";
+        QTest::newRow("package") << "" << true << true << true << "";
+        QTest::newRow("package, wrong digest") << "" << false << false << true << "Erreur de téléchargement - ";
     }
     void answers()
     {
@@ -45,6 +51,7 @@ private slots:
         QFETCH(bool, expectedDigest);
         QFETCH(bool, kept);
         QFETCH(bool, package);
+        QFETCH(QString, label);
         const QString name = "1_20240305_143012.wzvideo";
         const QString target = m_tmp.filePath("korvane_s/2024-03-05/143000/" + name);
         QVERIFY(QDir().mkpath(QFileInfo(target).path()));
@@ -65,17 +72,51 @@ private slots:
             item.set_expected_sha256(record.get_sha256().toUpper());
         else
             item.set_file_record(record);
-        QSignalSpy finished(&item, &DownloadItem_Presentation::finished);
         item.start();
-        QVERIFY(finished.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(item.isFinished(), 10000);
         QCOMPARE(item.failed(), !kept);
+        QCOMPARE(item.isStopped(), !kept);
+        QCOMPARE(item.isSucceeded(), kept);
+        QCOMPARE(item.tryAgainButton->isEnabled(), !kept);
+        if (!label.isEmpty())
+            QVERIFY2(item.downloadInfoLabel->text().startsWith(label), qPrintable(item.downloadInfoLabel->text()));
         QCOMPARE(QFile::exists(target), kept);
+        QVERIFY(!QFile::exists(target + ".part"));
         if (kept) {
             QFile file(target);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QVERIFY(file.readAll() == content);
         }
         QVERIFY(WZDownload_log::get_downloading_files().isEmpty());
+        // The day's hash journal holds the file only when it arrived whole.
+        const QJsonArray journal = JSONparser().get_json_array(m_tmp.filePath("korvane_s/2024-03-05/hash.json"));
+        bool journalled = false;
+        for (const QJsonValue &entry : journal)
+            journalled |= entry.toObject().value("absolutepath").toString() == target;
+        QCOMPARE(journalled, kept && !package);
+        QFile::remove(m_tmp.filePath("korvane_s/2024-03-05/hash.json"));
+    }
+
+    // A stop in the middle of the body leaves no file, neither under its
+    // name nor under its temporary one; a retry fetches it whole.
+    void stopMidBody()
+    {
+        const QString name = "1_20240305_143512.wzvideo";
+        const QString target = m_tmp.filePath("korvane_stop/2024-03-05/143500/" + name);
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        const QString url = m_sim.httpUrl("/wzdownload/" + name).toString() + "?rate=20000";
+        QNetworkAccessManager network;
+        DownloadItem_Presentation item(&network, url, false, nullptr, target, "69");
+        item.start_downloading_item();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target + ".part"), 10000);
+        QVERIFY(!QFile::exists(target));
+        item.stopButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(item.isFinished(), 10000);
+        QVERIFY(!item.isStopped()); // stopped by the user: it stays, with its retry button
+        QVERIFY(!item.isSucceeded());
+        QVERIFY(item.tryAgainButton->isEnabled());
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(!QFile::exists(target + ".part"));
     }
 };
 

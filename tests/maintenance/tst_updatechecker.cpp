@@ -158,9 +158,9 @@ void TestUpdateChecker::decision()
     QFETCH(QString, outcome);
     QFETCH(QStringList, asked);
     m_server.setTracks({QStringLiteral("3.5")});
-    for (const QString &spec : indexes) {
-        const QString channel = spec.section(QLatin1Char('='), 0, 0);
-        const QString rest = spec.section(QLatin1Char('='), 1);
+    for (const QString &plan : indexes) {
+        const QString channel = plan.section(QLatin1Char('='), 0, 0);
+        const QString rest = plan.section(QLatin1Char('='), 1);
         if (rest.startsWith(QLatin1Char('!'))) {
             if (rest.size() > 1)
                 m_server.setIndex(QStringLiteral("3.5"), channel, rest.mid(1).toUtf8());

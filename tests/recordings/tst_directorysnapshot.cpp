@@ -75,11 +75,11 @@ ino_t inode(const QString &path)
 RecDay make_day(const QString &parent)
 {
     RecordingsGenerator generator(parent);
-    RecDaySpec spec;
-    spec.minutes = 3;
-    spec.previews = false;
-    spec.cameras = {RecCameraSpec{12}};
-    RecDay day = generator.add_day(spec);
+    RecDayPlan plan;
+    plan.minutes = 3;
+    plan.previews = false;
+    plan.cameras = {RecCameraPlan{12}};
+    RecDay day = generator.add_day(plan);
     pin_times(day.folder, kStamp);
     return day;
 }

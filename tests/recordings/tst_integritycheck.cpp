@@ -47,10 +47,10 @@ QString record(IntegrityCheck &check)
 RecDay small_day(const QString &parent)
 {
     RecordingsGenerator generator(parent);
-    RecDaySpec spec;
-    spec.previews = false;
-    spec.cameras = {RecCameraSpec{12}};
-    return generator.add_day(spec);
+    RecDayPlan plan;
+    plan.previews = false;
+    plan.cameras = {RecCameraPlan{12}};
+    return generator.add_day(plan);
 }
 
 

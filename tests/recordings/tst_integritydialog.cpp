@@ -188,10 +188,10 @@ void TestIntegrityDialog::over_a_real_check()
     QFETCH(QString, screenshot);
     QTemporaryDir dir;
     RecordingsGenerator generator(dir.path());
-    RecDaySpec spec;
-    spec.cameras = {RecCameraSpec{12, QStringLiteral("Entrée Nord")}, RecCameraSpec{3, QStringLiteral("Quai")}};
-    spec.minutes = 2;
-    const RecDay day = generator.add_day(spec);
+    RecDayPlan plan;
+    plan.cameras = {RecCameraPlan{12, QStringLiteral("Entrée Nord")}, RecCameraPlan{3, QStringLiteral("Quai")}};
+    plan.minutes = 2;
+    const RecDay day = generator.add_day(plan);
     const QString damaged = day.journalled.at(5);
     if (flip)
         QVERIFY(RecFaults::flip_byte(damaged, 200));

@@ -76,17 +76,17 @@ void TestRecordingsDay::blocks_decode_to_their_size()
     QFETCH(QString, content_type);
     QTemporaryDir dir;
     RecordingsGenerator generator(dir.path());
-    RecDaySpec spec;
-    spec.minutes = 2;
-    spec.cameras = {RecCameraSpec{12, QString(), {1, 2}, RecCodec(codec), content_type}};
-    const RecDay day = generator.add_day(spec);
+    RecDayPlan plan;
+    plan.minutes = 2;
+    plan.cameras = {RecCameraPlan{12, QString(), {1, 2}, RecCodec(codec), content_type}};
+    const RecDay day = generator.add_day(plan);
     QCOMPARE(day.video_paths().size(), 2);
 
     for (const RecFile &file : day.files) {
         const QList<WZFrame> records = read(file.data_path);
         QCOMPARE(records.size(), file.blocks.size());
         QCOMPARE(offsets(records), offsets(file.blocks));
-        QCOMPARE(records.size(), spec.fps * spec.seconds * 2);
+        QCOMPARE(records.size(), plan.fps * plan.seconds * 2);
 
         // One decoder per stream, each block one whole picture of its size.
         for (const QString &stream : {QStringLiteral("1"), QStringLiteral("2")}) {
@@ -103,7 +103,7 @@ void TestRecordingsDay::blocks_decode_to_their_size()
                 QCOMPARE(QStringLiteral("%1x%2").arg(decoder.get_width()).arg(decoder.get_height()), frame.get_framesize());
                 ++pictures;
             }
-            QCOMPARE(pictures, spec.fps * spec.seconds);
+            QCOMPARE(pictures, plan.fps * plan.seconds);
         }
     }
 }
@@ -112,9 +112,9 @@ void TestRecordingsDay::ffprobe_counts_the_seek_lines()
 {
     QTemporaryDir dir;
     RecordingsGenerator generator(dir.path());
-    RecDaySpec spec;
-    spec.seconds = 3;
-    const RecDay day = generator.add_day(spec);
+    RecDayPlan plan;
+    plan.seconds = 3;
+    const RecDay day = generator.add_day(plan);
     const RecFile &file = day.files.first();
 
     QFile seek(file.seek_path);
@@ -134,10 +134,10 @@ void TestRecordingsDay::sound_blocks_are_transport_stream_pieces()
 {
     QTemporaryDir dir;
     RecordingsGenerator generator(dir.path());
-    RecDaySpec spec;
-    spec.seconds = 3;
-    spec.cameras = {RecCameraSpec{5, QString(), {1}, RecCodec::MJPEG, QString(), true}};
-    const RecDay day = generator.add_day(spec);
+    RecDayPlan plan;
+    plan.seconds = 3;
+    plan.cameras = {RecCameraPlan{5, QString(), {1}, RecCodec::MJPEG, QString(), true}};
+    const RecDay day = generator.add_day(plan);
     const RecFile &audio = day.files.at(1);
     QVERIFY(audio.audio);
     const QList<WZFrame> records = read(audio.data_path);
@@ -170,13 +170,13 @@ void TestRecordingsDay::camera_names_and_window()
 {
     QTemporaryDir dir;
     RecordingsGenerator generator(dir.path());
-    RecDaySpec spec;
-    spec.start = QTime(11, 59, 58);
-    spec.minutes = 1;
-    spec.seconds = 4;
-    spec.fps = 1;
-    spec.cameras = {RecCameraSpec{12}};
-    const RecDay day = generator.add_day(spec);
+    RecDayPlan plan;
+    plan.start = QTime(11, 59, 58);
+    plan.minutes = 1;
+    plan.seconds = 4;
+    plan.fps = 1;
+    plan.cameras = {RecCameraPlan{12}};
+    const RecDay day = generator.add_day(plan);
     const QString path = day.files.first().data_path;
 
     QList<WZFrame> records = read(path);
@@ -218,9 +218,9 @@ void TestRecordingsDay::faults()
     QFETCH(QString, warning);
     QTemporaryDir dir;
     RecordingsGenerator generator(dir.path());
-    RecDaySpec spec;
-    spec.fps = 2;
-    const RecDay day = generator.add_day(spec);
+    RecDayPlan plan;
+    plan.fps = 2;
+    const RecDay day = generator.add_day(plan);
     const RecFile &file = day.files.first();
     QCOMPARE(file.blocks.size(), 4);
 

@@ -168,11 +168,11 @@ void TestWZFile::generated_day_tables()
     QFETCH(int, form);
     QTemporaryDir dir;
     RecordingsGenerator generator(dir.path());
-    RecDaySpec spec;
-    spec.nfo = RecNfoForm(form);
-    spec.previews = false;
-    spec.cameras = {RecCameraSpec{3, QStringLiteral("Entrée Nord")}, RecCameraSpec{12, QStringLiteral("Quai")}};
-    const RecDay day = generator.add_day(spec);
+    RecDayPlan plan;
+    plan.nfo = RecNfoForm(form);
+    plan.previews = false;
+    plan.cameras = {RecCameraPlan{3, QStringLiteral("Entrée Nord")}, RecCameraPlan{12, QStringLiteral("Quai")}};
+    const RecDay day = generator.add_day(plan);
 
     // The day's table as the player builds it: current format first, the old
     // one only when that named nobody, then written back as index.wznfo.
@@ -219,11 +219,11 @@ void TestWZFile::tags()
 {
     QTemporaryDir dir;
     RecordingsGenerator generator(dir.path());
-    RecDaySpec spec;
-    spec.tags = true;
-    spec.previews = false;
-    spec.cameras = {RecCameraSpec{4, QStringLiteral("Hall")}};
-    const RecDay day = generator.add_day(spec);
+    RecDayPlan plan;
+    plan.tags = true;
+    plan.previews = false;
+    plan.cameras = {RecCameraPlan{4, QStringLiteral("Hall")}};
+    const RecDay day = generator.add_day(plan);
     QCOMPARE(day.tag_files.size(), 1);
     const QJsonObject object = QJsonDocument::fromJson(WZFile::decrypt_file(QFileInfo(day.tag_files.first())).toUtf8()).object();
     QCOMPARE(object.value(QStringLiteral("tag_cam_id")).toInt(), 4);

@@ -37,12 +37,12 @@ namespace {
 QString make_root(const QString &parent, const QList<QDate> &dates, int minutes = 1)
 {
     RecordingsGenerator generator(parent);
-    RecDaySpec spec;
-    spec.minutes = minutes;
-    spec.previews = false;
+    RecDayPlan plan;
+    plan.minutes = minutes;
+    plan.previews = false;
     for (const QDate &date : dates) {
-        spec.date = date;
-        generator.add_day(spec);
+        plan.date = date;
+        generator.add_day(plan);
     }
     return generator.root();
 }

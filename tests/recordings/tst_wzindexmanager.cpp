@@ -80,14 +80,14 @@ RecDay two_folders(const QString &parent, RecordingsGenerator **out = nullptr)
     generator = new RecordingsGenerator(parent);
     if (out)
         *out = generator;
-    RecDaySpec spec;
-    spec.start = QTime(10, 15, 0);
-    spec.tags = true;
-    spec.nfo = RecNfoForm::Camera;
-    spec.cameras = {RecCameraSpec{12, QStringLiteral("Entrée Nord"), {1}, RecCodec::MJPEG, QString(), true, 1}};
-    generator->add_day(spec);
-    spec.start = QTime(9, 30, 0);
-    return generator->add_day(spec);
+    RecDayPlan plan;
+    plan.start = QTime(10, 15, 0);
+    plan.tags = true;
+    plan.nfo = RecNfoForm::Camera;
+    plan.cameras = {RecCameraPlan{12, QStringLiteral("Entrée Nord"), {1}, RecCodec::MJPEG, QString(), true, 1}};
+    generator->add_day(plan);
+    plan.start = QTime(9, 30, 0);
+    return generator->add_day(plan);
 }
 
 } // namespace
@@ -183,8 +183,8 @@ void TestWZIndexManager::day_without_video()
 {
     QTemporaryDir dir;
     RecordingsGenerator generator(dir.path());
-    RecDaySpec spec;
-    const RecDay day = generator.add_day(spec);
+    RecDayPlan plan;
+    const RecDay day = generator.add_day(plan);
     for (const RecFile &file : day.files)
         QVERIFY(QFile::remove(file.data_path));
 
@@ -360,10 +360,10 @@ void TestWZIndexManager::camera_index_kept_without_cameras()
 {
     QTemporaryDir dir;
     RecordingsGenerator generator(dir.path());
-    RecDaySpec spec;
-    spec.nfo = RecNfoForm::Day;
-    spec.cameras = {RecCameraSpec{4, QStringLiteral("Hall")}};
-    const RecDay day = generator.add_day(spec);
+    RecDayPlan plan;
+    plan.nfo = RecNfoForm::Day;
+    plan.cameras = {RecCameraPlan{4, QStringLiteral("Hall")}};
+    const RecDay day = generator.add_day(plan);
     // An unreadable camera file in the time folder: the day's index stays.
     QFile junk(day.folder + QStringLiteral("/101500/4_20240312_101500.wznfo"));
     QVERIFY(junk.open(QIODevice::WriteOnly));

@@ -14,6 +14,7 @@ private slots:
     void long_line_comes_in_pieces();
     void past_the_data_end_and_2_gib();
     void stop_after_current_line();
+    void large_files_keep_64_bit_offsets();
 };
 
 namespace {
@@ -177,6 +178,19 @@ void TestWZSeekParser::stop_after_current_line()
     parser.feed(V2 + V3);
     parser.finish();
     QCOMPARE(describe(parser), QStringLiteral("0+100@1"));
+}
+
+void TestWZSeekParser::large_files_keep_64_bit_offsets()
+{
+    const QByteArray big = "20240312101500000:video1:frame/h264:1920x1080:1:2147483647\n";
+    const QByteArray one = "20240312101500100:video1:frame/h264:1920x1080:0:1\n";
+    WZSeekParser parser(Type::Video);
+    parser.set_large_files(true);
+    parser.feed(big + big + one);
+    parser.finish();
+    QCOMPARE(parser.past_end_count(), 0);
+    QCOMPARE(parser.take_records().size(), 3);
+    QCOMPARE(parser.take_offsets(), (QList<qint64>{0, Q_INT64_C(2147483647), Q_INT64_C(4294967294)}));
 }
 
 QTEST_APPLESS_MAIN(TestWZSeekParser)

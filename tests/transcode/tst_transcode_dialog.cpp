@@ -55,16 +55,16 @@ QList<QFileInfo> infos(const QStringList &paths)
     return list;
 }
 
-RecDaySpec day_spec(QDate date, QTime start, int minutes)
+RecDayPlan day_spec(QDate date, QTime start, int minutes)
 {
-    RecDaySpec spec;
-    spec.date = date;
-    spec.start = start;
-    spec.minutes = minutes;
-    spec.cameras = {RecCameraSpec(1), RecCameraSpec(2)};
-    spec.previews = false;
-    spec.journal = false;
-    return spec;
+    RecDayPlan plan;
+    plan.date = date;
+    plan.start = start;
+    plan.minutes = minutes;
+    plan.cameras = {RecCameraPlan(1), RecCameraPlan(2)};
+    plan.previews = false;
+    plan.journal = false;
+    return plan;
 }
 
 // The time of the last block the generator wrote for a camera on a day.

@@ -53,15 +53,15 @@ void TestTranscodeEndToEnd::dropVideoAndRecordingsDay()
     const QString video = dir.filePath(QStringLiteral("Vidéos/ronde nuit.mp4"));
     QVERIFY(transcodefixture::write(video));
     RecordingsGenerator generator(dir.path());
-    RecDaySpec spec;
-    spec.date = QDate(2024, 3, 5);
-    spec.start = QTime(8, 15, 0);
-    spec.minutes = 2;
-    spec.cameras = {RecCameraSpec(1), RecCameraSpec(2)};
-    spec.previews = false;
-    generator.add_day(spec);
-    spec.date = QDate(2024, 3, 6);
-    generator.add_day(spec);
+    RecDayPlan plan;
+    plan.date = QDate(2024, 3, 5);
+    plan.start = QTime(8, 15, 0);
+    plan.minutes = 2;
+    plan.cameras = {RecCameraPlan(1), RecCameraPlan(2)};
+    plan.previews = false;
+    generator.add_day(plan);
+    plan.date = QDate(2024, 3, 6);
+    generator.add_day(plan);
 
     MainWindow *window = BrowserApplication::instance()->newMainWindow(true);
     QVERIFY(QTest::qWaitForWindowExposed(window));

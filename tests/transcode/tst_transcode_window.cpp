@@ -340,16 +340,16 @@ void TestTranscodeWindow::folderOfVideosAndImages()
 void TestTranscodeWindow::recordingsRootGivesDayCards()
 {
     RecordingsGenerator generator(dir.filePath(QStringLiteral("roots")));
-    RecDaySpec spec;
-    spec.cameras = {RecCameraSpec(3)};
-    spec.previews = false;
-    spec.journal = false;
-    spec.date = QDate(2024, 3, 5);
-    spec.start = QTime(8, 15, 0);
-    generator.add_day(spec);
-    spec.date = QDate(2024, 3, 6);
-    spec.start = QTime(9, 0, 0);
-    generator.add_day(spec);
+    RecDayPlan plan;
+    plan.cameras = {RecCameraPlan(3)};
+    plan.previews = false;
+    plan.journal = false;
+    plan.date = QDate(2024, 3, 5);
+    plan.start = QTime(8, 15, 0);
+    generator.add_day(plan);
+    plan.date = QDate(2024, 3, 6);
+    plan.start = QTime(9, 0, 0);
+    generator.add_day(plan);
     QVERIFY(write(generator.root() + QStringLiteral("/export.mp4"))); // not offered beside recordings
 
     TestTranscodePrompter prompter;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recspec.h"
+#include "recplan.h"
 
 #include <QByteArray>
 #include <QList>

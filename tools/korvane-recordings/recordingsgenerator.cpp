@@ -35,7 +35,7 @@ bool write_encrypted(const QString &path, const QByteArray &plain)
     return Encrypt().encryptToFile(plain, QFile::encodeName(path).constData()) == 1;
 }
 
-QString content_type_of(const RecCameraSpec &camera)
+QString content_type_of(const RecCameraPlan &camera)
 {
     if (!camera.content_type.isEmpty())
         return camera.content_type;
@@ -85,7 +85,7 @@ RecordingsGenerator::RecordingsGenerator(const QString &parent, const QString &r
     QDir().mkpath(root_folder);
 }
 
-QString RecordingsGenerator::camera_name(const RecCameraSpec &camera)
+QString RecordingsGenerator::camera_name(const RecCameraPlan &camera)
 {
     return camera.name.isEmpty() ? QStringLiteral("Caméra %1").arg(camera.id) : camera.name;
 }
@@ -155,22 +155,22 @@ bool RecordingsGenerator::write_journal(const QString &day_folder, const QString
     return write_journal_text(day, QJsonDocument(entries).toJson(QJsonDocument::Compact));
 }
 
-RecDay RecordingsGenerator::add_day(const RecDaySpec &spec)
+RecDay RecordingsGenerator::add_day(const RecDayPlan &plan)
 {
     RecDay day;
-    day.date = spec.date;
-    day.folder = root_folder + QLatin1Char('/') + spec.date.toString(QStringLiteral("yyyy-MM-dd"));
+    day.date = plan.date;
+    day.folder = root_folder + QLatin1Char('/') + plan.date.toString(QStringLiteral("yyyy-MM-dd"));
     QDir().mkpath(day.folder);
-    const QString date_text = spec.date.toString(QStringLiteral("yyyyMMdd"));
-    const int frames = spec.fps * spec.seconds;
+    const QString date_text = plan.date.toString(QStringLiteral("yyyyMMdd"));
+    const int frames = plan.fps * plan.seconds;
 
-    for (int m = 0; m < spec.minutes; ++m) {
-        const QTime start = spec.start.addSecs(60 * m);
+    for (int m = 0; m < plan.minutes; ++m) {
+        const QTime start = plan.start.addSecs(60 * m);
         const QString time_text = start.toString(QStringLiteral("HHmmss"));
         const QString folder = day.folder + QLatin1Char('/') + time_text;
-        const QDateTime begin(spec.date, start);
+        const QDateTime begin(plan.date, start);
 
-        for (const RecCameraSpec &camera : spec.cameras) {
+        for (const RecCameraPlan &camera : plan.cameras) {
             day.cameras.insert(camera.id, camera_name(camera));
             const QString base = folder + QStringLiteral("/%1_%2_%3").arg(camera.id).arg(date_text, time_text);
 
@@ -183,14 +183,14 @@ RecDay RecordingsGenerator::add_day(const RecDaySpec &spec)
             QList<QList<RecEncoder::Picture>> streams;
             QList<QSize> sizes;
             for (int s = 0; s < camera.streams.size(); ++s) {
-                const QSize size = s == 0 ? spec.size : QSize(spec.size.width() / 4 * 2, spec.size.height() / 4 * 2);
+                const QSize size = s == 0 ? plan.size : QSize(plan.size.width() / 4 * 2, plan.size.height() / 4 * 2);
                 sizes.append(size);
-                streams.append(RecEncoder::pictures(camera.codec, size, spec.fps, frames));
+                streams.append(RecEncoder::pictures(camera.codec, size, plan.fps, frames));
             }
             QByteArray data;
             QByteArray seek;
             for (int i = 0; i < frames; ++i) {
-                const QString stamp = begin.addMSecs(qint64(i) * 1000 / spec.fps).toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+                const QString stamp = begin.addMSecs(qint64(i) * 1000 / plan.fps).toString(QStringLiteral("yyyyMMddHHmmsszzz"));
                 for (int s = 0; s < streams.size(); ++s) {
                     if (i >= streams.at(s).size())
                         continue;
@@ -214,7 +214,7 @@ RecDay RecordingsGenerator::add_day(const RecDaySpec &spec)
                 audio.audio = true;
                 QByteArray sound;
                 QByteArray sound_seek;
-                const QList<QByteArray> pieces = RecEncoder::sound(spec.seconds);
+                const QList<QByteArray> pieces = RecEncoder::sound(plan.seconds);
                 for (int k = 0; k < pieces.size(); ++k) {
                     RecBlock block{begin.addSecs(k).toString(QStringLiteral("yyyyMMddHHmmsszzz")), QStringLiteral("audio1"),
                                    QStringLiteral("audio/aac"), QSize(), false, sound.size(), pieces.at(k).size()};
@@ -227,7 +227,7 @@ RecDay RecordingsGenerator::add_day(const RecDaySpec &spec)
                 day.files.append(audio);
             }
 
-            if (spec.previews) {
+            if (plan.previews) {
                 for (const char *suffix : {"_preview.jpg", "_videopreview.jpg"}) {
                     const QString path = base + QLatin1String(suffix);
                     write_jpeg(path, QSize(64, 48), camera.id);
@@ -237,23 +237,23 @@ RecDay RecordingsGenerator::add_day(const RecDaySpec &spec)
             for (int a = 0; a < camera.alarms; ++a) {
                 const QString alarm = folder + QStringLiteral("/%1_%2_%3_%4").arg(camera.id).arg(100 + a).arg(date_text,
                                           start.addSecs(a).toString(QStringLiteral("HHmmss")));
-                write_jpeg(alarm + QStringLiteral(".jpg"), spec.size, camera.id + a);
-                write_jpeg(alarm + QStringLiteral("-thumb.jpg"), spec.size / 4, camera.id + a);
+                write_jpeg(alarm + QStringLiteral(".jpg"), plan.size, camera.id + a);
+                write_jpeg(alarm + QStringLiteral("-thumb.jpg"), plan.size / 4, camera.id + a);
                 day.alarms.append(alarm + QStringLiteral(".jpg"));
                 day.thumbnails.append(alarm + QStringLiteral("-thumb.jpg"));
             }
-            if (spec.nfo == RecNfoForm::Camera || spec.nfo == RecNfoForm::Both) {
+            if (plan.nfo == RecNfoForm::Camera || plan.nfo == RecNfoForm::Both) {
                 const QJsonObject object{{QStringLiteral("cam_id"), camera.nfo_id == -1 ? camera.id : camera.nfo_id},
                                          {QStringLiteral("cam_name"), camera_name(camera)}};
                 const QString path = base + QStringLiteral(".wznfo");
                 write_encrypted(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
                 day.nfo_files.append(path);
-            } else if (spec.nfo == RecNfoForm::Old) {
+            } else if (plan.nfo == RecNfoForm::Old) {
                 const QString path = base + QStringLiteral(".wznfo");
                 write_file(path, old_format_line(QStringLiteral("nfo"), QStringLiteral("id=%1|name=%2").arg(camera.id).arg(camera_name(camera))));
                 day.nfo_files.append(path);
             }
-            if (spec.tags) {
+            if (plan.tags) {
                 const QJsonObject tag{{QStringLiteral("tag_id"), QStringLiteral("t%1%2").arg(camera.id).arg(time_text)},
                                       {QStringLiteral("tag_cam_id"), camera.id},
                                       {QStringLiteral("tag_user_id"), QStringLiteral("7")},
@@ -269,16 +269,16 @@ RecDay RecordingsGenerator::add_day(const RecDaySpec &spec)
         }
     }
 
-    if (spec.nfo == RecNfoForm::Day || spec.nfo == RecNfoForm::Both) {
+    if (plan.nfo == RecNfoForm::Day || plan.nfo == RecNfoForm::Both) {
         QJsonArray cameras;
-        for (const RecCameraSpec &camera : spec.cameras)
+        for (const RecCameraPlan &camera : plan.cameras)
             cameras.append(QJsonObject{{QStringLiteral("cam_id"), camera.id}, {QStringLiteral("cam_name"), camera_name(camera)}});
         const QString path = day.folder + QStringLiteral("/index.wznfo");
         write_encrypted(path, QJsonDocument(QJsonObject{{QStringLiteral("cameras"), cameras}}).toJson(QJsonDocument::Compact));
         day.nfo_files.append(path);
     }
 
-    if (spec.journal) {
+    if (plan.journal) {
         // Every downloaded file: what lies in the time folders.
         QStringList files;
         QDirIterator it(day.folder, QDir::Files, QDirIterator::Subdirectories);

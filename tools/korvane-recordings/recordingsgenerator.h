@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recspec.h"
+#include "recplan.h"
 
 #include <QString>
 
@@ -18,7 +18,7 @@ public:
                                  const QString &root_name = QStringLiteral("korvane_0a1b-2c3d-4e5f-6a7b"));
 
     QString root() const { return root_folder; }
-    RecDay add_day(const RecDaySpec &spec);
+    RecDay add_day(const RecDayPlan &plan);
 
     // The journal over the given files (absolute paths under day.folder),
     // written again: "file", "date", "time", "absolutepath", "path", "sha256".
@@ -31,7 +31,7 @@ public:
     static QByteArray audio_line(const RecBlock &block);
     // The old line format: "<prefix>_" + payload, whose decoding gives text.
     static QByteArray old_format_line(const QString &prefix, const QString &text);
-    static QString camera_name(const RecCameraSpec &camera);
+    static QString camera_name(const RecCameraPlan &camera);
 
 private:
     QString root_folder;

@@ -57,16 +57,21 @@ void serve(const std::shared_ptr<State> &state, const SimRequest &request, SimRe
     if (type != QLatin1String("none"))
         headers.append({"Content-Type", type.toUtf8()});
     const QString digest = query.value(QStringLiteral("digest"));
-    if (!digest.isEmpty() || !request.header("Want-Content-Digest").isEmpty()) {
+    if (!digest.isEmpty() || query.value(QStringLiteral("file_hash")) == QLatin1String("1")
+        || !request.header("Want-Content-Digest").isEmpty()) {
         const QByteArray hex = QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
-        if (digest == QLatin1String("colons"))
+        if (digest == QLatin1String("upper"))
+            headers.append({"Content-Digest", "sha-256=" + hex.toUpper()});
+        else if (digest == QLatin1String("colons"))
             headers.append({"Content-Digest", "sha-256=:" + hex + ":"});
         else if (digest == QLatin1String("sha512"))
             headers.append({"Content-Digest", "sha-512=" + QCryptographicHash::hash(content, QCryptographicHash::Sha512).toHex()});
         else
             headers.append({"Content-Digest", "sha-256=" + hex});
     }
-    headers.append({"Content-Length", QByteArray::number(content.size())});
+    const bool noLength = query.value(QStringLiteral("length")) == QLatin1String("none");
+    if (!noLength)
+        headers.append({"Content-Length", QByteArray::number(content.size())});
     responder->sendHead(query.value(QStringLiteral("status"), QStringLiteral("200")).toInt(), headers);
 
     simSendBody(responder, content, query);

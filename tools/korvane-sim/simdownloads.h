@@ -14,7 +14,9 @@ class KorvaneSim;
 // them. Query items of a file's address pick the behaviour:
 //   digest=1        a "Content-Digest: sha-256=<hex>" header (also on
 //                   "Want-Content-Digest"); digest=colons wraps the value in
-//                   colons, digest=sha512 names another algorithm
+//                   colons, digest=sha512 names another algorithm, digest=upper
+//                   sends it in upper case; file_hash=1 asks for it too
+//   length=none     no Content-Length: the body ends with the connection
 //   type=<text>     the Content-Type (default application/octet-stream);
 //                   type=none sends none
 //   status=N        the status (the body stays the file's)

@@ -21,9 +21,9 @@ enum class RecNfoForm {
     Old      // the old line format, one file per camera in each time folder
 };
 
-struct RecCameraSpec
+struct RecCameraPlan
 {
-    RecCameraSpec(int id = 1, QString name = QString(), QList<int> streams = {1}, RecCodec codec = RecCodec::H264,
+    RecCameraPlan(int id = 1, QString name = QString(), QList<int> streams = {1}, RecCodec codec = RecCodec::H264,
                   QString content_type = QString(), bool audio = false, int alarms = 0)
         : id(id), name(std::move(name)), streams(std::move(streams)), codec(codec),
           content_type(std::move(content_type)), audio(audio), alarms(alarms)
@@ -40,7 +40,7 @@ struct RecCameraSpec
     int nfo_id = -1;          // camera form: the id written inside, -1 = id
 };
 
-struct RecDaySpec
+struct RecDayPlan
 {
     QDate date{2024, 3, 12};
     QTime start{10, 15, 0};
@@ -48,7 +48,7 @@ struct RecDaySpec
     int seconds = 2;           // recorded seconds per recording
     int fps = 5;
     QSize size{160, 120};
-    QList<RecCameraSpec> cameras{RecCameraSpec{}};
+    QList<RecCameraPlan> cameras{RecCameraPlan{}};
     bool previews = true;
     bool tags = false;         // one .wztag per camera and time folder
     RecNfoForm nfo = RecNfoForm::Day;

@@ -1,0 +1,112 @@
+#include "ui_downloaditem_presentation.h"
+
+#include <QCoreApplication>
+
+namespace {
+const char *const kRowStyle =
+    "QWidget { background: #333333; }\n"
+    "QWidget#DownloadItem_Presentation { background: #333333; color: #fff; font-size: 14px;"
+    " font-family: 'Public Sans'; border: 0px solid green; }\n"
+    "SqueezeLabel { color: white; }\n"
+    "QProgressBar { border: 1px solid grey; border-radius: 5px; text-align: center; color: white; font: 14px;"
+    " background-color: rgba(255,255,255,0.2); padding-top: 3px; padding-bottom: 3px; }\n"
+    "QProgressBar::chunk { background-color: #282828; width: 20px; }\n"
+    "QPushButton { font-weight: 400; text-align: center; white-space: nowrap; vertical-align: middle;"
+    " border: 1px solid transparent; border-color: transparent transparent transparent transparent;"
+    " font-size: 14px; padding: 2px 5px; line-height: 1.3; border-radius: 3px; color: #fff;"
+    " background-color: #656565; border-color: #656565; margin-left: 9px; margin-right: 9px;"
+    " margin-bottom: 9px; height: 22px; }\n"
+    "QPushButton:hover { color: #fff; background-color: #787878; border-color: #787878; }";
+}
+
+void Ui_DownloadItem_Presentation::setupUi(QWidget *row)
+{
+    if (row->objectName().isEmpty())
+        row->setObjectName(QStringLiteral("DownloadItem_Presentation"));
+    row->setWindowModality(Qt::NonModal);
+    row->resize(423, 192);
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    row->setMinimumSize(0, 0);
+    row->setStyleSheet(QString::fromLatin1(kRowStyle));
+
+    horizontalLayout = new QHBoxLayout(row);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    horizontalLayout->setSpacing(0);
+    horizontalLayout->setContentsMargins(0, 0, 0, 0);
+
+    fileIcon = new QLabel(row);
+    fileIcon->setObjectName(QStringLiteral("fileIcon"));
+    fileIcon->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    horizontalLayout->addWidget(fileIcon);
+
+    widget = new QWidget(row);
+    widget->setObjectName(QStringLiteral("widget"));
+    widget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    verticalLayout_2 = new QVBoxLayout(widget);
+    verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
+    verticalLayout_2->setSpacing(6);
+    verticalLayout_2->setSizeConstraint(QLayout::SetMaximumSize);
+    fileNameLabel = new SqueezeLabel(widget);
+    fileNameLabel->setObjectName(QStringLiteral("fileNameLabel"));
+    fileNameLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    fileNameLabel->setMinimumSize(0, 0);
+    fileNameLabel->setTextFormat(Qt::PlainText);
+    verticalLayout_2->addWidget(fileNameLabel);
+    progressBar = new QProgressBar(widget);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setValue(0);
+    verticalLayout_2->addWidget(progressBar);
+    downloadInfoLabel = new SqueezeLabel(widget);
+    downloadInfoLabel->setObjectName(QStringLiteral("downloadInfoLabel"));
+    downloadInfoLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    downloadInfoLabel->setMinimumSize(0, 0);
+    downloadInfoLabel->setTextFormat(Qt::PlainText);
+    verticalLayout_2->addWidget(downloadInfoLabel);
+    horizontalLayout->addWidget(widget);
+
+    widget_buttons = new QWidget(row);
+    widget_buttons->setObjectName(QStringLiteral("widget_buttons"));
+    widget_buttons->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    widget_buttons->setStyleSheet(QStringLiteral("QWidget{\n\tbackground:#333333;\n}"));
+    verticalLayout = new QVBoxLayout(widget_buttons);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setSizeConstraint(QLayout::SetFixedSize);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+    verticalLayout->addItem(new QSpacerItem(17, 1, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    const auto button = [this](const char *name) {
+        auto *b = new QPushButton(widget_buttons);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setMinimumHeight(30);
+        verticalLayout->addWidget(b);
+        return b;
+    };
+    tryAgainButton = button("tryAgainButton");
+    tryAgainButton->setEnabled(false);
+    pauseButton = button("pauseButton");
+    pauseButton->setEnabled(false);
+    stopButton = button("stopButton");
+    openButton = button("openButton");
+    openButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    openRepButton = button("openRepButton");
+    verticalLayout->addItem(new QSpacerItem(17, 5, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    horizontalLayout->addWidget(widget_buttons, 0, Qt::AlignRight);
+
+    retranslateUi(row);
+    QMetaObject::connectSlotsByName(row);
+}
+
+void Ui_DownloadItem_Presentation::retranslateUi(QWidget *row)
+{
+    const auto tr = [](const char *text) {
+        return QCoreApplication::translate("DownloadItem_Presentation", text);
+    };
+    row->setWindowTitle(tr("Form"));
+    fileIcon->setText(tr("Ico"));
+    fileNameLabel->setProperty("text", tr("Filename"));
+    downloadInfoLabel->setProperty("text", QString());
+    tryAgainButton->setText(tr("Relancer"));
+    pauseButton->setText(tr("Pause"));
+    stopButton->setText(tr("Stop"));
+    openButton->setText(tr("Ouvrir"));
+    openRepButton->setText(tr("Ouvrir dossier"));
+}

@@ -1,0 +1,32 @@
+#include "dialogexportprompter.h"
+
+#include "export_error.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+DialogExportPrompter::DialogExportPrompter() = default;
+
+DialogExportPrompter::~DialogExportPrompter()
+{
+    if (presenter)
+        presenter->deleteLater();
+}
+
+bool DialogExportPrompter::ask_overwrite(const QString &title, const QString &text)
+{
+    return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+QString DialogExportPrompter::choose_directory(const QString &title, const QString &start)
+{
+    return QFileDialog::getExistingDirectory(nullptr, title, start, QFileDialog::ShowDirsOnly);
+}
+
+void DialogExportPrompter::show_error(int code)
+{
+    if (!presenter)
+        presenter = new export_error(nullptr);
+    presenter->error_parse(code);
+}

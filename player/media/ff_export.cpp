@@ -1,0 +1,269 @@
+#include "ff_export.h"
+
+#include "frame.h"
+#include "logger.h"
+#include "wzaudiopacketextractor.h"
+#include "wzaudiovideofilereader.h"
+#include "wzstreamencoder.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QMutexLocker>
+#include <QRegularExpression>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+namespace {
+const QString Unit = QStringLiteral("VIVezozu Exporter :: ");
+void info(const QString &text) { logLine(QStringLiteral("[INFO] ") + Unit + text); }
+void fail(const QString &text) { logLine(QStringLiteral("[ERROR] ") + Unit + text); }
+
+qint64 msecs_of(const QString &stamp)
+{
+    const QDateTime t = QDateTime::fromString(stamp, QStringLiteral("yyyyMMddHHmmsszzz"));
+    return t.isValid() ? t.toMSecsSinceEpoch() : -1;
+}
+
+// Codes of the export error table.
+constexpr int EncoderSetupFailed = -5;
+constexpr int EmptyWindow = -10;
+constexpr int WriteFailed = -4;
+constexpr int BlockUnreadable = -14;
+constexpr int UserStop = -34;
+} // namespace
+
+ff_export::ff_export() = default;
+
+ff_export::~ff_export()
+{
+    info(QStringLiteral("destruct "));
+    stop_flag.store(true);
+    user_stop.store(true);
+    while (isRunning()) {
+        info(QStringLiteral("is running, waiting... "));
+        wait(500);
+    }
+    finish_reader();
+    drop_queue();
+}
+
+bool ff_export::set_parameters(const QString &path, const QString &codec, qint32 value, bool with_overlay,
+                               const QString &size)
+{
+    output = path;
+    codec_name = codec;
+    encoder_value = value;
+    overlay = with_overlay;
+    size_word = size;
+    return true;
+}
+
+QString ff_export::encoder_name(const QString &codec)
+{
+    if (codec.compare(QLatin1String("h264"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("libx264");
+    if (codec.compare(QLatin1String("h265"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("hevc");
+    return codec.toLower();
+}
+
+void ff_export::readerFinished()
+{
+    info(QStringLiteral("reader finished"));
+    reader_finished.store(true);
+}
+
+void ff_export::set_stop()
+{
+    {
+        QMutexLocker lock(&reader_mutex);
+        if (reader)
+            reader->stop();
+    }
+    stop_flag.store(true);
+    user_stop.store(true);
+}
+
+void ff_export::drop_queue()
+{
+    QMutexLocker lock(&frame_mutex);
+    for (Frame *frame : frame_queue)
+        delete frame;
+    frame_queue.clear();
+}
+
+void ff_export::finish_reader()
+{
+    QMutexLocker lock(&reader_mutex);
+    if (!reader)
+        return;
+    reader->stop();
+    reader->wait();
+    reader_result = reader->loop_result();
+    delete reader;
+    reader = nullptr;
+}
+
+void ff_export::window_bounds(qint64 *from, qint64 *to) const
+{
+    // The day comes from the first file's name: <camera>_<yyyyMMdd>_<HHmmss>.
+    static const QRegularExpression day_pattern(QStringLiteral("_(\\d{8})_\\d{6}\\."));
+    const QRegularExpressionMatch m = files.isEmpty() ? QRegularExpressionMatch()
+                                                      : day_pattern.match(files.first().fileName());
+    const QDate day = m.hasMatch() ? QDate::fromString(m.captured(1), QStringLiteral("yyyyMMdd")) : QDate();
+    const QTime first = QTime::fromString(begin, QStringLiteral("HHmmss"));
+    const QTime last = QTime::fromString(end, QStringLiteral("HHmmss"));
+    if (!day.isValid() || !first.isValid() || !last.isValid())
+        return;
+    const QDateTime start(day, first);
+    QDateTime stop(day, last);
+    if (last < first)
+        stop = stop.addDays(1);
+    *from = start.toMSecsSinceEpoch();
+    *to = stop.toMSecsSinceEpoch() + 1000;
+}
+
+void ff_export::run()
+{
+    {
+        QMutexLocker lock(&reader_mutex);
+        reader = new WZAudioVideoFileReader(files, stream_id, begin, end);
+        reader->set_camera_names(camera_names);
+        reader->set_frame_queue(&frame_queue);
+        reader->set_queue_mutex(&frame_mutex);
+        reader->set_max_queue_size(MaxQueue);
+        connect(reader, &QThread::finished, this, &ff_export::readerFinished, Qt::DirectConnection);
+        reader_finished.store(false);
+        if (stop_flag.load())
+            reader->stop();
+        reader->start(QThread::InheritPriority);
+    }
+
+    WZAudioPacketExtractor extractor;
+    bool with_sound = false;
+    if (audio_flag) {
+        QStringList sound_paths;
+        for (const QFileInfo &file : files) {
+            QString path = file.absoluteFilePath();
+            path.replace(QLatin1String(".wzvideo"), QLatin1String(".wzaudio"));
+            sound_paths.append(path);
+        }
+        qint64 from = -1;
+        qint64 to = -1;
+        window_bounds(&from, &to);
+        with_sound = extractor.extract(sound_paths, from, to);
+        info(with_sound ? QStringLiteral("audio inclus dans l'export")
+                        : QStringLiteral("aucun audio à exporter (absent ou filtré)"));
+    }
+
+    WZStreamEncoder *encoder = nullptr;
+    qint64 t0 = -1;
+    int next_packet = 0;
+    qint64 last_sound_ms = -1;
+    int failure = 0;
+    while (!stop_flag.load()) {
+        Frame *frame = nullptr;
+        {
+            QMutexLocker lock(&frame_mutex);
+            if (!frame_queue.empty())
+                frame = frame_queue.front();
+        }
+        if (!frame) {
+            if (reader_finished.load()) {
+                // Pictures may have landed between the look and the flag.
+                QMutexLocker lock(&frame_mutex);
+                if (frame_queue.empty())
+                    stop_flag.store(true);
+            } else {
+                QThread::msleep(300);
+            }
+            continue;
+        }
+        if (!encoder) {
+            if (!frame->get_keyframe() || reader->fps() <= 0) {
+                if (!frame->get_keyframe()) {
+                    QMutexLocker lock(&frame_mutex);
+                    frame_queue.pop_front();
+                    delete frame;
+                }
+                continue;
+            }
+            encoder = new WZStreamEncoder();
+            const bool ok = encoder->initEncoder(output, encoder_name(codec_name), encoder_value, int(reader->fps()),
+                                                 frame->get_width(), frame->get_height(), overlay, size_word,
+                                                 AVPixelFormat(frame->get_pix_fmt()),
+                                                 with_sound ? extractor.codec_parameters() : nullptr, 16);
+            if (!ok) {
+                fail(QStringLiteral("failed to init encoder"));
+                delete encoder;
+                encoder = nullptr;
+                QFile::remove(output);
+                failure = EncoderSetupFailed;
+                break;
+            }
+            t0 = msecs_of(frame->get_frametag());
+        }
+        const QString time = frame->get_frametag();
+        if (encoder->encodeFrame(frame->get_avframe(), frame->get_width(), frame->get_height(), time,
+                                 QString::fromUtf8(frame->get_time_text() ? frame->get_time_text() : ""),
+                                 frame->get_frame_id())) {
+            const int count = ++encoded;
+            emit frame_downloaded_encoded(time, end);
+            const int total = reader->get_frame_count();
+            emit valueChanged(total < 1 ? 0 : count * 100 / total);
+            const qint64 picture_ms = msecs_of(time);
+            if (t0 != -1 && with_sound && picture_ms >= 0) {
+                const auto &packets = extractor.packets();
+                while (next_packet < packets.size() && packets.at(next_packet).time_ms <= picture_ms) {
+                    const auto &p = packets.at(next_packet++);
+                    if (p.time_ms < t0)
+                        continue;
+                    // The muxer wants rising times; blocks' last packets may reach past the next block.
+                    const qint64 at = qMax(p.time_ms - t0, last_sound_ms + 1);
+                    AVPacket *copy = av_packet_clone(p.packet);
+                    const bool written = copy && encoder->write_audio_packet(copy, at);
+                    av_packet_free(&copy);
+                    last_sound_ms = at;
+                    if (!written) {
+                        failure = WriteFailed;
+                        break;
+                    }
+                }
+                if (failure)
+                    break;
+            }
+        }
+        // A refused picture is dropped like an encoded one: the loop never stalls on it.
+        QMutexLocker lock(&frame_mutex);
+        frame_queue.pop_front();
+        delete frame;
+    }
+
+    finish_reader();
+    if (!failure && reader_result < 0 && !user_stop.load())
+        failure = BlockUnreadable;
+    if (encoder) {
+        if (!encoder->end_encoding() && !failure)
+            failure = WriteFailed;
+        delete encoder;
+    }
+    drop_queue();
+    extractor.release();
+
+    if (failure == 0 && encoded.load() == 0) {
+        QFile::remove(output);
+        failure = user_stop.load() ? UserStop : EmptyWindow;
+        if (failure == EmptyWindow)
+            fail(QStringLiteral("aucune frame encodée -> export vide"));
+    }
+    if (failure) {
+        if (failure == EncoderSetupFailed || failure == UserStop)
+            QFile::remove(output);
+        emit error(failure);
+        return;
+    }
+    info(QStringLiteral("Encodage terminé"));
+    emit endingsignal();
+}

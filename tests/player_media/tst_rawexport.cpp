@@ -1,0 +1,111 @@
+#include "rawexport.h"
+#include "recordinglayout.h"
+#include "recordingsgenerator.h"
+#include "wzfile.h"
+#include "wzseekfile.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Raw copies of a generated day (four recordings with sound, day camera index).
+class TestRawExport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void copies_the_range_as_a_recordings_tree();
+    void earlier_copy_in_place_and_conflicts();
+
+private:
+    struct Run
+    {
+        QList<int> progress;
+        int ended = 0;
+        QList<int> errors;
+    };
+    Run run(const QString &destination);
+    QTemporaryDir tmp;
+    RecDay day;
+    QList<QFileInfo> videos;
+};
+
+void TestRawExport::initTestCase()
+{
+    RecordingsGenerator gen(tmp.path() + "/Media/Disk");
+    RecDayPlan plan;
+    plan.minutes = 4;
+    plan.previews = false;
+    plan.journal = false;
+    plan.cameras = {RecCameraPlan(1, QStringLiteral("Quai"), {1}, RecCodec::H264, QString(), true)};
+    day = gen.add_day(plan);
+    for (const QString &p : day.video_paths())
+        videos.append(QFileInfo(p));
+    QCOMPARE(videos.size(), 4);
+}
+
+TestRawExport::Run TestRawExport::run(const QString &destination)
+{
+    Run r;
+    auto *copy = new RawExport();
+    copy->setTarget(QFileInfo(destination + "/ignored.korvane"));
+    copy->setFiles(videos);
+    connect(copy, &RawExport::valueChanged, this, [&](int v) { r.progress << v; });
+    connect(copy, &RawExport::endingsignal, this, [&] { ++r.ended; });
+    connect(copy, &RawExport::error, this, [&](int code) { r.errors << code; });
+    QSignalSpy finished(copy, &QThread::finished);
+    copy->start();
+    [&] { QVERIFY(finished.wait(30000)); }();
+    QCoreApplication::processEvents();
+    delete copy;
+    return r;
+}
+
+void TestRawExport::copies_the_range_as_a_recordings_tree()
+{
+    const QString dest = tmp.path() + "/exports";
+    const Run r = run(dest);
+    QCOMPARE(r.progress, (QList<int>{12, 25, 37, 50, 62, 75, 87, 100}));
+    QCOMPARE(r.ended, 1);
+    QVERIFY(r.errors.isEmpty());
+    const QString source_root = tmp.path() + "/Media/Disk/" + QDir(day.folder).absolutePath().section('/', -2, -2);
+    const QString copy_root = dest + "/" + QDir(source_root).dirName();
+    QVERIFY(RecordingLayout::is_recordings_root_name(QDir(copy_root).dirName()));
+    for (const RecFile &f : day.files) {
+        const QString copied = RawExport::mirrored(dest, f.data_path);
+        QVERIFY2(QFileInfo(copied).size() == QFileInfo(f.data_path).size(), qPrintable(copied));
+        QList<WZFrame> records;
+        QCOMPARE(WZSeekFile::read(copied, &records), WZSeekFile::Result::Read);
+        QCOMPARE(records.size(), f.blocks.size());
+    }
+    // The copy names its cameras like the original.
+    const QString copy_day = copy_root + "/" + QDir(day.folder).dirName();
+    QCOMPARE(WZFile::hash_cameras_list(copy_day, {}), WZFile::hash_cameras_list(day.folder, {}));
+    QDirIterator it(dest, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        QVERIFY2(!it.next().endsWith(".part"), "no partial copy left");
+}
+
+void TestRawExport::earlier_copy_in_place_and_conflicts()
+{
+    const QString dest = tmp.path() + "/again";
+    QCOMPARE(run(dest).ended, 1);
+    // The same range again: every file is in place already.
+    Run second = run(dest);
+    QCOMPARE(second.ended, 1);
+    QVERIFY(second.errors.isEmpty());
+    // A different file where a recording goes: the copy fails and says so.
+    const QString blocked = RawExport::mirrored(dest, videos.at(2).absoluteFilePath());
+    QFile f(blocked);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("other");
+    f.close();
+    Run third = run(dest);
+    QCOMPARE(third.ended, 0);
+    QCOMPARE(third.errors, QList<int>{-9});
+    QCOMPARE(QFileInfo(blocked).size(), qint64(5));
+}
+
+QTEST_GUILESS_MAIN(TestRawExport)
+#include "tst_rawexport.moc"

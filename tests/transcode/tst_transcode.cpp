@@ -1,0 +1,251 @@
+#include "wz_transcode.h"
+#include "wz_transcode_log.h"
+#include "wzseekparser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Fixtures come from the ffmpeg program, results are checked with ffprobe.
+class TstTranscode : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir fixtures;
+
+    QString fixture(const QString &name) const { return fixtures.path() + "/" + name; }
+
+    static bool ffmpeg(const QStringList &args)
+    {
+        QProcess p;
+        p.start("ffmpeg", QStringList{"-v", "error", "-y"} + args);
+        return p.waitForFinished(120000) && p.exitCode() == 0;
+    }
+
+    struct Result
+    {
+        QStringList bases;
+        int finished = 0;
+        int errors = 0;
+        QString error_message;
+        QString bar_text;
+    };
+
+    Result transcode(const QString &input, const QString &sub, const QString &datetime,
+                     const QString &quality = QString())
+    {
+        Result r;
+        QProgressBar bar;
+        WZ_Transcode t;
+        t.set_filename(input);
+        t.append_output_path(sub);
+        t.set_file_datetime(datetime);
+        if (!quality.isEmpty())
+            t.set_quality(quality);
+        t.set_progress_widgets(&bar, &bar);
+        connect(&t, &WZ_Transcode::minute_finished, this,
+                [&](const QString &, const QString &base, QWidget *) { r.bases << base; });
+        connect(&t, &WZ_Transcode::finished, this, [&](const QString &, QWidget *) { ++r.finished; });
+        connect(&t, &WZ_Transcode::error, this, [&](const QString &, QWidget *) { ++r.errors; });
+        t.start();
+        if (!QTest::qWaitFor([&] { return r.finished + r.errors > 0; }, 240000))
+            qWarning("transcode did not end");
+        t.quit();
+        t.wait();
+        QCoreApplication::processEvents();
+        r.error_message = t.get_error_message();
+        r.bar_text = bar.format();
+        return r;
+    }
+
+    static QList<WZFrame> seek_lines(const QString &base)
+    {
+        QFile seek(base + ".wzseek");
+        if (!seek.open(QIODevice::ReadOnly))
+            return {};
+        WZSeekParser parser(RecordingLayout::StreamType::Video, QFileInfo(base + ".wzvideo").size());
+        parser.feed(seek.readAll());
+        parser.finish();
+        return parser.take_records();
+    }
+
+    // Frames ffprobe decodes from one data file on its own, -1 when it fails.
+    static int decoded_frames(const QString &data)
+    {
+        QProcess p;
+        p.start("ffprobe", {"-v", "error", "-f", "h264", "-count_frames", "-select_streams", "v:0",
+                            "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", data});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return -1;
+        return p.readAllStandardOutput().trimmed().toInt();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(fixtures.isValid());
+        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=100", "-c:v", "mpeg4",
+                        fixture("hundred.mp4")}));
+        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=30000/1001:duration=20", "-c:v", "mpeg4",
+                        fixture("ntsc.mkv")}));
+        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=5", "-f", "lavfi", "-i",
+                        "testsrc=size=96x64:rate=10:duration=5", "-map", "0:v", "-map", "1:v", "-c:v", "mpeg4",
+                        fixture("two.mkv")}));
+        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=0.9", "-c:v", "mpeg4",
+                        fixture("short.mp4")}));
+        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "sine=duration=2", fixture("sound.wav")}));
+    }
+
+    void hundred_seconds_make_three_minutes()
+    {
+        const Result r = transcode(fixture("hundred.mp4"), "hundred/", "2024-03-15 14:26:30");
+        QCOMPARE(r.errors, 0);
+        QCOMPARE(r.finished, 1);
+        const QString dir = WZ_Transcode_log::transmission_dir() + "hundred/";
+        QCOMPARE(r.bases, QStringList({dir + "1_20240315_142600", dir + "1_20240315_142700",
+                                       dir + "1_20240315_142800"}));
+        QCOMPARE(r.bar_text, "Encodage termine  [" + fixture("hundred.mp4") + "]");
+        // Nothing but the three pairs and the text log: no stray encoder output.
+        QStringList expected{"wzlogfile.log"};
+        for (const QString &base : r.bases)
+            expected << QFileInfo(base).fileName() + ".wzseek" << QFileInfo(base).fileName() + ".wzvideo";
+        expected.sort();
+        QCOMPARE(QDir(dir).entryList(QDir::Files, QDir::Name), expected);
+        QVERIFY(!QFile::exists(QDir::currentPath() + "/1_20240315_142600.wzvideo"));
+
+        int lines = 0;
+        for (int i = 0; i < r.bases.size(); ++i) {
+            const QList<WZFrame> frames = seek_lines(r.bases[i]);
+            QVERIFY(!frames.isEmpty());
+            const QString minute = QStringLiteral("2024031514%1").arg(26 + i);
+            qint64 total = 0;
+            for (const WZFrame &f : frames) {
+                QVERIFY2(f.get_timestamp().startsWith(minute), qPrintable(f.get_timestamp()));
+                QCOMPARE(f.get_content_type(), QStringLiteral("frame/h264"));
+                QCOMPARE(f.get_framesize(), QStringLiteral("160x120"));
+                total += f.get_size();
+            }
+            QCOMPARE(total, QFileInfo(r.bases[i] + ".wzvideo").size());
+            lines += frames.size();
+            const int decoded = decoded_frames(r.bases[i] + ".wzvideo");
+            QVERIFY2(decoded > frames.size() * 8 / 10, qPrintable(QString::number(decoded)));
+            if (i == 0)
+                QCOMPARE(frames.first().get_timestamp(), QStringLiteral("20240315142630000"));
+            if (i == 1) {
+                QVERIFY(frames.first().get_timestamp().startsWith("2024031514270"));
+                QVERIFY(frames.last().get_timestamp().startsWith("2024031514275"));
+            }
+        }
+        // Every picture reaches a pair, the held ones included.
+        QCOMPARE(lines, 1000);
+        QCOMPARE(seek_lines(r.bases.last()).last().get_timestamp(), QStringLiteral("20240315142809900"));
+    }
+
+    void frame_times_follow_the_input()
+    {
+        // 30000/1001: 20 s of pictures stay 20 s of recording.
+        const Result r = transcode(fixture("ntsc.mkv"), "ntsc/", "2024-03-15 10:00:00");
+        QCOMPARE(r.errors, 0);
+        QCOMPARE(r.bases.size(), 1);
+        const QList<WZFrame> frames = seek_lines(r.bases.first());
+        QVERIFY(frames.size() >= 599);
+        const QDateTime first = QDateTime::fromString(frames.first().get_timestamp(), "yyyyMMddHHmmsszzz");
+        const QDateTime last = QDateTime::fromString(frames.last().get_timestamp(), "yyyyMMddHHmmsszzz");
+        const qint64 span = first.msecsTo(last);
+        QVERIFY2(qAbs(span - qint64(frames.size() - 1) * 1001 / 30) <= 40, qPrintable(QString::number(span)));
+    }
+
+    void second_video_stream_and_presets_data()
+    {
+        QTest::addColumn<QString>("quality");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("original") << "Qualité originale" << "96x64";
+        QTest::newRow("lower-case medium") << "medium" << "96x64";
+        QTest::newRow("low") << "LOW (640x480)" << "640x480";
+        QTest::newRow("high") << "HIGH (1920x1080)" << "1920x1080";
+    }
+    void second_video_stream_and_presets()
+    {
+        QFETCH(QString, quality);
+        QFETCH(QString, size);
+        const QString sub = QString(QTest::currentDataTag()).replace(' ', '_') + "/";
+        const Result r = transcode(fixture("two.mkv"), sub, "2024-03-15 10:00:00", quality);
+        QCOMPARE(r.errors, 0);
+        QCOMPARE(r.bases.size(), 1);
+        const QList<WZFrame> frames = seek_lines(r.bases.first());
+        QCOMPARE(frames.size(), 50);
+        QCOMPARE(frames.first().get_framesize(), size);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("under a second") << "short.mp4" << "";
+        QTest::newRow("no video") << "sound.wav" << "Flux video introuvable.";
+        QTest::newRow("missing") << "absent.mp4" << "No such file or directory";
+    }
+    void failures()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, message);
+        const Result r = transcode(fixture(input), "fail/", "2024-03-15 10:00:00");
+        QCOMPARE(r.errors, 1);
+        QCOMPARE(r.finished, 0);
+        QVERIFY(r.bases.isEmpty());
+        QCOMPARE(r.error_message, message);
+        QCOMPARE(r.bar_text, "[" + fixture(input) + "] Erreur - "
+                                 + (message.isEmpty() ? QStringLiteral("Echec de transcodage") : message));
+    }
+
+    void queued_pair_is_never_emptied()
+    {
+        const QString dir = WZ_Transcode_log::transmission_dir() + "queued/";
+        QVERIFY(QDir().mkpath(dir));
+        const QString base = dir + "1_20240315_100000";
+        QFile old(base + ".wzvideo");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("waiting for upload");
+        old.close();
+        WZ_Transcode_log::json_add_video_file(fixture("two.mkv"), base + ".wzvideo", "s", "1", "k", "");
+        const Result r = transcode(fixture("two.mkv"), "queued/", "2024-03-15 10:00:00");
+        QCOMPARE(r.errors, 1);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("waiting for upload"));
+        WZ_Transcode_log::json_remove_file_from_all(base + ".wzvideo");
+    }
+
+    void stop_emits_nothing()
+    {
+        QProgressBar bar;
+        WZ_Transcode t;
+        t.set_filename(fixture("hundred.mp4"));
+        t.append_output_path("stopped/");
+        t.set_file_datetime("2024-03-15 14:26:30");
+        t.set_progress_widgets(&bar, &bar);
+        int signals_seen = 0;
+        connect(&t, &WZ_Transcode::minute_finished, this, [&] { ++signals_seen; });
+        connect(&t, &WZ_Transcode::finished, this, [&] { ++signals_seen; });
+        connect(&t, &WZ_Transcode::error, this, [&] { ++signals_seen; });
+        std::atomic_bool stopped{false};
+        connect(&t, &WZ_Transcode::set_progress, &t, [&](int n) {
+            if (n == 5) {
+                t.stop();
+                stopped = true;
+            }
+        }, Qt::DirectConnection);
+        t.start();
+        QTRY_VERIFY_WITH_TIMEOUT(stopped.load(), 60000);
+        t.quit();
+        QVERIFY(t.wait(60000));
+        QCoreApplication::processEvents();
+        QCOMPARE(signals_seen, 0);
+        QVERIFY(QFile::exists(WZ_Transcode_log::transmission_dir() + "stopped/1_20240315_142600.wzseek"));
+    }
+};
+
+QTEST_MAIN(TstTranscode)
+#include "tst_transcode.moc"

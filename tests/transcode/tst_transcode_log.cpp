@@ -1,0 +1,176 @@
+#include "wz_transcode_log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstTranscodeLog : public QObject
+{
+    Q_OBJECT
+
+    static QJsonObject entry(const QString &origin)
+    {
+        return WZ_Transcode_log::jsonObject().object().value(origin).toObject();
+    }
+
+private slots:
+    void init()
+    {
+        QDir(WZ_Transcode_log::transmission_dir()).removeRecursively();
+    }
+
+    void add_and_remove_sequences()
+    {
+        const QString video = QStringLiteral("/videos/a.mp4");
+        WZ_Transcode_log::json_add_video_file(video, "m1", "srv", "8080", "CODE42", "2024-03-15 14:26:30");
+        QJsonObject e = entry(video);
+        QCOMPARE(e.value("is_transcoding").toInt(), 1);
+        QCOMPARE(e.value("transmission_waiting_list").toArray(), QJsonArray({"m1"}));
+        QCOMPARE(e.value("transmission_key").toString(), QStringLiteral("CODE42"));
+
+        // Same file twice: one copy; empty fields keep what is stored.
+        WZ_Transcode_log::json_add_video_file(video, "m1", "", "", "", "");
+        WZ_Transcode_log::json_add_video_file(video, "m2", "", "", "", "");
+        e = entry(video);
+        QCOMPARE(e.value("transmission_waiting_list").toArray(), QJsonArray({"m1", "m2"}));
+        QCOMPARE(e.value("server").toString(), QStringLiteral("srv"));
+        QCOMPARE(e.value("datetime").toString(), QStringLiteral("2024-03-15 14:26:30"));
+
+        // Still transcoding: an empty list keeps the entry.
+        WZ_Transcode_log::json_remove_video_file(video, "m1");
+        WZ_Transcode_log::json_remove_video_file(video, "m2");
+        QVERIFY(WZ_Transcode_log::json_get_video_files().contains(video));
+        QVERIFY(WZ_Transcode_log::json_is_video_transcoding(video));
+
+        // Done transcoding and nothing waits: the origin goes.
+        WZ_Transcode_log::json_add_video_file(video, "m3", "", "", "", "");
+        WZ_Transcode_log::json_set_video_transcoding(video, 0);
+        QVERIFY(!WZ_Transcode_log::json_is_video_transcoding(video));
+        WZ_Transcode_log::json_remove_video_file(video, "m3");
+        QVERIFY(WZ_Transcode_log::json_get_video_files().isEmpty());
+
+        // Setting the state of an unknown origin writes nothing.
+        WZ_Transcode_log::json_set_video_transcoding("/nowhere.mp4", 1);
+        QVERIFY(WZ_Transcode_log::json_get_video_files().isEmpty());
+        QVERIFY(WZ_Transcode_log::json_get_transmission_parameters("/nowhere.mp4").isEmpty());
+    }
+
+    void image_origin_removed_whole()
+    {
+        WZ_Transcode_log::json_add_video_file("/p/IMG.JPG", "a", "s", "1", "k", "");
+        WZ_Transcode_log::json_add_video_file("/p/IMG.JPG", "b", "", "", "", "");
+        WZ_Transcode_log::json_remove_video_file("/p/IMG.JPG", "unrelated");
+        QVERIFY(WZ_Transcode_log::json_get_video_files().isEmpty());
+    }
+
+    void remove_file_from_all()
+    {
+        WZ_Transcode_log::json_add_video_file("/v/1.mp4", "shared", "s", "1", "k", "");
+        WZ_Transcode_log::json_add_video_file("/v/2.mp4", "shared", "s", "1", "k", "");
+        WZ_Transcode_log::json_add_video_file("/v/2.mp4", "own", "", "", "", "");
+        WZ_Transcode_log::json_set_video_transcoding("/v/1.mp4", 0);
+        WZ_Transcode_log::json_remove_file_from_all("shared");
+        QCOMPARE(WZ_Transcode_log::json_get_video_files(), QStringList({"/v/2.mp4"}));
+        QCOMPARE(WZ_Transcode_log::json_get_waiting_list("/v/2.mp4"), QStringList({"own"}));
+        QVERIFY(!WZ_Transcode_log::json_is_file_waiting("shared"));
+        QVERIFY(WZ_Transcode_log::json_is_file_waiting("own"));
+    }
+
+    void transcoding_state_is_exactly_one()
+    {
+        WZ_Transcode_log::json_add_video_file("/v.mp4", "", "s", "1", "k", "");
+        WZ_Transcode_log::json_set_video_transcoding("/v.mp4", 2);
+        QVERIFY(!WZ_Transcode_log::json_is_video_transcoding("/v.mp4"));
+        const auto params = WZ_Transcode_log::json_get_transmission_parameters("/v.mp4");
+        QCOMPARE(params.size(), 4);
+        QCOMPARE(params.value("datetime"), QString());
+        QCOMPARE(params.value("transmission_key"), QStringLiteral("k"));
+    }
+
+    void private_files()
+    {
+        WZ_Transcode_log::json_add_video_file("/v.mp4", "x", "s", "1", "k", "");
+        const QFileInfo journal(WZ_Transcode_log::journal_path());
+        QCOMPARE(journal.permissions() & 0x0077, QFileDevice::Permissions());
+        QCOMPARE(int(journal.permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner)),
+                 int(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const QFileInfo dir(WZ_Transcode_log::transmission_dir());
+        QCOMPARE(dir.permissions() & 0x0077, QFileDevice::Permissions());
+    }
+
+    void odd_journals_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("moved_aside");
+        QTest::newRow("array") << QByteArray("[]") << false;
+        QTest::newRow("garbage") << QByteArray("{\"half\": [") << true;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void odd_journals()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, moved_aside);
+        QVERIFY(QDir().mkpath(WZ_Transcode_log::transmission_dir()));
+        QFile f(WZ_Transcode_log::journal_path());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(contents);
+        f.close();
+        QVERIFY(WZ_Transcode_log::json_get_video_files().isEmpty());
+        WZ_Transcode_log::json_add_video_file("/only.mp4", "f", "s", "1", "k", "");
+        QCOMPARE(WZ_Transcode_log::json_get_video_files(), QStringList({"/only.mp4"}));
+        const QStringList aside = QDir(WZ_Transcode_log::transmission_dir())
+                                      .entryList({".transmission_log.json.unreadable-*"}, QDir::Files | QDir::Hidden);
+        QCOMPARE(aside.size(), moved_aside ? 1 : 0);
+        if (moved_aside) {
+            QFile kept(WZ_Transcode_log::transmission_dir() + aside.first());
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), contents);
+        }
+    }
+
+    void text_log_format()
+    {
+        QTemporaryDir dir;
+        WZ_Transcode_log::appendTextLog(dir.path() + "/", "first");
+        WZ_Transcode_log::appendTextLog(dir.path(), "second");
+        QFile f(dir.path() + "/wzlogfile.log");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        static const QRegularExpression entry(
+            QStringLiteral("^\\[\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d\\] first \r\n\n"
+                           "\\[\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d\\] second \r\n\n$"));
+        QVERIFY2(entry.match(text).hasMatch(), qPrintable(text));
+        // A folder that cannot hold the log: silently skipped.
+        WZ_Transcode_log::appendTextLog(dir.path() + "/missing/deeper", "lost");
+    }
+
+    void destination_folder_hides_the_code_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("port");
+        QTest::newRow("plain") << "rec.example" << "443";
+        QTest::newRow("traversal") << "../../etc" << "1/../x";
+    }
+    void destination_folder_hides_the_code()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, port);
+        const QString code = QStringLiteral("SECRETCODE9");
+        const QString dir = WZ_Transcode_log::destination_dir(server, port, code);
+        QVERIFY(!dir.contains(code));
+        QVERIFY(dir.startsWith(WZ_Transcode_log::transmission_dir()));
+        const QString name = dir.mid(WZ_Transcode_log::transmission_dir().size()).chopped(1);
+        QVERIFY2(!name.contains('/') && name != ".." && name != ".", qPrintable(name));
+        QCOMPARE(QDir::cleanPath(dir + "x").section('/', 0, -2) + "/", dir);
+        QVERIFY(dir != WZ_Transcode_log::destination_dir(server, port, "OTHER"));
+        QCOMPARE(WZ_Transcode_log::mask("a/" + code + "/b", code), QStringLiteral("a/***/b"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstTranscodeLog)
+#include "tst_transcode_log.moc"

@@ -1,0 +1,396 @@
+#include "wz_transmitter.h"
+
+#include "../support/logcapture.h"
+#include "http_singleton.h"
+#include "korvanesim.h"
+#include "simrecimport.h"
+#include "networkaccessmanager.h"
+#include "testpki.h"
+#include "wz_transcode_log.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QImage>
+#include <QProgressBar>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString kCode = QStringLiteral("K7Q2X9ZP");
+}
+
+class TstTransmitter : public QObject
+{
+    Q_OBJECT
+
+    TestPki pki{TestPki::Profile::EmbeddedAuthority};
+    SimRecImport recImport;
+    std::unique_ptr<KorvaneSim> sim;
+    QTemporaryDir outside;
+
+    QString port() const { return QString::number(sim->httpsPort()); }
+    QString destination() const { return WZ_Transcode_log::destination_dir("127.0.0.1", port(), kCode); }
+
+    // A recording pair with `frames` frames in each of the given minutes
+    // ("yyyyMMddHHmm"); returns the base path.
+    static QString make_pair(const QString &dir, const QStringList &minutes, int frames)
+    {
+        QDir().mkpath(dir);
+        const QString base = dir + "/1_" + minutes.first().left(8) + "_" + minutes.first().mid(8) + "00";
+        QFile video(base + ".wzvideo"), seek(base + ".wzseek");
+        if (!video.open(QIODevice::WriteOnly) || !seek.open(QIODevice::WriteOnly))
+            return {};
+        QRandomGenerator random(42);
+        for (const QString &minute : minutes) {
+            for (int i = 0; i < frames; ++i) {
+                QByteArray data(100 + int(random.bounded(400)), Qt::Uninitialized);
+                for (char &c : data)
+                    c = char(random.bounded(256));
+                video.write(data);
+                seek.write(QStringLiteral("%1%2%3:video1:frame/h264:160x120:%4:%5\n")
+                               .arg(minute)
+                               .arg(i * 10 / frames * 6, 2, 10, QLatin1Char('0'))
+                               .arg(i, 3, 10, QLatin1Char('0'))
+                               .arg(i == 0 ? 1 : 0)
+                               .arg(data.size())
+                               .toLatin1());
+            }
+        }
+        return base;
+    }
+
+    static QByteArray contents(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    struct Job
+    {
+        int finished = 0;
+        int errors = 0;
+        QString bar;
+    };
+
+    static Job run(WZ_Transmitter &t, QProgressBar &bar)
+    {
+        Job job;
+        QMetaObject::Connection a = connect(&t, &WZ_Transmitter::finished, &t, [&] { ++job.finished; });
+        QMetaObject::Connection b = connect(&t, &WZ_Transmitter::error, &t, [&] { ++job.errors; });
+        t.start();
+        if (!QTest::qWaitFor([&] { return job.finished + job.errors > 0; }, 30000))
+            qWarning("transmission did not end");
+        t.wait(10000);
+        QCoreApplication::processEvents();
+        disconnect(a);
+        disconnect(b);
+        job.bar = bar.format();
+        return job;
+    }
+
+    void configure(WZ_Transmitter &t, QProgressBar &bar, const QString &base, const QString &origin = "/v/a.mp4")
+    {
+        t.set_destination("127.0.0.1", port(), kCode);
+        t.set_files(base + ".wzvideo", base + ".wzseek", QString());
+        t.set_origin(origin);
+        t.set_progress_widgets(&bar, &bar);
+    }
+
+    void verify_code_hidden(const LogCapture &log)
+    {
+        for (const QString &line : log.texts())
+            QVERIFY2(!line.contains(kCode), qPrintable(line));
+        QDirIterator it(WZ_Transcode_log::transmission_dir(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QVERIFY2(!path.contains(kCode), qPrintable(path));
+            if (path.endsWith("wzlogfile.log"))
+                QVERIFY2(!contents(path).contains(kCode.toUtf8()), qPrintable(path));
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(outside.isValid());
+        Http_singleton::instance()->generate_nonce(10);
+        QVERIFY2(pki.generate(), qPrintable(pki.errorString()));
+        NetworkAccessManager::setCaCertificateFile(pki.certificatePath(TestPki::Kind::Ca));
+    }
+
+    void init()
+    {
+        QDir(WZ_Transcode_log::transmission_dir()).removeRecursively();
+        sim = std::make_unique<KorvaneSim>();
+        sim->setCertificate(pki.certificate(TestPki::Kind::IpServer), pki.key(TestPki::Kind::IpServer));
+        recImport.reset();
+        recImport.install(*sim);
+        QVERIFY2(sim->start(), qPrintable(sim->errorString()));
+        recImport.acceptCode(kCode);
+    }
+
+    void cleanup() { sim.reset(); }
+
+    void minutes_uploaded_data()
+    {
+        QTest::addColumn<QStringList>("minutes");
+        QTest::addColumn<bool>("generated");
+        QTest::newRow("three minutes, generated") << QStringList{"202403151200", "202403151201", "202403151202"}
+                                                  << true;
+        QTest::newRow("gap minute") << QStringList{"202403151200", "202403151202"} << true;
+        QTest::newRow("store recording") << QStringList{"202401312359", "202402010000"} << false;
+    }
+    void minutes_uploaded()
+    {
+        QFETCH(QStringList, minutes);
+        QFETCH(bool, generated);
+        LogCapture log;
+        const QString dir = generated ? destination() : outside.path() + "/2024-03-15/120000";
+        const QString base = make_pair(dir, minutes, 12);
+        QVERIFY(!base.isEmpty());
+        const QByteArray source = contents(base + ".wzvideo");
+
+        WZ_Transmitter t;
+        QProgressBar bar;
+        configure(t, bar, base);
+        const Job job = run(t, bar);
+        QCOMPARE(job.errors, 0);
+        QCOMPARE(job.finished, 1);
+
+        const QList<SimRecImport::Upload> uploads = recImport.uploads();
+        QCOMPARE(uploads.size(), minutes.size());
+        for (int i = 0; i < uploads.size(); ++i) {
+            QVERIFY(uploads[i].shaValid);
+            QVERIFY(uploads[i].sizeValid);
+            QCOMPARE(uploads[i].frames, 12);
+            QCOMPARE(uploads[i].datetime, minutes[i] + "00");
+            QCOMPARE(uploads[i].buffertime, minutes[i] + "00");
+        }
+        QCOMPARE(recImport.reassembled(kCode), source);
+        QCOMPARE(recImport.conflicts(kCode), 0);
+        QCOMPARE(QFile::exists(base + ".wzvideo"), !generated);
+        QCOMPARE(QFile::exists(base + ".wzseek"), !generated);
+        QVERIFY2(job.bar.startsWith(QFileInfo(base).fileName() + ".wzvideo - Transfert terminé - "),
+                 qPrintable(job.bar));
+        if (generated)
+            QVERIFY(contents(destination() + "wzlogfile.log").contains("Video file transmit finished :: "));
+        verify_code_hidden(log);
+    }
+
+    void refused_answer_keeps_files()
+    {
+        const QString base = make_pair(destination(), {"202403151200", "202403151201"}, 5);
+        recImport.scriptUploadAnswers({"ERR_FRAME_CORRUPTED"});
+        WZ_Transmitter t;
+        QProgressBar bar;
+        configure(t, bar, base);
+        const Job job = run(t, bar);
+        QCOMPARE(job.errors, 1);
+        QCOMPARE(job.finished, 0);
+        QCOMPARE(job.bar, QFileInfo(base).fileName() + ".wzvideo - ERR_FRAME_CORRUPTED");
+        QVERIFY(QFile::exists(base + ".wzvideo"));
+        QVERIFY(QFile::exists(base + ".wzseek"));
+        QCOMPARE(recImport.uploads().size(), 1);
+    }
+
+    void restart_resumes_after_accepted_minute()
+    {
+        const QStringList minutes{"202403151200", "202403151201", "202403151202"};
+        const QString base = make_pair(destination(), minutes, 6);
+        const QByteArray source = contents(base + ".wzvideo");
+        const QString origin = "/v/resume.mp4";
+        WZ_Transcode_log::json_add_video_file(origin, base + ".wzvideo", "127.0.0.1", port(), kCode, "");
+        recImport.scriptUploadAnswers({"OK", "ERR_DATA_UPLOAD_FAILED"});
+        WZ_Transmitter t;
+        QProgressBar bar;
+        configure(t, bar, base, origin);
+        Job job = run(t, bar);
+        QCOMPARE(job.errors, 1);
+        QCOMPARE(WZ_Transcode_log::json_get_accepted_minute(origin, base + ".wzvideo"), minutes[0]);
+
+        job = run(t, bar);
+        QCOMPARE(job.finished, 1);
+        const QList<SimRecImport::Upload> uploads = recImport.uploads();
+        QCOMPARE(uploads.size(), 4);
+        QCOMPARE(uploads[2].datetime, minutes[1] + "00");
+        QCOMPARE(uploads[3].datetime, minutes[2] + "00");
+        QCOMPARE(recImport.reassembled(kCode), source);
+        QCOMPARE(recImport.conflicts(kCode), 0);
+    }
+
+    void stalled_post_repeated_data()
+    {
+        QTest::addColumn<int>("stalls");
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("one stall") << 1 << true;
+        QTest::newRow("never answers") << -1 << false;
+    }
+    void stalled_post_repeated()
+    {
+        QFETCH(int, stalls);
+        QFETCH(bool, succeeds);
+        const QString base = make_pair(destination(), {"202403151200"}, 4);
+        const QByteArray source = contents(base + ".wzvideo");
+        sim->setFaultScript(SimRecImport::path(), {SimFault::none().once(), SimFault::stall().count(stalls)});
+        WZ_Transmitter t;
+        t.set_watchdog_interval(300);
+        QProgressBar bar;
+        configure(t, bar, base);
+        const Job job = run(t, bar);
+        QCOMPARE(job.finished + job.errors, 1);
+        QCOMPARE(job.finished, succeeds ? 1 : 0);
+        if (succeeds) {
+            QCOMPARE(recImport.reassembled(kCode), source);
+            QCOMPARE(recImport.conflicts(kCode), 0);
+        } else {
+            QCOMPARE(sim->requestCount(SimRecImport::path()), 2 + WZ_Transmitter::MaxRepeats);
+            QVERIFY(job.bar.endsWith(" - ERREUR DE TRANSMISSION"));
+        }
+    }
+
+    void dead_ends_report_an_error_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("no seek index") << "noseek";
+        QTest::newRow("no valid line") << "nolines";
+        QTest::newRow("no data file") << "nodata";
+        QTest::newRow("no destination") << "nodest";
+        QTest::newRow("unknown code") << "badcode";
+    }
+    void dead_ends_report_an_error()
+    {
+        QFETCH(QString, kind);
+        const QString base = make_pair(destination(), {"202403151200"}, 3);
+        if (kind == "noseek")
+            QFile::remove(base + ".wzseek");
+        if (kind == "nodata")
+            QFile::remove(base + ".wzvideo");
+        if (kind == "nolines") {
+            QFile seek(base + ".wzseek");
+            QVERIFY(seek.open(QIODevice::WriteOnly));
+            seek.write("20240315120000000:audio1:audio/aac:12\n\n");
+        }
+        WZ_Transmitter t;
+        QProgressBar bar;
+        configure(t, bar, base, "/not/in/journal.mp4");
+        if (kind == "nodest")
+            t.set_destination("", "", "");
+        if (kind == "badcode")
+            t.set_destination("127.0.0.1", port(), "WRONG");
+        const Job job = run(t, bar);
+        QCOMPARE(job.errors, 1);
+        QCOMPARE(job.finished, 0);
+        QVERIFY(recImport.uploads().isEmpty());
+        QVERIFY(!t.isRunning());
+    }
+
+    void images_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("redirect");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("jpeg") << "jpg" << false << true;
+        QTest::newRow("png") << "png" << false << true;
+        QTest::newRow("tiff") << "tiff" << false << true;
+        QTest::newRow("jpeg through data import") << "jpg" << true << true;
+        QTest::newRow("undecodable") << "broken" << false << false;
+    }
+    void images()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, redirect);
+        QFETCH(bool, ok);
+        QDir().mkpath(destination());
+        const QString path = destination() + "cam1_20240515_143000." + (format == "broken" ? "jpg" : format);
+        if (format == "broken") {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not an image at all");
+        } else {
+            QImage image(64, 48, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            QVERIFY2(image.save(path), qPrintable(format));
+        }
+        recImport.setImageRedirect(redirect);
+        WZ_Transmitter t;
+        QProgressBar bar;
+        t.set_destination("127.0.0.1", port(), kCode);
+        t.set_files(QString(), QString(), path);
+        t.set_origin(path);
+        t.set_progress_widgets(&bar, &bar);
+        const Job job = run(t, bar);
+        QCOMPARE(job.finished, ok ? 1 : 0);
+        QCOMPARE(job.errors, ok ? 0 : 1);
+        QCOMPARE(t.get_datetime(), QStringLiteral("20240515143000000"));
+        if (!ok) {
+            QVERIFY(recImport.images().isEmpty());
+            QCOMPARE(sim->requestCount(SimRecImport::path()), 1); // the key check only
+            QVERIFY(QFile::exists(path));
+            return;
+        }
+        const QList<SimRecImport::Image> images = recImport.images();
+        QCOMPARE(images.size(), 1);
+        QCOMPARE(images[0].timestamp, QStringLiteral("20240515143000000"));
+        QImage sent;
+        QVERIFY(sent.loadFromData(images[0].jpeg, "JPEG"));
+        QCOMPARE(sent.size(), QSize(64, 48));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(sim->requestCount(SimRecImport::dataImportPath()), redirect ? 1 : 0);
+    }
+
+    void format_size_data()
+    {
+        QTest::addColumn<double>("bytes");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("bits");
+        QTest::newRow("100") << 100.0 << "100.00 octets" << "800.00 bits";
+        QTest::newRow("1023") << 1023.0 << "1023.00 octets" << "7.99 Kbits";
+        QTest::newRow("100000") << 100000.0 << "97.66 Ko" << "781.25 Kbits";
+        QTest::newRow("2000000") << 2000000.0 << "1.91 Mo" << "15.26 Mbits";
+    }
+    void format_size()
+    {
+        QFETCH(double, bytes);
+        QFETCH(QString, plain);
+        QFETCH(QString, bits);
+        QCOMPARE(WZ_Transmitter::format_size(bytes, false), plain);
+        QCOMPARE(WZ_Transmitter::format_size(bytes, true), bits);
+    }
+
+    void progress_texts_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("90 s") << 90.0 << " - 1 minutes restant";
+        QTest::newRow("59.9 s") << 59.9 << " - 59 secondes restant";
+        QTest::newRow("60 s") << 60.0 << " - 60 secondes restant";
+        QTest::newRow("0.4 s") << 0.4 << " - 1 secondes restant";
+        QTest::newRow("speed 0") << -1.0 << " - — restant";
+        QTest::newRow("infinite") << qInf() << " - — restant";
+    }
+    void progress_texts()
+    {
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(WZ_Transmitter::time_left_text(seconds), text);
+    }
+
+    void progress_values()
+    {
+        // 300 records in three batches of 100.
+        QCOMPARE(WZ_Transmitter::progress_value(100, 300, 0, 1000), 0);
+        QCOMPARE(WZ_Transmitter::progress_value(100, 300, 1000, 1000), 33);
+        QCOMPARE(WZ_Transmitter::progress_value(200, 300, 500, 1000), 33);
+        QCOMPARE(WZ_Transmitter::progress_value(200, 300, 1000, 1000), 66);
+        QCOMPARE(WZ_Transmitter::progress_value(300, 300, 1000, 1000), 100);
+        QCOMPARE(WZ_Transmitter::progress_value(0, 0, 1, 1), 0);
+    }
+};
+
+QTEST_MAIN(TstTransmitter)
+#include "tst_transmitter.moc"

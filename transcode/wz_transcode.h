@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProgressBar>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <cstdio>
+
+extern "C" {
+#include <libavutil/rational.h>
+}
+
+struct AVCodec;
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+class QWidget;
+class WZStreamEncoder;
+
+// Transcodes one video file, on its own thread, into one-minute recording pairs
+// (.wzvideo data with its .wzseek index) in H.264 at a quality preset.
+class WZ_Transcode : public QThread
+{
+    Q_OBJECT
+public:
+    WZ_Transcode();
+    ~WZ_Transcode() override;
+
+    void set_filename(const QString &path) { filename = path; }
+    void append_output_path(const QString &sub_path) { output_dir += sub_path; }
+    void set_file_datetime(const QString &text) { file_datetime = text; }
+    void set_quality(const QString &text) { quality = text; }
+    void set_progress_widgets(QProgressBar *bar, QWidget *owner);
+    QString get_filename() const { return filename; }
+    QProgressBar *get_progressbar() const { return progressbar; }
+    QString get_output_dir() const { return output_dir; }
+    QString get_error_message() const { return error_message; }
+    int get_fps() const { return fps; }
+    void stop() { run_flag = false; }
+
+    // "1_yyyyMMdd_HHmm00" for the minute of t.
+    static QString minute_base_name(const QDateTime &t);
+
+signals:
+    void set_progress(int frames);
+    void finished(QString input, QWidget *owner);
+    void minute_finished(QString input, QString minute_base, QWidget *owner);
+    void error(QString input, QWidget *owner);
+    // The bar's maximum and text, queued to the bar's thread.
+    void bar_maximum(int maximum);
+    void bar_text(QString text);
+
+protected:
+    void run() override;
+
+private:
+    bool transcode();
+    bool packet_step(AVPacket *packet);
+    bool encode_picture(AVFrame *picture);
+    bool minute_change();
+    bool open_pair(const QDateTime &t);
+    void close_pair(bool log_video_first);
+    void release();
+    bool fail(const QString &log_line, const QString &message);
+    QString ffmpeg_error(int code) const;
+
+    WZStreamEncoder *encoder = nullptr;
+    QString filename;
+    QString output_dir;
+    int stream_index = -1;
+    AVFrame *decoded_frame = nullptr;
+    AVRational avg_frame_rate{0, 1};
+    QString file_datetime;
+    QDateTime start_time;
+    QDateTime current_time;
+    AVFormatContext *input_context = nullptr;
+    AVCodecContext *decoder_context = nullptr;
+    const AVCodec *decoder = nullptr;
+    int frame_count = 0;
+    AVFrame *encoder_frame = nullptr;
+    FILE *video_file = nullptr;
+    FILE *seek_file = nullptr;
+    int fps = 0;
+    int bitrate = 0;
+    int height = 0;
+    int width = 0;
+    int codec_id = 27;
+    QString quality;
+    QPointer<QProgressBar> progressbar;
+    QPointer<QWidget> widget;
+    std::atomic_bool run_flag{true};
+    QElapsedTimer timer;
+    QString seek_path;
+    QString video_path;
+    QString current_base;
+    QString error_message;
+    qint64 frame_total = 0;
+    QDateTime minute_mark;
+    QDateTime write_start;
+    qint64 first_ts = 0;
+    bool have_first_ts = false;
+    qint64 last_index = -1;
+};

@@ -1,0 +1,301 @@
+#include "wz_transcode_log.h"
+
+#include "crashhandler.h"
+#include "http_singleton.h"
+#include "logger.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace {
+
+QMutex &journal_mutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+const char kCantOpen[] = "[INFO] WZTranscode Log ::jsonObject :: Couldn't open save file. ";
+
+// One safe path component: letters, digits, dot and dash; anything else is "_".
+QString safe_component(const QString &text)
+{
+    QString out;
+    for (const QChar c : text)
+        out += (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('.') || c == QLatin1Char('-')
+                   ? c : QLatin1Char('_');
+    if (out.isEmpty() || out == QLatin1String(".") || out == QLatin1String(".."))
+        out = QStringLiteral("_");
+    return out;
+}
+
+QJsonDocument load_locked()
+{
+    QFile file(WZ_Transcode_log::journal_path());
+    QByteArray bytes;
+    if (!file.open(QIODevice::ReadOnly))
+        logText(kCantOpen);
+    else
+        bytes = file.readAll();
+    file.close();
+    if (bytes.trimmed().isEmpty())
+        return QJsonDocument();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        // Kept for a look: the next write must not destroy what it held.
+        const QString aside = WZ_Transcode_log::journal_path() + QStringLiteral(".unreadable-")
+                            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+        if (QFile::rename(WZ_Transcode_log::journal_path(), aside))
+            logLine("[WARN] WZTranscode Log ::jsonObject :: unreadable journal moved to " + aside);
+        return QJsonDocument();
+    }
+    return doc;
+}
+
+void save_locked(const QJsonDocument &document)
+{
+    const QString path = WZ_Transcode_log::journal_path();
+    if (!makePrivatePath(QFileInfo(path).absolutePath())) {
+        logText(kCantOpen);
+        return;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        logText(kCantOpen);
+        return;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(document.toJson(QJsonDocument::Indented));
+    if (!file.commit())
+        logText(kCantOpen);
+}
+
+QJsonObject load_object_locked()
+{
+    return load_locked().object();
+}
+
+bool is_image_origin(const QString &origin)
+{
+    static const char *const kinds[] = {".jpg", ".jpeg", ".tiff", ".tif", ".png"};
+    for (const char *kind : kinds)
+        if (origin.contains(QLatin1String(kind), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString WZ_Transcode_log::transmission_dir()
+{
+    return QDir::homePath() + QStringLiteral("/.") + Http_singleton::product_label()
+         + QStringLiteral("/WZTRANSMISSION_FILES/");
+}
+
+QString WZ_Transcode_log::journal_path()
+{
+    return transmission_dir() + QStringLiteral(".transmission_log.json");
+}
+
+QString WZ_Transcode_log::destination_dir(const QString &server, const QString &port, const QString &code)
+{
+    const QByteArray digest = QCryptographicHash::hash(code.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return transmission_dir() + safe_component(server) + QLatin1Char('_') + safe_component(port)
+         + QLatin1Char('_') + QString::fromLatin1(digest) + QLatin1Char('/');
+}
+
+QString WZ_Transcode_log::mask(const QString &text, const QString &code)
+{
+    if (code.isEmpty())
+        return text;
+    QString out = text;
+    out.replace(code, QStringLiteral("***"));
+    return out;
+}
+
+void WZ_Transcode_log::appendTextLog(const QString &folder, const QString &text)
+{
+    const QString entry = QStringLiteral("[%1] ").arg(QDateTime::currentDateTime().toString(
+                              QStringLiteral("dd/MM/yyyy hh:mm:ss")))
+                        + QStringLiteral("%1 \r\n").arg(text) + QLatin1Char('\n');
+    QMutexLocker lock(&journal_mutex());
+    QFile file(folder + QLatin1Char('/') + Http_singleton::log_file_name());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    file.write(entry.toUtf8());
+}
+
+QJsonDocument WZ_Transcode_log::jsonObject()
+{
+    QMutexLocker lock(&journal_mutex());
+    return load_locked();
+}
+
+void WZ_Transcode_log::json_save(const QJsonDocument &document)
+{
+    QMutexLocker lock(&journal_mutex());
+    save_locked(document);
+}
+
+void WZ_Transcode_log::json_add_video_file(const QString &origin, const QString &file, const QString &server,
+                                           const QString &port, const QString &transmission_key,
+                                           const QString &datetime)
+{
+    QMutexLocker lock(&journal_mutex());
+    QJsonObject root = load_object_locked();
+    QJsonObject entry = root.value(origin).toObject();
+    const QString code = transmission_key.isEmpty() ? entry.value(QStringLiteral("transmission_key")).toString()
+                                                    : transmission_key;
+    logLine(mask("[INFO] WZTranscode Log ::json_add_video_file " + origin + " // " + file, code));
+    if (!root.contains(origin) || !root.value(origin).isObject())
+        entry = QJsonObject{{QStringLiteral("is_transcoding"), 1}};
+    const QPair<const char *, QString> fields[] = {{"server", server},
+                                                   {"port", port},
+                                                   {"transmission_key", transmission_key},
+                                                   {"datetime", datetime}};
+    for (const auto &field : fields)
+        if (!field.second.isEmpty())
+            entry.insert(QLatin1String(field.first), field.second);
+    QJsonArray list = entry.value(QStringLiteral("transmission_waiting_list")).toArray();
+    if (!file.isEmpty() && !list.contains(file))
+        list.append(file);
+    entry.insert(QStringLiteral("transmission_waiting_list"), list);
+    root.insert(origin, entry);
+    save_locked(QJsonDocument(root));
+}
+
+void WZ_Transcode_log::json_remove_video_file(const QString &origin, const QString &file)
+{
+    QMutexLocker lock(&journal_mutex());
+    QJsonObject root = load_object_locked();
+    const QJsonObject stored = root.value(origin).toObject();
+    logLine(mask("[INFO] WZTranscode Log ::json_remove_video_file " + origin + " // " + file,
+                 stored.value(QStringLiteral("transmission_key")).toString()));
+    if (!root.contains(origin))
+        return;
+    if (is_image_origin(origin)) {
+        root.remove(origin);
+        save_locked(QJsonDocument(root));
+        return;
+    }
+    QJsonObject entry = stored;
+    if (!entry.contains(QStringLiteral("is_transcoding")))
+        return;
+    const int transcoding = entry.value(QStringLiteral("is_transcoding")).toInt(0);
+    const bool had_list = entry.contains(QStringLiteral("transmission_waiting_list"));
+    QJsonArray list = entry.value(QStringLiteral("transmission_waiting_list")).toArray();
+    for (int i = list.size() - 1; i >= 0; --i)
+        if (list.at(i) == QJsonValue(file))
+            list.removeAt(i);
+    if (had_list)
+        entry.insert(QStringLiteral("transmission_waiting_list"), list);
+    if (entry.contains(QStringLiteral("accepted_minutes"))) {
+        QJsonObject accepted = entry.value(QStringLiteral("accepted_minutes")).toObject();
+        accepted.remove(file);
+        entry.insert(QStringLiteral("accepted_minutes"), accepted);
+    }
+    if (!list.isEmpty() || transcoding != 0)
+        root.insert(origin, entry);
+    else
+        root.remove(origin);
+    save_locked(QJsonDocument(root));
+}
+
+void WZ_Transcode_log::json_remove_file_from_all(const QString &file)
+{
+    const QStringList origins = jsonObject().object().keys();
+    for (const QString &origin : origins)
+        json_remove_video_file(origin, file);
+}
+
+void WZ_Transcode_log::json_set_video_transcoding(const QString &origin, int value)
+{
+    QMutexLocker lock(&journal_mutex());
+    QJsonObject root = load_object_locked();
+    logLine(mask(QStringLiteral("[INFO] WZTranscode Log ::json_set_video_transcoding %1 // %2").arg(origin).arg(value),
+                 root.value(origin).toObject().value(QStringLiteral("transmission_key")).toString()));
+    if (!root.contains(origin))
+        return;
+    QJsonObject entry = root.value(origin).toObject();
+    entry.insert(QStringLiteral("is_transcoding"), value);
+    root.insert(origin, entry);
+    save_locked(QJsonDocument(root));
+}
+
+QStringList WZ_Transcode_log::json_get_video_files()
+{
+    return jsonObject().object().keys();
+}
+
+bool WZ_Transcode_log::json_is_video_transcoding(const QString &origin)
+{
+    const QJsonObject root = jsonObject().object();
+    const QJsonValue value = root.value(origin).toObject().value(QStringLiteral("is_transcoding"));
+    return !value.isUndefined() && value.toInt(0) == 1;
+}
+
+QStringList WZ_Transcode_log::json_get_waiting_list(const QString &origin)
+{
+    QStringList out;
+    const QJsonArray list =
+        jsonObject().object().value(origin).toObject().value(QStringLiteral("transmission_waiting_list")).toArray();
+    for (const QJsonValue &v : list)
+        out << v.toString();
+    return out;
+}
+
+QHash<QString, QString> WZ_Transcode_log::json_get_transmission_parameters(const QString &origin)
+{
+    QHash<QString, QString> out;
+    const QJsonObject root = jsonObject().object();
+    if (!root.contains(origin))
+        return out;
+    const QJsonObject entry = root.value(origin).toObject();
+    for (const char *key : {"server", "port", "transmission_key", "datetime"})
+        out.insert(QLatin1String(key), entry.value(QLatin1String(key)).toString());
+    return out;
+}
+
+bool WZ_Transcode_log::json_is_file_waiting(const QString &file)
+{
+    const QJsonObject root = jsonObject().object();
+    for (auto it = root.begin(); it != root.end(); ++it)
+        if (it.value().toObject().value(QStringLiteral("transmission_waiting_list")).toArray().contains(file))
+            return true;
+    return false;
+}
+
+void WZ_Transcode_log::json_set_accepted_minute(const QString &origin, const QString &file, const QString &minute)
+{
+    QMutexLocker lock(&journal_mutex());
+    QJsonObject root = load_object_locked();
+    if (!root.value(origin).isObject())
+        return;
+    QJsonObject entry = root.value(origin).toObject();
+    QJsonObject accepted = entry.value(QStringLiteral("accepted_minutes")).toObject();
+    accepted.insert(file, minute);
+    entry.insert(QStringLiteral("accepted_minutes"), accepted);
+    root.insert(origin, entry);
+    save_locked(QJsonDocument(root));
+}
+
+QString WZ_Transcode_log::json_get_accepted_minute(const QString &origin, const QString &file)
+{
+    return jsonObject()
+        .object()
+        .value(origin)
+        .toObject()
+        .value(QStringLiteral("accepted_minutes"))
+        .toObject()
+        .value(file)
+        .toString();
+}

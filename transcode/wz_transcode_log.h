@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonDocument>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// The transmission journal (what is still to transcode or to upload, per source
+// file) and the dated text logs of the working folders. Static operations only,
+// each one reading or writing its file afresh under one process-wide mutex.
+class WZ_Transcode_log : public QObject
+{
+    Q_OBJECT
+public:
+    // ~/.Lumora/WZTRANSMISSION_FILES/ (with the trailing separator)
+    static QString transmission_dir();
+    static QString journal_path();
+    // transmission_dir() + server + "_" + port + "_" + digest of the code + "/":
+    // the code itself never appears in a folder name.
+    static QString destination_dir(const QString &server, const QString &port, const QString &code);
+    // The text with every occurrence of the non-empty code shown as "***".
+    static QString mask(const QString &text, const QString &code);
+
+    static void appendTextLog(const QString &folder, const QString &text);
+    static QJsonDocument jsonObject();
+    static void json_save(const QJsonDocument &document);
+    static void json_add_video_file(const QString &origin, const QString &file, const QString &server,
+                                    const QString &port, const QString &transmission_key,
+                                    const QString &datetime);
+    static void json_remove_video_file(const QString &origin, const QString &file);
+    static void json_remove_file_from_all(const QString &file);
+    static void json_set_video_transcoding(const QString &origin, int value);
+    static QStringList json_get_video_files();
+    static bool json_is_video_transcoding(const QString &origin);
+    static QStringList json_get_waiting_list(const QString &origin);
+    static QHash<QString, QString> json_get_transmission_parameters(const QString &origin);
+    // The last minute ("yyyyMMddHHmm") of file that the destination accepted,
+    // so that a restart goes on after it. Kept in the origin's entry while the
+    // file waits; set only for an origin the journal holds.
+    static void json_set_accepted_minute(const QString &origin, const QString &file, const QString &minute);
+    static QString json_get_accepted_minute(const QString &origin, const QString &file);
+    // True when some origin still waits for the upload of file.
+    static bool json_is_file_waiting(const QString &file);
+};

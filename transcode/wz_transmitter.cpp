@@ -1,0 +1,506 @@
+#include "wz_transmitter.h"
+
+#include "logger.h"
+#include "networkaccessmanager.h"
+#include "wz_transcode_log.h"
+#include "wz_transcode_test_connection.h"
+#include "wzseekparser.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QTimer>
+
+WZ_Transmitter::WZ_Transmitter() = default;
+
+WZ_Transmitter::~WZ_Transmitter()
+{
+    logText("[INFO] WZ_Transmitter :: destroy");
+    stop();
+    quit();
+    wait();
+    drop_watchdog();
+    release_network();
+}
+
+void WZ_Transmitter::set_destination(const QString &s, const QString &p, const QString &c)
+{
+    server = s;
+    port = p;
+    code = c;
+    log_dir = WZ_Transcode_log::destination_dir(server, port, code);
+}
+
+void WZ_Transmitter::set_files(const QString &data, const QString &seek, const QString &image)
+{
+    data_path = data;
+    seek_path = seek;
+    picture_path = image;
+}
+
+void WZ_Transmitter::set_progress_widgets(QProgressBar *progress, QWidget *owner)
+{
+    bar = progress;
+    row = owner;
+}
+
+void WZ_Transmitter::stop()
+{
+    stop_flag = true;
+    running_flag = false;
+}
+
+void WZ_Transmitter::pause()
+{
+    pause_flag = true;
+    if (QThread::currentThread() == thread())
+        drop_watchdog();
+}
+
+QString WZ_Transmitter::masked(const QString &text) const
+{
+    return WZ_Transcode_log::mask(text, code);
+}
+
+void WZ_Transmitter::show(const QString &text)
+{
+    QPointer<QProgressBar> target = bar;
+    if (!target)
+        return;
+    // Widgets belong to the GUI thread; a bar gone meanwhile drops the text.
+    QMetaObject::invokeMethod(target, [target, text] {
+        if (target)
+            target->setFormat(text);
+    });
+}
+
+void WZ_Transmitter::show_style(const QString &style)
+{
+    QPointer<QProgressBar> target = bar;
+    if (!target)
+        return;
+    QMetaObject::invokeMethod(target, [target, style] {
+        if (target)
+            target->setStyleSheet(style);
+    });
+}
+
+bool WZ_Transmitter::destination_complete()
+{
+    if (server.isEmpty() || port.isEmpty() || code.isEmpty()) {
+        const QHash<QString, QString> stored = WZ_Transcode_log::json_get_transmission_parameters(origin_file);
+        set_destination(stored.value(QStringLiteral("server")), stored.value(QStringLiteral("port")),
+                        stored.value(QStringLiteral("transmission_key")));
+    }
+    if (server.isEmpty() || port.isEmpty() || code.isEmpty()) {
+        logText("[INFO] WZ_Transmitter :: ERROR SERVER PARAMS");
+        return false;
+    }
+    return true;
+}
+
+void WZ_Transmitter::run()
+{
+    running_flag = true;
+    pause_flag = false;
+    job_ended = false;
+    next_index = 0;
+    repeats = 0;
+    bytes_sent = 0;
+    bytes_total = 0;
+    speed_sum = 0;
+    speed_samples = 0;
+    last_progress = 0;
+    image_speed = 0;
+    job_timer.start();
+    batch_timer.start();
+
+    QString start;
+    QString test_file;
+    if (!data_path.isEmpty() && !seek_path.isEmpty()) {
+        image_job = false;
+        logLine(masked("[INFO] WZ_Transmitter :: Start transmitter wzvideo file : " + data_path));
+        if (!readSeek(seek_path))
+            return;
+        // A restart goes on after the last minute the destination accepted.
+        const QString accepted = WZ_Transcode_log::json_get_accepted_minute(origin_file, data_path);
+        if (!accepted.isEmpty())
+            while (next_index < records.size() && records.at(next_index).get_timestamp().left(12) <= accepted)
+                ++next_index;
+        const int from = qMin(next_index, int(records.size()) - 1);
+        first_minute = QDateTime::fromString(records.at(from).get_timestamp(), QStringLiteral("yyyyMMddHHmmsszzz"))
+                           .toString(QStringLiteral("yyyyMMddHHmm"));
+        start = first_minute + QStringLiteral("00");
+        test_file = seek_path;
+    } else if (!picture_path.isEmpty()) {
+        image_job = true;
+        logLine(masked("[INFO] WZ_Transmitter :: Start transmitter image file : " + picture_path));
+        check_datetime_for_wzalarm();
+        const QDateTime t = QDateTime::fromString(file_datetime, QStringLiteral("yyyyMMddHHmmsszzz"));
+        start = t.isValid() ? t.toString(QStringLiteral("yyyyMMddHHmmss")) : file_datetime;
+        test_file = picture_path;
+    } else {
+        logText("[ERROR] WZ_Transmitter :: no file to transmit");
+        end_job(End::Error);
+        return;
+    }
+    if (!destination_complete()) {
+        fail(shown_name() + QStringLiteral(" - ERREUR DE TRANSMISSION"), QString());
+        return;
+    }
+
+    auto *test = new WZ_Transcode_test_connection(server, port, code);
+    connect(test, &WZ_Transcode_test_connection::test_ok, this, &WZ_Transmitter::transmit_data);
+    connect(test, &WZ_Transcode_test_connection::test_error, this, &WZ_Transmitter::display_error_message);
+    test->test_connection(start, test_file);
+    exec();
+    delete test;
+}
+
+bool WZ_Transmitter::readSeek(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        logLine(masked("[INFO] WZ_Transmitter :: readSeek :: Error Opening Seek File " + path));
+        fail("[" + shown_name() + "] - ERROR_IO_FILE", QString());
+        return false;
+    }
+    records.clear();
+    offsets.clear();
+    WZSeekParser parser(RecordingLayout::StreamType::Video, QFileInfo(data_path).size());
+    parser.set_large_files(true);
+    parser.set_stop_flag(&stop_flag);
+    while (!file.atEnd() && !stop_flag && !pause_flag)
+        parser.feed(file.read(64 * 1024));
+    parser.finish();
+    records = parser.take_records();
+    offsets = parser.take_offsets();
+    if (records.isEmpty()) {
+        logLine(masked("[ERROR] WZ_Transmitter :: readSeek :: no record in " + path));
+        fail(shown_name() + QStringLiteral(" - ERREUR DE TRANSMISSION"), QString());
+        return false;
+    }
+    return true;
+}
+
+void WZ_Transmitter::fail(const QString &bar_text, const QString &log_line)
+{
+    if (!bar_text.isEmpty())
+        show(bar_text);
+    if (!log_line.isEmpty())
+        WZ_Transcode_log::appendTextLog(log_dir, masked(log_line));
+    end_job(End::Error);
+}
+
+void WZ_Transmitter::end_job(End how)
+{
+    if (job_ended)
+        return;
+    job_ended = true;
+    running_flag = false;
+    if (QThread::currentThread() == thread()) {
+        drop_watchdog();
+        release_network();
+        data_file.close();
+    }
+    const QString file = image_job ? picture_path : data_path;
+    if (how == End::Finished)
+        emit finished(origin_file, file, row);
+    else if (how == End::Error)
+        emit error(origin_file, file, row);
+    exit(0);
+}
+
+void WZ_Transmitter::release_network()
+{
+    if (current_reply) {
+        current_reply->disconnect(this);
+        if (current_reply->isRunning())
+            current_reply->abort();
+        current_reply->deleteLater();
+        current_reply = nullptr;
+    }
+    if (network) {
+        network->disconnect(this);
+        network->release();
+        network = nullptr;
+    }
+}
+
+void WZ_Transmitter::transmit_data(bool is_vpn_exception)
+{
+    vpn_exception = is_vpn_exception;
+    if (stop_flag) {
+        end_job(End::Error);
+        return;
+    }
+    if (image_job) {
+        QFile probe(picture_path);
+        if (!probe.open(QIODevice::ReadOnly)) {
+            logLine(masked("[INFO] WZ_Transmitter :: Error Opening Video File " + picture_path));
+            fail(shown_name() + QStringLiteral(" - ERROR_IO_FILE"), QString());
+            return;
+        }
+        probe.close();
+        send_jpeg();
+        return;
+    }
+    data_file.setFileName(data_path);
+    if (!data_file.open(QIODevice::ReadOnly)) {
+        logLine(masked("[INFO] WZ_Transmitter :: Error Opening Video File " + data_path));
+        fail("[" + shown_name() + "] - ERROR_IO_FILE", QString());
+        return;
+    }
+    WZ_Transcode_log::appendTextLog(log_dir, masked("Transmit video file :: " + data_path));
+    send_next_minute();
+}
+
+void WZ_Transmitter::send_next_minute()
+{
+    if (stop_flag) {
+        end_job(End::Silent);
+        return;
+    }
+    if (next_index >= records.size()) {
+        logText("[INFO] WZ_Transmitter :: FINISH TRANSMIT");
+        finish_recording();
+        return;
+    }
+    // The minute of the first record not sent yet: a minute without any
+    // record is passed over, not taken for the end.
+    current_minute = records.at(next_index).get_timestamp().left(12);
+    int count = 0;
+    while (next_index + count < records.size()
+           && records.at(next_index + count).get_timestamp().startsWith(current_minute))
+        ++count;
+    send_frame(next_index, count, current_minute);
+}
+
+QByteArray WZ_Transmitter::envelope(const QByteArray &file_head, const QByteArray &payload,
+                                    const QList<QPair<QByteArray, QByteArray>> &fields) const
+{
+    const QByteArray b = boundary();
+    QByteArray out;
+    out.reserve(payload.size() + 1024);
+    out += "--" + b + "\r\n" + file_head + payload + "\r\n";
+    for (const auto &field : fields)
+        out += "--" + b + "\r\nContent-Disposition: form-data; name=\"" + field.first + "\"\r\n\r\n" + field.second
+             + "\r\n";
+    out += "--" + b + "--\r\n";
+    return out;
+}
+
+QNetworkRequest WZ_Transmitter::upload_request(qint64 size) const
+{
+    const QUrl url = WZ_Transcode_test_connection::destination_url(server, port, QStringLiteral("/cgi-bin/wzrecimport"));
+    QNetworkRequest request(url);
+    QUrl referer = url;
+    referer.setPath(QString());
+    request.setRawHeader("Referer", referer.toString(QUrl::FullyEncoded).toUtf8());
+    request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary());
+    request.setRawHeader("Content-Length", QByteArray::number(size));
+    return request;
+}
+
+void WZ_Transmitter::send_frame(int first, int count, const QString &minute)
+{
+    logLine("[INFO] WZ_Transmitter :: send frame :: server        :: " + server);
+    logLine("[INFO] WZ_Transmitter :: send frame :: port          :: " + port);
+    logText("[INFO] WZ_Transmitter :: send frame :: transmit_code :: ***");
+
+    QByteArray payload = "Content-type: multipart/mixed/wzdata; boundary=\"myboundary\"\n\n";
+    for (int i = first; i < first + count; ++i) {
+        const WZFrame &f = records.at(i);
+        const QString stream = f.get_streamid().contains(QLatin1String("video")) ? f.get_streamid()
+                                                                                 : "video" + f.get_streamid();
+        payload += "--myboundary\nStreamid: " + stream.toLatin1() + "\nContent-Type: " + f.get_content_type().toLatin1()
+                 + "\nFramesize: " + f.get_framesize().toLatin1() + "\nKeyframe: " + f.get_keyframe().toLatin1()
+                 + "\nContent-Length: " + QByteArray::number(f.get_size()) + "\nTimestamp: "
+                 + f.get_timestamp().toLatin1() + "\n\n";
+        if (data_file.seek(offsets.value(i)))
+            payload += data_file.read(f.get_size());
+        payload += '\n';
+    }
+    next_index = first + count;
+
+    const QByteArray when = (minute + QStringLiteral("00")).toUtf8();
+    const QList<QPair<QByteArray, QByteArray>> fields{
+        {"key", code.toUtf8()},
+        {"datetime", when},
+        {"buffertime", when},
+        {"buffersize", QByteArray::number(payload.size())},
+        {"sha", QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex()}};
+    const QByteArray body = envelope("Content-Disposition: form-data; name=\"wzframe\"; filename=\"DSCF1055.jpg\"\r\n"
+                                     "Content-Type: application/octet-stream\r\n\r\n",
+                                     payload, fields);
+    const QNetworkRequest request = upload_request(body.size());
+    logLine("[INFO] WZ_Transmitter :: send frame :: URL :: " + request.url().toString());
+    logLine(QStringLiteral("[INFO] WZ_Transmitter :: send frame :: data size %1").arg(body.size()));
+
+    release_network();
+    network = new NetworkAccessManager();
+    WZ_Transcode_test_connection::prepare(network);
+    network->setUserAgentVpn(vpn_exception);
+    if (bar) {
+        QPointer<QProgressBar> target = bar;
+        QMetaObject::invokeMethod(target, [target] {
+            if (target)
+                target->setMaximum(100);
+        });
+    }
+    post(request, body, false);
+}
+
+void WZ_Transmitter::post(const QNetworkRequest &request, const QByteArray &body, bool image)
+{
+    drop_watchdog();
+    last_request = request;
+    last_body = body;
+    last_is_image = image;
+    network_error = false;
+    batch_timer.restart();
+    current_reply = network->post(request, body);
+    connect_reply(image);
+    arm_watchdog();
+}
+
+void WZ_Transmitter::connect_reply(bool image)
+{
+    QNetworkReply *reply = current_reply;
+    if (image) {
+        connect(reply, &QNetworkReply::finished, this, &WZ_Transmitter::slot_jpeg_finished);
+        connect(reply, &QNetworkReply::uploadProgress, this, &WZ_Transmitter::slot_jpeg_uploadProgress);
+    } else {
+        connect(reply, &QNetworkReply::finished, this, &WZ_Transmitter::send_frames_finished);
+        connect(reply, &QNetworkReply::uploadProgress, this, &WZ_Transmitter::slot_uploadProgress);
+    }
+    connect(reply, &QNetworkReply::errorOccurred, this, &WZ_Transmitter::slot_error);
+}
+
+void WZ_Transmitter::arm_watchdog()
+{
+    if (!watchdog) {
+        watchdog = new QTimer(this);
+        watchdog->setSingleShot(true);
+        connect(watchdog, &QTimer::timeout, this, &WZ_Transmitter::slot_transfer_timeout);
+    }
+    watchdog->start(watchdog_ms);
+}
+
+void WZ_Transmitter::drop_watchdog()
+{
+    if (watchdog) {
+        watchdog->stop();
+        watchdog->deleteLater();
+        watchdog = nullptr;
+    }
+}
+
+void WZ_Transmitter::slot_transfer_timeout()
+{
+    logText("[INFO] WZ_Transmitter :: slot_transfer_timeout");
+    drop_watchdog();
+    if (stop_flag || !running_flag || !network) {
+        end_job(End::Silent);
+        return;
+    }
+    if (++repeats > MaxRepeats) {
+        fail(shown_name() + QStringLiteral(" - ERREUR DE TRANSMISSION"),
+             (image_job ? "Jpeg file " + picture_path : "Video file " + data_path) + " transmit ERROR :: timeout");
+        return;
+    }
+    // The abandoned post says nothing more; its repeat ends in the same handler.
+    if (current_reply) {
+        current_reply->disconnect(this);
+        current_reply->abort();
+        current_reply->deleteLater();
+    }
+    network_error = false;
+    batch_timer.restart();
+    current_reply = network->post(last_request, last_body);
+    connect_reply(last_is_image);
+    arm_watchdog();
+}
+
+void WZ_Transmitter::slot_finished()
+{
+    logText("[INFO] WZ_Transmitter :: slot_finished");
+}
+
+void WZ_Transmitter::slot_error(QNetworkReply::NetworkError)
+{
+    logText("[ERROR] WZ_Transmitter :: Network error");
+    network_error = true;
+}
+
+void WZ_Transmitter::send_frames_finished()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply || reply != current_reply)
+        return;
+    const QString answer = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("WZRETURN_CODE")).toString();
+    drop_watchdog();
+    logLine("[INFO] WZ_Transmitter :: send frames finished :: JSON " + answer);
+    if (!running_flag || stop_flag) {
+        end_job(End::Silent);
+        return;
+    }
+    const QString name = shown_name();
+    if (!answer.contains(QLatin1String("OK"))) {
+        fail(name + " - " + (answer.isEmpty() ? QStringLiteral("ERREUR DE TRANSMISSION") : answer),
+             "Video file " + data_path + " transmit ERROR :: " + answer);
+        return;
+    }
+    repeats = 0;
+    WZ_Transcode_log::json_set_accepted_minute(origin_file, data_path, current_minute);
+    if (next_index >= records.size()) {
+        finish_recording();
+        return;
+    }
+    logLine(QStringLiteral("[INFO] WZ_Transmitter :: send frames finished :: current_listindex %1 / %2")
+                .arg(next_index)
+                .arg(records.size()));
+    reply->disconnect(this);
+    if (pause_flag) {
+        WZ_Transcode_log::appendTextLog(log_dir, masked("Video file transmit paused :: " + data_path));
+        show(name + " - Transfert en pause...");
+        end_job(End::Silent);
+        return;
+    }
+    send_next_minute();
+}
+
+void WZ_Transmitter::remove_generated(const QString &path, const QString &label)
+{
+    // Only files that the program made inside its transmission folder.
+    const QString root = QFileInfo(WZ_Transcode_log::transmission_dir()).canonicalFilePath();
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (root.isEmpty() || canonical.isEmpty() || !canonical.startsWith(root + QLatin1Char('/')))
+        return;
+    if (QFile::remove(canonical))
+        WZ_Transcode_log::appendTextLog(log_dir, masked("Remove " + label + " file :: " + path));
+    else
+        WZ_Transcode_log::appendTextLog(log_dir, masked("Error on remove " + label + " file :: " + path));
+}
+
+void WZ_Transmitter::finish_recording()
+{
+    const QString name = shown_name();
+    const double average = speed_samples ? speed_sum / speed_samples : 0.0;
+    show(name + " - Transfert terminé - " + format_size(double(bytes_total), false) + " en " + duration_text()
+         + tr(" - %1/s").arg(format_size(average, false)) + tr(" - %1/s").arg(format_size(average, true)));
+    WZ_Transcode_log::appendTextLog(
+        log_dir, masked("Video file transmit finished :: " + data_path + " - "
+                        + format_size(double(bytes_total), false) + " in " + duration_text() + " - average speed "
+                        + tr("%1/s").arg(format_size(average, false))
+                        + tr(" - %1/s").arg(format_size(average, true))));
+    data_file.close();
+    remove_generated(data_path, QStringLiteral("video"));
+    remove_generated(seek_path, QStringLiteral("seek"));
+    end_job(End::Finished);
+}

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QProgressBar>
+#include <QString>
+#include <QThread>
+
+#include "wzframe.h"
+
+#include <atomic>
+
+class NetworkAccessManager;
+class QTimer;
+class QWidget;
+class WZ_Transcode_test_connection;
+
+// Uploads one recording (a .wzvideo with its .wzseek index), minute by minute,
+// or one image to a destination's import interface. The thread reads the index
+// and checks the destination; the posts and their answers run on the thread
+// the object belongs to (the GUI thread). Ends each job with finished or error.
+class WZ_Transmitter : public QThread
+{
+    Q_OBJECT
+public:
+    WZ_Transmitter();
+    ~WZ_Transmitter() override;
+
+    void set_destination(const QString &server, const QString &port, const QString &code);
+    void set_files(const QString &data_path, const QString &seek_path, const QString &image_path);
+    void set_origin(const QString &origin) { origin_file = origin; }
+    void set_progress_widgets(QProgressBar *bar, QWidget *row);
+    void set_datetime(const QString &text) { file_datetime = text; }
+
+    bool is_running() const { return running_flag; }
+    QProgressBar *progress_bar() const { return bar; }
+    QString video_path() const { return data_path; }
+    QString image_path() const { return picture_path; }
+    QString job_log_dir() const { return log_dir; }
+    QString get_datetime() const { return file_datetime; }
+
+    void stop();
+    void pause();
+
+    // Time without upload progress before a post is repeated, and how many
+    // repeats a post gets before the job fails.
+    void set_watchdog_interval(int ms) { watchdog_ms = ms; }
+    static constexpr int WatchdogMs = 30000;
+    static constexpr int MaxRepeats = 3;
+
+    static QString format_size(double value, bool bits);
+    // " - N unit restant", or " - — restant" when the speed says nothing.
+    static QString time_left_text(double seconds);
+    // Percentage of the progress bar after a progress event.
+    static int progress_value(int next_index, int records, qint64 sent, qint64 total);
+    static QByteArray boundary() { return QByteArrayLiteral("---------------------------193971182219750"); }
+
+signals:
+    void set_progress(int value);
+    void finished(QString origin, QString file, QWidget *row);
+    void error(QString origin, QString file, QWidget *row);
+    void update_status(double value);
+
+public slots:
+    void slot_uploadProgress(qlonglong sent, qlonglong total);
+    void slot_jpeg_uploadProgress(qlonglong sent, qlonglong total);
+    void slot_finished();
+    void slot_jpeg_finished();
+    void send_frames_finished();
+    void slot_transfer_timeout();
+    void slot_error(QNetworkReply::NetworkError code);
+    void update_progressbar(double) {}
+    void transmit_data(bool is_vpn_exception);
+    void display_error_message(const QString &message, const QString &file);
+
+protected:
+    void run() override;
+
+private:
+    bool readSeek(const QString &path);
+    void send_next_minute();
+    void send_frame(int first, int count, const QString &minute);
+    void finish_recording();
+    void post(const QNetworkRequest &request, const QByteArray &body, bool image);
+    void connect_reply(bool image);
+    void arm_watchdog();
+    void drop_watchdog();
+    bool destination_complete();
+    QByteArray envelope(const QByteArray &file_head, const QByteArray &payload,
+                        const QList<QPair<QByteArray, QByteArray>> &fields) const;
+    QNetworkRequest upload_request(qint64 size) const;
+    void check_datetime_for_wzalarm();
+    void send_jpeg();
+    // Ends the job: optional signal, files closed, network released, loop left.
+    enum class End { Silent, Finished, Error };
+    void end_job(End how);
+    void fail(const QString &bar_text, const QString &log_line);
+    void show(const QString &text);
+    void show_style(const QString &style);
+    void remove_generated(const QString &path, const QString &label);
+    QString shown_name() const;
+    QString duration_text() const;
+    QString masked(const QString &text) const;
+    void release_network();
+
+    QList<WZFrame> records;
+    QList<qint64> offsets;
+    std::atomic_bool stop_flag{false};
+    std::atomic_bool pause_flag{false};
+    std::atomic_bool running_flag{false};
+    NetworkAccessManager *network = nullptr;
+    QPointer<QNetworkReply> current_reply;
+    int next_index = 0;
+    QFile data_file;
+    QString server;
+    QString port;
+    QString code;
+    QString log_dir;
+    QString data_path;
+    QString seek_path;
+    QString picture_path;
+    QString origin_file;
+    QString file_datetime;
+    QString current_minute;
+    QString first_minute;
+    QString start_time;
+    bool vpn_exception = false;
+    bool image_job = false;
+    QPointer<QProgressBar> bar;
+    QPointer<QWidget> row;
+    QTimer *watchdog = nullptr;
+    int watchdog_ms = WatchdogMs;
+    int repeats = 0;
+    QNetworkRequest last_request;
+    QByteArray last_body;
+    bool last_is_image = false;
+    bool network_error = false;
+    qint64 bytes_sent = 0;
+    qint64 bytes_total = 0;
+    double speed_sum = 0;
+    int speed_samples = 0;
+    int last_progress = 0;
+    double image_speed = 0;
+    QElapsedTimer batch_timer;
+    QElapsedTimer job_timer;
+    bool job_ended = false;
+};
