@@ -215,15 +215,36 @@ void WZStreamParser::queued_delivery(const char *part, int size, const QString &
     } else {
         if (!m_first_frame_delivered.load())
             send_placeholder(time_text);
-        const AVFrame *picture = m_decoder->decode_frame(reinterpret_cast<const uint8_t *>(part), size, false);
+        // A view that told its size gets its pictures converted here, once, to that
+        // size: the queue then holds shown-size pictures, and the display thread
+        // sends them as they are.
+        const int out_w = m_out_width.load();
+        const int out_h = m_out_height.load();
+        const bool convert = !m_export_mode && out_w > 0 && out_h > 0;
+        if (convert) {
+            m_decoder->set_output_size(out_w, out_h, m_out_aspect.load());
+            m_decoder->set_scale_flags(WZScaler::flags_for(out_w, out_h, m_scale_flags));
+        }
+        const AVFrame *picture =
+            m_decoder->decode_frame(reinterpret_cast<const uint8_t *>(part), size, convert);
         frame->set_codec_width(m_decoder->get_width());
         frame->set_codec_height(m_decoder->get_height());
         frame->set_keyframe(m_decoder->is_keyframe());
         if (picture)
             frame->set_avframe(picture);
-        frame->set_width(m_decoder->get_width());
-        frame->set_height(m_decoder->get_height());
-        frame->set_pix_fmt(m_decoder->get_pix_fmt());
+        if (convert) {
+            frame->set_pix_fmt(picture ? picture->format : int(AV_PIX_FMT_BGRA));
+            if (picture) {
+                // Full-size snapshots read the decoded picture.
+                QMutexLocker lock(&m_display_mutex);
+                if (m_display)
+                    m_display->set_last_frame(m_decoder->get_avframe());
+            }
+        } else {
+            frame->set_width(m_decoder->get_width());
+            frame->set_height(m_decoder->get_height());
+            frame->set_pix_fmt(m_decoder->get_pix_fmt());
+        }
         if (!m_first_frame_delivered.load() && h.timestamp == QLatin1String("00000000000000000")) {
             QMutexLocker lock(&m_display_mutex);
             if (m_display) {
