@@ -1,12 +1,15 @@
 // The live views' conversion method: 1080p H.264 pictures of ordinary bit rate
 // (4 Mbit/s) converted by WZScaler to BGRA at the sizes a wall shows, with
-// bilinear, fast bilinear, area and the current rule, on the same pictures.
+// bilinear (the former rule below 500,000 pixels), fast bilinear, area, spline
+// (the former rule above) and the program's rule, on the same pictures.
 // Methods run interleaved (one round of each, five rounds, medians), on one
 // pinned CPU, timed by the thread's own CPU clock (less sensitive to the other
 // programs of the machine than wall time). Each method's pictures are compared
 // with a Lanczos conversion of the same picture (PSNR over B, G and R): the
 // method "looks the same" when it stays within 0.5 dB of bilinear.
 //   bench_scaler [rounds]
+//   bench_scaler --one <method 0-4> <width> <height>: ten pictures, one method
+//   (for instruction counts: valgrind --tool=callgrind --toggle-collect='WZScaler::scale*')
 #include "videodecoder.h"
 #include "wzscaler.h"
 
@@ -31,7 +34,7 @@ extern "C" {
 
 namespace {
 
-constexpr int kFrames = 50;
+int kFrames = 50;
 
 double thread_ms()
 {
@@ -111,14 +114,17 @@ struct Method
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? atoi(argv[1]) : 5;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
-    const bool pinned = sched_setaffinity(0, sizeof(one), &one) == 0;
+    const bool one = argc > 4 && QByteArray(argv[1]) == "--one";
+    if (one)
+        kFrames = 10;
+    const int rounds = one ? 1 : argc > 1 ? atoi(argv[1]) : 5;
+    cpu_set_t cpu;
+    CPU_ZERO(&cpu);
+    CPU_SET(sched_getcpu(), &cpu);
+    const bool pinned = sched_setaffinity(0, sizeof(cpu), &cpu) == 0;
 
     QTemporaryDir dir;
-    const QVector<AVFrame *> pictures = decoded_pictures(dir.filePath("wall.mp4"));
+    const QVector<AVFrame *> pictures = decoded_pictures(dir.filePath("wall.h264"));
     if (pictures.isEmpty()) {
         fprintf(stderr, "no pictures (is ffmpeg with libx264 installed?)\n");
         return 1;
@@ -126,8 +132,21 @@ int main(int argc, char **argv)
     const Method methods[] = {{"bilinear", SWS_BILINEAR},
                               {"fast bilinear", SWS_FAST_BILINEAR},
                               {"area", SWS_AREA},
-                              {"current rule", -1}};
+                              {"spline", SWS_SPLINE},
+                              {"program's rule", -1}};
     const QSize sizes[] = {{320, 180}, {480, 270}, {640, 360}, {960, 540}};
+    if (one) {
+        const Method &m = methods[qBound(0, atoi(argv[2]), 4)];
+        const QSize size(atoi(argv[3]), atoi(argv[4]));
+        WZScaler scaler;
+        scaler.set_video_quality(m.flags == -1 ? WZScaler::flags_for(size.width(), size.height(), -1) : m.flags);
+        scaler.setup_scaler(1920, 1080, size.width(), size.height(), true, AVPixelFormat(pictures[0]->format),
+                            AV_PIX_FMT_BGRA);
+        for (const AVFrame *p : pictures)
+            scaler.scale(p);
+        printf("%dx%d %s: %d pictures converted\n", size.width(), size.height(), m.name, int(pictures.size()));
+        return 0;
+    }
     printf("%d pictures 1920x1080 yuv420p, %d rounds, %s, thread CPU time\n", int(pictures.size()), rounds,
            pinned ? "pinned to one CPU" : "not pinned");
     for (const QSize &size : sizes) {

@@ -56,7 +56,7 @@ bool WZScaler::is_full_range_format(int format)
 int WZScaler::flags_for(int dw, int dh, int configured)
 {
     if (dw > 0 && dh > 0 && qint64(dw) * dh <= 499999)
-        return SWS_BILINEAR;
+        return SWS_AREA;
     return configured == -1 ? SWS_SPLINE : configured;
 }
 

@@ -728,7 +728,7 @@ void TestWZStreamParser::every_frame_shown_data()
 }
 
 // A view that keeps up is shown every frame, each exactly as ffmpeg decodes and
-// converts it to the same size (bilinear to BGRA).
+// converts it to the same size (area averaging to BGRA).
 void TestWZStreamParser::every_frame_shown()
 {
     QFETCH(int, buffer);
@@ -742,7 +742,7 @@ void TestWZStreamParser::every_frame_shown()
     }
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-threads", "1", "-i", file, "-vf",
-                                            "scale=160:90:flags=bilinear,format=bgra", "-fps_mode", "passthrough",
+                                            "scale=160:90:flags=area,format=bgra", "-fps_mode", "passthrough",
                                             "-f", "framemd5", "-"});
     QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
     QList<QByteArray> expected;
