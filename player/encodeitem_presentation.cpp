@@ -47,13 +47,7 @@ void EncodeItem_Presentation::start_downloading_item()
 {
     info(QStringLiteral("start_downloading_item"));
     setStarted();
-    stopButton->setEnabled(true);
-    stopButton->show();
-    openButton->setEnabled(false);
-    openButton->hide();
-    openRepButton->setEnabled(false);
-    openRepButton->hide();
-    progressBar->show();
+    showRunning();
     if (!exporter) {
         logLine(QStringLiteral("[ERROR] Encode Item Presentation :: download_encode object not allocated"));
         return;

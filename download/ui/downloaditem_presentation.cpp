@@ -100,13 +100,7 @@ void DownloadItem_Presentation::start_downloading_item()
     logLine(QStringLiteral("[INFO] DownloadItem_Presentation :: start downloading item :: from url :: ")
             + maskQuery(m_urlText));
     setStarted();
-    stopButton->setEnabled(true);
-    stopButton->show();
-    openButton->setEnabled(false);
-    openButton->hide();
-    openRepButton->setEnabled(false);
-    openRepButton->hide();
-    progressBar->show();
+    showRunning();
     m_url = QUrl(m_urlText, QUrl::TolerantMode);
     if (m_network) {
         m_reply = m_network->get(QNetworkRequest(m_url));
@@ -397,13 +391,7 @@ void DownloadItem_Presentation::tryAgain()
         return;
     tryAgainButton->setEnabled(false);
     tryAgainButton->hide();
-    stopButton->setEnabled(true);
-    stopButton->show();
-    openButton->setEnabled(false);
-    openButton->hide();
-    openRepButton->setEnabled(false);
-    openRepButton->hide();
-    progressBar->show();
+    showRunning();
     if (!m_network)
         return;
     if (m_url.isEmpty())

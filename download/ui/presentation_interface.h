@@ -63,6 +63,9 @@ signals:
 protected:
     // setupUi, buttons hidden, the common connections.
     void setupRow();
+    // A running row: stop shown and enabled, both open buttons hidden and
+    // disabled, the progress bar shown.
+    void showRunning();
     static bool open_on_desktop(const QUrl &url);
 
 public:
