@@ -97,13 +97,7 @@ void EncodeItem_Presentation::stop()
 void EncodeItem_Presentation::finished()
 {
     info(QStringLiteral("finished"));
-    progressBar->hide();
-    stopButton->setEnabled(false);
-    stopButton->hide();
-    openButton->setEnabled(true);
-    openButton->show();
-    openRepButton->setEnabled(true);
-    openRepButton->show();
+    showDone();
     setFinished();
     m_stopped = false;
     info(QStringLiteral("finished :: downloadInfoLabel :: ") + downloadInfoLabel->text());

@@ -57,13 +57,7 @@ DownloadItem_Presentation::DownloadItem_Presentation(QString fileName) : m_path(
     fileNameLabel->setText(m_path);
     m_finished = true;
     m_output.setFileName(m_path);
-    progressBar->hide();
-    stopButton->setEnabled(false);
-    stopButton->hide();
-    openButton->setEnabled(true);
-    openButton->show();
-    openRepButton->setEnabled(true);
-    openRepButton->show();
+    showDone();
     fileIcon->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(48, 48));
     fileNameLabel->setStyleSheet(QStringLiteral("color: white;"));
     downloadInfoLabel->setStyleSheet(QStringLiteral("color: white;"));

@@ -96,3 +96,14 @@ void Presentation_Interface::showRunning()
     openRepButton->hide();
     progressBar->show();
 }
+
+void Presentation_Interface::showDone()
+{
+    progressBar->hide();
+    stopButton->setEnabled(false);
+    stopButton->hide();
+    openButton->setEnabled(true);
+    openButton->show();
+    openRepButton->setEnabled(true);
+    openRepButton->show();
+}

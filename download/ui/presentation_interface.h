@@ -66,6 +66,8 @@ protected:
     // A running row: stop shown and enabled, both open buttons hidden and
     // disabled, the progress bar shown.
     void showRunning();
+    // A finished row: progress bar and stop hidden, both open buttons shown.
+    void showDone();
     static bool open_on_desktop(const QUrl &url);
 
 public:
