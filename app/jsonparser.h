@@ -11,6 +11,7 @@
 struct BandeauCamera;
 struct BandeauZone;
 class DownloadFileRecord;
+class Raw_video_files;
 class Shape;
 class UserWorkspace;
 class VideoPlugin;
@@ -66,6 +67,11 @@ public:
     QString get_download_datasize(const QJsonObject &reply);
     QList<DownloadFileRecord> get_download_files(const QJsonObject &reply);
     QList<DownloadFileRecord> get_download_tar_files(const QJsonObject &reply);
+
+    // Raw download replies: the recorded days (status, system id, "video_data")
+    // and the file entries of one day ("files"), read into the record given.
+    Raw_video_files *get_raw_video_status(const QJsonObject &reply, Raw_video_files *record);
+    Raw_video_files *get_files(const QJsonObject &reply, Raw_video_files *record);
 
     // User workspaces saved on the server.
     UserWorkspace *parse_user_workspace(const QString &text);

@@ -1,6 +1,7 @@
 #include "wzaudiopacketextractor.h"
 
 #include "logger.h"
+#include "memoryinput.h"
 #include "wzaudiovideofilereader.h"
 
 #include <QDateTime>
@@ -9,145 +10,112 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/mem.h>
 }
 
 namespace {
 const QString Unit = QStringLiteral("WZAudioPacketExtractor :: ");
-
-struct MemoryReader
-{
-    const QByteArray *bytes;
-    qint64 position = 0;
-};
-
-int read_memory(void *opaque, uint8_t *buffer, int size)
-{
-    auto *m = static_cast<MemoryReader *>(opaque);
-    const qint64 left = m->bytes->size() - m->position;
-    if (left <= 0)
-        return AVERROR_EOF;
-    const int n = int(qMin<qint64>(left, size));
-    memcpy(buffer, m->bytes->constData() + m->position, size_t(n));
-    m->position += n;
-    return n;
 }
-} // namespace
 
 WZAudioPacketExtractor::WZAudioPacketExtractor() = default;
 
-WZAudioPacketExtractor::~WZAudioPacketExtractor() { release(); }
+WZAudioPacketExtractor::~WZAudioPacketExtractor() { free_packets(); }
 
-void WZAudioPacketExtractor::release()
+void WZAudioPacketExtractor::free_packets()
 {
     for (TimedPacket &p : list)
         av_packet_free(&p.packet);
     list.clear();
     avcodec_parameters_free(&parameters);
-    rate = 8000;
-    samples = 1024;
 }
 
 bool WZAudioPacketExtractor::extract(const QStringList &paths, qint64 from, qint64 to)
 {
-    release();
-    for (const QString &path : paths) {
-        if (!QFileInfo::exists(path)) {
-            logLine(QStringLiteral("[INFO] ") + Unit + QStringLiteral("no .wzaudio :: ") + path);
-            continue;
-        }
-        WZAudioVideoFileReader reader({QFileInfo(path)}, QStringLiteral("1"));
-        reader.set_raw_mode(true);
-        QString id = QStringLiteral("1");
-        reader.read_seek_file({QFileInfo(path)}, id, QString(), QString(), false);
-        const int count = reader.get_frame_count();
-        if (count < 1) {
-            logLine(QStringLiteral("[WARN] ") + Unit + QStringLiteral("index vide :: ") + path);
-            continue;
-        }
-        for (int i = 0; i < count; ++i) {
-            const WZFrame record = reader.get_frame_at(i);
-            const QDateTime t = QDateTime::fromString(record.get_timestamp(), QStringLiteral("yyyyMMddHHmmsszzz"));
-            if (!t.isValid())
-                continue;
-            const qint64 time = t.toMSecsSinceEpoch();
-            if (from >= 0 && time + 999 < from)
-                continue;
-            if (to >= 0 && time >= to)
-                break;
-            if (!reader.read_frame(false, i, id)) {
-                logLine(QStringLiteral("[WARN] ") + Unit + QStringLiteral("readFrame KO au bloc ") + QString::number(i));
-                continue;
-            }
-            demux_block(reader.raw_block(), time);
-        }
-    }
+    free_packets();
+    for (const QString &path : paths)
+        extract_file(path, from, to);
     if (!list.isEmpty() && parameters) {
         logLine(QStringLiteral("[INFO] ") + Unit + QString::number(list.size()) + QStringLiteral(" paquets AAC extraits (") +
                 QString::number(rate) + QStringLiteral(" Hz)"));
         return true;
     }
     logLine(QStringLiteral("[WARN] ") + Unit + QStringLiteral("aucun paquet AAC extrait"));
-    release();
+    free_packets();
     return false;
 }
 
-void WZAudioPacketExtractor::demux_block(const QByteArray &block, qint64 block_time)
+void WZAudioPacketExtractor::extract_file(const QString &path, qint64 from, qint64 to)
 {
-    MemoryReader memory{&block};
-    const int buffer_size = 4096;
-    auto *buffer = static_cast<uint8_t *>(av_malloc(buffer_size));
-    AVIOContext *io = buffer ? avio_alloc_context(buffer, buffer_size, 0, &memory, read_memory, nullptr, nullptr) : nullptr;
-    AVFormatContext *input = io ? avformat_alloc_context() : nullptr;
-    if (!input) {
-        if (io)
-            av_freep(&io->buffer);
-        else
-            av_free(buffer);
-        avio_context_free(&io);
+    if (!QFileInfo::exists(path)) {
+        logLine(QStringLiteral("[INFO] ") + Unit + QStringLiteral("no .wzaudio :: ") + path);
         return;
     }
-    input->pb = io;
-    input->flags |= AVFMT_FLAG_CUSTOM_IO;
-    if (avformat_open_input(&input, nullptr, av_find_input_format("mpegts"), nullptr) >= 0) {
-        if (avformat_find_stream_info(input, nullptr) >= 0) {
-            int sound = -1;
-            for (unsigned s = 0; s < input->nb_streams; ++s) {
-                if (input->streams[s]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-                    sound = int(s);
-                    break;
-                }
-            }
-            if (sound >= 0) {
-                const AVCodecParameters *par = input->streams[sound]->codecpar;
-                if (!parameters) {
-                    parameters = avcodec_parameters_alloc();
-                    if (parameters && avcodec_parameters_copy(parameters, par) < 0)
-                        avcodec_parameters_free(&parameters);
-                    if (par->sample_rate > 0)
-                        rate = par->sample_rate;
-                    if (par->frame_size > 0)
-                        samples = par->frame_size;
-                }
-                AVPacket *packet = av_packet_alloc();
-                qint64 k = 0;
-                while (packet && av_read_frame(input, packet) >= 0) {
-                    if (packet->stream_index == sound) {
-                        AVPacket *kept = av_packet_clone(packet);
-                        if (kept)
-                            list.append({kept, block_time + k * samples * 1000 / rate});
-                        ++k;
-                    }
-                    av_packet_unref(packet);
-                }
-                av_packet_free(&packet);
-            }
-        }
-        avformat_close_input(&input);
-    } else {
-        avformat_free_context(input);
+    WZAudioVideoFileReader reader({QFileInfo(path)}, QStringLiteral("1"));
+    reader.set_raw_mode(true);
+    QString id = QStringLiteral("1");
+    reader.read_seek_file({QFileInfo(path)}, id, QString(), QString(), false);
+    const int count = reader.get_frame_count();
+    if (count < 1) {
+        logLine(QStringLiteral("[WARN] ") + Unit + QStringLiteral("index vide :: ") + path);
+        return;
     }
-    if (io)
-        av_freep(&io->buffer);
-    avio_context_free(&io);
+    for (int i = 0; i < count; ++i) {
+        const QDateTime stamp =
+            QDateTime::fromString(reader.get_frame_at(i).get_timestamp(), QStringLiteral("yyyyMMddHHmmsszzz"));
+        const qint64 t = stamp.isValid() ? stamp.toMSecsSinceEpoch() : -1;
+        if (t < 0 || (from >= 0 && t + 999 < from))
+            continue;
+        if (to >= 0 && t >= to)
+            break;
+        if (!reader.read_frame(false, i, id)) {
+            logLine(QStringLiteral("[WARN] ") + Unit + QStringLiteral("readFrame KO au bloc ") + QString::number(i));
+            continue;
+        }
+        if (!reader.raw_block().isEmpty())
+            extract_block(reader.raw_block(), t);
+    }
+}
+
+void WZAudioPacketExtractor::extract_block(const QByteArray &block, qint64 block_time)
+{
+    MemoryInput input(block);
+    if (input.open() != MemoryInput::Open::Ok)
+        return;
+    AVFormatContext *format = input.context();
+    int sound = -1;
+    for (unsigned s = 0; s < format->nb_streams; ++s) {
+        if (format->streams[s]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            sound = int(s);
+            break;
+        }
+    }
+    if (sound < 0)
+        return;
+    if (!parameters) {
+        const AVCodecParameters *par = format->streams[sound]->codecpar;
+        parameters = avcodec_parameters_alloc();
+        if (!parameters)
+            return;
+        if (avcodec_parameters_copy(parameters, par) < 0) {
+            avcodec_parameters_free(&parameters);
+            return;
+        }
+        if (par->sample_rate > 0)
+            rate = par->sample_rate;
+        if (par->frame_size > 0)
+            samples = par->frame_size;
+    }
+    AVPacket *packet = av_packet_alloc();
+    if (!packet)
+        return;
+    qint64 k = 0;
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == sound) {
+            const qint64 time = rate < 1 ? block_time : block_time + k * samples * 1000 / rate;
+            ++k;
+            if (AVPacket *kept = av_packet_clone(packet))
+                list.append({kept, time});
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
 }

@@ -29,10 +29,14 @@ public:
     const AVCodecParameters *codec_parameters() const { return parameters; }
     int sample_rate() const { return rate; }
     int frame_size() const { return samples; }
-    void release();
+    // Frees the packets and the codec parameters; the sample rate and the frame
+    // size found last stay.
+    void free_packets();
+    void release() { free_packets(); }
 
 private:
-    void demux_block(const QByteArray &block, qint64 block_time);
+    void extract_file(const QString &path, qint64 from, qint64 to);
+    void extract_block(const QByteArray &block, qint64 block_time);
 
     QList<TimedPacket> list;
     AVCodecParameters *parameters = nullptr;

@@ -9,10 +9,18 @@
 #include "exportdialogprobe.h"
 #include "exportwithoptionsdialog.h"
 #include "korvanesim.h"
+#include "networkaccessmanager.h"
+#include "raw_download.h"
+#include "raw_download_presentation.h"
+#include "simrawdownloads.h"
 #include "simfiles.h"
 #include "ui_downloaditem.h"
 
 #include <QApplication>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QtTest>
@@ -25,6 +33,7 @@ private slots:
     void downloadsDialog();
     void exportOptionsDialog();
     void downloadWindow();
+    void rawDownloadWindow();
 
 private:
     void save(QWidget &widget, const QString &name);
@@ -166,6 +175,49 @@ void tst_DownloadScreenshots::downloadWindow()
     const QList<Presentation_Interface *> rows = window.items();
     for (Presentation_Interface *left : rows)
         left->stop();
+}
+
+// The raw download window of a recorder with four days: one downloaded, one
+// in progress, one stopped while it waited and one left unticked.
+void tst_DownloadScreenshots::rawDownloadWindow()
+{
+    KorvaneSim::Options options;
+    options.https = false;
+    KorvaneSim sim(options);
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    SimRawDownloads raw(sim);
+    const QStringList days{"2024-03-04", "2024-03-05", "2024-03-06", "2024-03-07"};
+    for (int i = 0; i < days.size(); ++i) {
+        for (int n = 0; n < 3; ++n)
+            raw.addFile(days.at(i), days.at(i) + QStringLiteral("/1_%1_%2.wzvideo").arg(i).arg(n), QByteArray(40000 + n, 'v'));
+        raw.setDaySize(days.at(i), QString::number(700000 * (i + 1)));
+    }
+    raw.setBehaviour(days.at(1) + "/1_1_1.wzvideo", "stall=20000");
+    QTemporaryDir folder;
+    Raw_download_presentation::set_folder_chooser([&folder](QWidget *, const QString &, const QString &) { return folder.path(); });
+    NetworkAccessManager network;
+    Raw_download download(&network, "rawkey", sim.httpUrl().toString(QUrl::StripTrailingSlash));
+    Raw_download_presentation window(&download);
+    QSignalSpy answered(&download, &Raw_download::download_finished);
+    QVERIFY(answered.wait(5000));
+    window.btn_sync_directory->click();
+    const auto bar = [&window](const QString &day) -> QProgressBar * {
+        for (QProgressBar *b : window.findChildren<QProgressBar *>()) {
+            if (b->text().startsWith("[" + day + "]"))
+                return b;
+        }
+        return nullptr;
+    };
+    for (int row = 0; row < 3; ++row)
+        window.days_tableWidget->item(row, 0)->setCheckState(Qt::Checked);
+    window.btn_exportation->click();
+    bar(days.at(2))->parentWidget()->findChild<QPushButton *>()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(bar(days.at(0))->text(), "[" + days.at(0) + "] - Téléchargement terminé.", 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(bar(days.at(1))->text().contains("Fichiers 1 sur 3") && bar(days.at(1))->text().contains("/sec)"), 10000);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    save(window, QStringLiteral("raw_download_window.png"));
+    Raw_download_presentation::set_folder_chooser({});
 }
 
 int main(int argc, char **argv)

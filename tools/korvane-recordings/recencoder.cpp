@@ -1,6 +1,9 @@
 #include "recencoder.h"
 
+#include <QFile>
 #include <QHash>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -40,8 +43,10 @@ void fill_pattern(AVFrame *frame, int index)
     }
 }
 
-QList<RecEncoder::Picture> encode_pictures(RecCodec codec, QSize size, int fps, int frames)
+QList<RecEncoder::Picture> encode_pictures(RecCodec codec, QSize size, int fps, int frames, int gop)
 {
+    if (gop <= 0)
+        gop = fps;
     QList<RecEncoder::Picture> out;
     const AVCodec *encoder = nullptr;
     AVPixelFormat format = AV_PIX_FMT_YUV420P;
@@ -67,13 +72,13 @@ QList<RecEncoder::Picture> encode_pictures(RecCodec codec, QSize size, int fps, 
     context->pix_fmt = format;
     context->time_base = AVRational{1, fps};
     context->framerate = AVRational{fps, 1};
-    context->gop_size = fps;
+    context->gop_size = gop;
     context->max_b_frames = 0;
     context->thread_count = 1;
     if (codec == RecCodec::H264) {
         av_opt_set(context->priv_data, "preset", "ultrafast", 0);
         av_opt_set(context->priv_data, "tune", "zerolatency", 0);
-        const std::string params = "keyint=" + std::to_string(fps) + ":min-keyint=" + std::to_string(fps) + ":scenecut=0";
+        const std::string params = "keyint=" + std::to_string(gop) + ":min-keyint=" + std::to_string(gop) + ":scenecut=0";
         av_opt_set(context->priv_data, "x264-params", params.c_str(), 0);
     } else {
         context->bit_rate = 200000;
@@ -102,7 +107,7 @@ QList<RecEncoder::Picture> encode_pictures(RecCodec codec, QSize size, int fps, 
         av_frame_make_writable(frame);
         fill_pattern(frame, i);
         frame->pts = i;
-        frame->pict_type = i % fps == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+        frame->pict_type = i % gop == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
         avcodec_send_frame(context.get(), frame);
         drain();
     }
@@ -212,15 +217,53 @@ QMutex cache_mutex;
 
 } // namespace
 
-QList<RecEncoder::Picture> RecEncoder::pictures(RecCodec codec, QSize size, int fps, int frames)
+QList<RecEncoder::Picture> RecEncoder::pictures(RecCodec codec, QSize size, int fps, int frames, int gop)
 {
     static QHash<QString, QList<Picture>> cache;
-    const QString key = QStringLiteral("%1/%2x%3/%4/%5").arg(int(codec)).arg(size.width()).arg(size.height()).arg(fps).arg(frames);
+    const QString key = QStringLiteral("%1/%2x%3/%4/%5/%6").arg(int(codec)).arg(size.width()).arg(size.height()).arg(fps).arg(frames).arg(gop);
     QMutexLocker lock(&cache_mutex);
     auto it = cache.find(key);
     if (it == cache.end())
-        it = cache.insert(key, encode_pictures(codec, size, fps, frames));
+        it = cache.insert(key, encode_pictures(codec, size, fps, frames, gop));
     return *it;
+}
+
+QList<QByteArray> RecEncoder::beeps(int seconds)
+{
+    static QHash<int, QList<QByteArray>> cache;
+    QMutexLocker lock(&cache_mutex);
+    auto it = cache.find(seconds);
+    if (it != cache.end())
+        return *it;
+    QList<QByteArray> out;
+    QTemporaryDir dir;
+    if (dir.isValid()) {
+        const QString source = QStringLiteral("aevalsrc=0.5*sin(2*PI*%1*t)*lt(mod(t\\,1)\\,%2):s=48000:d=%3")
+                                   .arg(BeepHz)
+                                   .arg(BeepMs / 1000.0)
+                                   .arg(seconds);
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                      QStringLiteral("lavfi"), QStringLiteral("-i"), source, QStringLiteral("-c:a"), QStringLiteral("aac"),
+                      QStringLiteral("-b:a"), QStringLiteral("64k"), QStringLiteral("-f"), QStringLiteral("segment"),
+                      QStringLiteral("-segment_time"), QStringLiteral("1"), QStringLiteral("-segment_format"),
+                      QStringLiteral("mpegts"), dir.filePath(QStringLiteral("b%04d.ts"))});
+        if (ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0) {
+            for (int k = 0; k < seconds; ++k) {
+                QFile piece(dir.filePath(QStringLiteral("b%1.ts").arg(k, 4, 10, QLatin1Char('0'))));
+                if (!piece.open(QIODevice::ReadOnly))
+                    break;
+                out.append(piece.readAll());
+            }
+        } else {
+            fprintf(stderr, "korvane-recordings: ffmpeg beeps failed: %s\n", ffmpeg.readAllStandardError().constData());
+        }
+    }
+    if (out.size() != seconds)
+        out.clear();
+    cache.insert(seconds, out);
+    return out;
 }
 
 QList<QByteArray> RecEncoder::sound(int seconds)

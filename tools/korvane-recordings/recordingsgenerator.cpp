@@ -179,13 +179,17 @@ RecDay RecordingsGenerator::add_day(const RecDayPlan &plan)
             video.data_path = base + QStringLiteral(".wzvideo");
             video.seek_path = base + QStringLiteral(".wzseek");
             video.camera = camera.id;
-            video.codec = camera.codec;
+            const RecCodec codec = camera.codec_at.value(m, camera.codec);
+            const QList<int> stream_ids = camera.streams_at.value(m, camera.streams);
+            RecCameraPlan minute_camera = camera;
+            minute_camera.codec = codec;
+            video.codec = codec;
             QList<QList<RecEncoder::Picture>> streams;
             QList<QSize> sizes;
-            for (int s = 0; s < camera.streams.size(); ++s) {
+            for (int s = 0; s < stream_ids.size(); ++s) {
                 const QSize size = s == 0 ? plan.size : QSize(plan.size.width() / 4 * 2, plan.size.height() / 4 * 2);
                 sizes.append(size);
-                streams.append(RecEncoder::pictures(camera.codec, size, plan.fps, frames));
+                streams.append(RecEncoder::pictures(codec, size, plan.fps, frames, plan.gop));
             }
             QByteArray data;
             QByteArray seek;
@@ -195,7 +199,7 @@ RecDay RecordingsGenerator::add_day(const RecDayPlan &plan)
                     if (i >= streams.at(s).size())
                         continue;
                     const RecEncoder::Picture &p = streams.at(s).at(i);
-                    RecBlock block{stamp, QStringLiteral("video%1").arg(camera.streams.at(s)), content_type_of(camera),
+                    RecBlock block{stamp, QStringLiteral("video%1").arg(stream_ids.at(s)), content_type_of(minute_camera),
                                    sizes.at(s), p.key, data.size(), p.bytes.size()};
                     data += p.bytes;
                     seek += video_line(block);
@@ -214,7 +218,8 @@ RecDay RecordingsGenerator::add_day(const RecDayPlan &plan)
                 audio.audio = true;
                 QByteArray sound;
                 QByteArray sound_seek;
-                const QList<QByteArray> pieces = RecEncoder::sound(plan.seconds);
+                const QList<QByteArray> pieces =
+                    plan.sound == RecSound::Beeps ? RecEncoder::beeps(plan.seconds) : RecEncoder::sound(plan.seconds);
                 for (int k = 0; k < pieces.size(); ++k) {
                     RecBlock block{begin.addSecs(k).toString(QStringLiteral("yyyyMMddHHmmsszzz")), QStringLiteral("audio1"),
                                    QStringLiteral("audio/aac"), QSize(), false, sound.size(), pieces.at(k).size()};
@@ -257,7 +262,7 @@ RecDay RecordingsGenerator::add_day(const RecDayPlan &plan)
                 const QJsonObject tag{{QStringLiteral("tag_id"), QStringLiteral("t%1%2").arg(camera.id).arg(time_text)},
                                       {QStringLiteral("tag_cam_id"), camera.id},
                                       {QStringLiteral("tag_user_id"), QStringLiteral("7")},
-                                      {QStringLiteral("tag_datetime"), begin.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                                      {QStringLiteral("tag_datetime"), begin.toString(plan.tag_time_format)},
                                       {QStringLiteral("tag_name"), QStringLiteral("Repère %1").arg(camera.id)},
                                       {QStringLiteral("tag_description"), QStringLiteral("Passage devant la caméra")},
                                       {QStringLiteral("tag_created_at"), begin.toString(Qt::ISODate)},

@@ -12,6 +12,11 @@
 
 enum class RecCodec { H264, MPEG4, MJPEG };
 
+// The sound of a recording: a steady 440 Hz tone (8 kHz mono AAC), or a short
+// 1 kHz beep at the start of every second (48 kHz mono AAC, made by the ffmpeg
+// program and cut into one-second transport streams by its segment muxer).
+enum class RecSound { Tone, Beeps };
+
 // How a day names its cameras.
 enum class RecNfoForm {
     None,    // no camera index file at all
@@ -38,6 +43,9 @@ struct RecCameraPlan
     bool audio = false;
     int alarms = 0;           // alarm pictures (with thumbnails) per time folder
     int nfo_id = -1;          // camera form: the id written inside, -1 = id
+    // Per time folder (minute index from 0): another codec, or other streams.
+    QHash<int, RecCodec> codec_at;
+    QHash<int, QList<int>> streams_at;
 };
 
 struct RecDayPlan
@@ -47,12 +55,15 @@ struct RecDayPlan
     int minutes = 1;           // time folders, one minute apart
     int seconds = 2;           // recorded seconds per recording
     int fps = 5;
+    int gop = 0;               // pictures from one key picture to the next; 0 = fps
+    RecSound sound = RecSound::Tone;
     QSize size{160, 120};
     QList<RecCameraPlan> cameras{RecCameraPlan{}};
     bool previews = true;
     bool tags = false;         // one .wztag per camera and time folder
     RecNfoForm nfo = RecNfoForm::Day;
     bool journal = true;       // hash.json over every written file
+    QString tag_time_format = QStringLiteral("yyyy-MM-dd HH:mm:ss"); // tag_datetime
 };
 
 struct RecBlock

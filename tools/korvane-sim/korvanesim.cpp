@@ -181,6 +181,11 @@ void KorvaneSim::addApiOperation(const QString &path, const QString &wzctrl, con
     });
 }
 
+SimHandler KorvaneSim::apiOperation(const QString &path, const QString &wzctrl) const
+{
+    return m_state->operation(path, wzctrl);
+}
+
 void KorvaneSim::setFault(const QString &path, const SimFault &fault)
 {
     m_state->setFaults(path, {fault});

@@ -68,6 +68,9 @@ public:
     bool removeRoute(const QByteArray &method, const QString &path);
     // An operation of a CGI path, picked by its form field "wzctrl".
     void addApiOperation(const QString &path, const QString &wzctrl, const SimHandler &handler);
+    // The handler of an operation (empty when none), for a unit that serves
+    // some requests of an operation and hands the rest on.
+    SimHandler apiOperation(const QString &path, const QString &wzctrl) const;
 
     // Fault scripts: per path (any method), or global for paths without one.
     void setFault(const QString &path, const SimFault &fault);

@@ -150,6 +150,12 @@ void SimDownloads::addFile(const QString &name, const QByteArray &content)
     m_state->files.insert(name, content);
 }
 
+void SimDownloads::removeFile(const QString &name)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->files.remove(name);
+}
+
 QByteArray SimDownloads::file(const QString &name) const
 {
     QMutexLocker lock(&m_state->mutex);

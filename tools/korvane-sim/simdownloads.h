@@ -32,6 +32,7 @@ public:
     explicit SimDownloads(KorvaneSim &sim);
 
     void addFile(const QString &name, const QByteArray &content);
+    void removeFile(const QString &name);
     QByteArray file(const QString &name) const;
     QStringList names() const;
     // Appended to every "download_uri" of the archive reply (e.g. "rate=200000").

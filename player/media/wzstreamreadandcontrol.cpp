@@ -1,0 +1,721 @@
+#include "wzstreamreadandcontrol.h"
+
+#include "logger.h"
+#include "recordinglayout.h"
+#include "videodecoder.h"
+#include "wzaudiofileplayer.h"
+#include "wzaudiovideofilereader.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QMetaObject>
+#include <QTimer>
+
+extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/frame.h>
+}
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+const QString Unit = QStringLiteral("WZStream read & control :: ");
+
+void info(const QString &text) { logLine(QStringLiteral("[INFO] ") + Unit + text); }
+
+int digits(const QChar *p, int n)
+{
+    int value = 0;
+    for (int i = 0; i < n; ++i) {
+        const ushort c = p[i].unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+} // namespace
+
+WZStreamReadAndControl::WZStreamReadAndControl(QObject *parent) : QThread(parent)
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { qRegisterMetaType<AVBufferRef *>("AVBufferRef*"); });
+}
+
+WZStreamReadAndControl::~WZStreamReadAndControl()
+{
+    info(QStringLiteral("destruct"));
+    m_next_prefetch.waitForFinished();
+    m_prev_prefetch.waitForFinished();
+    if (m_timer) {
+        m_timer->stop();
+        delete m_timer;
+        m_timer = nullptr;
+    }
+    delete m_decoder;
+    m_decoder = nullptr;
+    release_audio_player();
+}
+
+qint64 WZStreamReadAndControl::timestamp_ms(const QString &timestamp)
+{
+    if (timestamp.size() != 17)
+        return -1;
+    const QChar *p = timestamp.constData();
+    const QDate date(digits(p, 4), digits(p + 4, 2), digits(p + 6, 2));
+    const int hour = digits(p + 8, 2);
+    const QTime time(hour, digits(p + 10, 2), digits(p + 12, 2), digits(p + 14, 3));
+    if (!date.isValid() || !time.isValid())
+        return -1;
+    // A list's stamps share their hour: its local start is looked up once.
+    thread_local QDate cached_date;
+    thread_local int cached_hour = -1;
+    thread_local qint64 cached_ms = 0;
+    if (date != cached_date || hour != cached_hour) {
+        const QDateTime start(date, QTime(hour, 0));
+        if (start.time().hour() != hour) // an hour that local time skips
+            return QDateTime(date, time).toMSecsSinceEpoch();
+        cached_date = date;
+        cached_hour = hour;
+        cached_ms = start.toMSecsSinceEpoch();
+    }
+    return cached_ms + qint64(time.msecsSinceStartOfDay() - hour * 3600000);
+}
+
+void WZStreamReadAndControl::set_frames(QList<WZFrame> frames)
+{
+    m_frames = std::move(frames);
+    m_times.clear();
+    m_times.reserve(m_frames.size());
+    for (const WZFrame &f : std::as_const(m_frames))
+        m_times.append(timestamp_ms(f.get_timestamp()));
+}
+
+void WZStreamReadAndControl::set_clock(Clock clock) { m_clock = std::move(clock); }
+
+std::chrono::system_clock::time_point WZStreamReadAndControl::now() const
+{
+    return m_clock ? m_clock() : std::chrono::system_clock::now();
+}
+
+int WZStreamReadAndControl::timer_interval() const { return m_timer ? m_timer->interval() : -1; }
+
+bool WZStreamReadAndControl::is_reading() const { return m_timer && m_timer->isActive(); }
+
+bool WZStreamReadAndControl::is_keyframe(int index) const
+{
+    return index >= 0 && index < m_frames.size() && m_frames.at(index).get_keyframe() == QLatin1String("1");
+}
+
+int WZStreamReadAndControl::first_keyframe_from(int from) const
+{
+    for (int i = qMax(0, from); i < m_frames.size(); ++i) {
+        if (is_keyframe(i))
+            return i;
+    }
+    return -1;
+}
+
+int WZStreamReadAndControl::last_keyframe_before(int before) const
+{
+    for (int i = qMin(before, int(m_frames.size())) - 1; i >= 0; --i) {
+        if (is_keyframe(i))
+            return i;
+    }
+    return -1;
+}
+
+// ---- pacing ---------------------------------------------------------------
+
+int WZStreamReadAndControl::interval_for(int rate, double fps, int *divisor, bool *keyframes_only)
+{
+    int n = 0;
+    bool keys = true;
+    switch (rate) {
+    case -1:
+    case 0:
+    case 1:
+        n = qMax(1, int(std::trunc(fps - 1.0)));
+        keys = false;
+        break;
+    case 2:
+    case -2:
+        n = 4;
+        break;
+    case 4:
+    case -4:
+        n = 8;
+        break;
+    case 8:
+    case -8:
+        n = 16;
+        break;
+    default:
+        n = 2 * std::abs(rate);
+        break;
+    }
+    if (divisor)
+        *divisor = n;
+    if (keyframes_only)
+        *keyframes_only = keys;
+    int interval = qMax(1, 1000 / n);
+    // Every frame is shown when its time stamp is due: tick at least twice per frame.
+    if (!keys && fps > 0.0)
+        interval = qMin(interval, qMax(5, int(500.0 / fps)));
+    return interval;
+}
+
+void WZStreamReadAndControl::anchor_at(int index)
+{
+    m_pace_wall = now();
+    m_pace_video_ms = time_of(index);
+    m_pace_valid = m_pace_video_ms >= 0;
+}
+
+qint64 WZStreamReadAndControl::due_ms(qint64 velocity)
+{
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now() - m_pace_wall).count();
+    return m_pace_video_ms + velocity * qint64(elapsed);
+}
+
+void WZStreamReadAndControl::drop_timer()
+{
+    if (!m_timer)
+        return;
+    m_timer->stop();
+    m_timer->deleteLater();
+    m_timer = nullptr;
+}
+
+void WZStreamReadAndControl::new_timer(bool forward)
+{
+    drop_timer();
+    m_timer = new QTimer(this);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    if (forward)
+        connect(m_timer, &QTimer::timeout, this, [this] { read_and_display_next_frame(false); });
+    else
+        connect(m_timer, &QTimer::timeout, this, [this] { read_and_display_previous_frame(false); });
+    m_pace_valid = false;
+}
+
+void WZStreamReadAndControl::read_forward()
+{
+    new_timer(true);
+    int n = 0;
+    bool keys = false;
+    const int interval = interval_for(m_rate, m_fps, &n, &keys);
+    info((keys ? QStringLiteral("read forward (keyframes) :: ") : QStringLiteral("read forward (all frames) :: ")) +
+         QString::number(n) + QStringLiteral(" fps"));
+    m_timer->start(interval);
+}
+
+void WZStreamReadAndControl::read_backward()
+{
+    new_timer(false);
+    m_backward_interval_ms = interval_for(m_rate, m_fps);
+    info(QStringLiteral("read backward :: interval ") + QString::number(m_backward_interval_ms) + QStringLiteral(" ms"));
+    m_timer->start(m_backward_interval_ms);
+    reset_backward_prefetch();
+    triggerPrefetchPrev(m_stream);
+}
+
+void WZStreamReadAndControl::change_rate(double r)
+{
+    info(QStringLiteral(" change rate :: ") + QString::number(r, 'g', 6));
+    if ((m_rate > 0 && r < 0) || (m_rate < 0 && r > 0)) {
+        reset_forward_prefetch();
+        reset_backward_prefetch();
+    }
+    m_resync = true;
+    m_rate = int(r);
+    if (m_audio_player) {
+        if (r == 1.0) {
+            if (m_video_clock_ms > 0)
+                QMetaObject::invokeMethod(m_audio_player, "seek", Qt::QueuedConnection,
+                                          Q_ARG(qlonglong, m_video_clock_ms));
+            QMetaObject::invokeMethod(m_audio_player, "resume", Qt::QueuedConnection);
+        } else {
+            QMetaObject::invokeMethod(m_audio_player, "pause", Qt::QueuedConnection);
+        }
+    }
+    m_speed = r * m_fps;
+    if (m_timer)
+        m_timer->stop();
+    if (m_frames.isEmpty()) {
+        info(QStringLiteral(" change rate  :: no frame"));
+        return;
+    }
+    if (m_speed > 0) {
+        read_forward();
+    } else {
+        m_speed = r == -1.0 ? -5.0 : r * m_fps;
+        read_backward();
+    }
+}
+
+void WZStreamReadAndControl::setup_fps(double fps)
+{
+    m_fps = fps;
+    m_speed = m_rate * fps;
+}
+
+void WZStreamReadAndControl::toggle_pause()
+{
+    if (!m_timer)
+        return;
+    if (m_timer->isActive()) {
+        info(QStringLiteral("set pause"));
+        m_timer->stop();
+        if (m_audio_player)
+            QMetaObject::invokeMethod(m_audio_player, "pause", Qt::QueuedConnection);
+    } else {
+        info(QStringLiteral("unset pause"));
+        m_pace_valid = false;
+        m_timer->start();
+        if (m_audio_player)
+            QMetaObject::invokeMethod(m_audio_player, "resume", Qt::QueuedConnection);
+    }
+}
+
+void WZStreamReadAndControl::pause_read()
+{
+    if (m_timer)
+        m_timer->stop();
+    if (m_audio_player)
+        QMetaObject::invokeMethod(m_audio_player, "pause", Qt::QueuedConnection);
+}
+
+void WZStreamReadAndControl::slider_pressed()
+{
+    info(QStringLiteral("slider pressed"));
+    toggle_pause();
+}
+
+void WZStreamReadAndControl::stop()
+{
+    info(QStringLiteral("stop"));
+    if (m_timer)
+        m_timer->stop();
+    if (m_audio_player)
+        QMetaObject::invokeMethod(m_audio_player, "pause", Qt::QueuedConnection);
+    m_seek_files.clear();
+    m_stream.clear();
+    // Nothing of a stopped stream plays again: a rate, a step or a resume after
+    // a failed camera change finds no frame instead of the previous camera's.
+    set_frames({});
+    m_index = 0;
+    m_last_read = 0;
+    m_pace_valid = false;
+}
+
+// ---- one frame ------------------------------------------------------------
+
+bool WZStreamReadAndControl::open_frame_file(const QString &path)
+{
+    if (m_data_path == path && m_data_file.isOpen())
+        return true;
+    if (m_data_file.isOpen())
+        m_data_file.close();
+    m_data_file.setFileName(path);
+    if (!m_data_file.open(QIODevice::ReadOnly)) {
+        logLine(QStringLiteral("[WARN] read frame :: cannot open data file ") + path);
+        m_data_path.clear();
+        return false;
+    }
+    m_data_path = path;
+    return true;
+}
+
+bool WZStreamReadAndControl::read_frame(bool decode_only, int index, const QString &stream)
+{
+    if (index < 0) {
+        logLine(QStringLiteral("[WARN] read frame :: invalid index"));
+        return false;
+    }
+    if (m_frames.isEmpty()) {
+        logLine(QStringLiteral("[WARN] read frame :: framelist empty"));
+        return false;
+    }
+    if (index >= m_frames.size()) {
+        logLine(QStringLiteral("[WARN] read frame :: index out of bounds"));
+        return false;
+    }
+    const WZFrame &f = m_frames.at(index);
+    if (f.get_streamid() != stream) {
+        logLine(QStringLiteral("[WARN] read frame :: frame stream mismatch. want=") + stream + QStringLiteral(" got=") +
+                f.get_streamid());
+        return false;
+    }
+    if (!open_frame_file(f.get_filepath()))
+        return false;
+    m_last_read = index;
+    if (!m_data_file.seek(f.get_offset())) {
+        logLine(QStringLiteral("[WARN] read frame :: seek failed"));
+        return false;
+    }
+    const qint32 size = qMax(0, f.get_size());
+    if (m_bytes.size() < size)
+        m_bytes.resize(size);
+    const qint64 got = size > 0 ? m_data_file.read(m_bytes.data(), size) : 0;
+    if (got < size) {
+        logLine(QStringLiteral("[WARN] read frame :: short read ") + QString::number(qMax<qint64>(0, got)) +
+                QStringLiteral(" / ") + QString::number(size));
+        return false;
+    }
+    const QString codec = f.get_content_type();
+    if (!m_decoder || QString::fromStdString(m_decoder->get_codec_name()) != codec) {
+        logLine(QStringLiteral("[INFO] read frame :: decoder change/open to ") + codec);
+        delete m_decoder;
+        m_decoder = nullptr;
+        m_decoder_open = init_decoder(codec);
+    }
+    if (!m_decoder_open) {
+        logLine(QStringLiteral("[WARN] read frame :: decoder not open"));
+        return false;
+    }
+    AVFrame *picture = m_decoder->decode_frame(reinterpret_cast<const uint8_t *>(m_bytes.constData()), size, true);
+    if (!picture)
+        return !decode_only;
+    if (decode_only)
+        return true;
+
+    AVBufferRef *held = picture->buf[0] ? av_buffer_ref(picture->buf[0]) : nullptr;
+    const QString shown = QDateTime::fromMSecsSinceEpoch(time_of(index)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    emit set_display_frame(picture->data[0], picture->linesize[0], picture->width, picture->height,
+                           time_of(index) >= 0 ? shown : QString(), QString(), false, index, m_speed,
+                           m_decoder->is_keyframe(), held);
+    emit release_display_buf(held);
+
+    const qint64 ms = time_of(index);
+    if (ms >= 0 && (m_video_clock_ms < 0 || std::llabs(ms - m_video_clock_ms) >= 100)) {
+        m_video_clock_ms = ms;
+        emit video_clock_ms(ms);
+    }
+    return true;
+}
+
+void WZStreamReadAndControl::report_position(int index)
+{
+    const QString stamp = index >= 0 && index < m_frames.size() ? m_frames.at(index).get_timestamp() : QString();
+    emit slidervalue(index, stamp);
+    const qint64 ms = timestamp_ms(stamp);
+    emit setTime(ms >= 0 ? QDateTime::fromMSecsSinceEpoch(ms).time() : QTime());
+}
+
+void WZStreamReadAndControl::catch_up(int key, int target)
+{
+    read_frame(true, key, m_stream);
+    for (int j = key; j <= target; ++j)
+        read_frame(j != target, j, m_stream);
+    report_position(target);
+}
+
+// ---- timer ticks and steps -------------------------------------------------
+
+void WZStreamReadAndControl::read_and_display_next_frame(bool step)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    struct Clear { bool &b; ~Clear() { b = false; } } clear{m_busy};
+
+    if (m_frames.isEmpty()) {
+        info(step ? QStringLiteral("next :: no frame") : QStringLiteral("next :: no frame"));
+        return;
+    }
+    const int count = int(m_frames.size());
+
+    if (step) {
+        int t = m_last_read + 1;
+        if (t >= count) {
+            step_past_end();
+            return;
+        }
+        const int first = first_keyframe_from(0);
+        if (first < 0) {
+            no_keyframe_forward();
+            return;
+        }
+        t = qMax(t, first);
+        const int k = last_keyframe_before(t + 1);
+        catch_up(k, t);
+        m_index = t + 1;
+        return;
+    }
+
+    if (m_index >= count) {
+        switch_to_next_file();
+        return;
+    }
+
+    if (std::abs(m_rate) > 1) {
+        int k = first_keyframe_from(m_index);
+        if (k < 0) {
+            switch_to_next_file();
+            return;
+        }
+        if (!m_pace_valid || time_of(k) < 0) {
+            anchor_at(k);
+        } else {
+            const qint64 due = due_ms(std::abs(m_rate));
+            if (time_of(k) > due + GapMs) {
+                anchor_at(k);
+            } else if (time_of(k) > due) {
+                return;
+            } else {
+                // The latest key frame that is due.
+                for (int j = first_keyframe_from(k + 1); j >= 0 && time_of(j) >= 0 && time_of(j) <= due;
+                     j = first_keyframe_from(j + 1))
+                    k = j;
+            }
+        }
+        read_frame(false, k, m_stream);
+        report_position(k);
+        m_index = k + 1;
+        return;
+    }
+
+    // Every frame, each shown when its time stamp is due.
+    int last = m_index;
+    if (!m_pace_valid || time_of(m_index) < 0) {
+        anchor_at(m_index);
+    } else {
+        const qint64 due = due_ms(1);
+        if (time_of(m_index) > due + GapMs) {
+            anchor_at(m_index);
+        } else if (time_of(m_index) > due) {
+            return;
+        } else {
+            while (last + 1 < count && last - m_index < MaxCatchUp && time_of(last + 1) >= 0 &&
+                   time_of(last + 1) <= due)
+                ++last;
+            if (last - m_index >= MaxCatchUp)
+                anchor_at(last); // too far behind: go on from here
+        }
+    }
+    for (int i = m_index; i <= last; ++i) {
+        const bool shown = i == last;
+        if (m_resync) {
+            if (is_keyframe(i)) {
+                read_frame(!shown, i, m_stream);
+                if (m_rate == 1)
+                    m_resync = false;
+            }
+        } else {
+            read_frame(!shown, i, m_stream);
+        }
+        if (shown || m_resync)
+            report_position(i);
+    }
+    m_index = last + 1;
+}
+
+void WZStreamReadAndControl::read_and_display_previous_frame(bool step)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    struct Clear { bool &b; ~Clear() { b = false; } } clear{m_busy};
+
+    if (m_frames.isEmpty()) {
+        info(QStringLiteral("prev :: no frame"));
+        return;
+    }
+    const int count = int(m_frames.size());
+
+    if (step) {
+        const int m = qBound(0, m_last_read, count - 1);
+        m_index = m;
+        if (m == 0) {
+            step_before_start();
+            return;
+        }
+        const int t = m - 1;
+        const int k = last_keyframe_before(t + 1);
+        if (k < 0) {
+            no_keyframe_backward();
+            return;
+        }
+        catch_up(k, t);
+        m_index = t;
+        return;
+    }
+
+    if (std::abs(m_rate) > 1) {
+        int k = last_keyframe_before(m_index);
+        if (k < 0) {
+            switch_to_previous_file();
+            return;
+        }
+        if (!m_pace_valid || time_of(k) < 0) {
+            anchor_at(k);
+        } else {
+            const qint64 due = due_ms(-std::abs(m_rate));
+            if (time_of(k) < due - GapMs) {
+                anchor_at(k);
+            } else if (time_of(k) < due) {
+                return;
+            } else {
+                for (int j = last_keyframe_before(k); j >= 0 && time_of(j) >= due; j = last_keyframe_before(j))
+                    k = j;
+            }
+        }
+        if (read_frame(false, k, m_stream)) {
+            report_position(k);
+            m_index = k;
+        }
+        return;
+    }
+
+    if (m_index <= 0) {
+        switch_to_previous_file();
+        return;
+    }
+    if (m_index > count)
+        m_index = count;
+    int t = m_index - 1;
+    if (!m_pace_valid || time_of(t) < 0) {
+        // From the frame on screen (or, past the list, the one due first).
+        anchor_at(m_index < count ? m_index : t);
+        if (m_index < count || !m_pace_valid)
+            return;
+    }
+    const qint64 due = due_ms(-1);
+    if (time_of(t) < due - GapMs) {
+        anchor_at(t);
+    } else if (time_of(t) < due) {
+        return;
+    } else {
+        while (t - 1 >= 0 && time_of(t - 1) >= due)
+            --t;
+    }
+    const int k = last_keyframe_before(t + 1);
+    if (k < 0) {
+        switch_to_previous_file();
+        return;
+    }
+    catch_up(k, t);
+    m_index = t;
+}
+
+// ---- display size, decoder, audio, frame rate -----------------------------
+
+void WZStreamReadAndControl::set_display_size(int box_w, int box_h, bool aspect_ratio)
+{
+    if (box_w <= 0 || box_h <= 0)
+        return;
+    if (box_w == m_box_width && box_h == m_box_height && aspect_ratio == m_keep_aspect)
+        return;
+    m_box_width = box_w;
+    m_box_height = box_h;
+    m_keep_aspect = aspect_ratio;
+    info(QStringLiteral("display size :: ") + QString::number(box_w) + QStringLiteral("x") + QString::number(box_h));
+    apply_display_size();
+}
+
+void WZStreamReadAndControl::apply_display_size()
+{
+    if (!m_decoder)
+        return;
+    if (m_box_width > 0 && m_box_height > 0) {
+        m_decoder->set_scale_flags(4);
+        m_decoder->set_output_size(m_box_width, m_box_height, m_keep_aspect);
+    } else {
+        m_decoder->set_scale_flags(1024);
+    }
+}
+
+bool WZStreamReadAndControl::init_decoder(const QString &codec)
+{
+    info(QStringLiteral("init decoder for codec ") + codec);
+    delete m_decoder;
+    m_decoder = new VideoDecoder();
+    apply_display_size();
+    if (codec.isEmpty())
+        return false;
+    const std::string name = codec.toUtf8().toStdString();
+    return m_decoder->open(name) || m_decoder->open(name);
+}
+
+bool WZStreamReadAndControl::init_audio(const QFileInfo &seek_file)
+{
+    info(QStringLiteral("init audio & start :: ") + seek_file.fileName());
+    QString path = seek_file.filePath();
+    if (path.endsWith(QLatin1String(".wzseek")))
+        path = RecordingLayout::with_suffix(path, QStringLiteral(".wzaudio"));
+    else if (path.endsWith(QLatin1String(".wzaudioseek")))
+        path = RecordingLayout::with_suffix(path, QStringLiteral(".wzaudio"));
+    else
+        return false;
+    if (!m_audio_enabled)
+        return false;
+    if (!QFileInfo::exists(path)) {
+        if (m_audio_player)
+            QMetaObject::invokeMethod(m_audio_player, "pause", Qt::QueuedConnection);
+        return false;
+    }
+    if (m_audio_player) {
+        info(QStringLiteral("init audio & start :: set new audio file :: ") + path);
+        QMetaObject::invokeMethod(m_audio_player, "change_wzaudio_file", Qt::QueuedConnection, Q_ARG(QString, path));
+        if (m_video_clock_ms > 0)
+            QMetaObject::invokeMethod(m_audio_player, "seek", Qt::QueuedConnection, Q_ARG(qlonglong, m_video_clock_ms));
+        QMetaObject::invokeMethod(m_audio_player, "resume", Qt::QueuedConnection);
+        return true;
+    }
+    m_audio_player = new WZAudioFilePlayer(path);
+    if (m_audio_output_factory)
+        m_audio_player->set_output_factory(m_audio_output_factory);
+    connect(this, &WZStreamReadAndControl::video_clock_ms, m_audio_player, &WZAudioFilePlayer::set_video_clock_ms,
+            Qt::DirectConnection);
+    m_audio_player->start();
+    return true;
+}
+
+void WZStreamReadAndControl::release_audio_player()
+{
+    WZAudioFilePlayer *player = m_audio_player;
+    m_audio_player = nullptr;
+    if (!player)
+        return;
+    disconnect(this, nullptr, player, nullptr);
+    disconnect(player, nullptr, this, nullptr);
+    QThread *thread = player->audio_thread();
+    if (thread && thread->isRunning()) {
+        // Deleted on the application's thread once its own thread has ended;
+        // the connection outlives the engine.
+        QObject *context = QCoreApplication::instance();
+        QObject::connect(thread, &QThread::finished, context, [player] { delete player; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(player, "request_stop", Qt::QueuedConnection);
+    } else {
+        delete player;
+    }
+}
+
+void WZStreamReadAndControl::after_move()
+{
+    init_audio(m_seek_file);
+    if (m_rate != 1 && m_audio_player)
+        QMetaObject::invokeMethod(m_audio_player, "pause", Qt::QueuedConnection);
+}
+
+double WZStreamReadAndControl::estimate_fps(const QList<WZFrame> &frames)
+{
+    const qsizetype n = frames.size();
+    if (n == 0) {
+        logLine(QStringLiteral("[WARN] ") + Unit + QStringLiteral("get FPS :: aucune frame, repli sur 25 fps"));
+        return 25.0;
+    }
+    const qint64 first = timestamp_ms(frames.first().get_timestamp());
+    const qint64 last = timestamp_ms(frames.last().get_timestamp());
+    if (n < 2 || first < 0 || last <= first) {
+        logLine(QStringLiteral("[WARN] ") + Unit + QStringLiteral("get FPS :: durée < 1 s (") + QString::number(n) +
+                QStringLiteral(" frames), repli sur 25 fps"));
+        return 25.0;
+    }
+    const double fps = WZAudioVideoFileReader::fps_of(frames);
+    logLine(QStringLiteral("[INFO] ") + Unit + QStringLiteral(" get FPS :: ") + QString::number(fps, 'f', 2));
+    return fps;
+}

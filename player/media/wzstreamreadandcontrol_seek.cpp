@@ -1,0 +1,289 @@
+// The playback engine's seek index reader, stream opening and positioning.
+#include "wzstreamreadandcontrol.h"
+
+#include "logger.h"
+#include "recordinglayout.h"
+#include "wzaudiofileplayer.h"
+#include "wzseekfile.h"
+#include "wzseekparser.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QMetaObject>
+
+namespace {
+const QString Unit = QStringLiteral("WZStream read & control :: ");
+
+void info(const QString &text) { logLine(QStringLiteral("[INFO] ") + Unit + text); }
+void error_line(const QString &text) { logLine(QStringLiteral("[ERROR] ") + Unit + text); }
+} // namespace
+
+QList<WZFrame> WZStreamReadAndControl::read_seek_file(const QFileInfo &file, const QString &wanted_stream,
+                                                      QString &detected_stream)
+{
+    const QString path = file.filePath();
+    const RecordingLayout::StreamType type = RecordingLayout::stream_type(path);
+    const QString seek_path = RecordingLayout::seek_path(path);
+    if (type == RecordingLayout::StreamType::None || seek_path.isEmpty())
+        return {};
+    const QString data_path = WZSeekFile::data_path(path);
+
+    QFile index(seek_path);
+    if (!index.open(QIODevice::ReadOnly))
+        return {};
+    const QFileInfo data(data_path);
+    WZSeekParser parser(type, data.exists() ? data.size() : -1);
+    parser.feed(index.readAll());
+    parser.finish();
+    if (parser.broken())
+        logLine(QStringLiteral("[WARN] ") + Unit + QStringLiteral("read seek file :: unreadable line ") +
+                QString::number(parser.broken_line_number()) + QStringLiteral(", the list ends there :: ") + seek_path);
+
+    const QString camera = QStringLiteral("CAMERA ") + QFileInfo(seek_path).fileName().section(QLatin1Char('_'), 0, 0);
+    const bool video = type == RecordingLayout::StreamType::Video;
+    QStringList streams;
+    QList<WZFrame> kept;
+    QList<WZFrame> records = parser.take_records();
+    kept.reserve(records.size());
+    for (WZFrame &record : records) {
+        const QString id = record.get_streamid();
+        if (!id.isEmpty() && !streams.contains(id))
+            streams.append(id);
+        if (id != wanted_stream)
+            continue;
+        record.set_filepath(data_path);
+        record.set_camera_name(camera);
+        record.set_in_range(1);
+        if (video)
+            record.set_content_type(RecordingLayout::decoder_name(record.get_content_type()));
+        kept.append(std::move(record));
+    }
+    if (!streams.isEmpty() && !streams.contains(wanted_stream)) {
+        QString first = streams.first();
+        first.remove(QStringLiteral("video"));
+        first.remove(QStringLiteral("audio"));
+        detected_stream = first;
+    }
+    emit send_available_videostream(streams);
+    return kept;
+}
+
+QList<WZFrame> WZStreamReadAndControl::load_frame_list(const QList<QFileInfo> &seek_files, QString &stream)
+{
+    set_frames({});
+    m_seek_files = seek_files;
+
+    if (m_next_prefetch.isRunning() && m_next_target.filePath() == m_seek_file.filePath() &&
+        m_next_stream == stream) {
+        m_next_prefetch.waitForFinished();
+        m_next_frames = m_next_prefetch.result();
+        QList<WZFrame> list;
+        for (const WZFrame &f : std::as_const(m_next_frames)) {
+            if (f.get_in_range() == 1 && f.get_streamid() == stream)
+                list.append(f);
+        }
+        if (!list.isEmpty()) {
+            set_frames(std::move(list));
+            setup_fps(estimate_fps(m_frames));
+            return m_frames;
+        }
+    }
+
+    QString detected;
+    QList<WZFrame> records = read_seek_file(m_seek_file, stream, detected);
+    if (!detected.isEmpty()) {
+        stream = detected;
+        m_stream = detected;
+        info(QStringLiteral("ID STREAM NOT FOUND, set to ") + detected);
+        // The file's own stream plays rather than nothing.
+        QString again;
+        records = read_seek_file(m_seek_file, detected, again);
+    }
+    QList<WZFrame> list;
+    for (const WZFrame &f : std::as_const(records)) {
+        if (f.get_in_range() == 1 && f.get_streamid() == stream)
+            list.append(f);
+    }
+    set_frames(std::move(list));
+    reset_forward_prefetch();
+    triggerPrefetch(stream);
+    if (!m_frames.isEmpty()) {
+        setup_fps(estimate_fps(m_frames));
+    } else {
+        error_line(QStringLiteral("Read Seek File :: no frame found"));
+        emit error(-10);
+    }
+    return m_frames;
+}
+
+bool WZStreamReadAndControl::init_stream(const QString &stream)
+{
+    info(QStringLiteral(" init displayer for stream ") + stream);
+    m_stream = stream;
+    m_index = 0;
+    QString copy = m_stream;
+    if (load_frame_list(m_seek_files, copy).isEmpty()) {
+        error_line(QStringLiteral(" init displayer for stream :: failed to read SEEK file"));
+        return false;
+    }
+    m_decoder_open = init_decoder(m_frames.first().get_content_type());
+    if (!m_decoder_open) {
+        error_line(QStringLiteral(" init displayer for stream :: failed to init decoder"));
+        set_frames({}); // nothing of a stream that did not open is played later
+        return false;
+    }
+    for (; m_index < m_frames.size(); ++m_index) {
+        if (is_keyframe(m_index) && read_frame(true, m_index, m_stream)) {
+            m_index = 0;
+            return true;
+        }
+    }
+    error_line(QStringLiteral(" init displayer for stream :: failed to read first frame"));
+    set_frames({});
+    return false;
+}
+
+bool WZStreamReadAndControl::init_displayer(const QFileInfo &seek_file, const QString &stream,
+                                            const QStringList &camera_files)
+{
+    info(QStringLiteral(" init displayer for stream ") + stream + QStringLiteral(" with ") + seek_file.fileName());
+    m_next_prefetch.waitForFinished();
+    m_prev_prefetch.waitForFinished();
+    QList<QFileInfo> seek_files;
+    for (const QString &path : camera_files) {
+        const QFileInfo entry(path);
+        if (entry.fileName().contains(QLatin1String(".wzvideo")))
+            seek_files.append(QFileInfo(RecordingLayout::with_suffix(entry.absoluteFilePath(), QStringLiteral(".wzseek"))));
+    }
+    m_seek_files = seek_files;
+    m_seek_file = QFileInfo(seek_file.filePath());
+    if (m_data_file.isOpen())
+        m_data_file.close();
+    m_data_path.clear();
+    init_audio(seek_file);
+    if (seek_file.fileName().contains(QLatin1String(".wzaudio")))
+        return true;
+    return init_stream(stream);
+}
+
+bool WZStreamReadAndControl::init_displayer(const QFileInfo &seek_file, const QString &stream,
+                                            const QList<QFileInfo> &camera_files)
+{
+    QStringList paths;
+    paths.reserve(camera_files.size());
+    for (const QFileInfo &f : camera_files)
+        paths << f.filePath();
+    return init_displayer(seek_file, stream, paths);
+}
+
+bool WZStreamReadAndControl::continue_read(const QString &data_path, const QString &stream, bool start,
+                                           const QString &direction)
+{
+    info(QStringLiteral("continue read :: filename ") + data_path);
+    if (data_path.contains(QLatin1String(".wzaudio"))) {
+        logLine(QStringLiteral("[INFO] Vivezozu Canvas :: continue decoding :: audio only"));
+        init_audio(QFileInfo(RecordingLayout::seek_path(data_path)));
+        return true;
+    }
+    if (m_stream != stream) {
+        error_line(QStringLiteral("continue read :: idstream not match"));
+        return false;
+    }
+    const QFileInfo seek(data_path.endsWith(QLatin1String(".wzvideo"))
+                             ? RecordingLayout::with_suffix(data_path, QStringLiteral(".wzseek"))
+                             : QString());
+    init_audio(seek);
+    bool listed = false;
+    for (const QFileInfo &f : std::as_const(m_seek_files)) {
+        if (f.filePath() == seek.filePath() || (!seek.filePath().isEmpty() && f == seek)) {
+            listed = true;
+            break;
+        }
+    }
+    QString copy = m_stream;
+    if (!listed) {
+        info(QStringLiteral("continue read :: seek not ready :: ") + seek.filePath());
+        m_seek_file = seek;
+        if (load_frame_list({seek}, copy).isEmpty()) {
+            error_line(QStringLiteral("continue read :: frame list is empty"));
+            return false;
+        }
+    } else {
+        info(QStringLiteral("continue read :: seek ready :: ") + seek.filePath());
+        m_seek_file = seek;
+        load_frame_list(QList<QFileInfo>(m_seek_files), copy);
+    }
+    if (m_data_file.isOpen())
+        m_data_file.close();
+    m_data_path.clear();
+    info(QStringLiteral("continue read :: frame List size :: ") + QString::number(m_frames.size()) +
+         QStringLiteral(" / ") + direction);
+    m_resync = true;
+    if (direction.contains(QLatin1String("next"))) {
+        m_index = 0;
+        if (start)
+            read_forward();
+    } else {
+        m_index = int(m_frames.size()) - 1;
+        if (start)
+            read_backward();
+    }
+    return true;
+}
+
+void WZStreamReadAndControl::set_read_timestamp(QString timestamp)
+{
+    info(QStringLiteral("set read timestamp :: timestamp ") + timestamp);
+    m_resync = true;
+    m_pace_valid = false;
+    const QDateTime target = QDateTime::fromString(timestamp, QStringLiteral("yyyyMMddHHmmss"));
+    const qint64 target_ms = target.isValid() ? target.toMSecsSinceEpoch() : 0;
+    int chosen = -1;
+    for (int i = 0; i < m_frames.size(); ++i) {
+        if (time_of(i) >= target_ms && is_keyframe(i)) {
+            chosen = i;
+            break;
+        }
+    }
+    qint64 audio_ms = -1;
+    if (chosen >= 0) {
+        audio_ms = (time_of(chosen) / 1000) * 1000;
+        set_index(chosen);
+    } else if (!m_frames.isEmpty()) {
+        // No key frame at or after the target: the target's frame (the last one
+        // when the target lies past the file) from the key frame before it.
+        int t = int(m_frames.size()) - 1;
+        for (int i = 0; i < m_frames.size(); ++i) {
+            if (time_of(i) >= target_ms) {
+                t = i;
+                break;
+            }
+        }
+        const int k = last_keyframe_before(t + 1);
+        if (k >= 0) {
+            catch_up(k, t);
+            m_index = t + 1;
+            m_resync = false;
+            audio_ms = time_of(t);
+            const qint64 ms = time_of(t);
+            if (ms >= 0)
+                emit setTime(QDateTime::fromMSecsSinceEpoch(ms).time());
+        }
+    }
+    if (audio_ms >= 0 && m_audio_player)
+        QMetaObject::invokeMethod(m_audio_player, "seek", Qt::QueuedConnection, Q_ARG(qlonglong, audio_ms));
+}
+
+void WZStreamReadAndControl::set_index(int index)
+{
+    m_index = index;
+    m_resync = true;
+    m_pace_valid = false;
+    info(QStringLiteral("set index :: ") + QString::number(index));
+    if (index >= 0 && index < m_frames.size()) {
+        if (is_keyframe(index))
+            read_frame(false, index, m_stream);
+        const qint64 ms = time_of(index);
+        emit setTime(ms >= 0 ? QDateTime::fromMSecsSinceEpoch(ms).time() : QTime());
+    }
+}

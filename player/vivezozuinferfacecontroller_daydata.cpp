@@ -1,0 +1,218 @@
+// The day's recordings as plain lists for the scenes, and the days of a root.
+#include "vivezozuinferfacecontroller.h"
+
+#include "logger.h"
+#include "playerprompter.h"
+#include "wzfile.h"
+
+#include <QDate>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QVariantMap>
+
+namespace {
+const QString Info = QStringLiteral("[INFO] VIVezozu Interface Controller :: ");
+const QString Warn = QStringLiteral("[WARN] VIVezozu Interface Controller :: ");
+} // namespace
+
+QStringList VIVezozuInferfaceController::get_available_days(QString root_directory)
+{
+    if (root_directory.isEmpty())
+        return {};
+    logLine(Info + QStringLiteral("get available days :: in directory ") + root_directory);
+    QString root = root_directory;
+    if (root.contains(QLatin1String("file://")))
+        root.remove(QStringLiteral("file://"));
+
+    QStringList days;
+    const QDir folder(root);
+    if (!folder.exists()) {
+        logLine(Warn + QStringLiteral("get available days :: ") + root + QStringLiteral(" is not a directory"));
+    } else {
+        const QFileInfoList entries = folder.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+        for (const QFileInfo &entry : entries) {
+            const QDate day = QDate::fromString(entry.fileName(), QStringLiteral("yyyy-MM-dd"));
+            if (!day.isValid())
+                continue;
+            const QString text = day.toString(QStringLiteral("yyyy-MM-dd"));
+            logLine(Info + QStringLiteral("get available days :: available day append ") + text);
+            days.append(text);
+        }
+        if (!entries.isEmpty())
+            m_root_directory = root;
+        if (!days.isEmpty())
+            m_selected_date = days.last();
+    }
+    if (days.isEmpty())
+        prompter()->message(QMessageBox::Warning, QStringLiteral("Attention"),
+                            QStringLiteral("Aucun enregistrement trouvé dans le dossier ") + root);
+    return days;
+}
+
+QList<qint64> VIVezozuInferfaceController::day_timestamp_list() const
+{
+    static const QRegularExpression day_pattern(QStringLiteral("\\d{4}-\\d{2}-\\d{2}"));
+    static const QRegularExpression time_pattern(QStringLiteral("\\d{6}"));
+    const QString camera = QString::number(m_selected_camera_id);
+    QList<qint64> times;
+    for (const QFileInfo &entry : m_day_video_files) {
+        const QStringList parts = entry.filePath().split(QLatin1Char('/'));
+        if (parts.size() < 4)
+            continue;
+        const int n = parts.size();
+        const QString &root = parts[n - 4];
+        const QString &day = parts[n - 3];
+        const QString &time = parts[n - 2];
+        const QString &file = parts[n - 1];
+        const QStringList pieces = file.split(QLatin1Char('_'));
+        if (!is_korvane_directory(root) || !day.contains(day_pattern) || day != m_selected_date ||
+            !time.contains(time_pattern) || !file.endsWith(QLatin1String(".wzvideo"), Qt::CaseInsensitive) ||
+            pieces.size() < 2 || pieces.first() != camera)
+            continue;
+        const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
+        const QTime at = QTime::fromString(time, QStringLiteral("hhmmss"));
+        if (!date.isValid() || !at.isValid())
+            continue;
+        times.append(at.msecsSinceStartOfDay());
+    }
+    return times;
+}
+
+QVariantList VIVezozuInferfaceController::day_alarm_list_string() const
+{
+    static const QRegularExpression alarm(QStringLiteral("(\\d+)_(\\d+)_(\\d{8}_\\d{6})"));
+    QMap<QString, QVariantMap> table;
+    for (const QFileInfo &entry : m_day_alarm_files) {
+        const QString path = entry.absoluteFilePath();
+        const QString name = entry.fileName();
+        QString base = name;
+        base.remove(QStringLiteral("-thumb"));
+        base.remove(QStringLiteral(".jpg"));
+        QVariantMap &map = table[base];
+        if (name.contains(QLatin1String("-thumb")))
+            map.insert(QStringLiteral("thumbnail"), path);
+        else
+            map.insert(QStringLiteral("image"), path);
+        map.insert(QStringLiteral("filename"), base + QStringLiteral(".jpg"));
+        const QRegularExpressionMatch match = alarm.match(base);
+        if (match.hasMatch()) {
+            map.insert(QStringLiteral("cameraId"), match.captured(1));
+            map.insert(QStringLiteral("alarmId"), match.captured(2));
+            map.insert(QStringLiteral("datetime"), match.captured(3).remove(QLatin1Char('_')));
+            map.insert(QStringLiteral("severity"), QStringLiteral("medium"));
+            map.insert(QStringLiteral("type"), QStringLiteral("alarm"));
+        }
+    }
+    QVariantList alarms;
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        if (it.value().value(QStringLiteral("cameraId")).toString().toInt() == m_selected_camera_id)
+            alarms.append(it.value());
+    }
+    return alarms;
+}
+
+QVariantList VIVezozuInferfaceController::day_tags_list_string() const
+{
+    QStringList texts;
+    for (const QFileInfo &entry : m_day_tag_files) {
+        logLine(Info + QStringLiteral("day_tags_list_string ") + entry.absoluteFilePath());
+        const QString text = WZFile::decrypt_file(entry);
+        // The decrypted tag is the operator's note: its size only reaches the log.
+        logLine(Info + QStringLiteral("day_tags_list_string :: json value ") + QString::number(text.toUtf8().size()) +
+                QStringLiteral(" bytes"));
+        texts.append(text);
+    }
+    QVariantList tags;
+    for (const QString &text : texts) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            qWarning().noquote() << "Erreur de parsing JSON:" << error.errorString();
+            continue;
+        }
+        const QJsonObject object = document.object();
+        const QJsonValue id = object.value(QStringLiteral("tag_cam_id"));
+        if (!id.isDouble() || id.toInteger() != m_selected_camera_id)
+            continue;
+        tags.append(object.toVariantMap());
+    }
+    return tags;
+}
+
+QStringList VIVezozuInferfaceController::day_audio_list_string() const
+{
+    QStringList paths;
+    paths.reserve(m_day_audio_files.size());
+    for (const QFileInfo &entry : m_day_audio_files)
+        paths.append(entry.absoluteFilePath());
+    return paths;
+}
+
+QVariantList VIVezozuInferfaceController::day_preview_list_string() const
+{
+    static const QRegularExpression preview(QStringLiteral("(\\d+)_([0-9]{8})_([0-9]{6})_(?:video)?preview\\.jpg"));
+    QVariantList previews;
+    for (const QFileInfo &entry : m_day_preview_files) {
+        const QRegularExpressionMatch match = preview.match(entry.fileName());
+        if (!match.hasMatch())
+            continue;
+        const QTime time = QTime::fromString(match.captured(3), QStringLiteral("hhmmss"));
+        if (!time.isValid())
+            continue;
+        bool ok = false;
+        const int id = match.captured(1).toInt(&ok);
+        if ((ok ? id : 0) != m_selected_camera_id)
+            continue;
+        QVariantMap map;
+        map.insert(QStringLiteral("id"), ok ? id : 0);
+        map.insert(QStringLiteral("date"), match.captured(2));
+        map.insert(QStringLiteral("ms"), time.msecsSinceStartOfDay());
+        map.insert(QStringLiteral("url"), QUrl::fromLocalFile(entry.absoluteFilePath()).toString());
+        previews.append(map);
+    }
+    return previews;
+}
+
+int VIVezozuInferfaceController::check_timeline_type(const QString &folder)
+{
+    if (folder.isEmpty())
+        return -1;
+    const int count = QDir(folder).entryList({QStringLiteral("*.wzvideo")}, QDir::Files).size();
+    logLine(Info + QStringLiteral("check_timeline_type :: file list count       : ") + QString::number(count));
+    return count == 0 ? 1 : 0;
+}
+
+QList<QFileInfo> VIVezozuInferfaceController::wznfo_with_multiple_directory(const QString &folder)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    logLine(Info + QStringLiteral("wznfo with multiple directory :: dir list count :: ") +
+            QString::number(entries.size()));
+    QList<QFileInfo> found;
+    for (const QFileInfo &entry : entries) {
+        if (!entry.isDir()) {
+            logLine(Warn + QStringLiteral("wznfo with multiple directory :: invalid dir :: ") + entry.filePath());
+            continue;
+        }
+        found += QDir(entry.filePath()).entryInfoList({QStringLiteral("*.wznfo")}, QDir::Files);
+    }
+    return found;
+}
+
+void VIVezozuInferfaceController::video_export_end()
+{
+    prompter()->message(QMessageBox::Information, QStringLiteral("Information"),
+                        QStringLiteral("Votre exportation est terminée."));
+}
+
+void VIVezozuInferfaceController::show_index_failure(const QString &message, bool for_current_date)
+{
+    prompter()->message(QMessageBox::Warning, QStringLiteral("Attention"), message);
+    if (for_current_date)
+        logLine(Info + QStringLiteral("failed to regenerate index for current date :: ") + m_root_directory +
+                QLatin1Char('/') + m_selected_date);
+    emit indexFailed();
+}
