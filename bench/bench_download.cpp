@@ -1,6 +1,6 @@
 // Recording download against the command-line tools on loopback:
 //   WZDownload_thread vs `curl -s -o`, with and without the SHA-256 check
-//   (curl then sha256sum), and ArchiveExtractor vs `bsdtar -xf`.
+//   (curl then `openssl dgst -sha256`), and ArchiveExtractor vs `bsdtar -xf`.
 // Usage: bench_download [fetch MiB=1024] [extract MiB=1024]
 #include "archiveextractor.h"
 #include "korvanesim.h"
@@ -102,9 +102,10 @@ int main(int argc, char **argv)
     const double thread = best_of([&] { return run_thread(url, tmp.filePath("thread.bin"), false); });
     std::printf("fetch %lld MiB: thread %.3f s, curl %.3f s, ratio %.3f (goal <= 1.10)\n", mib, thread, curl,
                 thread / curl);
-    const double curlSum = curl + best_of([&] { return run_tool(QStringLiteral("sha256sum"), {tmp.filePath("curl.bin")}); });
+    const double curlSum =
+        curl + best_of([&] { return run_tool(QStringLiteral("openssl"), {"dgst", "-sha256", tmp.filePath("curl.bin")}); });
     const double threadSum = best_of([&] { return run_thread(url, tmp.filePath("thread.bin"), true); });
-    std::printf("fetch + SHA-256: thread %.3f s, curl + sha256sum %.3f s, ratio %.3f\n", threadSum, curlSum,
+    std::printf("fetch + SHA-256: thread %.3f s, curl + openssl dgst -sha256 %.3f s, ratio %.3f\n", threadSum, curlSum,
                 threadSum / curlSum);
     QFile::remove(tmp.filePath("curl.bin"));
     QFile::remove(tmp.filePath("thread.bin"));
@@ -150,7 +151,7 @@ int main(int argc, char **argv)
             for (const QString &name : names)
                 paths << dest + QLatin1Char('/') + name;
             seconds += run_tool(QStringLiteral("sync"), paths);
-            seconds += run_tool(QStringLiteral("sha256sum"), paths);
+            seconds += run_tool(QStringLiteral("openssl"), QStringList{"dgst", "-sha256"} + paths);
         }
         return seconds;
     };
@@ -167,7 +168,7 @@ int main(int argc, char **argv)
         oursFull = qMin(oursFull, extractor(true));
     }
     std::printf("extract + flush + SHA-256 (as the archive item runs it): extractor %.3f s, "
-                "bsdtar -xf + sync + sha256sum %.3f s, ratio %.3f\n",
+                "bsdtar -xf + sync + openssl dgst -sha256 %.3f s, ratio %.3f\n",
                 oursFull, bsdtarFull, oursFull / bsdtarFull);
     curl_global_cleanup();
     return 0;

@@ -164,6 +164,7 @@ public:
                       int source_height = -1);
     // The dewarped picture over its own memory (no copy), null when none.
     QImage dewarp_image() const;
+    void blank_dewarp_once() const;
 
     // Shape zones.
     int zone_at(QPointF position) const;
@@ -388,6 +389,7 @@ private:
     // Fisheye dewarp.
     AVFrame *dewarp_frame = nullptr;
     uint8_t *dewarp_data = nullptr;
+    mutable bool dewarp_blank = false; // dewarp_data is still to be painted black
     WZScaler *dewarp_scaler = nullptr;
     int dewarp_width = 0;
     int dewarp_height = 0;

@@ -73,15 +73,25 @@ void Canvas::setup_scaler_dewrap(int w, int h)
         av_frame_free(&dewarp_frame);
         return;
     }
-    // Black until the first remap fills it.
-    std::memset(dewarp_data, 0, size_t(size));
+    // Black until the first remap fills it, painted on first use: the pages of a
+    // view that never dewarps are never touched, so they cost no memory.
+    dewarp_blank = true;
     av_image_fill_arrays(dewarp_frame->data, dewarp_frame->linesize, dewarp_data, AV_PIX_FMT_BGRA, w, h, 1);
     dewarp_frame->width = w;
     dewarp_frame->height = h;
 }
 
+void Canvas::blank_dewarp_once() const
+{
+    if (!dewarp_blank || !dewarp_frame || !dewarp_data)
+        return;
+    std::memset(dewarp_data, 0, size_t(dewarp_frame->linesize[0]) * size_t(dewarp_height));
+    dewarp_blank = false;
+}
+
 QImage Canvas::dewarp_image() const
 {
+    blank_dewarp_once();
     if (!dewarp_frame || !dewarp_frame->data[0] || dewarp_width < 1 || dewarp_height < 1)
         return QImage();
     return QImage(dewarp_frame->data[0], dewarp_width, dewarp_height, dewarp_frame->linesize[0],
@@ -121,6 +131,7 @@ void Canvas::dewarp_remap(const uint8_t *data, int linesize, DewarpGeometry g, i
 {
     if (!dewarp_frame || !dewarp_frame->data[0] || dewarp_columns < 1 || !data)
         return;
+    blank_dewarp_once();
     // Never read past the picture handed in, whatever the stream size says.
     int limit_w = codec_width, limit_h = codec_height;
     if (source_width >= 0)

@@ -51,6 +51,11 @@ public:
                             const QString &proxy_port, bool use_proxy, const QString &token);
 
     void set_display_size(int width, int height, bool keep_aspect, int zoom);
+    // Direct mode: whether the next picture would pass the one-in-flight gate, so
+    // that the reader converts only pictures that will be shown. Reader thread.
+    bool direct_frame_wanted();
+    // Direct mode: a picture the gate would refuse, skipped before its conversion.
+    void note_direct_skip() { ++m_direct_drop_count; }
     QString get_diagnostics();
     int ref_last_frame(AVFrame *dst);
     void set_last_frame(const AVFrame *src);
@@ -136,6 +141,7 @@ private:
     void anchor_clock(qint64 t);
     void send_frame(Frame *F, AVFrame *picture, int width, int height, AVPixelFormat pix_fmt, bool is_keyframe);
     void uninit_frames();
+    void forward_display_size(WZStreamParser *parser);
     bool remove_front(Frame *F);
     void consume(Frame *F);
     void drop(Frame *F);

@@ -88,6 +88,7 @@ void new_display_thread::init_stream_parser(const QString &scheme, const QString
     m_parser.load()->set_scale_flags(m_scale_flags);
     m_parser.load()->set_name(m_view_name);
     m_parser.load()->set_token(token);
+    forward_display_size(m_parser.load());
     connect(m_parser, &WZStreamParser::send_status_message, this, &new_display_thread::send_status_message);
     connect(m_parser, &WZStreamParser::can_delete, this, &new_display_thread::delete_stream_parser);
     connect(m_parser, &WZStreamParser::set_restart, this, &new_display_thread::start_stream_parser);

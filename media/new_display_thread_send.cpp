@@ -37,12 +37,16 @@ void new_display_thread::send_frame(Frame *F, AVFrame *picture, int width, int h
             log("[WARN]", QStringLiteral("] :: send frame :: frame data is NULL"));
         ++m_send_error_count;
     } else {
+        // The reader converted the picture to the shown size already: it is sent
+        // as it is (the reader keeps the decoded picture for snapshots).
+        const bool converted = F->get_pix_fmt() == AV_PIX_FMT_BGRA;
         // 5. Scaler.
-        if (!m_scaler->is_ready() || m_src_width != width || m_src_height != height
-            || m_src_pix_fmt != F->get_pix_fmt() || m_rebuild.load())
+        if (!converted
+            && (!m_scaler->is_ready() || m_src_width != width || m_src_height != height
+                || m_src_pix_fmt != F->get_pix_fmt() || m_rebuild.load()))
             setup_scaler(width, height, AVPixelFormat(F->get_pix_fmt()));
         // 6. Scale.
-        scaled = m_scaler->scale(picture);
+        scaled = converted ? picture : m_scaler->scale(picture);
         if (!scaled || !scaled->data[0]) {
             if (m_first_frame.load())
                 log("[WARN]", QStringLiteral("] :: send frame :: scale_frame returned null"));
@@ -51,9 +55,11 @@ void new_display_thread::send_frame(Frame *F, AVFrame *picture, int width, int h
         } else {
             if (scaled->buf[0])
                 ref = av_buffer_ref(scaled->buf[0]);
-            QMutexLocker lock(&m_last_picture_mutex);
-            av_frame_unref(m_last_picture);
-            av_frame_ref(m_last_picture, picture);
+            if (!converted) {
+                QMutexLocker lock(&m_last_picture_mutex);
+                av_frame_unref(m_last_picture);
+                av_frame_ref(m_last_picture, picture);
+            }
         }
         // 7. Codec size.
         if (m_first_frame.load() || F->get_codec_width() != m_src_width || F->get_codec_height() != m_src_height) {
@@ -181,9 +187,7 @@ void new_display_thread::setup_scaler(int w, int h, AVPixelFormat origin_pix_fmt
         out_w = qMin(out_w * zoom, w);
         out_h = qMin(out_h * zoom, h);
     }
-    int flags = m_scale_flags == -1 ? 1024 : m_scale_flags;
-    if (qint64(out_w) * out_h <= 499999)
-        flags = 2;
+    const int flags = WZScaler::flags_for(out_w, out_h, m_scale_flags);
     const char *name = av_get_pix_fmt_name(origin_pix_fmt);
     const bool keep = m_keep_aspect.load();
     log("[INFO]", QStringLiteral("] :: setup scaler :: src %1x%2 -> dst %3x%4 ar=%5 q=%6 fmt=%7")
@@ -213,8 +217,38 @@ void new_display_thread::set_display_size(int width, int height, bool keep_aspec
     m_keep_aspect.store(keep_aspect);
     m_zoom.store(zoom);
     m_rebuild.store(true);
+    // The reader's decoder converts straight to the shown size, in both modes.
+    if (WZStreamParser *parser = m_parser.load())
+        forward_display_size(parser);
     if (m_buffer.load() == 0 && m_src_width > 0 && m_src_height > 0)
         setup_scaler(m_src_width, m_src_height, AVPixelFormat(m_src_pix_fmt));
+}
+
+void new_display_thread::forward_display_size(WZStreamParser *parser)
+{
+    int w = m_display_width.load();
+    int h = m_display_height.load();
+    const int zoom = m_zoom.load();
+    if (w < 1 || h < 1 || zoom == 1) {
+        // Unknown size, or pixel for pixel: the source size.
+        w = 0;
+        h = 0;
+    } else if (zoom > 1) {
+        // A zoomed view crops the picture: it needs zoom times the shown pixels,
+        // never more than the source (the aspect fit caps it).
+        w *= zoom;
+        h *= zoom;
+    }
+    parser->set_output_size(w, h, m_keep_aspect.load());
+}
+
+bool new_display_thread::direct_frame_wanted()
+{
+    if (m_display_ready.load())
+        return true;
+    if (m_direct_drop_count < 30)
+        return false;
+    return true;
 }
 
 QString new_display_thread::get_diagnostics()

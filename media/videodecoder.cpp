@@ -127,6 +127,7 @@ AVFrame *VideoDecoder::decode_frame(const uint8_t *data, int size, bool scale)
     packet->size = size;
 
     bool received = false;
+    skipped = false;
     int ret = avcodec_send_packet(codec_context, packet);
     if (ret == AVERROR(EAGAIN)) {
         // The decoder wants its output read first: take one picture, then the packet.
@@ -140,8 +141,11 @@ AVFrame *VideoDecoder::decode_frame(const uint8_t *data, int size, bool scale)
         last_decode_ok = 0;
         return nullptr;
     }
-    if (!received)
-        received = avcodec_receive_frame(codec_context, frame) >= 0;
+    if (!received) {
+        ret = avcodec_receive_frame(codec_context, frame);
+        received = ret >= 0;
+        skipped = !received && ret == AVERROR(EAGAIN) && skip_nonref;
+    }
     last_decode_ok = received ? 1 : 0;
     if (closing || !received)
         return nullptr;
@@ -251,6 +255,13 @@ void VideoDecoder::set_output_size(int w, int h, bool aspect)
         keep_aspect = aspect;
         rebuild_scaler = true;
     }
+}
+
+void VideoDecoder::set_skip_nonref(bool on)
+{
+    skip_nonref = on;
+    if (codec_context)
+        codec_context->skip_frame = on ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
 }
 
 void VideoDecoder::set_scale_flags(int flags)

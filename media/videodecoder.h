@@ -31,6 +31,10 @@ public:
     void setup_scaler(int src_width, int src_height, AVPixelFormat src_format);
     void set_output_size(int width, int height, bool keep_aspect);
     void set_scale_flags(int flags);
+    // While on, frames no other frame refers to are not decoded (never
+    // reference frames); last_skipped tells that the last packet was one.
+    void set_skip_nonref(bool on);
+    bool last_skipped() const { return skipped; }
 
     int get_width() const { return width; }
     int get_height() const { return height; }
@@ -62,4 +66,6 @@ private:
     bool keep_aspect = false;
     bool rebuild_scaler = false;
     bool draining = false;
+    bool skip_nonref = false;
+    bool skipped = false;
 };

@@ -53,6 +53,13 @@ bool WZScaler::is_full_range_format(int format)
         || format == AV_PIX_FMT_YUVJ444P || format == AV_PIX_FMT_YUVJ440P;
 }
 
+int WZScaler::flags_for(int dw, int dh, int configured)
+{
+    if (dw > 0 && dh > 0 && qint64(dw) * dh <= 499999)
+        return SWS_AREA;
+    return configured == -1 ? SWS_SPLINE : configured;
+}
+
 void WZScaler::fit_size(int sw, int sh, int dw, int dh, bool aspect, int *ow, int *oh)
 {
     int w = dw >= 1 ? dw : sw;

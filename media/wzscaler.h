@@ -44,6 +44,11 @@ public:
     static int colorspace_to_sws(int colorspace);
     static bool is_full_range_format(int format);
 
+    // The conversion method for a picture of this size: area averaging for the
+    // small pictures of a wall (as sharp as bilinear there, at about half its
+    // cost: bench_scaler), the configured method above.
+    static int flags_for(int dst_width, int dst_height, int configured);
+
     // The output size that setup_scaler gives for a source and a requested box.
     static void fit_size(int src_width, int src_height, int dst_width, int dst_height,
                          bool keep_aspect, int *out_width, int *out_height);

@@ -41,6 +41,13 @@ public:
     QString get_name() const { return QString::fromUtf8(m_name); }
     void set_proxy(const QString &proxy_host, const QString &proxy_port, bool use_proxy);
     void set_scale_flags(int flags) { m_scale_flags = flags; }
+    // The size the view shows (0x0: the source size); direct mode converts to it.
+    void set_output_size(int width, int height, bool keep_aspect)
+    {
+        m_out_width.store(width);
+        m_out_height.store(height);
+        m_out_aspect.store(keep_aspect);
+    }
     void set_token(const QString &token) { m_token = token; }
     void set_buffering_mode(bool on) { m_buffering_mode.store(on); }
     void set_export_mode(bool on) { m_export_mode = on; }
@@ -157,6 +164,9 @@ private:
     std::atomic<int> m_attempts{0};
     int m_speed_bytes = 0;
     int m_scale_flags = -1;
+    std::atomic<int> m_out_width{0};
+    std::atomic<int> m_out_height{0};
+    std::atomic<bool> m_out_aspect{true};
     int m_codec_width = -1;
     int m_codec_height = -1;
     std::atomic<int> m_max_list_size{-1};

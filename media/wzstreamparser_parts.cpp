@@ -3,6 +3,7 @@
 #include "logger.h"
 #include "new_display_thread.h"
 #include "videodecoder.h"
+#include "wzscaler.h"
 
 #include <QDateTime>
 #include <QMutexLocker>
@@ -214,15 +215,36 @@ void WZStreamParser::queued_delivery(const char *part, int size, const QString &
     } else {
         if (!m_first_frame_delivered.load())
             send_placeholder(time_text);
-        const AVFrame *picture = m_decoder->decode_frame(reinterpret_cast<const uint8_t *>(part), size, false);
+        // A view that told its size gets its pictures converted here, once, to that
+        // size: the queue then holds shown-size pictures, and the display thread
+        // sends them as they are.
+        const int out_w = m_out_width.load();
+        const int out_h = m_out_height.load();
+        const bool convert = !m_export_mode && out_w > 0 && out_h > 0;
+        if (convert) {
+            m_decoder->set_output_size(out_w, out_h, m_out_aspect.load());
+            m_decoder->set_scale_flags(WZScaler::flags_for(out_w, out_h, m_scale_flags));
+        }
+        const AVFrame *picture =
+            m_decoder->decode_frame(reinterpret_cast<const uint8_t *>(part), size, convert);
         frame->set_codec_width(m_decoder->get_width());
         frame->set_codec_height(m_decoder->get_height());
         frame->set_keyframe(m_decoder->is_keyframe());
         if (picture)
             frame->set_avframe(picture);
-        frame->set_width(m_decoder->get_width());
-        frame->set_height(m_decoder->get_height());
-        frame->set_pix_fmt(m_decoder->get_pix_fmt());
+        if (convert) {
+            frame->set_pix_fmt(picture ? picture->format : int(AV_PIX_FMT_BGRA));
+            if (picture) {
+                // Full-size snapshots read the decoded picture.
+                QMutexLocker lock(&m_display_mutex);
+                if (m_display)
+                    m_display->set_last_frame(m_decoder->get_avframe());
+            }
+        } else {
+            frame->set_width(m_decoder->get_width());
+            frame->set_height(m_decoder->get_height());
+            frame->set_pix_fmt(m_decoder->get_pix_fmt());
+        }
         if (!m_first_frame_delivered.load() && h.timestamp == QLatin1String("00000000000000000")) {
             QMutexLocker lock(&m_display_mutex);
             if (m_display) {
@@ -266,15 +288,34 @@ void WZStreamParser::direct_delivery(const char *part, int size, const QString &
     const WZStreamFramer::Headers &h = m_framer.headers();
     if (!m_first_frame_delivered.load())
         send_placeholder(time_text);
-    const AVFrame *picture = m_decoder->decode_frame(reinterpret_cast<const uint8_t *>(part), size, true);
+    // Work is skipped before it is done: a picture the view will not take is not
+    // converted, and while the view is behind the decoder leaves out the frames
+    // no other frame refers to.
+    bool wanted = true;
+    {
+        QMutexLocker lock(&m_display_mutex);
+        if (m_display && m_first_frame_delivered.load())
+            wanted = m_display->direct_frame_wanted();
+    }
+    m_decoder->set_skip_nonref(!wanted);
+    const int out_w = m_out_width.load();
+    const int out_h = m_out_height.load();
+    m_decoder->set_output_size(out_w, out_h, m_out_aspect.load());
+    m_decoder->set_scale_flags(WZScaler::flags_for(out_w, out_h, m_scale_flags));
+    const AVFrame *picture = m_decoder->decode_frame(reinterpret_cast<const uint8_t *>(part), size, wanted);
     const bool keyframe = m_decoder->is_keyframe();
     const int width = m_decoder->get_width();
     const int height = m_decoder->get_height();
     if (!picture) {
-        if (!h.frametag.isEmpty())
+        if (!h.frametag.isEmpty() || m_decoder->last_skipped())
             m_decode_errors.store(0);
         else
             m_decode_errors.fetch_add(1);
+        if (!wanted) {
+            QMutexLocker lock(&m_display_mutex);
+            if (m_display)
+                m_display->note_direct_skip();
+        }
         return;
     }
     if (m_codec_width == -1 || m_codec_height == -1) {
@@ -296,10 +337,13 @@ void WZStreamParser::direct_delivery(const char *part, int size, const QString &
             log("[INFO]", QStringLiteral("] :: read stream :: send frame to display :: ") + h.timestamp);
     }
     if (m_display) {
-        m_display->get_streamparser_frame_decoded_old(picture->data[0], picture->linesize[0], time_text,
-                                                      h.drawoverlay, false, m_frame_id, width, height, fps,
-                                                      h.frametag, keyframe,
-                                                      picture->buf[0] ? av_buffer_ref(picture->buf[0]) : nullptr);
+        if (wanted)
+            m_display->get_streamparser_frame_decoded_old(picture->data[0], picture->linesize[0], time_text,
+                                                          h.drawoverlay, false, m_frame_id, picture->width,
+                                                          picture->height, fps, h.frametag, keyframe,
+                                                          picture->buf[0] ? av_buffer_ref(picture->buf[0]) : nullptr);
+        else
+            m_display->note_direct_skip();
         m_display->set_first_frame(false);
         m_display->set_last_frame(m_decoder->get_avframe());
     } else {

@@ -17,6 +17,8 @@ PACKAGES=(
   qml6-module-qtqml-workerscript qml6-module-qtquick-templates qml6-module-qtmultimedia qml6-module-qtquick-dialogs
   # Qt Quick Test: the QML scenes' tests
   qml6-module-qttest
+  # Qt.labs.platform: imported by the player module's fake_main.qml
+  qml6-module-qt-labs-platform
   # media
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev libavdevice-dev ffmpeg
   libsdl2-dev

@@ -230,7 +230,7 @@ void MainWindow::display_vivezozu_new_version()
     auto *container = new Centralwidget_vivezozu(this);
     auto *panel = new WZ_Player_qmlpresentation(nullptr);
     panel_layout(container)->addWidget(panel);
-    container->player = panel;
+    container->m_player = panel;
     m_tabWidget->addTab(container, QStringLiteral("VIVEZOZU"));
     make_panel_current(container);
 }

@@ -495,8 +495,8 @@ void TabWidget::closeTab(int index)
         transcode->deleteLater();
     } else if (auto *player = qobject_cast<Centralwidget_vivezozu *>(page)) {
         logText("[INFO] Tab view :: close tab :: Close Centralwidget_vivezozu");
-        if (player->player)
-            player->player->close();
+        if (player->m_player)
+            player->m_player->close();
         player->deleteLater();
     } else if (auto *downloads = qobject_cast<Centralwidget_wzdownload *>(page)) {
         logText("[INFO] Tab view :: close tab :: Close Centralwidget_wzdownload");

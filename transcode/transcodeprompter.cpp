@@ -15,9 +15,10 @@ bool TranscodePrompter::confirm(const Question &question)
     QPushButton *yes = box.addButton(question.yesText, QMessageBox::YesRole);
     QPushButton *no = box.addButton(question.noText, QMessageBox::NoRole);
     box.setEscapeButton(static_cast<QAbstractButton *>(nullptr));
+    Q_UNUSED(no);
     box.exec();
-    Q_UNUSED(yes);
-    return box.clickedButton() != no;
+    // Escape or a closed box is no answer: only the yes button says yes.
+    return box.clickedButton() == yes;
 }
 
 bool TranscodePrompter::run(QDialog &dialog)

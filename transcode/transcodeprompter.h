@@ -19,8 +19,8 @@ public:
 
     virtual ~TranscodePrompter() = default;
 
-    // True when the user chose the yes button. The question closes only
-    // through its two buttons.
+    // True only when the user chose the yes button; Escape and closing the
+    // box answer no.
     virtual bool confirm(const Question &question);
     // True when the dialog was accepted.
     virtual bool run(QDialog &dialog);

@@ -80,6 +80,9 @@ void WZ_Transcode::run()
         exec(); // idle until told to quit
         return;
     }
+    // A job told to stop ends without a report, whatever cut it short.
+    if (!run_flag)
+        return;
     logText("[ERROR] WZTranscode :: Error during transcoding");
     emit bar_text("[" + filename + "] Erreur - "
                   + (error_message.isEmpty() ? QStringLiteral("Echec de transcodage") : error_message));

@@ -61,6 +61,8 @@ QJsonDocument load_locked()
     return doc;
 }
 
+void (*g_save_hook)() = nullptr;
+
 void save_locked(const QJsonDocument &document)
 {
     const QString path = WZ_Transcode_log::journal_path();
@@ -75,6 +77,10 @@ void save_locked(const QJsonDocument &document)
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(document.toJson(QJsonDocument::Indented));
+    if (g_save_hook) {
+        file.flush();
+        g_save_hook();
+    }
     if (!file.commit())
         logText(kCantOpen);
 }
@@ -262,7 +268,69 @@ QHash<QString, QString> WZ_Transcode_log::json_get_transmission_parameters(const
     const QJsonObject entry = root.value(origin).toObject();
     for (const char *key : {"server", "port", "transmission_key", "datetime"})
         out.insert(QLatin1String(key), entry.value(QLatin1String(key)).toString());
+    if (entry.contains(QStringLiteral("quality")))
+        out.insert(QStringLiteral("quality"), entry.value(QStringLiteral("quality")).toString());
     return out;
+}
+
+void WZ_Transcode_log::json_set_video_quality(const QString &origin, const QString &quality)
+{
+    QMutexLocker lock(&journal_mutex());
+    QJsonObject root = load_object_locked();
+    if (!root.value(origin).isObject())
+        return;
+    QJsonObject entry = root.value(origin).toObject();
+    entry.insert(QStringLiteral("quality"), quality);
+    root.insert(origin, entry);
+    save_locked(QJsonDocument(root));
+}
+
+void WZ_Transcode_log::json_mark_file_sent(const QString &origin, const QString &file)
+{
+    QMutexLocker lock(&journal_mutex());
+    QJsonObject root = load_object_locked();
+    if (!root.value(origin).isObject())
+        return;
+    QJsonObject entry = root.value(origin).toObject();
+    QJsonArray sent = entry.value(QStringLiteral("sent_files")).toArray();
+    if (sent.contains(file))
+        return;
+    sent.append(file);
+    entry.insert(QStringLiteral("sent_files"), sent);
+    root.insert(origin, entry);
+    save_locked(QJsonDocument(root));
+}
+
+QStringList WZ_Transcode_log::json_get_sent_files(const QString &origin)
+{
+    QStringList out;
+    const QJsonObject entry = jsonObject().object().value(origin).toObject();
+    for (const QJsonValue &v : entry.value(QStringLiteral("sent_files")).toArray())
+        out << v.toString();
+    // A minute file the destination accepted just before the program stopped.
+    const QJsonObject accepted = entry.value(QStringLiteral("accepted_minutes")).toObject();
+    for (auto it = accepted.begin(); it != accepted.end(); ++it)
+        if (!it.value().toString().isEmpty() && !out.contains(it.key()))
+            out << it.key();
+    return out;
+}
+
+bool WZ_Transcode_log::is_generated_file(const QString &path)
+{
+    static const QRegularExpression generated(
+        QStringLiteral("^(1_\\d{8}_\\d{6}\\.(wzvideo|wzseek)|.+\\.(jpe?g|png|tiff?))$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QFileInfo info(path);
+    if (!generated.match(info.fileName()).hasMatch())
+        return false;
+    const QString root = QFileInfo(transmission_dir()).canonicalFilePath();
+    const QString canonical = info.canonicalFilePath();
+    return !root.isEmpty() && !canonical.isEmpty() && canonical.startsWith(root + QLatin1Char('/'));
+}
+
+void WZ_Transcode_log::set_save_hook(void (*hook)())
+{
+    g_save_hook = hook;
 }
 
 bool WZ_Transcode_log::json_is_file_waiting(const QString &file)

@@ -42,4 +42,20 @@ public:
     static QString json_get_accepted_minute(const QString &origin, const QString &file);
     // True when some origin still waits for the upload of file.
     static bool json_is_file_waiting(const QString &file);
+    // The video preset of a transcoding origin ("quality"; older journals have none).
+    static void json_set_video_quality(const QString &origin, const QString &quality);
+    // Minute files of an origin that the destination holds whole, so that a
+    // transcode done again does not send them twice.
+    static void json_mark_file_sent(const QString &origin, const QString &file);
+    static QStringList json_get_sent_files(const QString &origin);
+
+    // Whether path is a file the program made for upload: inside the
+    // transmission folder (after resolving links; only the program writes
+    // there) and named as a minute file or an image. Only such files are
+    // ever deleted.
+    static bool is_generated_file(const QString &path);
+
+    // Called inside every journal save, after the bytes are written and before
+    // they replace the journal (tests stop the program there).
+    static void set_save_hook(void (*hook)());
 };

@@ -5,6 +5,8 @@
 #include "logger.h"
 #include "recordinglayout.h"
 #include "transcodeprompter.h"
+#include "wz_transcode.h"
+#include "wz_transmitter.h"
 #include "wz_drop_enable.h"
 #include "wz_transcode_presentation_form.h"
 #include "wz_transcode_presentation_model.h"
@@ -69,6 +71,7 @@ WZ_Transcode_presentation::WZ_Transcode_presentation(QWidget *parent)
 {
     ui->setupUi(this);
     init_treeview();
+    check_app_log();
 
     for (QScrollArea *area : {ui->ui_scrollArea_transcode, ui->ui_scrollArea_transmit, ui->ui_scrollArea_send_filelist}) {
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -163,6 +166,11 @@ void WZ_Transcode_presentation::init_treeview()
 
     p_model->setRootPath(QStringLiteral("C:/"));
 
+    connect(ui->pushButton_videoTranscode, &QPushButton::clicked, this,
+            &WZ_Transcode_presentation::transcode_test_connection);
+    connect(ui->button_stop_transcode, &QPushButton::clicked, this, &WZ_Transcode_presentation::stop_transcode);
+    connect(ui->button_pause_transmit, &QPushButton::clicked, this, &WZ_Transcode_presentation::pause_transmit);
+    connect(ui->button_stop_transmit, &QPushButton::clicked, this, &WZ_Transcode_presentation::stop_transmit);
     connect(ui->send_files_list_widget, &WZ_drop_enable::drop_event, this, &WZ_Transcode_presentation::get_drop_event);
     ui->button_pause_transmit->hide();
 }
@@ -176,6 +184,12 @@ void WZ_Transcode_presentation::set_geometry(QRect rect)
 void WZ_Transcode_presentation::close()
 {
     logText("[INFO] WZTranscode display ::close");
+    for (const QString &path : std::as_const(p_filename_waiting_list))
+        if (auto *job = qobject_cast<WZ_Transcode *>(p_transcode_thread_hash.value(path)))
+            job->stop();
+    for (const QString &key : std::as_const(p_wzvideo_filename_waiting_list))
+        if (WZ_Transmitter *transmitter = p_transmitter_hash.value(key))
+            transmitter->stop();
 }
 
 bool WZ_Transcode_presentation::check_file_already_in_list(const QString &name) const

@@ -11,6 +11,9 @@
 class ExternalServer;
 class QProgressBar;
 class QThread;
+class QPushButton;
+class QVBoxLayout;
+class WZ_Transcode;
 class WZ_Transcode_presentation_form;
 class WZ_Transmitter;
 class WZFile_presentation_widget;
@@ -40,6 +43,39 @@ public:
     QList<QWidget *> file_widgets() const { return p_file_widget_list; }
     QStringList &transcode_waiting_list() { return p_filename_waiting_list; }
     QStringList &transmit_waiting_list() { return p_wzvideo_filename_waiting_list; }
+    QStringList transcode_error_list() const { return p_filename_error_list; }
+    QStringList transmit_error_list() const { return p_wzvideo_filename_error_list; }
+    QThread *transcode_job(const QString &key) const { return p_transcode_thread_hash.value(key); }
+    WZ_Transmitter *transmitter(const QString &key) const { return p_transmitter_hash.value(key); }
+    bool transmit_paused() const { return p_transmit_paused; }
+
+    // Where a send goes: server, port and transmission code.
+    struct Destination
+    {
+        QString server;
+        QString port;
+        QString code;
+        bool complete() const { return !server.isEmpty() && !port.isEmpty() && !code.isEmpty(); }
+    };
+    // Server and port from the form; with_defaults also cleans an "https://"
+    // or "http://" prefix out of the server text.
+    Destination resolve_form_destination(bool with_defaults);
+
+    enum class CardKind { Video, Recording, ImageToConvert, ImageToSend, Directory, Other };
+    // What the send action does with a file: a directory first, then its own suffix.
+    static CardKind classify(const QFileInfo &file, bool convert_images);
+
+    void transcode_file(QString path, QString server, QString port, QString code, QString datetime);
+
+    // The listing of a directory card (the entries a day card considers).
+    QList<QFileInfo> get_day_fileinfos_list(const QString &path) const;
+    QList<QFileInfo> get_dir_fileinfos_list(const QString &path) const;
+    QList<QFileInfo> get_subdir_fileinfos_list(const QString &path) const;
+    static bool dir_has_no_wzvideo(const QString &path);
+    void transcode_dir(QString path, QString server, QString port, QString code, QString camera_id,
+                       QString first_timestamp, QString last_timestamp);
+    // The JPEG file a conversion writes for source at the given size.
+    static QString converted_jpeg_path(const QString &source, const QSize &size);
 
 public slots:
     void tree_clicked(QModelIndex index);
@@ -50,10 +86,62 @@ public slots:
     void delete_wzfile_presentation(QString path);
     void clear_wzfile_presentation();
 
+    void transcode_test_connection();
+    void transcode_data();
+    void display_error_message(QString message, QString filename);
+    void transcode_finished(QString filename, QWidget *widget);
+    void transcode_error(QString filename, QWidget *widget);
+    void transcode_minute_finished(QString originvideo_filename, QString wzvideo_filename, QWidget *widget);
+    void retry_transcode();
+    void stop_transcode();
+
+    void transmit_data(QString video_origin_filename, QString filename_fullpath, QString file_datetime);
+    void transmit_data(QString video_origin_filename, QString filename_fullpath, QString server, QString port,
+                       QString transmit_code, QString file_datetime);
+    void transmit_jpeg_data(QString jpeg_origin_filename, QString filename_fullpath, QString server, QString port,
+                            QString transmit_code, QString file_datetime);
+    void transmit_finished(QString video_origin_filename, QString wzvideo_file, QWidget *widget);
+    void transmit_error(QString video_origin_filename, QString wzvideo_file, QWidget *widget);
+    void pause_transmit();
+    void stop_transmit();
+    void retry_transmit();
+
+    void convert_jpeg(QString video_origin_filename, QString filename_fullpath, QString file_datetime,
+                      QString convert);
+    QByteArray convert_HEIC_to_JPEG(QString filename_fullpath);
+    void check_app_log();
+
 private:
     void add_card(WZFile_presentation_widget *card);
     void add_file(const QFileInfo &file);
     int card_width() const;
+
+    // A queued transcode: what it was asked, so that a retry asks it again.
+    struct TranscodeJob
+    {
+        Destination destination;
+        QString datetime;
+        QString quality;
+    };
+    void queue_transcode(const QString &path, const Destination &destination, const QString &datetime,
+                         const QString &quality);
+    WZ_Transcode *make_transcoder(const QString &key, const TranscodeJob &job);
+    void start_transcode_head();
+    void transcode_queue_advance();
+    void set_send_busy(bool busy);
+    // The upload of a file whose destination is known: thumbnails skipped,
+    // images to the JPEG queue, the rest as a recording pair.
+    void route_upload(const QString &origin, const QString &path, const Destination &destination,
+                      const QString &datetime);
+    void convert_jpeg_to(const QString &origin, const QString &path, const QString &datetime,
+                         const QString &convert, const Destination &destination);
+    void transcode_dir_to(const QString &path, const Destination &destination, const QString &camera_id,
+                          const QString &first_timestamp, const QString &last_timestamp);
+    QProgressBar *add_progress_row(QVBoxLayout *layout, const QString &format);
+    void add_retry_button(QWidget *row, const QString &key, void (WZ_Transcode_presentation::*slot)());
+    void start_transmit_head();
+    void update_transmit_title();
+    static void clear_layout(QVBoxLayout *layout);
 
     WZ_Transcode_presentation_form *ui = nullptr;
     Wz_transcode_presentation_model *p_model = nullptr;
@@ -73,4 +161,5 @@ private:
     QStringList p_video_filters;
     QStringList p_wzvideo_filters;
     QStringList p_image_filters;
+    QHash<QString, TranscodeJob> p_transcode_jobs;
 };

@@ -478,10 +478,9 @@ void WZ_Transmitter::send_frames_finished()
 void WZ_Transmitter::remove_generated(const QString &path, const QString &label)
 {
     // Only files that the program made inside its transmission folder.
-    const QString root = QFileInfo(WZ_Transcode_log::transmission_dir()).canonicalFilePath();
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (root.isEmpty() || canonical.isEmpty() || !canonical.startsWith(root + QLatin1Char('/')))
+    if (!WZ_Transcode_log::is_generated_file(path))
         return;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
     if (QFile::remove(canonical))
         WZ_Transcode_log::appendTextLog(log_dir, masked("Remove " + label + " file :: " + path));
     else

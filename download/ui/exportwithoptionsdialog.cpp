@@ -1,6 +1,7 @@
 #include "exportwithoptionsdialog.h"
 
 #include "homesidebardelegate.h"
+#include "mediaroots.h"
 #include "http_singleton.h"
 #include "logger.h"
 
@@ -32,11 +33,6 @@
 #include <algorithm>
 
 namespace {
-QStringList &injected_roots()
-{
-    static QStringList roots;
-    return roots;
-}
 ExportWithOptionsDialog::WarningPresenter &warning_presenter()
 {
     static ExportWithOptionsDialog::WarningPresenter presenter;
@@ -48,16 +44,12 @@ const char *kGeometryKey = "export/geometry";
 
 void ExportWithOptionsDialog::setMountRoots(const QStringList &roots)
 {
-    injected_roots() = roots;
+    MediaRoots::setRoots(roots);
 }
 
 QStringList ExportWithOptionsDialog::mountRoots()
 {
-    if (!injected_roots().isEmpty())
-        return injected_roots();
-    const QString user = qEnvironmentVariable("USER");
-    return {QStringLiteral("/run/media/") + user, QStringLiteral("/media/") + user, QStringLiteral("/media"),
-            QStringLiteral("/mnt")};
+    return MediaRoots::roots();
 }
 
 void ExportWithOptionsDialog::setWarningPresenter(WarningPresenter presenter)
@@ -268,21 +260,7 @@ bool ExportWithOptionsDialog::runModal(QWidget *parent, Result &result)
 
 QList<QUrl> ExportWithOptionsDialog::sidebarUrls() const
 {
-    QList<QUrl> urls{QUrl::fromLocalFile(QDir::cleanPath(QDir::homePath()))};
-    for (const QString &root : mountRoots()) {
-        if (!QFileInfo::exists(root))
-            continue;
-        const QFileInfoList entries =
-            QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-        for (const QFileInfo &entry : entries) {
-            if (entry.fileName().startsWith(QLatin1Char('.')) || !entry.exists())
-                continue;
-            const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(entry.absoluteFilePath()));
-            if (!urls.contains(url))
-                urls.append(url);
-        }
-    }
-    return urls;
+    return MediaRoots::sidebarUrls();
 }
 
 void ExportWithOptionsDialog::refreshSidebar()
@@ -296,17 +274,7 @@ void ExportWithOptionsDialog::startMediaWatch()
         m_mediaWatcher = new QFileSystemWatcher(this);
         connect(m_mediaWatcher, &QFileSystemWatcher::directoryChanged, this, [this] { refreshSidebar(); });
     }
-    if (!m_mediaWatcher->directories().isEmpty())
-        m_mediaWatcher->removePaths(m_mediaWatcher->directories());
-    if (!m_mediaWatcher->files().isEmpty())
-        m_mediaWatcher->removePaths(m_mediaWatcher->files());
-    QStringList existing;
-    for (const QString &root : mountRoots()) {
-        if (QFileInfo::exists(root))
-            existing.append(root);
-    }
-    if (!existing.isEmpty())
-        m_mediaWatcher->addPaths(existing);
+    MediaRoots::watch(m_mediaWatcher);
 }
 
 void ExportWithOptionsDialog::styleSidebar()

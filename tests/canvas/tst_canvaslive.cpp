@@ -5,10 +5,13 @@
 #include "frame.h"
 #include "korvanesim.h"
 #include "simvideostream.h"
+#include "../support/logcapture.h"
 
 #include <QtTest>
 
 #include <QGuiApplication>
+#include <QGridLayout>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -21,6 +24,10 @@ private slots:
     void initTestCase();
     void live_picture_data();
     void live_picture();
+    void wall_of_views_data();
+    void wall_of_views();
+    void converted_size_data();
+    void converted_size();
     void cleanup();
 
 private:
@@ -102,6 +109,142 @@ void TestCanvasLive::live_picture()
     QVERIFY(QDateTime::fromString(header.left, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).isValid());
     QVERIFY2(header.right.startsWith(QStringLiteral("FPS 2")), qPrintable(header.right));
     QCOMPARE(canvas->get_error_text(), QString());
+}
+
+namespace {
+
+// The size of the picture a canvas holds for its next paint.
+QSize held_picture(const Canvas *canvas)
+{
+    static const QRegularExpression re(QStringLiteral("disp\\[(\\d)\\]=(\\d+)x(\\d+):\\d+ disp\\[\\d\\]=(\\d+)x(\\d+):\\d+ cur=(\\d)"));
+    const QRegularExpressionMatch m = re.match(canvas->get_diagnostics());
+    if (!m.hasMatch())
+        return {};
+    return m.captured(6) == QLatin1String("0") ? QSize(m.captured(2).toInt(), m.captured(3).toInt())
+                                                : QSize(m.captured(4).toInt(), m.captured(5).toInt());
+}
+
+} // namespace
+
+void TestCanvasLive::wall_of_views_data()
+{
+    QTest::addColumn<int>("buffer");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("direct") << 0 << "canvas-live-wall";
+    QTest::newRow("paced 500 ms") << 500 << "canvas-live-wall-paced";
+}
+
+// Sixteen views of a wall: each holds its picture at the size it shows, and a
+// new layout reaches the pictures that follow. Paced, the MJPEG views stay direct.
+void TestCanvasLive::wall_of_views()
+{
+    QFETCH(int, buffer);
+    QFETCH(QString, file);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Lumora"));
+    window.resize(1920, 1080);
+    auto *grid = new QGridLayout(&window);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    QList<Canvas *> views;
+    for (int i = 0; i < 16; ++i) {
+        auto *canvas = new Canvas(&window);
+        const QString wire = i % 2 ? QStringLiteral("jpeg") : QStringLiteral("h264");
+        canvas->setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1"), QString::number(sim->httpPort()),
+                                 QStringLiteral("-1"),
+                                 QStringLiteral("/wzstream?codec=%1&size=640x360&fps=25&id=%2").arg(wire).arg(40 + i));
+        canvas->set_codec(i % 2 ? QStringLiteral("mjpeg") : QStringLiteral("h264"));
+        canvas->set_buffer_size_in_ms(buffer);
+        canvas->set_text_overlay(true);
+        canvas->set_aspect_ratio(true);
+        grid->addWidget(canvas, i / 4, i % 4);
+        views << canvas;
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (Canvas *canvas : views)
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->get_frames_accepted() > 5 && held_picture(canvas) == QSize(480, 270), 30000);
+    QScreen *screen = window.screen();
+    const QImage shot = screen->grabWindow(window.winId()).toImage();
+    QVERIFY(shot.save(QStringLiteral(LUMORA_TEST_BINARY_DIR "/") + file + QStringLiteral(".png")));
+
+    window.resize(960, 540);
+    for (Canvas *canvas : views)
+        QTRY_VERIFY_WITH_TIMEOUT(held_picture(canvas) == QSize(240, 135), 30000);
+    const QImage small = screen->grabWindow(window.winId()).toImage();
+    QVERIFY(small.save(QStringLiteral(LUMORA_TEST_BINARY_DIR "/") + file + QStringLiteral("-small.png")));
+}
+
+void TestCanvasLive::converted_size_data()
+{
+    // A 1280x720 stream first shown in a 480x270 tile, then changed; the size
+    // the reader's decoder converts to (its log line) and the picture held.
+    QTest::addColumn<int>("buffer");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QSize>("held");
+    for (const int buffer : {0, 500}) {
+        const char *mode = buffer ? "paced" : "direct";
+        QTest::addRow("%s, tile", mode) << buffer << "none" << "1280x720 -> 480x270 (aspect)" << QSize(480, 270);
+        QTest::addRow("%s, resize", mode) << buffer << "resize" << "1280x720 -> 320x240 (aspect)" << QSize(320, 180);
+        QTest::addRow("%s, zoom 2", mode) << buffer << "zoom" << "1280x720 -> 960x540 (aspect)" << QSize(960, 540);
+        QTest::addRow("%s, full screen", mode)
+            << buffer << "fullscreen" << "1280x720 -> 1920x1080 (aspect)" << QSize(1280, 720);
+        QTest::addRow("%s, high-definition swap", mode)
+            << buffer << "hd" << "1280x720 -> 1920x1080 (aspect)" << QSize(1280, 720);
+    }
+}
+
+void TestCanvasLive::converted_size()
+{
+    QFETCH(int, buffer);
+    QFETCH(QString, change);
+    QFETCH(QString, line);
+    QFETCH(QSize, held);
+    LogCapture log;
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Lumora"));
+    window.setGeometry(0, 0, 960, 540);
+    auto make = [&](int id) {
+        auto *canvas = new Canvas(&window);
+        canvas->setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1"), QString::number(sim->httpPort()),
+                                 QStringLiteral("-1"),
+                                 QStringLiteral("/wzstream?codec=h264&size=1280x720&fps=25&id=%1").arg(id));
+        canvas->set_codec(QStringLiteral("h264"));
+        canvas->set_buffer_size_in_ms(buffer);
+        canvas->set_aspect_ratio(true);
+        canvas->setGeometry(0, 0, 480, 270);
+        return canvas;
+    };
+    Canvas *canvas = make(61);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(canvas->get_frames_accepted() > 3, 20000);
+    QVERIFY(log.has(QStringLiteral("setup_scaler :: 1280x720 -> 480x270 (aspect)")));
+
+    if (change == QLatin1String("resize")) {
+        canvas->resize(320, 240);
+    } else if (change == QLatin1String("zoom")) {
+        canvas->set_zoom(2, 0.5, 0.5);
+    } else if (change == QLatin1String("fullscreen")) {
+        QTest::mouseDClick(canvas, Qt::LeftButton, {}, QPoint(240, 135));
+        QVERIFY(canvas->is_fullscreen());
+    } else if (change == QLatin1String("hd")) {
+        // As the page bridge opens the high-definition copy of a full-screen view:
+        // started at the tile's place, then laid over the whole screen.
+        Canvas *hd = make(62);
+        hd->force_start_stream();
+        hd->set_fullscreen(true);
+        hd->set_shadow(true);
+        const QRect full = window.screen()->geometry();
+        hd->setGeometry(full);
+        hd->set_fullscreen_geometry(full);
+        hd->show();
+        canvas = hd;
+    }
+    const QString wanted = QStringLiteral("setup_scaler :: ") + line;
+    QTRY_VERIFY2_WITH_TIMEOUT(log.has(wanted), qPrintable(wanted), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(held_picture(canvas), held, 20000);
 }
 
 void TestCanvasLive::cleanup()

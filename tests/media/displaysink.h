@@ -3,6 +3,7 @@
 #include "frame.h"
 #include "new_display_thread.h"
 
+#include <QCryptographicHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -30,6 +31,7 @@ public:
         qint64 at;  // sink clock
         bool held;
         QString drawoverlay;
+        QByteArray md5;  // of the picture's rows, as ffmpeg -f framemd5 sums BGRA
     };
 
     explicit DisplaySink(new_display_thread *display, std::function<qint64()> clock = {}, bool paint = true)
@@ -76,11 +78,18 @@ public:
     int consumed = 0;
 
 private:
-    void on_frame(uint8_t *, int, int width, int height, const QString &timestamp, const QString &drawoverlay, bool,
+    void on_frame(uint8_t *data, int linesize, int width, int height, const QString &timestamp, const QString &drawoverlay, bool,
                   int frame_id, double, bool keyframe, AVBufferRef *held)
     {
+        QByteArray md5;
+        if (data && width > 0 && height > 0) {
+            QCryptographicHash hash(QCryptographicHash::Md5);
+            for (int y = 0; y < height; ++y)
+                hash.addData(QByteArrayView(reinterpret_cast<const char *>(data) + qsizetype(y) * linesize, width * 4));
+            md5 = hash.result().toHex();
+        }
         shown.append({frame_id, width, height, timestamp, keyframe, m_clock ? m_clock() : 0, held != nullptr,
-                      drawoverlay});
+                      drawoverlay, md5});
         if (m_paint && m_display && width > 0) {
             m_display->security_unlock_display();
             m_display->get_duration(0);

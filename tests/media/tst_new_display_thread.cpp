@@ -1,6 +1,7 @@
 #include "displaysink.h"
 #include "frame.h"
 #include "new_display_thread.h"
+#include "../support/logcapture.h"
 
 #include <QtTest>
 
@@ -30,6 +31,8 @@ private slots:
     void queue_limits();
     void display_size_data();
     void display_size();
+    void method_by_size_data();
+    void method_by_size();
 };
 
 namespace {
@@ -350,6 +353,37 @@ void TestNewDisplayThread::display_size()
         rig.display.set_display_size(second[0], second[1], false, second[2]);
     const QString diagnostics = rig.display.get_diagnostics();
     QVERIFY2(diagnostics.contains(" scaler=" + scaler + " "), qPrintable(diagnostics));
+}
+
+void TestNewDisplayThread::method_by_size_data()
+{
+    QTest::addColumn<QSize>("shown");
+    QTest::addColumn<int>("quality");  // set_video_quality; -1: none set
+    QTest::addColumn<QString>("flags");
+    QTest::newRow("wall tile: area") << QSize(480, 270) << 1024 << "q=32 ";
+    QTest::newRow("800x600 (480,000 px): area whatever the quality") << QSize(800, 600) << 4 << "q=32 ";
+    QTest::newRow("1000x500: the quality") << QSize(1000, 500) << 4 << "q=4 ";
+    QTest::newRow("full screen without quality: spline") << QSize(1920, 1080) << -1 << "q=1024 ";
+}
+
+// The conversion method follows the shown size: the cheap area averaging for
+// the small pictures of a wall, the configured quality above 499,999 pixels.
+void TestNewDisplayThread::method_by_size()
+{
+    QFETCH(QSize, shown);
+    QFETCH(int, quality);
+    QFETCH(QString, flags);
+    LogCapture log;
+    Rig rig(0);
+    if (quality != -1)
+        rig.display.set_video_quality(quality);
+    rig.display.set_display_size(shown.width(), shown.height(), false, 0);
+    rig.display.setup_scaler(1920, 1080, AV_PIX_FMT_YUV420P);
+    const QString line = QStringLiteral("setup scaler :: src 1920x1080 -> dst %1x%2 ar=0 ")
+                             .arg(shown.width())
+                             .arg(shown.height())
+        + flags;
+    QVERIFY2(log.has(line), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestNewDisplayThread)

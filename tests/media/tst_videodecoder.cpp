@@ -27,6 +27,8 @@ private slots:
     void outputSizeRules();
     void destructionDrainsHeldPictures();
     void longStream();
+    void nonReferenceSkip_data();
+    void nonReferenceSkip();
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -309,3 +311,57 @@ void TestVideoDecoder::longStream()
 
 QTEST_APPLESS_MAIN(TestVideoDecoder)
 #include "tst_videodecoder.moc"
+
+void TestVideoDecoder::nonReferenceSkip_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<bool>("some_left_out");
+    QTest::newRow("h264, B-frames") << "h264_b.h264" << "h264" << true;
+    QTest::newRow("h264, every frame a reference") << "h264_nob.h264" << "h264" << false;
+    QTest::newRow("hevc, B-frames") << "hevc.hevc" << "hevc" << true;
+}
+
+// While skipping, the pictures that come out are exactly the reference
+// decoder's, in order: a reference frame left out would spoil those after it.
+void TestVideoDecoder::nonReferenceSkip()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, codec);
+    QFETCH(bool, some_left_out);
+    const QVector<FrameSum> expected = reference(path(file));
+    const QVector<QByteArray> input = packets(path(file));
+    QVERIFY(!expected.isEmpty() && !input.isEmpty());
+
+    VideoDecoder decoder;
+    decoder.name = "test";
+    QVERIFY(decoder.open(codec.toStdString()));
+    decoder.set_skip_nonref(true);
+    QVector<QByteArray> got;
+    int skipped = 0;
+    for (const QByteArray &p : input) {
+        if (AVFrame *f = decoder.decode_frame(reinterpret_cast<const uint8_t *>(p.constData()), p.size(), false))
+            got.append(picture_md5(f));
+        else
+            skipped += decoder.last_skipped() ? 1 : 0;
+    }
+    while (AVFrame *f = decoder.flush_frame(false))
+        got.append(picture_md5(f));
+
+    int next = 0;
+    for (int i = 0; i < got.size(); ++i) {
+        while (next < expected.size() && expected[next].md5 != got[i])
+            ++next;
+        QVERIFY2(next < expected.size(), qPrintable(QString("picture %1 is not a reference picture in order").arg(i)));
+        ++next;
+    }
+    for (const FrameSum &e : expected)
+        if (e.key)
+            QVERIFY(got.contains(e.md5));
+    if (some_left_out) {
+        QVERIFY(got.size() < expected.size());
+        QVERIFY(skipped > 0);
+    } else {
+        QCOMPARE(got.size(), expected.size());
+    }
+}

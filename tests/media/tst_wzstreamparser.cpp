@@ -48,6 +48,10 @@ private slots:
     void verbose_output_masked();
     void back_pressure_data();
     void back_pressure();
+    void shown_size_data();
+    void shown_size();
+    void every_frame_shown_data();
+    void every_frame_shown();
     void refused_addresses_data();
     void refused_addresses();
     void http_only_data();
@@ -640,3 +644,133 @@ void TestWZStreamParser::http_only()
 
 QTEST_GUILESS_MAIN(TestWZStreamParser)
 #include "tst_wzstreamparser.moc"
+
+void TestWZStreamParser::shown_size_data()
+{
+    // The view's size, zoom and buffer; the size of the pictures it is sent and
+    // the conversion line logged: the reader's decoder converts straight to the
+    // shown size in both modes; pixel for pixel (zoom 1) a paced view leaves it to
+    // the display thread's own scaler.
+    QTest::addColumn<int>("buffer");
+    QTest::addColumn<QSize>("view");
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<QSize>("shown");
+    QTest::addColumn<QString>("line");
+    const QString decoder = QStringLiteral("setup_scaler :: 320x180 -> ");
+    const QString display = QStringLiteral("setup scaler :: src 320x180 -> dst ");
+    for (const int buffer : {0, 300}) {
+        const char *mode = buffer ? "paced" : "direct";
+        QTest::addRow("%s, wall tile", mode) << buffer << QSize(160, 90) << 0 << QSize(160, 90)
+                                             << decoder + "160x90 (aspect)";
+        QTest::addRow("%s, square tile keeps the aspect", mode)
+            << buffer << QSize(200, 200) << 0 << QSize(200, 112) << decoder + "200x200 (aspect)";
+        QTest::addRow("%s, full screen above the source", mode)
+            << buffer << QSize(1920, 1080) << 0 << QSize(320, 180) << decoder + "1920x1080 (aspect)";
+        QTest::addRow("%s, zoom 2 doubles", mode) << buffer << QSize(80, 45) << 2 << QSize(160, 90)
+                                                  << decoder + "160x90 (aspect)";
+        QTest::addRow("%s, zoom 3 capped at the source", mode)
+            << buffer << QSize(160, 90) << 3 << QSize(320, 180) << decoder + "480x270 (aspect)";
+    }
+    QTest::newRow("direct, pixel for pixel") << 0 << QSize(80, 45) << 1 << QSize(320, 180) << decoder + "320x180";
+    QTest::newRow("paced, pixel for pixel") << 300 << QSize(80, 45) << 1 << QSize(80, 45) << display + "80x45";
+}
+
+void TestWZStreamParser::shown_size()
+{
+    const QString decoder = QStringLiteral("setup_scaler :: 320x180 -> ");
+    QFETCH(int, buffer);
+    QFETCH(QSize, view);
+    QFETCH(int, zoom);
+    QFETCH(QSize, shown);
+    QFETCH(QString, line);
+    LogCapture log;
+    auto *v = new View;
+    v->display = new new_display_thread;
+    v->sink = new DisplaySink(v->display);
+    v->display->set_view_name(QStringLiteral("12"));
+    v->display->set_buffer(buffer);
+    v->display->init_stream_parser(QStringLiteral("http"), QStringLiteral("127.0.0.1"), QString::number(port("http")),
+                                   QStringLiteral("-1"), QStringLiteral("/wzstream?codec=h264&fps=25"), false,
+                                   QString(), false, QString(), QString(), false, QString());
+    std::unique_ptr<View> guard(v);
+    v->parser = v->display->parser();
+    v->parser->set_delay_scale(0.2);
+    // As the canvas does: the size is told before the reader starts.
+    v->display->set_display_size(view.width(), view.height(), true, zoom);
+    if (buffer > 0)
+        v->display->start(QThread::InheritPriority);
+    else
+        v->display->start_stream_parser();
+    QTRY_VERIFY_WITH_TIMEOUT(v->sink->pictures() >= 5, 8000);
+    for (const DisplaySink::Shown &s : v->sink->shown)
+        if (s.width > 0)
+            QCOMPARE(QSize(s.width, s.height), shown);
+    QVERIFY2(log.has(line), qPrintable(line));
+    QVERIFY(v->sink->codec_sizes.contains("320x180"));
+    // Converted by the reader, a paced picture is sent as it is: no second conversion.
+    if (buffer > 0 && line.startsWith(decoder))
+        QCOMPARE(log.count(QStringLiteral("] :: setup scaler :: ")), 0);
+
+    // A resize (full screen, HD swap, wall layout) reaches the next pictures.
+    const int before = v->sink->shown.size();
+    v->display->set_display_size(96, 54, true, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(v->sink->shown.size() > before + 3
+                                 && QSize(v->sink->shown.last().width, v->sink->shown.last().height) == QSize(96, 54),
+                             8000);
+    QVERIFY(log.has(QStringLiteral("setup_scaler :: 320x180 -> 96x54 (aspect)")));
+}
+
+void TestWZStreamParser::every_frame_shown_data()
+{
+    QTest::addColumn<int>("buffer");
+    QTest::newRow("direct") << 0;
+    QTest::newRow("paced") << 300;
+}
+
+// A view that keeps up is shown every frame, each exactly as ffmpeg decodes and
+// converts it to the same size (area averaging to BGRA).
+void TestWZStreamParser::every_frame_shown()
+{
+    QFETCH(int, buffer);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pattern.h264"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        for (const SimVideoStream::Packet &p : SimVideoStream::packets(QStringLiteral("h264"), 320, 180, 50, 25))
+            out.write(p.data);
+    }
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-threads", "1", "-i", file, "-vf",
+                                            "scale=160:90:flags=area,format=bgra", "-fps_mode", "passthrough",
+                                            "-f", "framemd5", "-"});
+    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    QList<QByteArray> expected;
+    for (const QByteArray &line : ffmpeg.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty() && !line.startsWith('#'))
+            expected << line.split(',').last().trimmed();
+    QCOMPARE(expected.size(), 50);
+
+    auto *v = new View;
+    v->display = new new_display_thread;
+    v->sink = new DisplaySink(v->display);
+    v->display->set_view_name(QStringLiteral("12"));
+    v->display->set_buffer(buffer);
+    v->display->init_stream_parser(QStringLiteral("http"), QStringLiteral("127.0.0.1"), QString::number(port("http")),
+                                   QStringLiteral("-1"), QStringLiteral("/wzstream?codec=h264&fps=25&frames=50"),
+                                   false, QString(), false, QString(), QString(), false, QString());
+    std::unique_ptr<View> guard(v);
+    v->parser = v->display->parser();
+    v->display->set_display_size(160, 90, true, 0);
+    if (buffer > 0)
+        v->display->start(QThread::InheritPriority);
+    else
+        v->display->start_stream_parser();
+    QTRY_VERIFY_WITH_TIMEOUT(v->sink->pictures() >= 50, 20000);
+    QList<QByteArray> got;
+    for (const DisplaySink::Shown &s : v->sink->shown)
+        if (s.width > 0 && got.size() < 50)
+            got << s.md5;
+    for (int i = 0; i < 50; ++i)
+        QVERIFY2(got[i] == expected[i], qPrintable(QStringLiteral("picture %1").arg(i)));
+}

@@ -6,6 +6,8 @@
 #include "http_singleton.h"
 #include "korvanesim.h"
 #include "maintoolbar.h"
+#include "centralwidget_vivezozu.h"
+#include "wz_player_qmlpresentation.h"
 #include "mainwindow.h"
 #include "scanwidget.h"
 #include "settings.h"
@@ -720,7 +722,16 @@ void TestShellWindow::panelsOnce()
     QCOMPARE(tabs->currentIndex(), 1);
 
     window->display_vivezozu_new_version();
+    // The player is the current tab, its page holds the player; asked again
+    // from another tab, it creates nothing and leaves the current tab.
+    auto *player = qobject_cast<Centralwidget_vivezozu *>(tabs->currentWidget());
+    QVERIFY(player && player->m_player);
+    QCOMPARE(player->m_player->parentWidget(), player);
+    tabs->setCurrentIndex(0);
+    const int pages = tabs->count();
     window->display_vivezozu_new_version();
+    QCOMPARE(tabs->count(), pages);
+    QCOMPARE(tabs->currentIndex(), 0);
     window->display_wz_transcode();
     window->display_wz_transcode();
     QStringList labels;

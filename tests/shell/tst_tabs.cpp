@@ -52,7 +52,7 @@ QWidget *addPage(TabWidget *tabs, QChar kind)
     }
     case 'P': {
         auto *panel = new Centralwidget_vivezozu(tabs);
-        panel->player = new WZ_Player_qmlpresentation(panel);
+        panel->m_player = new WZ_Player_qmlpresentation(panel);
         tabs->addTab(panel, QStringLiteral("VIVEZOZU"));
         return panel;
     }
@@ -298,11 +298,11 @@ void TestTabs::panelsStopWhenClosed()
     addPage(&widget, QLatin1Char('S'));
     addPage(&widget, QLatin1Char('T'));
     auto *player = static_cast<Centralwidget_vivezozu *>(addPage(&widget, QLatin1Char('P')));
-    player->player->show();
-    QSignalSpy playerGone(player->player, &QObject::destroyed);
+    player->m_player->show();
+    QSignalSpy playerGone(player->m_player, &QObject::destroyed);
     LogCapture log;
     widget.closeTab(2);
-    QVERIFY(!player->player->isVisible());
+    QVERIFY(!player->m_player->isVisible());
     widget.closeTab(1);
     QCOMPARE(log.count(QStringLiteral("[INFO] WZTranscode display ::close")), 1);
     flushDeletes();

@@ -195,7 +195,8 @@ void serve_stream(const SimRequest &request, SimResponder *responder)
     const int gop = session->number(QStringLiteral("gop"), 25);
     const int count = session->number(QStringLiteral("count"), 50);
     QString error;
-    session->packets = SimVideoStream::packets(session->codec, width, height, count, gop, &error);
+    const int kbps = session->number(QStringLiteral("kbps"), 0);
+    session->packets = SimVideoStream::packets(session->codec, width, height, count, gop, &error, kbps);
     if (session->packets.isEmpty()) {
         responder->respond(SimResponse::text("Error : " + error.toLatin1() + "\n", 500));
         return;
@@ -280,11 +281,12 @@ QByteArray SimVideoStream::part(const QByteArray &body, const QList<QPair<QByteA
 }
 
 QList<SimVideoStream::Packet> SimVideoStream::packets(const QString &codec, int width, int height, int frames, int gop,
-                                                      QString *error)
+                                                      QString *error, int kbps)
 {
     static QMutex mutex;
     static QHash<QString, QList<Packet>> cache;
-    const QString key = QStringLiteral("%1/%2x%3/%4/%5").arg(codec).arg(width).arg(height).arg(frames).arg(gop);
+    const QString key =
+        QStringLiteral("%1/%2x%3/%4/%5/%6").arg(codec).arg(width).arg(height).arg(frames).arg(gop).arg(kbps);
     QMutexLocker lock(&mutex);
     if (cache.contains(key))
         return cache.value(key);
@@ -296,6 +298,10 @@ QList<SimVideoStream::Packet> SimVideoStream::packets(const QString &codec, int 
                         QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(width).arg(height), "-frames:v",
                         QString::number(frames)};
     args += enc.args;
+    if (kbps > 0) {
+        const QString rate = QString::number(kbps) + QLatin1Char('k');
+        args += {"-preset", "veryfast", "-vf", "noise=alls=8:allf=t", "-b:v", rate, "-maxrate", rate, "-bufsize", QString::number(2 * kbps) + 'k'};
+    }
     args += {"-f", QLatin1String(enc.format), file};
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), args);

@@ -14,7 +14,7 @@ struct SimRequest;
 //
 // The request's query picks the behaviour (all optional):
 //   codec=h264|hevc|mpeg4|jpeg   fps=25   paced=1|0   frames=N (then the answer ends)
-//   size=WxH   gop=N   starttime=yyyyMMddHHmmss (time of the first part, else now)
+//   size=WxH   gop=N   count=N (pattern length)   kbps=N (grainy pattern at that rate)   starttime=yyyyMMddHHmmss (time of the first part, else now)
 //   ts=none|repeat|datetime   back=N (part N jumps 60 s back in time)
 //   tag=TEXT   overlay=TEXT   textoverlay=TEXT   objdetected=TEXT   pause=N (a pause marker every N parts)
 //   switch=N:CODEC (from part N on, another codec)   error=TEXT (an error page)
@@ -39,9 +39,10 @@ public:
     static void serve(const SimRequest &request, SimResponder *responder);
 
     // The packets of a test pattern, encoded once per set of parameters.
-    // codec: "h264", "hevc", "mpeg4" or "jpeg".
+    // codec: "h264", "hevc", "mpeg4" or "jpeg". kbps above 0: a moving, grainy
+    // pattern encoded at that bit rate, as a camera's stream of ordinary rate.
     static QList<Packet> packets(const QString &codec, int width, int height, int frames, int gop,
-                                 QString *error = nullptr);
+                                 QString *error = nullptr, int kbps = 0);
 
     // The bytes of one part as the wire carries it.
     static QByteArray part(const QByteArray &body, const QList<QPair<QByteArray, QByteArray>> &headers);

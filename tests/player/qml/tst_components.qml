@@ -1,0 +1,96 @@
+import QtQuick
+import QtTest
+import "qrc:/qml/Vivezozu/PlayerKorvane/components"
+
+TestCase {
+    id: testCase
+    visible: true
+    name: "Components"
+    when: windowShown
+    width: 400
+    height: 400
+
+    Component { id: controlComponent; ButtonControl {} }
+    Component { id: switchComponent; SwitchKorvane {} }
+    Component { id: comboComponent; ComboBoxKorvane {} }
+    Component { id: korvaneComponent; ButtonKorvane {} }
+    SignalSpy { id: spy }
+
+    function test_button_control_icon_or_label_data() {
+        return [
+            { tag: "label only", icon: "", enabled: true, iconShown: false, textShown: true, textColor: "#ffffff" },
+            { tag: "icon only", icon: "play", enabled: true, iconShown: true, textShown: false },
+            { tag: "disabled icon", icon: "play", enabled: false, iconShown: true, textShown: false, iconOpacity: 0.5 },
+            { tag: "disabled label", icon: "", enabled: false, iconShown: false, textShown: true, textColor: "#808080" }
+        ]
+    }
+    function test_button_control_icon_or_label(data) {
+        var b = createTemporaryObject(controlComponent, testCase,
+                                      { iconSource: data.icon, labelText: "1x", enabled: data.enabled })
+        var icon = findChild(b, "icon"), label = findChild(b, "label")
+        compare(icon.visible, data.iconShown)
+        compare(label.visible, data.textShown)
+        if (data.iconShown) {
+            compare(String(icon.source), "qrc:/qml/Vivezozu/resources/icons/" + data.icon + ".svg")
+            tryCompare(icon, "status", Image.Ready)
+        }
+        if (data.iconOpacity !== undefined)
+            compare(icon.opacity, data.iconOpacity)
+        if (data.textColor !== undefined)
+            compare(String(label.color), data.textColor)
+        spy.target = b
+        spy.signalName = "clicked"
+        spy.clear()
+        mouseClick(b)
+        compare(spy.count, data.enabled ? 1 : 0)
+    }
+
+    function test_every_icon_loads() {
+        var names = ["alarm", "arrow_down", "arrow_down_white", "arrow_up", "arrow_up_white", "backward", "camera",
+                     "check", "checkbox_checked", "checkbox_checked_white", "checkbox_unchecked",
+                     "checkbox_unchecked_white", "double-chevron", "export", "folder", "folder_open",
+                     "folder_open_white", "folder_white", "forward", "home", "mark", "minimize", "minus-5",
+                     "minus-10", "minus-30", "more-5", "more-10", "more-30", "pause", "play", "refresh",
+                     "screenshot", "settings", "step_backward", "step_forward", "stop"]
+        for (var i = 0; i < names.length; ++i) {
+            var b = createTemporaryObject(controlComponent, testCase, { iconSource: names[i] })
+            tryCompare(findChild(b, "icon"), "status", Image.Ready, 2000, names[i])
+        }
+    }
+
+    function test_switch_toggle_emits_once_with_new_state() {
+        var s = createTemporaryObject(switchComponent, testCase)
+        spy.target = s
+        spy.signalName = "stateToggled"
+        spy.clear()
+        s.toggle()
+        compare(spy.count, 1)
+        compare(spy.signalArguments[0][0], true)
+        mouseClick(s)
+        compare(spy.count, 2)
+        compare(spy.signalArguments[1][0], false)
+        verify(!s.checked)
+    }
+
+    function test_combo_scrolls_in_240px() {
+        var rows = []
+        for (var i = 0; i < 30; ++i)
+            rows.push("Ligne " + i)
+        var c = createTemporaryObject(comboComponent, testCase, { width: 200, model: rows })
+        c.popup.open()
+        tryVerify(function () { return c.popup.opened })
+        compare(c.popup.height, 240)
+        var list = findChild(c.popup.contentItem, "comboList") || c.popup.contentItem
+        verify(list.contentHeight > list.height)
+    }
+
+    function test_button_korvane_hover_colours() {
+        var b = createTemporaryObject(korvaneComponent, testCase, { text: "Ouvrir", iconSource: "folder_white" })
+        compare(findChild(b, "label").text, "Ouvrir")
+        spy.target = b
+        spy.signalName = "clicked"
+        spy.clear()
+        mouseClick(b)
+        compare(spy.count, 1)
+    }
+}

@@ -1,0 +1,385 @@
+// The transmission queue of the transcode window: one upload at a time.
+#include "wz_transcode_presentation.h"
+
+#include "logger.h"
+#include "transcodeprompter.h"
+#include "wz_transcode_log.h"
+#include "wz_transcode_presentation_form.h"
+#include "wz_transmitter.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+void log_display(const QString &text)
+{
+    logLine(QStringLiteral("[INFO] WZTranscode display ") + text);
+}
+
+const char kBarFinished[] = "QProgressBar::chunk { background-color: gray; width: 20px; }";
+const char kBarFailed[] =
+    "QProgressBar::chunk { background-color: red; width: 20px; } QProgressBar {background-color: rgba(255,0,0,0.5); }";
+const char kBarRetried[] = "QProgressBar::chunk { background-color: gray; width: 20px; } QProgressBar "
+                           "{background-color: rgba(255,255,255,0.2); }";
+
+bool is_image_name(const QString &text)
+{
+    for (const char *kind : {".jpg", ".jpeg", ".tiff", ".tif", ".png"})
+        if (text.contains(QLatin1String(kind), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+QString after_last_slash(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+}
+
+QProgressBar *WZ_Transcode_presentation::add_progress_row(QVBoxLayout *layout, const QString &format)
+{
+    auto *row = new QWidget;
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    auto *row_layout = new QHBoxLayout(row);
+    auto *bar = new QProgressBar(row);
+    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    bar->setFormat(format);
+    bar->setMinimumHeight(30);
+    bar->setValue(0);
+    row_layout->addWidget(bar);
+    QLayoutItem *spacer = nullptr;
+    if (layout->count() > 0 && layout->itemAt(layout->count() - 1)->spacerItem())
+        spacer = layout->takeAt(layout->count() - 1);
+    layout->addWidget(row, 0, Qt::AlignTop);
+    if (spacer)
+        layout->addItem(spacer);
+    return bar;
+}
+
+void WZ_Transcode_presentation::transmit_data(QString video_origin_filename, QString filename_fullpath,
+                                              QString file_datetime)
+{
+    log_display(QStringLiteral(":: transmit_data :: origin   :: ") + video_origin_filename);
+    Destination destination;
+    const QHash<QString, QString> stored = WZ_Transcode_log::json_get_transmission_parameters(video_origin_filename);
+    if (!stored.isEmpty()) {
+        log_display(QStringLiteral(":: transmit_data :: connections infos not empty"));
+        destination = {stored.value(QStringLiteral("server")), stored.value(QStringLiteral("port")),
+                       stored.value(QStringLiteral("transmission_key"))};
+        log_display(QStringLiteral(":: transmit_data :: connections infos server          ") + destination.server);
+        log_display(QStringLiteral(":: transmit_data :: connections infos port            ") + destination.port);
+        log_display(QStringLiteral(":: transmit_data :: connections infos transmit_code   ***"));
+    }
+    log_display(WZ_Transcode_log::mask(QStringLiteral(":: transmit_data :: path     :: ") + filename_fullpath,
+                                       destination.code));
+    if (!destination.complete()) {
+        // A folder name is read only inside the transmission folder, where the
+        // program named it: server and port, the code being only its digest.
+        const QFileInfo holder(QFileInfo(filename_fullpath).absolutePath());
+        const QString root = QFileInfo(WZ_Transcode_log::transmission_dir()).canonicalFilePath();
+        const QStringList parts = holder.fileName().split(QLatin1Char('_'));
+        const Destination form = resolve_form_destination(false);
+        if (!root.isEmpty() && holder.canonicalPath() == root && parts.size() == 3) {
+            destination.server = parts.at(0);
+            destination.port = parts.at(1);
+        } else if (!form.server.isEmpty()) {
+            destination.server = form.server;
+            destination.port = form.port;
+        }
+        if (destination.code.isEmpty())
+            destination.code = form.code;
+    }
+    route_upload(video_origin_filename, filename_fullpath, destination, file_datetime);
+}
+
+void WZ_Transcode_presentation::route_upload(const QString &origin, const QString &path,
+                                             const Destination &destination, const QString &datetime)
+{
+    log_display(QStringLiteral(":: transmit_data :: server   :: ") + destination.server);
+    log_display(QStringLiteral(":: transmit_data :: port     :: ") + destination.port);
+    if (origin.contains(QLatin1String("thumb"), Qt::CaseInsensitive))
+        return;
+    if (is_image_name(origin))
+        transmit_jpeg_data(origin, path, destination.server, destination.port, destination.code, datetime);
+    else
+        transmit_data(origin, path, destination.server, destination.port, destination.code, datetime);
+}
+
+void WZ_Transcode_presentation::transmit_data(QString video_origin_filename, QString filename_fullpath,
+                                              QString server, QString port, QString transmit_code, QString)
+{
+    log_display(QStringLiteral(":: transmit data :: server        :: ") + server);
+    log_display(QStringLiteral(":: transmit data :: port          :: ") + port);
+    log_display(QStringLiteral(":: transmit data :: transmit_code :: ***"));
+    const QString video = filename_fullpath + QStringLiteral(".wzvideo");
+    const QString seek = filename_fullpath + QStringLiteral(".wzseek");
+    if (p_transmitter_hash.contains(video) && p_wzvideo_filename_waiting_list.contains(video))
+        return; // already on its way
+
+    auto *transmitter = new WZ_Transmitter;
+    transmitter->set_destination(server, port, transmit_code);
+    transmitter->set_files(video, seek, QString());
+    transmitter->set_origin(video_origin_filename);
+    QProgressBar *bar = add_progress_row(ui->layout_progress_transmit, QStringLiteral("Transfert en attente ...  [")
+                                                                           + after_last_slash(video)
+                                                                           + QStringLiteral("]"));
+    transmitter->set_progress_widgets(bar, bar->parentWidget());
+    connect(transmitter, &WZ_Transmitter::set_progress, bar, &QProgressBar::setValue);
+    connect(transmitter, &WZ_Transmitter::finished, this, &WZ_Transcode_presentation::transmit_finished);
+    connect(transmitter, &WZ_Transmitter::error, this, &WZ_Transcode_presentation::transmit_error);
+    WZ_Transcode_log::json_add_video_file(video_origin_filename, video, server, port, transmit_code, QString());
+
+    const QString key = transmitter->video_path();
+    if (WZ_Transmitter *old = p_transmitter_hash.value(key))
+        old->deleteLater();
+    if (QProgressBar *old_bar = p_transmit_progressbar_hash.value(key); old_bar && old_bar != bar) {
+        ui->layout_progress_transmit->removeWidget(old_bar->parentWidget());
+        old_bar->parentWidget()->deleteLater();
+    }
+    p_transmitter_hash.insert(key, transmitter);
+    p_transmit_progressbar_hash.insert(key, bar);
+    p_wzvideo_filename_error_list.removeAll(key);
+    p_wzvideo_filename_waiting_list.append(key);
+    log_display(QStringLiteral(":: transmit data :: waiting list size : ")
+                + QString::number(p_wzvideo_filename_waiting_list.size()));
+    if (p_wzvideo_filename_waiting_list.size() == 1)
+        start_transmit_head();
+    update_transmit_title();
+}
+
+void WZ_Transcode_presentation::transmit_jpeg_data(QString jpeg_origin_filename, QString filename_fullpath,
+                                                   QString server, QString port, QString transmit_code,
+                                                   QString file_datetime)
+{
+    log_display(QStringLiteral("::transmit_jpeg_data :: server        :: ") + server);
+    log_display(QStringLiteral("::transmit_jpeg_data :: port          :: ") + port);
+    log_display(QStringLiteral("::transmit_jpeg_data :: transmit_code :: ***"));
+    const QString key = jpeg_origin_filename;
+    if (p_transmitter_hash.contains(key) && p_wzvideo_filename_waiting_list.contains(key))
+        return;
+    const QString name = after_last_slash(filename_fullpath);
+
+    auto *transmitter = new WZ_Transmitter;
+    transmitter->set_destination(server, port, transmit_code);
+    transmitter->set_files(QString(), QString(), jpeg_origin_filename);
+    transmitter->set_origin(jpeg_origin_filename);
+
+    QString stem = name;
+    for (const char *kind : {".jpeg", ".jpg", ".tiff", ".tif", ".png"})
+        stem.remove(QLatin1String(kind));
+    const qsizetype underscore = stem.indexOf(QLatin1Char('_'));
+    if (underscore >= 0)
+        stem = stem.mid(underscore + 1);
+    QString when;
+    const QDateTime from_name = QDateTime::fromString(stem, QStringLiteral("yyyyMMdd_HHmmss"));
+    if (from_name.isValid())
+        when = from_name.toString(QStringLiteral("yyyyMMddHHmmss"));
+    else if (!file_datetime.isEmpty())
+        when = file_datetime;
+    else if (const QFileInfo info(jpeg_origin_filename); info.exists())
+        when = info.lastModified().toString(QStringLiteral("yyyyMMddHHmmss"));
+    transmitter->set_datetime(when);
+
+    QProgressBar *bar = add_progress_row(ui->layout_progress_transmit,
+                                         QStringLiteral("Transfert en attente ...  [") + name + QStringLiteral("]"));
+    transmitter->set_progress_widgets(bar, bar->parentWidget());
+    connect(transmitter, &WZ_Transmitter::set_progress, bar, &QProgressBar::setValue);
+    connect(transmitter, &WZ_Transmitter::finished, this, &WZ_Transcode_presentation::transmit_finished);
+    connect(transmitter, &WZ_Transmitter::error, this, &WZ_Transcode_presentation::transmit_error);
+    WZ_Transcode_log::json_add_video_file(jpeg_origin_filename, name, server, port, transmit_code, when);
+    WZ_Transcode_log::json_set_video_transcoding(jpeg_origin_filename, 0);
+
+    if (WZ_Transmitter *old = p_transmitter_hash.value(key))
+        old->deleteLater();
+    if (QProgressBar *old_bar = p_transmit_progressbar_hash.value(key); old_bar && old_bar != bar) {
+        ui->layout_progress_transmit->removeWidget(old_bar->parentWidget());
+        old_bar->parentWidget()->deleteLater();
+    }
+    p_transmitter_hash.insert(key, transmitter);
+    p_transmit_progressbar_hash.insert(key, bar);
+    p_wzvideo_filename_error_list.removeAll(key);
+    p_wzvideo_filename_waiting_list.append(key);
+    log_display(QStringLiteral(":: transmit jpeg :: wainting list size : ")
+                + QString::number(p_wzvideo_filename_waiting_list.size()));
+    if (p_wzvideo_filename_waiting_list.size() == 1)
+        start_transmit_head();
+    update_transmit_title();
+}
+
+void WZ_Transcode_presentation::start_transmit_head()
+{
+    if (p_wzvideo_filename_waiting_list.isEmpty())
+        return;
+    if (WZ_Transmitter *head = p_transmitter_hash.value(p_wzvideo_filename_waiting_list.first()))
+        head->start(QThread::InheritPriority);
+}
+
+void WZ_Transcode_presentation::update_transmit_title()
+{
+    ui->label_title_transmission->setText(
+        p_wzvideo_filename_waiting_list.isEmpty()
+            ? QStringLiteral("Transmissions")
+            : QStringLiteral("Transmissions en cours (") + QString::number(p_wzvideo_filename_waiting_list.size())
+                  + QStringLiteral(")"));
+}
+
+void WZ_Transcode_presentation::transmit_finished(QString video_origin_filename, QString wzvideo_file, QWidget *)
+{
+    log_display(QStringLiteral(":: transmit_finished :: ") + wzvideo_file);
+    if (p_wzvideo_filename_waiting_list.contains(wzvideo_file)) {
+        log_display(QStringLiteral(":: position ")
+                    + QString::number(p_wzvideo_filename_waiting_list.indexOf(wzvideo_file)));
+        if (WZ_Transmitter *transmitter = p_transmitter_hash.value(wzvideo_file)) {
+            if (QProgressBar *bar = transmitter->progress_bar()) {
+                bar->setValue(100);
+                bar->setStyleSheet(QString::fromLatin1(kBarFinished));
+            }
+        }
+        p_wzvideo_filename_waiting_list.removeAll(wzvideo_file);
+    }
+    if (p_wzvideo_filename_waiting_list.isEmpty()) {
+        update_transmit_title();
+    } else {
+        log_display(QStringLiteral("::next file ") + p_wzvideo_filename_waiting_list.first());
+        start_transmit_head();
+        update_transmit_title();
+    }
+    // A minute of a video still transcoding: a transcode done again skips it.
+    if (WZ_Transcode_log::json_is_video_transcoding(video_origin_filename))
+        WZ_Transcode_log::json_mark_file_sent(video_origin_filename, wzvideo_file);
+    WZ_Transcode_log::json_remove_video_file(video_origin_filename, wzvideo_file);
+    log_display(QStringLiteral(":: ") + video_origin_filename + QStringLiteral(" is transcoding ")
+                + QString::number(int(WZ_Transcode_log::json_is_video_transcoding(video_origin_filename))));
+    log_display(QStringLiteral(":: ") + video_origin_filename + QStringLiteral(" list is empty  ")
+                + QString::number(int(WZ_Transcode_log::json_get_waiting_list(video_origin_filename).isEmpty())));
+}
+
+void WZ_Transcode_presentation::transmit_error(QString, QString wzvideo_file, QWidget *widget)
+{
+    log_display(QStringLiteral("::transmit_error ") + wzvideo_file);
+    if (p_wzvideo_filename_waiting_list.contains(wzvideo_file)) {
+        log_display(QStringLiteral("::position ")
+                    + QString::number(p_wzvideo_filename_waiting_list.indexOf(wzvideo_file)));
+        if (QProgressBar *bar = p_transmit_progressbar_hash.value(wzvideo_file))
+            bar->setStyleSheet(QString::fromLatin1(kBarFailed));
+        if (!p_wzvideo_filename_error_list.contains(wzvideo_file))
+            p_wzvideo_filename_error_list.append(wzvideo_file);
+        p_wzvideo_filename_waiting_list.removeAll(wzvideo_file);
+        add_retry_button(widget, wzvideo_file, &WZ_Transcode_presentation::retry_transmit);
+        log_display(QStringLiteral(":: transmit_error -- p_wzvideo_filename_waiting_list size : ")
+                    + QString::number(p_wzvideo_filename_waiting_list.size()));
+    }
+    if (!p_wzvideo_filename_waiting_list.isEmpty()) {
+        log_display(QStringLiteral("::next file ") + p_wzvideo_filename_waiting_list.first());
+        start_transmit_head();
+    }
+    update_transmit_title();
+    log_display(QStringLiteral(":: transmit_error -- p_wzvideo_filename_waiting_list size : ")
+                + QString::number(p_wzvideo_filename_waiting_list.size()));
+}
+
+void WZ_Transcode_presentation::retry_transmit()
+{
+    auto *button = qobject_cast<QPushButton *>(sender());
+    if (!button)
+        return;
+    const QString key = button->objectName();
+    log_display(QStringLiteral("::retry_transmit ") + key);
+    if (!p_wzvideo_filename_waiting_list.contains(key))
+        p_wzvideo_filename_waiting_list.append(key);
+    button->deleteLater();
+    log_display(QStringLiteral("::retry_transmit    ") + QString::number(p_transmitter_hash.size()));
+    WZ_Transmitter *transmitter = p_transmitter_hash.value(key);
+    if (!transmitter || !transmitter->progress_bar())
+        return;
+    QProgressBar *bar = transmitter->progress_bar();
+    bar->setFormat(QStringLiteral("Transfert en attente ...  [") + after_last_slash(key) + QStringLiteral("]"));
+    bar->setStyleSheet(QString::fromLatin1(kBarRetried));
+    int running = 0;
+    for (const QString &queued : std::as_const(p_wzvideo_filename_waiting_list))
+        if (WZ_Transmitter *t = p_transmitter_hash.value(queued); t && t->is_running())
+            ++running;
+    log_display(QStringLiteral("::run_new              ") + QString::number(running));
+    // Only the head runs: a retry waits at the tail behind a running upload.
+    if (running == 0)
+        start_transmit_head();
+    update_transmit_title();
+}
+
+void WZ_Transcode_presentation::pause_transmit()
+{
+    log_display(QStringLiteral("::pause_transmit"));
+    if (p_transmit_paused) {
+        if (!p_wzvideo_filename_waiting_list.isEmpty()) {
+            log_display(QStringLiteral("::pause_transmit start ") + p_wzvideo_filename_waiting_list.first());
+            start_transmit_head();
+        }
+        p_transmit_paused = false;
+        ui->button_pause_transmit->setText(QStringLiteral("Mettre en pause"));
+        return;
+    }
+    bool paused = false;
+    for (const QString &key : std::as_const(p_wzvideo_filename_waiting_list)) {
+        if (WZ_Transmitter *t = p_transmitter_hash.value(key); t && t->is_running()) {
+            t->pause();
+            paused = true;
+        }
+    }
+    p_transmit_paused = true;
+    ui->button_pause_transmit->setText(paused ? QStringLiteral("Reprendre") : QStringLiteral("Mettre en pause"));
+}
+
+void WZ_Transcode_presentation::stop_transmit()
+{
+    const TranscodePrompter::Question question{
+        QStringLiteral("Attention"), QStringLiteral("Souhaitez-vous vraiment annuler et supprimer les transmissions ?"),
+        QStringLiteral("Oui"), QStringLiteral("Non")};
+    // Only "Oui" stops: Escape or a closed box leaves everything as it is.
+    if (!TranscodePrompter::current()->confirm(question))
+        return;
+    ui->button_stop_transmit->setEnabled(false);
+    ui->button_stop_transmit->setText(QStringLiteral("Chargement en cours ..."));
+    log_display(QStringLiteral("::stop_transmit"));
+    const QStringList waiting = p_wzvideo_filename_waiting_list;
+    for (const QString &key : waiting) {
+        log_display(QStringLiteral("::STOP ") + key);
+        if (WZ_Transmitter *transmitter = p_transmitter_hash.take(key)) {
+            transmitter->stop();
+            transmitter->deleteLater();
+        }
+        WZ_Transcode_log::json_remove_file_from_all(key);
+        if (QProgressBar *bar = p_transmit_progressbar_hash.take(key)) {
+            ui->layout_progress_transmit->removeWidget(bar->parentWidget());
+            bar->parentWidget()->deleteLater();
+        }
+        p_wzvideo_filename_waiting_list.removeAll(key);
+        if (key.contains(QLatin1String("WZTRANSMISSION_FILES")) && key.contains(QLatin1String("wzvideo"))) {
+            QString seek = key;
+            seek.replace(QLatin1String("wzvideo"), QLatin1String("wzseek"));
+            for (const QString &file : {key, seek})
+                if (WZ_Transcode_log::is_generated_file(file))
+                    QFile::remove(file);
+        }
+    }
+    const QStringList failed = p_wzvideo_filename_error_list;
+    for (const QString &key : failed) {
+        WZ_Transcode_log::json_remove_file_from_all(key);
+        p_wzvideo_filename_error_list.removeAll(key);
+    }
+    for (auto it = p_transmitter_hash.begin(); it != p_transmitter_hash.end(); ++it) {
+        it.value()->stop();
+        it.value()->deleteLater();
+    }
+    p_transmitter_hash.clear();
+    p_transmit_progressbar_hash.clear();
+    clear_layout(ui->layout_progress_transmit);
+    ui->button_stop_transmit->setText(QStringLiteral("Annuler et supprimer les transmissions"));
+    ui->button_stop_transmit->setEnabled(true);
+    update_transmit_title();
+}
