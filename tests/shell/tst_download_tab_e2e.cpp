@@ -13,6 +13,7 @@
 #include "jsonparser.h"
 #include "korvanesim.h"
 #include "mainwindow.h"
+#include "recordingdownloads.h"
 #include "recordingsgenerator.h"
 #include "simdownloads.h"
 #include "tabwidget.h"
@@ -47,7 +48,7 @@ QString server(const KorvaneSim &sim)
 QList<DownloadFileRecord> archive_records(const QString &server_url, const QString &root)
 {
     DownloadManager manager;
-    QSignalSpy ready(&manager, &DownloadManager::archive_item_ready);
+    QSignalSpy ready(manager.recordingDownloads(), &RecordingDownloads::archive_item_ready);
     manager.download_archive(server_url, server_url + "/cgi-bin/wzapictrl?wzctrl=wzdownload&data_type=wzrawvideo", root,
                              false, QString(), false);
     if (!ready.wait(30000))
