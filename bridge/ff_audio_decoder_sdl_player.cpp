@@ -102,7 +102,9 @@ ff_audio_decoder_sdl_player::~ff_audio_decoder_sdl_player()
 
 void ff_audio_decoder_sdl_player::prepare_audio_driver()
 {
-    setenv("SDL_AUDIODRIVER", "alsa", 0);
+    // A hint, not the environment: writing environ while the web engine's
+    // threads read it can crash them. A driver the environment names still wins.
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "alsa");
 }
 
 QString ff_audio_decoder_sdl_player::bandwidth_text(qint32 bytes)

@@ -35,8 +35,9 @@ public:
     explicit ff_audio_decoder_sdl_player(const QUrl &url);
     ~ff_audio_decoder_sdl_player() override;
 
-    // Before the first SDL_Init, on the main thread: SDL_AUDIODRIVER becomes
-    // "alsa" unless the environment already names a driver.
+    // Before the first SDL_Init: SDL's audio driver becomes "alsa" unless the
+    // environment already names one (SDL_AUDIODRIVER); the environment itself
+    // is left as it is.
     static void prepare_audio_driver();
 
     // The throughput text of one period's byte count: "0 bytes/s", "1 kB/s".

@@ -7,41 +7,11 @@
 
 namespace {
 
-QString text_of(const QJsonObject &o, const char *key)
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    return v.isString() ? v.toString() : QString();
-}
-
-qint64 size_of(const QJsonValue &v)
-{
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        return d >= -9.2e18 && d <= 9.2e18 ? qint64(d) : 0;
-    }
-    if (v.isString()) {
-        bool ok = false;
-        const qint64 n = v.toString().trimmed().toLongLong(&ok);
-        return ok ? n : 0;
-    }
-    return 0;
-}
-
 UpdateAsset entry_of(const QJsonObject &o)
 {
-    UpdateAsset e;
-    e.name = text_of(o, "name");
-    const QString url = text_of(o, "url");
-    if (!url.isEmpty())
-        e.url = QUrl(url, QUrl::TolerantMode);
-    e.size = size_of(o.value(QLatin1String("size")));
-    e.arch = text_of(o, "arch");
-    e.sha256 = text_of(o, "sha256");
-    e.id = text_of(o, "id");
-    e.idSha256 = text_of(o, "id_sha256");
+    UpdateAsset e = UpdateAsset::fromJsonEntry(o);
     const QString file = !e.name.isEmpty() ? e.name : QFileInfo(e.url.path(QUrl::FullyDecoded)).fileName();
-    const int dot = file.lastIndexOf(QLatin1Char('.'));
-    e.packageType = dot < 0 ? QString() : file.mid(dot + 1).toLower();
+    e.packageType = UpdateAsset::suffixOf(file);
     e.deriveVersionFromName();
     return e;
 }
@@ -74,7 +44,7 @@ AppListReply::Outcome AppListReply::read(const QByteArray &bytes, bool platformF
         if (platformFilter && e.arch.compare(QLatin1String("linux/64"), Qt::CaseInsensitive) != 0)
             continue;
         reply->entries.append(e);
-        reply->links.append(text_of(o, "download_link"));
+        reply->links.append(UpdateAsset::jsonText(o, "download_link"));
         reply->urls.append(e.url);
     }
     return Outcome::Read;

@@ -14,33 +14,12 @@ namespace {
 
 QString textOf(const QJsonObject &o, const char *key)
 {
-    const QJsonValue v = o.value(QLatin1String(key));
-    return v.isString() ? v.toString() : QString();
-}
-
-qint64 sizeOf(const QJsonValue &v)
-{
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        return d >= -9.2e18 && d <= 9.2e18 ? qint64(d) : 0;
-    }
-    if (v.isString()) {
-        bool ok = false;
-        const qint64 n = v.toString().trimmed().toLongLong(&ok);
-        return ok ? n : 0;
-    }
-    return 0;
-}
-
-QString suffixOf(const QString &fileName)
-{
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
+    return UpdateAsset::jsonText(o, key);
 }
 
 QUrl urlOf(const QString &text)
 {
-    return text.isEmpty() ? QUrl() : QUrl(text, QUrl::TolerantMode);
+    return UpdateAsset::urlOf(text);
 }
 
 QString typeOf(const QJsonObject &o)
@@ -70,7 +49,8 @@ QList<UpdateAsset> ReleaseIndex::parseIndex(const QByteArray &body)
         a.name = textOf(o, "name");
         a.url = urlOf(textOf(o, "url"));
         a.sha256 = textOf(o, "sha256");
-        a.packageType = suffixOf(!a.name.isEmpty() ? a.name : QFileInfo(a.url.path(QUrl::FullyDecoded)).fileName());
+        const QString file = !a.name.isEmpty() ? a.name : QFileInfo(a.url.path(QUrl::FullyDecoded)).fileName();
+        a.packageType = UpdateAsset::suffixOf(file);
         a.versionText = textOf(o, "version");
         a.version = UpdateRules::versionFromText(a.versionText);
         a.buildStamp = UpdateRules::buildStampFromText(a.versionText);
@@ -98,15 +78,8 @@ QList<UpdateAsset> ReleaseIndex::parseIndex(const QByteArray &body)
         const QString type = typeOf(o);
         if (type == QLatin1String("metadata") || type == QLatin1String("changelog"))
             continue;
-        UpdateAsset a;
-        a.name = textOf(o, "name");
-        a.url = urlOf(textOf(o, "url"));
-        a.size = sizeOf(o.value(QLatin1String("size")));
-        a.arch = textOf(o, "arch");
-        a.sha256 = textOf(o, "sha256");
-        a.id = textOf(o, "id");
-        a.idSha256 = textOf(o, "id_sha256");
-        a.packageType = suffixOf(a.name);
+        UpdateAsset a = UpdateAsset::fromJsonEntry(o);
+        a.packageType = UpdateAsset::suffixOf(a.name);
         const QString slug = textOf(o, "slug");
         if (!slug.isEmpty()) {
             if (a.arch.isEmpty())

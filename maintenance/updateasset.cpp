@@ -2,7 +2,53 @@
 
 #include "updaterules.h"
 
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QRegularExpression>
+
+UpdateAsset UpdateAsset::fromJsonEntry(const QJsonObject &o)
+{
+    UpdateAsset a;
+    a.name = jsonText(o, "name");
+    a.url = urlOf(jsonText(o, "url"));
+    a.size = jsonSize(o.value(QLatin1String("size")));
+    a.arch = jsonText(o, "arch");
+    a.sha256 = jsonText(o, "sha256");
+    a.id = jsonText(o, "id");
+    a.idSha256 = jsonText(o, "id_sha256");
+    return a;
+}
+
+QString UpdateAsset::jsonText(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isString() ? v.toString() : QString();
+}
+
+qint64 UpdateAsset::jsonSize(const QJsonValue &v)
+{
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        return d >= -9.2e18 && d <= 9.2e18 ? qint64(d) : 0;
+    }
+    if (v.isString()) {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        return ok ? n : 0;
+    }
+    return 0;
+}
+
+QUrl UpdateAsset::urlOf(const QString &text)
+{
+    return text.isEmpty() ? QUrl() : QUrl(text, QUrl::TolerantMode);
+}
+
+QString UpdateAsset::suffixOf(const QString &fileName)
+{
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
+}
 
 void UpdateAsset::applyVersionText(const QString &text)
 {

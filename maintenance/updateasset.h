@@ -7,6 +7,9 @@
 
 #include <utility>
 
+class QJsonObject;
+class QJsonValue;
+
 // One installable package, read from a release index of the update server or
 // from a recorder's application list.
 struct UpdateAsset
@@ -30,6 +33,18 @@ struct UpdateAsset
     void applyVersionText(const QString &text);
     // Version fields from the package's name, else its id; distroRelease from the name.
     void deriveVersionFromName();
+
+    // An entry of a release index or an application list: name, url, size,
+    // arch, sha256, id and id_sha256 (the other fields stay as they are).
+    static UpdateAsset fromJsonEntry(const QJsonObject &o);
+    // The key's text; empty when it is missing or not a text.
+    static QString jsonText(const QJsonObject &o, const char *key);
+    // A number or a decimal text; 0 for anything else.
+    static qint64 jsonSize(const QJsonValue &v);
+    // The text as a URL read tolerantly; empty text, empty URL.
+    static QUrl urlOf(const QString &text);
+    // Lower-case suffix of a file name, empty without a dot.
+    static QString suffixOf(const QString &fileName);
 };
 
 // (version, release time): versions first, then the later release.

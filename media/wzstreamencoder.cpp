@@ -200,6 +200,8 @@ bool WZStreamEncoder::initEncoder(const QString &path, const QString &name, int 
                        || entry->id == AV_CODEC_ID_VP9;
     if (uses_crf)
         av_opt_set(codec_context->priv_data, "crf", QByteArray::number(crf).constData(), 0);
+    if (reproducible && entry->id == AV_CODEC_ID_H264)
+        av_opt_set(codec_context->priv_data, "mbtree", "0", 0);
 
     // Constant-quality codecs follow crf; the others take the bit rate (bits per second).
     if (bit_rate > 0) {

@@ -32,6 +32,10 @@ public:
     ~WZStreamEncoder() override;
 
     void set_start_datetime(const QDateTime &start) { clock = start; }
+    // Before initEncoder: the same pictures always give the same bytes. libx264's
+    // macroblock-tree rate control reads memory it never wrote, so its output
+    // follows whatever the heap held; this turns it off.
+    void set_reproducible(bool on) { reproducible = on; }
     bool initEncoder(const QString &file_path, const QString &codec_name, int bit_rate, int fps, int width,
                      int height, bool time_overlay, const QString &text_size, AVPixelFormat source_format,
                      const AVCodecParameters *audio_parameters, int crf);
@@ -97,5 +101,6 @@ private:
     bool clock_started = false;
     bool header_written = false;
     bool transcoder_mode = false;
+    bool reproducible = false;
     bool finished = false;
 };

@@ -47,13 +47,7 @@ void EncodeItem_Presentation::start_downloading_item()
 {
     info(QStringLiteral("start_downloading_item"));
     setStarted();
-    stopButton->setEnabled(true);
-    stopButton->show();
-    openButton->setEnabled(false);
-    openButton->hide();
-    openRepButton->setEnabled(false);
-    openRepButton->hide();
-    progressBar->show();
+    showRunning();
     if (!exporter) {
         logLine(QStringLiteral("[ERROR] Encode Item Presentation :: download_encode object not allocated"));
         return;
@@ -103,13 +97,7 @@ void EncodeItem_Presentation::stop()
 void EncodeItem_Presentation::finished()
 {
     info(QStringLiteral("finished"));
-    progressBar->hide();
-    stopButton->setEnabled(false);
-    stopButton->hide();
-    openButton->setEnabled(true);
-    openButton->show();
-    openRepButton->setEnabled(true);
-    openRepButton->show();
+    showDone();
     setFinished();
     m_stopped = false;
     info(QStringLiteral("finished :: downloadInfoLabel :: ") + downloadInfoLabel->text());

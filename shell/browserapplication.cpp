@@ -9,6 +9,7 @@
 #include "downloaditem_presentation.h"
 #include "downloadmanager.h"
 #include "downloadmultiitems_presentation.h"
+#include "recordingdownloads.h"
 #include "downloadencodeitem_presentation.h"
 #include "wzdownload_encode_data.h"
 #include "http_singleton.h"
@@ -105,7 +106,8 @@ namespace {
 // main window, which starts them in its turn.
 void connect_download_items(DownloadManager *manager)
 {
-    DownloadManager::set_network_factory([](QObject *parent) { return new NetworkAccessManager(parent); });
+    RecordingDownloads::set_network_factory([](QObject *parent) { return new NetworkAccessManager(parent); });
+    RecordingDownloads *recordings = manager->recordingDownloads();
     const auto show = [](QList<Presentation_Interface *> items) {
         MainWindow *window = BrowserApplication::instance() ? BrowserApplication::instance()->getWindow() : nullptr;
         if (!window) {
@@ -115,7 +117,7 @@ void connect_download_items(DownloadManager *manager)
         window->display_download_details(items);
         return true;
     };
-    QObject::connect(manager, &DownloadManager::archive_item_ready, manager,
+    QObject::connect(recordings, &RecordingDownloads::archive_item_ready, manager,
                      [](const QList<DownloadFileRecord> &records, const QString &path, qint64 total) {
                          MainWindow *window = BrowserApplication::instance()->getWindow();
                          if (!window)
@@ -126,7 +128,7 @@ void connect_download_items(DownloadManager *manager)
                              item->set_full_datasize(total);
                          window->display_download_details(item);
                      });
-    QObject::connect(manager, &DownloadManager::single_items_ready, manager,
+    QObject::connect(recordings, &RecordingDownloads::single_items_ready, manager,
                      [manager, show](QNetworkAccessManager *network, const QList<DownloadFileRecord> &records,
                                      const QList<bool> &packages) {
                          QList<Presentation_Interface *> items;
@@ -144,14 +146,14 @@ void connect_download_items(DownloadManager *manager)
                          }
                          show(items);
                      });
-    QObject::connect(manager, &DownloadManager::encode_item_ready, manager,
+    QObject::connect(recordings, &RecordingDownloads::encode_item_ready, manager,
                      [manager, show](WZDownload_encode_data *thread, const QString &file_name) {
                          auto *item = new DownloadEncodeItem_Presentation(manager, file_name);
                          item->setType(QStringLiteral("encode"));
                          item->set_download_encode(thread);
                          show({item});
                      });
-    QObject::connect(manager, &DownloadManager::wzdata_item_ready, manager,
+    QObject::connect(recordings, &RecordingDownloads::wzdata_item_ready, manager,
                      [manager, show](QNetworkAccessManager *network, const QString &url, const QString &path) {
                          auto *item = new DownloadItem_Presentation(network, url, true, manager, path, QString());
                          show({item});

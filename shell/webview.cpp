@@ -156,6 +156,7 @@ void WebView::init_web_channel()
 void WebView::on_load_started()
 {
     logText("[INFO] Web View :: load started");
+    m_loading = true;
     if (m_needReload) {
         logText("[INFO] Web View :: load started :: from force reload");
         m_needReload = false;
@@ -234,9 +235,14 @@ void WebView::do_redirect(QUrl target)
     logLine(QStringLiteral("[INFO] Web View :: do_redirect :: load redirect url ")
             + masked_session(redirect.toString(), m_sessionId));
     m_needRedirect = false;
-    // The first page is still loading: end it, so that the redirect is a load of its own.
+    if (!m_loading) {
+        load(redirect);
+        return;
+    }
+    // The first page may already be drawing: a load started now would end under
+    // its loadFinished. Stop it and load the redirect once it has finished.
+    m_pendingRedirect = redirect;
     stop();
-    load(redirect);
 }
 
 void WebView::set_need_reload(QString camera_id)

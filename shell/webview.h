@@ -183,6 +183,8 @@ private:
     bool m_needReload = false;
     bool m_fromMiddleMouse = false;
     bool m_needRedirect = false;
+    bool m_loading = false;
+    QUrl m_pendingRedirect; // loaded when the page it replaces has finished
     bool m_appProtection = false;
     bool m_windowHidden = false;
     bool m_ctrlPressed = false;

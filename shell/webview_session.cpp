@@ -31,6 +31,16 @@ QJsonObject object_of(const QVariant &result)
 
 void WebView::on_load_finished(bool ok)
 {
+    m_loading = false;
+    if (!m_pendingRedirect.isEmpty()) {
+        // The end of the page the redirect replaces: nothing of it is read.
+        const QUrl redirect = m_pendingRedirect;
+        m_pendingRedirect.clear();
+        logLine(QStringLiteral("[INFO] Web View :: loadFinished :: first page ended, load redirect url :: ")
+                + QString::number(ok ? 1 : 0));
+        QTimer::singleShot(0, this, [this, redirect] { load(redirect); });
+        return;
+    }
     m_currentUrl = url();
     logLine(QStringLiteral("[INFO] Web View :: loadFinished :: url :: ") + m_currentUrl.toString());
     logLine(QStringLiteral("[INFO] Web View :: loadFinished :: success :: ") + QString::number(ok ? 1 : 0));

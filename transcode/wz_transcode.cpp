@@ -270,6 +270,8 @@ bool WZ_Transcode::transcode()
 
     encoder = new WZStreamEncoder();
     encoder->set_start_datetime(start_time);
+    // Same input, same pairs: a re-sent minute must match what the recorder holds.
+    encoder->set_reproducible(true);
     // Every packet goes to the minute files: the encoder's own output is the null device.
     if (!encoder->initEncoder(QStringLiteral("/dev/null"), QStringLiteral("libx264"), bitrate, fps, width, height, false,
                               QStringLiteral("large"), decoder_context->pix_fmt, nullptr, 10))

@@ -161,7 +161,7 @@ void WZ_Transcode_test_connection::api_check()
     const QByteArray body = "key=" + form_value(Http_singleton::api_key()) + "&wzctrl=apicheck";
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    request.setTransferTimeout(TransferTimeoutMs);
+    request.setTransferTimeout(transfer_timeout_ms);
     logLine("[INFO] Transcode Test connect :: api_check :: request " + url.toString());
     api_manager = new NetworkAccessManager();
     prepare(api_manager);
@@ -207,7 +207,7 @@ void WZ_Transcode_test_connection::check_key(bool connection_type)
     logLine("[INFO] Transcode Test connect :: check_key :: params  key=***" + QString::fromUtf8(tail));
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    request.setTransferTimeout(TransferTimeoutMs);
+    request.setTransferTimeout(transfer_timeout_ms);
     key_manager = new NetworkAccessManager();
     prepare(key_manager);
     key_manager->setUserAgentVpn(connection_type);

@@ -31,6 +31,9 @@ public:
     static QString general_failure() { return QStringLiteral("ERREUR DE TRANSMISSION"); }
 
     static constexpr int TransferTimeoutMs = 15000;
+    // Each request's transfer timeout (tests shorten it).
+    void set_transfer_timeout(int ms) { transfer_timeout_ms = ms; }
+    int transfer_timeout() const { return transfer_timeout_ms; }
     // The embedded authority as trust anchor; off the GUI thread nobody is asked.
     static void prepare(NetworkAccessManager *manager);
 
@@ -55,6 +58,7 @@ private:
     QString p_starttime;
     QString p_filename;
     bool p_connection_type = false;
+    int transfer_timeout_ms = TransferTimeoutMs;
     NetworkAccessManager *api_manager = nullptr;
     NetworkAccessManager *key_manager = nullptr;
     bool done = false;

@@ -118,13 +118,7 @@ void DownloadEncodeItem_Presentation::start_downloading_item()
     if (m_connected && m_thread && m_thread->isRunning())
         return; // the thread asked again for the start it is running
     setStarted();
-    stopButton->setEnabled(true);
-    stopButton->setVisible(true);
-    openButton->setEnabled(false);
-    openButton->hide();
-    openRepButton->setEnabled(false);
-    openRepButton->hide();
-    progressBar->setVisible(true);
+    showRunning();
     if (!m_thread) {
         logText("[ERROR] Download Encode Item Presentation :: download_encode object not allocated");
         return;

@@ -4,6 +4,7 @@
 #include "enginewebdownload.h"
 #include "logger.h"
 #include "maskquery.h"
+#include "recordingdownloads.h"
 #include "ui_downloaditem.h"
 #include "webdownloadsource.h"
 
@@ -486,7 +487,7 @@ void DownloadItem::tryAgain()
     ui->stopButton->show();
     ui->progressBar->show();
     if (!m_networkManager)
-        m_networkManager = DownloadManager::create_network(this);
+        m_networkManager = RecordingDownloads::create_network(this);
     QNetworkReply *reply = m_networkManager->get(QNetworkRequest(m_sourceUrl));
     if (m_reply) {
         m_reply->disconnect(this);

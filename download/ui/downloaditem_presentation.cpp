@@ -57,13 +57,7 @@ DownloadItem_Presentation::DownloadItem_Presentation(QString fileName) : m_path(
     fileNameLabel->setText(m_path);
     m_finished = true;
     m_output.setFileName(m_path);
-    progressBar->hide();
-    stopButton->setEnabled(false);
-    stopButton->hide();
-    openButton->setEnabled(true);
-    openButton->show();
-    openRepButton->setEnabled(true);
-    openRepButton->show();
+    showDone();
     fileIcon->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(48, 48));
     fileNameLabel->setStyleSheet(QStringLiteral("color: white;"));
     downloadInfoLabel->setStyleSheet(QStringLiteral("color: white;"));
@@ -100,13 +94,7 @@ void DownloadItem_Presentation::start_downloading_item()
     logLine(QStringLiteral("[INFO] DownloadItem_Presentation :: start downloading item :: from url :: ")
             + maskQuery(m_urlText));
     setStarted();
-    stopButton->setEnabled(true);
-    stopButton->show();
-    openButton->setEnabled(false);
-    openButton->hide();
-    openRepButton->setEnabled(false);
-    openRepButton->hide();
-    progressBar->show();
+    showRunning();
     m_url = QUrl(m_urlText, QUrl::TolerantMode);
     if (m_network) {
         m_reply = m_network->get(QNetworkRequest(m_url));
@@ -397,13 +385,7 @@ void DownloadItem_Presentation::tryAgain()
         return;
     tryAgainButton->setEnabled(false);
     tryAgainButton->hide();
-    stopButton->setEnabled(true);
-    stopButton->show();
-    openButton->setEnabled(false);
-    openButton->hide();
-    openRepButton->setEnabled(false);
-    openRepButton->hide();
-    progressBar->show();
+    showRunning();
     if (!m_network)
         return;
     if (m_url.isEmpty())

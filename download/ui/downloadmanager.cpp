@@ -1,10 +1,8 @@
 #include "downloadmanager.h"
 
 #include "recordingdownloads.h"
-#include "wzdownload_encode_data.h"
 
 #include <QMessageBox>
-#include <QMetaMethod>
 #include <QNetworkReply>
 #include <QSettings>
 
@@ -16,24 +14,9 @@ DownloadManager::ErrorPresenter &error_presenter()
 }
 }
 
-void DownloadManager::set_network_factory(NetworkFactory factory)
-{
-    RecordingDownloads::set_network_factory(std::move(factory));
-}
-
 void DownloadManager::set_error_presenter(ErrorPresenter presenter)
 {
     error_presenter() = std::move(presenter);
-}
-
-void DownloadManager::set_entry_sink(EntrySink sink)
-{
-    RecordingDownloads::set_entry_sink(std::move(sink));
-}
-
-QNetworkAccessManager *DownloadManager::create_network(QObject *parent)
-{
-    return RecordingDownloads::create_network(parent);
 }
 
 QNetworkAccessManager *DownloadManager::network() const
@@ -104,20 +87,11 @@ void DownloadManager::download_encode_data(QString url_scheme, QString url_host,
                                        descriptor_file_content64);
 }
 
-// The recording downloads' results leave through the manager's own signals.
+// The manager shows the recording downloads' errors; their rows go to
+// whoever listens to RecordingDownloads.
 void DownloadManager::connect_recordings()
 {
-    connect(m_recordings, &RecordingDownloads::archive_item_ready, this, &DownloadManager::archive_item_ready);
-    connect(m_recordings, &RecordingDownloads::single_items_ready, this, &DownloadManager::single_items_ready);
-    connect(m_recordings, &RecordingDownloads::wzdata_item_ready, this, &DownloadManager::wzdata_item_ready);
     connect(m_recordings, &RecordingDownloads::archive_reply_failed, this, &DownloadManager::show_archive_error);
-    connect(m_recordings, &RecordingDownloads::encode_item_ready, this,
-            [this](WZDownload_encode_data *thread, const QString &file_name) {
-                if (isSignalConnected(QMetaMethod::fromSignal(&DownloadManager::encode_item_ready)))
-                    emit encode_item_ready(thread, file_name);
-                else
-                    delete thread;
-            });
 }
 
 void clear_download_manager_settings()

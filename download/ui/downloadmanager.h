@@ -50,26 +50,14 @@ public:
 
     // A URL as log lines show it: the query replaced by "?<query>".
     static QString maskQuery(const QString &url);
-    // A network access object with the program's TLS policy (see set_network_factory).
-    static QNetworkAccessManager *create_network(QObject *parent);
-
-    // Network access objects for the server's downloads (the program hands in
-    // its TLS policy); each lives as long as the manager, so items and replies
-    // given one never outlive it.
-    using NetworkFactory = std::function<QNetworkAccessManager *(QObject *parent)>;
-    static void set_network_factory(NetworkFactory factory);
     // Shows "Erreur" with its informative text (tests answer in its place).
     using ErrorPresenter = std::function<void(const QString &informative)>;
     static void set_error_presenter(ErrorPresenter presenter);
 
     QNetworkAccessManager *network() const;
 
-    // Sees every call of download_archive, download_encode_data and
-    // download_wzdata with its arguments, in order; when it answers true the
-    // call ends there. None by default.
-    using EntrySink = std::function<bool(const QString &entry_point, const QVariantList &arguments)>;
-    static void set_entry_sink(EntrySink sink);
-
+    // The recording downloads behind the entry points below: their network
+    // factory and entry sink, and the signals that hand their rows over.
     RecordingDownloads *recordingDownloads() const { return m_recordings; }
 
 public slots:
@@ -101,16 +89,6 @@ public slots:
                               int time_overlay, int export_time, QString export_file_name,
                               QString archive_file_name, QString descriptor_file_name,
                               QString descriptor_file_content64);
-
-signals:
-    // The download window builds the items: one archive item for the records,
-    void archive_item_ready(QList<DownloadFileRecord> records, QString archive_path, qint64 full_datasize);
-    // or one single-file item per record (already journalled; packages carry no record),
-    void single_items_ready(QNetworkAccessManager *network, QList<DownloadFileRecord> records, QList<bool> packages);
-    // or one data file whose name the user chose.
-    void wzdata_item_ready(QNetworkAccessManager *network, QString url, QString path);
-    // or one export row for this export thread (not started), showing file_name.
-    void encode_item_ready(WZDownload_encode_data *thread, QString file_name);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -85,3 +85,25 @@ void Presentation_Interface::setupRow()
     connect(openRepButton, &QPushButton::clicked, this, &Presentation_Interface::openRep);
     connect(tryAgainButton, &QPushButton::clicked, this, &Presentation_Interface::tryAgain);
 }
+
+void Presentation_Interface::showRunning()
+{
+    stopButton->setEnabled(true);
+    stopButton->show();
+    openButton->setEnabled(false);
+    openButton->hide();
+    openRepButton->setEnabled(false);
+    openRepButton->hide();
+    progressBar->show();
+}
+
+void Presentation_Interface::showDone()
+{
+    progressBar->hide();
+    stopButton->setEnabled(false);
+    stopButton->hide();
+    openButton->setEnabled(true);
+    openButton->show();
+    openRepButton->setEnabled(true);
+    openRepButton->show();
+}

@@ -63,6 +63,11 @@ signals:
 protected:
     // setupUi, buttons hidden, the common connections.
     void setupRow();
+    // A running row: stop shown and enabled, both open buttons hidden and
+    // disabled, the progress bar shown.
+    void showRunning();
+    // A finished row: progress bar and stop hidden, both open buttons shown.
+    void showDone();
     static bool open_on_desktop(const QUrl &url);
 
 public:

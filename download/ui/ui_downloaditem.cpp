@@ -13,8 +13,6 @@ void Ui_DownloadItem::setupUi(QWidget *row)
 {
     row->setObjectName(QStringLiteral("DownloadItem"));
     row->setWindowTitle(QStringLiteral("Form"));
-    row->setWindowModality(Qt::NonModal);
-    row->resize(423, 192);
     // The row paints its sheet's background under the whole row: without it the
     // list's own colour shows above and below the button column.
     row->setAttribute(Qt::WA_StyledBackground, true);
@@ -29,43 +27,16 @@ void Ui_DownloadItem::setupUi(QWidget *row)
                        " QProgressBar::chunk { background-color: #282828; width: 20px; } ")
         + buttonStyle());
 
-    horizontalLayout = new QHBoxLayout(row);
-    horizontalLayout->setSpacing(0);
-    horizontalLayout->setContentsMargins(0, 0, 0, 0);
-
-    fileIcon = new QLabel(QStringLiteral("Ico"), row);
-    fileIcon->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
-    horizontalLayout->addWidget(fileIcon);
-
-    widget = new QWidget(row);
-    verticalLayout_2 = new QVBoxLayout(widget);
-    verticalLayout_2->setSpacing(6);
-    verticalLayout_2->setSizeConstraint(QLayout::SetMaximumSize);
-    fileNameLabel = new SqueezeLabel(widget);
+    setupColumns(row);
+    fileIcon->setText(QStringLiteral("Ico"));
     fileNameLabel->setText(QStringLiteral("Filename"));
-    fileNameLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    fileNameLabel->setMinimumSize(0, 0);
-    verticalLayout_2->addWidget(fileNameLabel);
-    progressBar = new QProgressBar(widget);
-    progressBar->setValue(0);
-    verticalLayout_2->addWidget(progressBar);
-    downloadInfoLabel = new SqueezeLabel(widget);
-    downloadInfoLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    downloadInfoLabel->setMinimumSize(0, 0);
-    verticalLayout_2->addWidget(downloadInfoLabel);
-    horizontalLayout->addWidget(widget);
 
     widget1 = new QWidget(row);
-    widget1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     widget1->setStyleSheet(QStringLiteral("QWidget { background-color: #333333; }"));
-    verticalLayout = new QVBoxLayout(widget1);
-    verticalLayout->setSizeConstraint(QLayout::SetFixedSize);
-    verticalLayout->setContentsMargins(0, 0, 0, 0);
-    verticalLayout->addItem(new QSpacerItem(17, 1, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    beginButtons(widget1);
     const auto button = [this](const QString &text) {
-        auto *b = new QPushButton(text, widget1);
-        b->setMinimumHeight(30);
-        verticalLayout->addWidget(b);
+        QPushButton *b = addButton(widget1);
+        b->setText(text);
         return b;
     };
     tryAgainButton = button(QStringLiteral("Relancer"));
@@ -73,6 +44,6 @@ void Ui_DownloadItem::setupUi(QWidget *row)
     stopButton = button(QStringLiteral("Stop"));
     openButton = button(QStringLiteral("Ouvrir"));
     openRepButton = button(QStringLiteral("Ouvrir dossier"));
-    verticalLayout->addItem(new QSpacerItem(17, 5, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    endButtons();
     horizontalLayout->addWidget(widget1);
 }

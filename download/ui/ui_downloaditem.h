@@ -1,32 +1,14 @@
 #pragma once
 
-#include "squeezelabel.h"
+#include "ui_downloadrow.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QSpacerItem>
-#include <QVBoxLayout>
-#include <QWidget>
+#include <QString>
 
 // The form of one row of the Downloads dialog.
-class Ui_DownloadItem
+class Ui_DownloadItem : public Ui_DownloadRow
 {
 public:
-    QHBoxLayout *horizontalLayout = nullptr;
-    QLabel *fileIcon = nullptr;
-    QWidget *widget = nullptr;
-    QVBoxLayout *verticalLayout_2 = nullptr;
-    SqueezeLabel *fileNameLabel = nullptr;
-    QProgressBar *progressBar = nullptr;
-    SqueezeLabel *downloadInfoLabel = nullptr;
     QWidget *widget1 = nullptr;
-    QVBoxLayout *verticalLayout = nullptr;
-    QPushButton *tryAgainButton = nullptr;
-    QPushButton *stopButton = nullptr;
-    QPushButton *openButton = nullptr;
-    QPushButton *openRepButton = nullptr;
 
     void setupUi(QWidget *row);
 

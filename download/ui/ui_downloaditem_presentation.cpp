@@ -23,61 +23,30 @@ void Ui_DownloadItem_Presentation::setupUi(QWidget *row)
 {
     if (row->objectName().isEmpty())
         row->setObjectName(QStringLiteral("DownloadItem_Presentation"));
-    row->setWindowModality(Qt::NonModal);
-    row->resize(423, 192);
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     row->setMinimumSize(0, 0);
     row->setStyleSheet(QString::fromLatin1(kRowStyle));
 
-    horizontalLayout = new QHBoxLayout(row);
+    setupColumns(row);
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    horizontalLayout->setSpacing(0);
-    horizontalLayout->setContentsMargins(0, 0, 0, 0);
-
-    fileIcon = new QLabel(row);
     fileIcon->setObjectName(QStringLiteral("fileIcon"));
-    fileIcon->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
-    horizontalLayout->addWidget(fileIcon);
-
-    widget = new QWidget(row);
     widget->setObjectName(QStringLiteral("widget"));
     widget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    verticalLayout_2 = new QVBoxLayout(widget);
     verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
-    verticalLayout_2->setSpacing(6);
-    verticalLayout_2->setSizeConstraint(QLayout::SetMaximumSize);
-    fileNameLabel = new SqueezeLabel(widget);
     fileNameLabel->setObjectName(QStringLiteral("fileNameLabel"));
-    fileNameLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    fileNameLabel->setMinimumSize(0, 0);
     fileNameLabel->setTextFormat(Qt::PlainText);
-    verticalLayout_2->addWidget(fileNameLabel);
-    progressBar = new QProgressBar(widget);
     progressBar->setObjectName(QStringLiteral("progressBar"));
-    progressBar->setValue(0);
-    verticalLayout_2->addWidget(progressBar);
-    downloadInfoLabel = new SqueezeLabel(widget);
     downloadInfoLabel->setObjectName(QStringLiteral("downloadInfoLabel"));
-    downloadInfoLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    downloadInfoLabel->setMinimumSize(0, 0);
     downloadInfoLabel->setTextFormat(Qt::PlainText);
-    verticalLayout_2->addWidget(downloadInfoLabel);
-    horizontalLayout->addWidget(widget);
 
     widget_buttons = new QWidget(row);
     widget_buttons->setObjectName(QStringLiteral("widget_buttons"));
-    widget_buttons->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     widget_buttons->setStyleSheet(QStringLiteral("QWidget{\n\tbackground:#333333;\n}"));
-    verticalLayout = new QVBoxLayout(widget_buttons);
+    beginButtons(widget_buttons);
     verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    verticalLayout->setSizeConstraint(QLayout::SetFixedSize);
-    verticalLayout->setContentsMargins(0, 0, 0, 0);
-    verticalLayout->addItem(new QSpacerItem(17, 1, QSizePolicy::Minimum, QSizePolicy::Expanding));
     const auto button = [this](const char *name) {
-        auto *b = new QPushButton(widget_buttons);
+        QPushButton *b = addButton(widget_buttons);
         b->setObjectName(QString::fromLatin1(name));
-        b->setMinimumHeight(30);
-        verticalLayout->addWidget(b);
         return b;
     };
     tryAgainButton = button("tryAgainButton");
@@ -88,7 +57,7 @@ void Ui_DownloadItem_Presentation::setupUi(QWidget *row)
     openButton = button("openButton");
     openButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     openRepButton = button("openRepButton");
-    verticalLayout->addItem(new QSpacerItem(17, 5, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    endButtons();
     horizontalLayout->addWidget(widget_buttons, 0, Qt::AlignRight);
 
     retranslateUi(row);

@@ -2,6 +2,7 @@
 
 #include "bridgeshell.h"
 #include "downloadmanager.h"
+#include "recordingdownloads.h"
 #include "../support/fakepagehost.h"
 
 #include <QList>
@@ -45,7 +46,7 @@ public:
 
     FakeBridgeShell()
     {
-        DownloadManager::set_entry_sink([this](const QString &entry, const QVariantList &arguments) {
+        RecordingDownloads::set_entry_sink([this](const QString &entry, const QVariantList &arguments) {
             calls.append({entry, arguments});
             return true;
         });
@@ -54,7 +55,7 @@ public:
     ~FakeBridgeShell() override
     {
         install(nullptr);
-        DownloadManager::set_entry_sink({});
+        RecordingDownloads::set_entry_sink({});
     }
 
     DownloadManager *download_manager() override { return &manager; }

@@ -45,10 +45,18 @@ private:
 void TestAudioStream::initTestCase()
 {
     m_disk = m_dir.filePath(QStringLiteral("out.raw"));
+    // SDL is told "alsa" and the environment stays untouched: other threads read it.
+    if (!qEnvironmentVariableIsSet("SDL_AUDIODRIVER")) {
+        ff_audio_decoder_sdl_player::prepare_audio_driver();
+        QCOMPARE(SDL_GetHint(SDL_HINT_AUDIODRIVER), "alsa");
+        QVERIFY(!qEnvironmentVariableIsSet("SDL_AUDIODRIVER"));
+    }
     qputenv("SDL_AUDIODRIVER", "disk");
     qputenv("SDL_DISKAUDIOFILE", m_disk.toLocal8Bit());
     ff_audio_decoder_sdl_player::prepare_audio_driver();
-    QCOMPARE(qgetenv("SDL_AUDIODRIVER"), QByteArray("disk"));  // a value already set is kept
+    // A driver the environment names is kept.
+    QCOMPARE(qgetenv("SDL_AUDIODRIVER"), QByteArray("disk"));
+    QCOMPARE(SDL_GetHint(SDL_HINT_AUDIODRIVER), "disk");
     QVERIFY2(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0, SDL_GetError());
     m_audio = std::make_unique<SimAudio>(m_sim);
     QVERIFY2(m_sim.start(), qPrintable(m_sim.errorString()));

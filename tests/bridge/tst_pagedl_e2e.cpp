@@ -5,6 +5,7 @@
 #include "../support/logcapture.h"
 #include "browserapplication.h"
 #include "downloadmanager.h"
+#include "recordingdownloads.h"
 #include "http_singleton.h"
 #include "korvanesim.h"
 #include "mainwindow.h"
@@ -65,7 +66,7 @@ void TestPageDownloadsEndToEnd::initTestCase()
     QVERIFY2(m_sim.start(), qPrintable(m_sim.errorString()));
     m_pages = std::make_unique<SimWebPages>(m_sim);
     m_bridge = std::make_unique<SimBridgePage>(m_sim);
-    DownloadManager::set_entry_sink([this](const QString &entry, const QVariantList &arguments) {
+    RecordingDownloads::set_entry_sink([this](const QString &entry, const QVariantList &arguments) {
         m_calls.append({entry, arguments});
         return true;
     });
@@ -93,7 +94,7 @@ void TestPageDownloadsEndToEnd::initTestCase()
 void TestPageDownloadsEndToEnd::cleanupTestCase()
 {
     PageDialogs::set_export_prompter({});
-    DownloadManager::set_entry_sink({});
+    RecordingDownloads::set_entry_sink({});
     QApplication::closeAllWindows();
 }
 

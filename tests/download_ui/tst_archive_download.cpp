@@ -1,4 +1,5 @@
 #include "downloadmanager.h"
+#include "recordingdownloads.h"
 #include "korvanesim.h"
 #include "simdownloads.h"
 #include "wzdownload_log.h"
@@ -43,7 +44,7 @@ private slots:
         QFETCH(QString, dataType);
         QFETCH(QStringList, names);
         DownloadManager manager;
-        QSignalSpy archive(&manager, &DownloadManager::archive_item_ready);
+        QSignalSpy archive(manager.recordingDownloads(), &RecordingDownloads::archive_item_ready);
         const QString folder = m_tmp.filePath("korvane_" + dataType);
         QVERIFY(QDir().mkpath(folder));
         manager.download_archive(server(), server() + "/cgi-bin/wzapictrl?wzctrl=wzdownload&data_type=" + dataType,
@@ -66,8 +67,8 @@ private slots:
     {
         m_errors.clear();
         DownloadManager manager;
-        QSignalSpy archive(&manager, &DownloadManager::archive_item_ready);
-        QSignalSpy single(&manager, &DownloadManager::single_items_ready);
+        QSignalSpy archive(manager.recordingDownloads(), &RecordingDownloads::archive_item_ready);
+        QSignalSpy single(manager.recordingDownloads(), &RecordingDownloads::single_items_ready);
         manager.download_archive(server(), server() + "/wzdownload/none.wzvideo", m_tmp.path(), false, QString(), false);
         QTRY_COMPARE(m_errors.size(), 1);
         QVERIFY(m_errors.first().startsWith("Echec de récupération des données : "));
@@ -87,7 +88,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(bool, kept);
         DownloadManager manager;
-        QSignalSpy item(&manager, &DownloadManager::wzdata_item_ready);
+        QSignalSpy item(manager.recordingDownloads(), &RecordingDownloads::wzdata_item_ready);
         const QString target = m_tmp.filePath("chosen.wzvideo");
         manager.download_wzdata(server(), path, target, "chosen.wzvideo");
         QCOMPARE(item.size(), kept ? 1 : 0);

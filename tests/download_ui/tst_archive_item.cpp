@@ -1,5 +1,6 @@
 #include "download_presentation.h"
 #include "downloadmanager.h"
+#include "recordingdownloads.h"
 #include "downloadmultiitems_presentation.h"
 #include "jsonparser.h"
 #include "korvanesim.h"
@@ -34,7 +35,7 @@ class TestArchiveItem : public QObject
     QList<DownloadFileRecord> records(const QString &folder, const QString &dataType)
     {
         DownloadManager manager;
-        QSignalSpy archive(&manager, &DownloadManager::archive_item_ready);
+        QSignalSpy archive(manager.recordingDownloads(), &RecordingDownloads::archive_item_ready);
         manager.download_archive(server(), server() + "/cgi-bin/wzapictrl?wzctrl=wzdownload&data_type=" + dataType,
                                  folder, false, QString(), false);
         // The listing hashes every file it names, the larger archives too.

@@ -1,5 +1,6 @@
 #include "archiveextractor.h"
 #include "downloadmanager.h"
+#include "recordingdownloads.h"
 #include "downloadmultiitems_presentation.h"
 #include "jsonparser.h"
 #include "korvanesim.h"
@@ -222,7 +223,7 @@ static int download_child(const QString &folder, const QString &server, const QS
     if (!pending.isEmpty()) {
         item = new DownloadMultiItems_Presentation(pending, pending.first().get_archive_path());
     } else {
-        QSignalSpy ready(&manager, &DownloadManager::archive_item_ready);
+        QSignalSpy ready(manager.recordingDownloads(), &RecordingDownloads::archive_item_ready);
         manager.download_archive(server, server + "/cgi-bin/wzapictrl?wzctrl=wzdownload&data_type=" + dataType, folder,
                                  false, QString(), false);
         if (!ready.wait(10000))

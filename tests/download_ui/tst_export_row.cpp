@@ -1,5 +1,6 @@
 #include "downloadencodeitem_presentation.h"
 #include "downloadmanager.h"
+#include "recordingdownloads.h"
 #include "korvanesim.h"
 #include "simplayback.h"
 #include "simvideostream.h"
@@ -62,7 +63,7 @@ private slots:
 
         DownloadManager manager;
         QPointer<DownloadEncodeItem_Presentation> row;
-        connect(&manager, &DownloadManager::encode_item_ready, this,
+        connect(manager.recordingDownloads(), &RecordingDownloads::encode_item_ready, this,
                 [&](WZDownload_encode_data *thread, const QString &file_name) {
                     row = new DownloadEncodeItem_Presentation(&manager, file_name);
                     row->setType("encode");

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 // The program against the simulated update server, under X: the badge
@@ -82,12 +83,24 @@ void TestUpdateEndToEnd::update()
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    // Sanitizer build: the child's update dialog textures stay cached in the Qt Quick
-    // render context that the web engine never frees; the fast unwinder cannot name
-    // that owner for a suppression, so this one child runs without the leak check.
-    if (env.contains(QStringLiteral("ASAN_OPTIONS")))
-        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS"))
-                                                       .replace(QStringLiteral("detect_leaks=1"), QStringLiteral("detect_leaks=0")));
+    // Sanitizer build: the child's update dialog textures (and the images and
+    // painters behind them) stay with the Qt Quick render context that the web
+    // engine never frees. The fast unwinder stops inside Qt Gui and Qt Quick, short
+    // of the web engine's frames that the common list names, so the child's list
+    // adds those two libraries: what they allocate is not reported, while a leak
+    // of the program's own objects still is.
+    QTemporaryFile childSuppressions;
+    if (env.contains(QStringLiteral("ASAN_OPTIONS"))) {
+        QFile common(QStringLiteral(LUMORA_TEST_SOURCE_DIR "/tests/lsan.supp"));
+        QVERIFY(common.open(QIODevice::ReadOnly));
+        QVERIFY(childSuppressions.open());
+        childSuppressions.write(common.readAll());
+        childSuppressions.write("# The update child only: Qt Quick's textures of the dialog.\n"
+                                "leak:libQt6Gui.so\nleak:libQt6Quick.so\n");
+        childSuppressions.flush();
+        env.insert(QStringLiteral("LSAN_OPTIONS"),
+                   QStringLiteral("suppressions=") + childSuppressions.fileName() + QStringLiteral(":print_suppressions=0"));
+    }
     env.insert(QStringLiteral("UPDATE_DRIVER_SAVE"), save);
     env.insert(QStringLiteral("UPDATE_DRIVER_SHOT"),
                shots + (tampered ? QStringLiteral("/update_dialog_tampered.png") : QStringLiteral("/update_dialog.png")));

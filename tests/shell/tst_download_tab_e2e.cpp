@@ -13,6 +13,7 @@
 #include "jsonparser.h"
 #include "korvanesim.h"
 #include "mainwindow.h"
+#include "recordingdownloads.h"
 #include "recordingsgenerator.h"
 #include "simdownloads.h"
 #include "tabwidget.h"
@@ -47,7 +48,7 @@ QString server(const KorvaneSim &sim)
 QList<DownloadFileRecord> archive_records(const QString &server_url, const QString &root)
 {
     DownloadManager manager;
-    QSignalSpy ready(&manager, &DownloadManager::archive_item_ready);
+    QSignalSpy ready(manager.recordingDownloads(), &RecordingDownloads::archive_item_ready);
     manager.download_archive(server_url, server_url + "/cgi-bin/wzapictrl?wzctrl=wzdownload&data_type=wzrawvideo", root,
                              false, QString(), false);
     if (!ready.wait(30000))
@@ -144,6 +145,7 @@ private slots:
     {
         WZDownload_log::clear_download_log();
         m_files->setUriQuery(QString());
+        m_files->setHoldAfter(-1);
         m_answers.clear();
     }
 
@@ -238,7 +240,9 @@ void TestDownloadTabE2E::pauseAndStopAsk()
     QFETCH(bool, pause);
     const RecDay day = served_day(pause ? "paused" : "stopped");
     const QString root = QFileInfo(day.folder).path();
-    m_files->setUriQuery("rate=8000");
+    // One byte of each recording, then silence: the first one is still on its way
+    // when the questions are answered, however slowly the machine runs.
+    m_files->setHoldAfter(1);
     const QList<DownloadFileRecord> records = archive_records(server(m_sim), root);
     QCOMPARE(records.size(), 4);
 
@@ -280,7 +284,7 @@ void TestDownloadTabE2E::pauseAndStopAsk()
 
     // The next start: its first window tells, then resumes every file.
     m_answers.clear();
-    m_files->setUriQuery(QString());
+    m_files->setHoldAfter(-1);
     BrowserApplication::instance()->set_first_show_done(false);
     MainWindow *next = BrowserApplication::instance()->newMainWindow(true);
     QCOMPARE(m_answers, QStringList{"Téléchargements détectés / Reprise automatique des téléchargements"});
@@ -301,7 +305,8 @@ void TestDownloadTabE2E::killedThenResumedAtNextStart()
 {
     const RecDay day = served_day("killed");
     const QString root = QFileInfo(day.folder).path();
-    m_files->setUriQuery("rate=8000");
+    // The first recording stays half-written until the kill.
+    m_files->setHoldAfter(1);
     const QString first = day.journalled.first();
 
     QProcess child;
@@ -315,7 +320,7 @@ void TestDownloadTabE2E::killedThenResumedAtNextStart()
     QVERIFY(!QFile::exists(first));
     QCOMPARE(WZDownload_log::get_downloading_files().size(), 4);
 
-    m_files->setUriQuery(QString());
+    m_files->setHoldAfter(-1);
     BrowserApplication::instance()->set_first_show_done(false);
     MainWindow *next = BrowserApplication::instance()->newMainWindow(true);
     QCOMPARE(m_answers, QStringList{"Téléchargements détectés / Reprise automatique des téléchargements"});

@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 // Tab texts, icons, reloads and relayed window events of a tab widget whose
 // tabs show the recorder's pages.
@@ -42,6 +43,7 @@ private slots:
 
 private:
     WebView *openTab(const QString &path);
+    static bool answers(WebView *view);
 
     std::unique_ptr<KorvaneSim> m_sim;
     std::unique_ptr<SimWebPages> m_pages;
@@ -78,8 +80,16 @@ WebView *TestTabWidgetPageEvents::openTab(const QString &path)
     m_window->setBrowser(server, server + path, false);
     WebView *view = m_tabs->current_web_view();
     QSignalSpy loaded(view, &QWebEngineView::loadFinished);
-    loaded.wait(10000);
-    return view;
+    // A load still running would end inside the test and change what it looks at.
+    return loaded.wait(20000) ? view : nullptr;
+}
+
+bool TestTabWidgetPageEvents::answers(WebView *view)
+{
+    // The answer comes after every signal the view had queued before the script.
+    auto done = std::make_shared<bool>(false);
+    view->page()->runJavaScript(QStringLiteral("1"), [done](const QVariant &) { *done = true; });
+    return QTest::qWaitFor([&] { return *done; }, 20000);
 }
 
 void TestTabWidgetPageEvents::title_data()
@@ -97,6 +107,7 @@ void TestTabWidgetPageEvents::title()
     QFETCH(int, progress);
     QFETCH(QString, text);
     WebView *view = openTab(QStringLiteral("/index.php"));
+    QVERIFY(view);
     const int index = m_tabs->indexOf(view);
     QTRY_COMPARE(m_tabs->tabText(index), QStringLiteral("Korvane simulé"));
     // The server tab's own progress signal.
@@ -111,6 +122,7 @@ void TestTabWidgetPageEvents::ownProgress()
 {
     WebView *first = openTab(QStringLiteral("/index.php"));
     WebView *second = openTab(QStringLiteral("/main.php"));
+    QVERIFY(first && second);
     const int a = m_tabs->indexOf(first);
     const int b = m_tabs->indexOf(second);
     QTRY_COMPARE(m_tabs->tabText(a), QStringLiteral("Korvane simulé"));
@@ -165,21 +177,30 @@ void TestTabWidgetPageEvents::reload()
     QFETCH(int, current);
     QFETCH(bool, all);
     QFETCH(QList<int>, reloaded);
-    openTab(QStringLiteral("/index.php"));
-    openTab(QStringLiteral("/main.php"));
+    QVERIFY(openTab(QStringLiteral("/index.php")));
+    QVERIFY(openTab(QStringLiteral("/main.php")));
     m_tabs->setCurrentIndex(current);
-    QSignalSpy first(m_tabs->view_at(1), &QWebEngineView::loadStarted);
-    QSignalSpy second(m_tabs->view_at(2), &QWebEngineView::loadStarted);
+    const QList<WebView *> views{m_tabs->view_at(1), m_tabs->view_at(2)};
+    std::vector<std::unique_ptr<QSignalSpy>> started, finished;
+    for (WebView *view : views) {
+        started.push_back(std::make_unique<QSignalSpy>(view, &QWebEngineView::loadStarted));
+        finished.push_back(std::make_unique<QSignalSpy>(view, &QWebEngineView::loadFinished));
+    }
     if (all)
         m_tabs->reloadAllTabs();
     else
         m_tabs->reloadTab(-1);
-    QTest::qWait(500);
+    // The engine starts a reload from its event loop: each reload ends, then every
+    // view answers a script, which comes after a start it had queued.
+    for (int tab : reloaded)
+        QTRY_VERIFY_WITH_TIMEOUT(!finished[tab - 1]->isEmpty(), 20000);
+    for (WebView *view : views)
+        QVERIFY(answers(view));
     QList<int> seen;
-    if (!first.isEmpty())
-        seen << 1;
-    if (!second.isEmpty())
-        seen << 2;
+    for (int i = 0; i < views.size(); ++i) {
+        if (!started[i]->isEmpty())
+            seen << i + 1;
+    }
     QCOMPARE(seen, reloaded);
 }
 
@@ -216,8 +237,9 @@ void TestTabWidgetPageEvents::windowEvents()
     QFETCH(bool, startPageCurrent);
     QFETCH(QString, viewLine);
     QFETCH(int, views);
-    openTab(QStringLiteral("/index.php"));
+    QVERIFY(openTab(QStringLiteral("/index.php")));
     WebView *current = openTab(QStringLiteral("/main.php"));
+    QVERIFY(current);
     m_tabs->setCurrentIndex(startPageCurrent ? 0 : m_tabs->indexOf(current));
 
     // Slots called straight: no event loop runs, so only these calls log.
@@ -265,6 +287,7 @@ void TestTabWidgetPageEvents::download()
         return response;
     });
     WebView *view = openTab(QStringLiteral("/index.php"));
+    QVERIFY(view);
     QTemporaryDir folder;
     const QString target = folder.filePath(QStringLiteral("choisi.bin"));
     int dialogs = 0;

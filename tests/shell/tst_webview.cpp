@@ -237,6 +237,8 @@ void TestWebView::backgroundTab()
     LogCapture log;
     Tab tab(server, true, session, true);
     QSignalSpy ready(tab.view.get(), &WebView::sessionReady);
+    QSignalSpy started(tab.view.get(), &QWebEngineView::loadStarted);
+    QSignalSpy finished(tab.view.get(), &QWebEngineView::loadFinished);
     tab.view->load(first);
     if (sameServer) {
         QVERIFY(m_sim.waitForRequest(SimWebPages::redirectPath(), 20000));
@@ -251,6 +253,11 @@ void TestWebView::backgroundTab()
         QCOMPARE(tab.view->get_session_id(), session);
         QCOMPARE(tab.view->url().path(), QStringLiteral("/main.php"));
         QCOMPARE(m_sim.requestCount(SimWebPages::redirectPath()), 1);
+        // The redirect is a load of its own, started once the first page ended: the
+        // first page's end (which may come when its page is already drawn) is never
+        // taken for the session page's.
+        QCOMPARE(started.count(), 2);
+        QCOMPARE(finished.count(), 2);
     } else {
         QVERIFY(m_sim.waitForRequest(QStringLiteral("/main.php"), 20000));
         QTest::qWait(500);

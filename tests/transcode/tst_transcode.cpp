@@ -6,8 +6,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <malloc.h>
 
 // Fixtures come from the ffmpeg program, results are checked with ffprobe.
 class TstTranscode : public QObject
@@ -97,6 +100,8 @@ private slots:
         QVERIFY(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=0.9", "-c:v", "mpeg4",
                         fixture("short.mp4")}));
         QVERIFY(ffmpeg({"-f", "lavfi", "-i", "sine=duration=2", fixture("sound.wav")}));
+        QVERIFY(ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=360x240:rate=25:duration=40", "-c:v", "libx264",
+                        "-preset", "veryfast", fixture("bframes.mp4")}));
     }
 
     void hundred_seconds_make_three_minutes()
@@ -178,6 +183,50 @@ private slots:
         const QList<WZFrame> frames = seek_lines(r.bases.first());
         QCOMPARE(frames.size(), 50);
         QCOMPARE(frames.first().get_framesize(), size);
+    }
+
+    // Two runs over the same input write the same pairs, byte for byte.
+    void same_input_same_bytes_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("quality");
+        QTest::addColumn<int>("pairs");
+        QTest::newRow("three minutes") << "hundred.mp4" << "ORIGINAL" << 3;
+        QTest::newRow("h264 with b-frames, 360x240") << "bframes.mp4" << "ORIGINAL" << 2;
+    }
+    void same_input_same_bytes()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, quality);
+        QFETCH(int, pairs);
+        const QString tag = QString(QTest::currentDataTag()).replace(QRegularExpression("[^a-z0-9]"), "_");
+        QList<QByteArray> runs[2];
+        for (int run = 0; run < 2; ++run) {
+            // Each run with other bytes in fresh and freed heap blocks: an
+            // encoder that reads memory it never wrote shows it at once.
+            mallopt(M_PERTURB, run == 0 ? 0x11 : 0x5a);
+            const Result r = transcode(fixture(input), "same_" + tag + QString::number(run) + "/",
+                                       "2024-03-15 14:26:30", quality);
+            mallopt(M_PERTURB, 0);
+            QCOMPARE(r.errors, 0);
+            QCOMPARE(r.bases.size(), pairs);
+            for (const QString &base : r.bases)
+                for (const char *suffix : {".wzvideo", ".wzseek"}) {
+                    QFile file(base + suffix);
+                    QVERIFY(file.open(QIODevice::ReadOnly));
+                    runs[run] << file.readAll();
+                    QVERIFY(!runs[run].last().isEmpty());
+                }
+        }
+        for (int i = 0; i < runs[0].size(); ++i) {
+            const QByteArray &a = runs[0].at(i);
+            const QByteArray &b = runs[1].at(i);
+            qsizetype at = 0;
+            while (at < qMin(a.size(), b.size()) && a.at(at) == b.at(at))
+                ++at;
+            QVERIFY2(a == b, qPrintable(QStringLiteral("file %1 of %2: sizes %3/%4, first difference at byte %5")
+                                            .arg(i + 1).arg(runs[0].size()).arg(a.size()).arg(b.size()).arg(at)));
+        }
     }
 
     void failures_data()

@@ -86,6 +86,8 @@ private slots:
                                     << true << true;
         QTest::newRow("api failed") << QJsonObject{{"korvane_err", "failed"}} << "GOOD1234" << "" << "error" << fail
                                     << false << false;
+        QTest::newRow("api failure") << QJsonObject{{"korvane_err", "apicheck failure"}} << "GOOD1234" << ""
+                                     << "error" << fail << false << false;
         QTest::newRow("api other complaint") << QJsonObject{{"korvane_err", "maintenance"}} << "GOOD1234" << ""
                                              << "error" << fail << false << false;
         QTest::newRow("unknown code") << QJsonObject{} << "BAD" << "" << "error"
@@ -172,6 +174,30 @@ private slots:
         QCOMPARE(out.signal, QStringLiteral("error"));
         QCOMPARE(out.arguments.at(0).toString(), QStringLiteral("ERREUR DE TRANSMISSION"));
         QCOMPARE(sim->requestCount(), 0);
+    }
+
+    // A server that takes the request and never answers: the transfer timeout
+    // (15 s by default, shortened here) ends the check with the general failure.
+    void silent_server_times_out_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("key_checked");
+        QTest::newRow("api check") << "/cgi-bin/wzapictrl" << false;
+        QTest::newRow("key check") << SimRecImport::path() << true;
+    }
+    void silent_server_times_out()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, key_checked);
+        sim->setFault(path, SimFault::stall());
+        WZ_Transcode_test_connection check(QStringLiteral("127.0.0.1"), port(), QStringLiteral("GOOD1234"));
+        QCOMPARE(check.transfer_timeout(), 15000);
+        check.set_transfer_timeout(300);
+        const Outcome out = wait_for(check, [&] { check.test_connection(QString(), QStringLiteral("m.wzseek")); });
+        QCOMPARE(out.signal, QStringLiteral("error"));
+        QCOMPARE(out.arguments.at(0).toString(), QStringLiteral("ERREUR DE TRANSMISSION"));
+        QCOMPARE(out.arguments.at(1).toString(), QStringLiteral("m.wzseek"));
+        QCOMPARE(sim->requestCount(SimRecImport::path()), key_checked ? 1 : 0);
     }
 
     void untrusted_certificate_is_refused()

@@ -16,6 +16,7 @@ struct SimDownloads::State
     mutable QMutex mutex;
     QMap<QString, QByteArray> files;
     QString uriQuery;
+    qint64 holdAfter = -1; // every file answer stops after this many bytes, when >= 0
 };
 
 namespace {
@@ -39,7 +40,7 @@ SimResponse error_answer(const QString &kind)
 
 void serve(const std::shared_ptr<State> &state, const SimRequest &request, SimResponder *responder)
 {
-    const QMap<QString, QString> query = request.queryItems();
+    QMap<QString, QString> query = request.queryItems();
     const QString name = request.path.mid(QStringLiteral("/wzdownload/").size());
     QByteArray content;
     bool found = false;
@@ -47,6 +48,8 @@ void serve(const std::shared_ptr<State> &state, const SimRequest &request, SimRe
         QMutexLocker lock(&state->mutex);
         found = state->files.contains(name);
         content = state->files.value(name);
+        if (state->holdAfter >= 0)
+            query.insert(QStringLiteral("stall"), QString::number(state->holdAfter));
     }
     if (query.contains(QStringLiteral("error")) || !found) {
         responder->respond(error_answer(found ? query.value(QStringLiteral("error")) : QStringLiteral("404")));
@@ -172,6 +175,12 @@ void SimDownloads::setUriQuery(const QString &query)
 {
     QMutexLocker lock(&m_state->mutex);
     m_state->uriQuery = query;
+}
+
+void SimDownloads::setHoldAfter(qint64 bytes)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->holdAfter = bytes;
 }
 
 QByteArray SimDownloads::tar(const QList<QPair<QString, QByteArray>> &entries)

@@ -37,6 +37,10 @@ public:
     QStringList names() const;
     // Appended to every "download_uri" of the archive reply (e.g. "rate=200000").
     void setUriQuery(const QString &query);
+    // From now on every file answer sends this many bytes, then silence with the
+    // connection open (as "stall=N", whatever the address); -1 ends it. Unlike a
+    // query item, it is not kept in the addresses a client saved.
+    void setHoldAfter(qint64 bytes);
 
     // A POSIX tar (ustar) of the given entries.
     static QByteArray tar(const QList<QPair<QString, QByteArray>> &entries);
