@@ -25,7 +25,7 @@ set(LUMORA_SANITIZER_ENV
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 function(lumora_add_test name)
-  cmake_parse_arguments(T "GUI;WEB;XVFB" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI;WEB;XVFB;QUICK" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
   target_compile_definitions(${name} PRIVATE
@@ -53,7 +53,15 @@ function(lumora_add_test name)
       list(APPEND env "ASAN_OPTIONS=${LUMORA_ASAN_WEB_OPTIONS}" "QT_QUICK_BACKEND=software"
                       "LIBGL_ALWAYS_INDIRECT=1")
     else()
-      list(APPEND env "ASAN_OPTIONS=${LUMORA_ASAN_OPTIONS}")
+      if(T_QUICK)
+        # Qt Quick scenes in widgets: the software scene graph (indirect GL gives
+        # no RHI for the widget's flush), and full stacks so that Qt Quick's
+        # process-long pixmap cache is matched by its suppression.
+        list(APPEND env "ASAN_OPTIONS=${LUMORA_ASAN_OPTIONS}:fast_unwind_on_malloc=0"
+                        "QT_QUICK_BACKEND=software")
+      else()
+        list(APPEND env "ASAN_OPTIONS=${LUMORA_ASAN_OPTIONS}")
+      endif()
       # Widgets shown under Xvfb load Mesa's GL driver for the window too.
       if(T_XVFB AND XVFB_RUN)
         list(APPEND env "LIBGL_ALWAYS_INDIRECT=1")

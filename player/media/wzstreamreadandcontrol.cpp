@@ -1,5 +1,7 @@
 #include "wzstreamreadandcontrol.h"
 
+#include <QMetaMethod>
+
 #include "logger.h"
 #include "recordinglayout.h"
 #include "videodecoder.h"
@@ -9,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QMetaMethod>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -387,7 +390,12 @@ bool WZStreamReadAndControl::read_frame(bool decode_only, int index, const QStri
     emit set_display_frame(picture->data[0], picture->linesize[0], picture->width, picture->height,
                            time_of(index) >= 0 ? shown : QString(), QString(), false, index, m_speed,
                            m_decoder->is_keyframe(), held);
-    emit release_display_buf(held);
+    // The reference is the receiver's to release; with no receiver it is released here.
+    static const QMetaMethod release_signal = QMetaMethod::fromSignal(&WZStreamReadAndControl::release_display_buf);
+    if (isSignalConnected(release_signal))
+        emit release_display_buf(held);
+    else
+        av_buffer_unref(&held);
 
     const qint64 ms = time_of(index);
     if (ms >= 0 && (m_video_clock_ms < 0 || std::llabs(ms - m_video_clock_ms) >= 100)) {
