@@ -13,10 +13,12 @@
 // still rise with cache and core sharing: compare the ratios, which are taken
 // within one pair. Memory and frame counts are not load-dependent, but for the
 // 16-view run, whose frames shown depend on the CPU it gets.
-//   bench_liveview [pairs=5] [seconds=5]
+//   bench_liveview [pairs=5] [seconds=5] [wall]   (wall: the sixteen-view runs only)
 //   bench_liveview --view <views> <width> <height> <buffer ms> <seconds> <port> [cpus]
 #include "canvas.h"
 #include "korvanesim.h"
+#include "new_display_thread.h"
+#include "wzstreamparser.h"
 #include "simvideostream.h"
 
 #include <QApplication>
@@ -126,6 +128,31 @@ int run_views(int views, int width, int height, int buffer, int seconds, int por
            views, width, height, buffer, n / elapsed / views, n ? cpu * 1000.0 / n : -1.0, resident_mb(),
            n / (elapsed * 25.0 * views));
     fflush(stdout);
+    // Where the frames went (whole run, all views): the reader's pictures decoded,
+    // converted and left unconverted as too late, the pacing's frames sent,
+    // dropped late, dropped at the in-flight gate and trimmed off the queue.
+    if (buffer > 0) {
+        new_display_thread::PaceCounts p;
+        int decoded = 0, converted = 0, skipped = 0, held = 0;
+        for (const auto &c : canvases)
+            if (new_display_thread *d = c->get_display_thread()) {
+                const new_display_thread::PaceCounts k = d->pace_counts();
+                p.sent += k.sent;
+                p.late += k.late;
+                p.inflight += k.inflight;
+                p.trimmed += k.trimmed;
+                if (WZStreamParser *r = d->parser()) {
+                    decoded += r->get_decoded();
+                    converted += r->get_converted();
+                    skipped += r->get_late_skips();
+                    held += r->get_drops();
+                }
+            }
+        fprintf(stderr,
+                "  reader: decoded %d, converted %d, left unconverted %d, dropped at the queue %d; "
+                "pacing: sent %d, dropped late %d, dropped in flight %d, trimmed %d\n",
+                decoded, converted, skipped, held, p.sent, p.late, p.inflight, p.trimmed);
+    }
     canvases.clear();
     spin(300);
     return 0;
@@ -221,6 +248,7 @@ int main(int argc, char **argv)
                          argc > 8 ? atoi(argv[8]) : 0);
     const int pairs = argc > 1 ? atoi(argv[1]) : 5;
     const int seconds = argc > 2 ? atoi(argv[2]) : 5;
+    const bool wall_only = argc > 3 && QByteArray(argv[3]) == "wall";
 
     KorvaneSim::Options options;
     options.https = false;
@@ -254,6 +282,8 @@ int main(int argc, char **argv)
         const double decode = ffmpeg_ms_per_frame(file, QString());
         v["decode"].push_back(decode);
         for (const Config &c : configs) {
+            if (wall_only)
+                break;
             const std::string k = c.name;
             const ViewRun one = view_process(1, c.width, c.height, c.buffer, seconds, port);
             const double ff = ffmpeg_ms_per_frame(file, scale_filter(c.width, c.height));
@@ -281,6 +311,8 @@ int main(int argc, char **argv)
     printf("\nmedians of %d pairs (decode only: ffmpeg %.3f ms/frame = %.2f 1080p25 views per core)\n", pairs, decode,
            1000.0 / (25 * decode));
     for (const Config &c : configs) {
+        if (wall_only)
+            break;
         const std::string k = c.name;
         const double cpu = median(v[k + " cpu"]);
         printf("%-24s whole view / ffmpeg decode+scale+convert %.3f (goal <= 1.10); views per core %.2f, "

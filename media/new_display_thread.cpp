@@ -155,12 +155,47 @@ void new_display_thread::trim_queue()
             f = m_queue.front();
             m_queue.pop_front();
         }
+        m_trim_count.fetch_add(1);
         delete f;
     }
 }
 
+bool new_display_thread::paced_frame_wanted(qint64 time_value)
+{
+    const qint64 buffer = m_buffer.load();
+    if (buffer <= 0 || time_value < 0)
+        return true;
+    qint64 anchor_time, anchor_wall;
+    {
+        QMutexLocker lock(&m_anchor_mutex);
+        anchor_time = m_anchor_time_value;
+        anchor_wall = m_anchor_wall_time;
+    }
+    if (anchor_time < 0)
+        return true;
+    // The anchor holds until this frame is taken only if every frame before it
+    // moves the time forward by at most the re-anchoring gap: no backward jump,
+    // no gap, no marker, no frame without time on the way.
+    qint64 previous = m_last_time_value.load();
+    {
+        QMutexLocker lock(&m_queue_mutex);
+        for (const Frame *f : m_queue) {
+            const qint64 t = f->get_time_value();
+            if (t <= previous || t - previous > 5000 || !f->get_frametag().isEmpty())
+                return true;
+            previous = t;
+        }
+    }
+    if (previous < 0 || time_value <= previous || time_value - previous > 5000)
+        return true;
+    // Its lateness only grows while it waits in the queue.
+    const qint64 lateness = (now() - anchor_wall) - (time_value - anchor_time);
+    return lateness <= 2 * buffer;
+}
+
 void new_display_thread::anchor_clock(qint64 t)
 {
+    QMutexLocker lock(&m_anchor_mutex);
     m_anchor_time_value = t;
     m_last_time_value = t;
     m_anchor_wall_time = now() + m_buffer;
@@ -340,6 +375,7 @@ void new_display_thread::wallclock_step()
         } else {
             if (remove_front(F)) {
                 m_last_raw_time_value = raw;
+                m_late_count.fetch_add(1);
                 drop(F);
             }
             return;
@@ -372,6 +408,7 @@ void new_display_thread::wallclock_step()
             m_inflight_wait_count = 0;
             if (remove_front(F)) {
                 m_last_raw_time_value = raw;
+                m_inflight_drop_count.fetch_add(1);
                 drop(F);
             }
             return;
@@ -384,6 +421,7 @@ void new_display_thread::wallclock_step()
             AVFrame *p = F->get_avframe();
             send_frame(F, p, p->width, p->height, AVPixelFormat(F->get_pix_fmt()), F->get_keyframe());
             m_last_real_image_time.store(now());
+            m_sent_count.fetch_add(1);
         }
         consume(F);
     }

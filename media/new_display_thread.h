@@ -56,6 +56,22 @@ public:
     bool direct_frame_wanted();
     // Direct mode: a picture the gate would refuse, skipped before its conversion.
     void note_direct_skip() { ++m_direct_drop_count; }
+    // Paced mode: false when a frame of time `time_value`, queued now, will surely
+    // be dropped as too late, so that the reader leaves it unconverted. Reader thread.
+    bool paced_frame_wanted(qint64 time_value);
+    // What the pacing did with the frames it took: sent, dropped as too late,
+    // dropped at the in-flight gate, trimmed off a full queue.
+    struct PaceCounts
+    {
+        int sent = 0;
+        int late = 0;
+        int inflight = 0;
+        int trimmed = 0;
+    };
+    PaceCounts pace_counts() const
+    {
+        return {m_sent_count.load(), m_late_count.load(), m_inflight_drop_count.load(), m_trim_count.load()};
+    }
     QString get_diagnostics();
     int ref_last_frame(AVFrame *dst);
     void set_last_frame(const AVFrame *src);
@@ -168,9 +184,16 @@ private:
     int m_direct_drop_count = 0;
     int m_duplicate_count = 0;
 
+    // Written on the display thread only; the reader reads the anchor pair under
+    // m_anchor_mutex (paced_frame_wanted).
+    QMutex m_anchor_mutex;
     qint64 m_anchor_time_value = -1;
     qint64 m_anchor_wall_time = 0;
-    qint64 m_last_time_value = -1;
+    std::atomic<qint64> m_last_time_value{-1};
+    std::atomic<int> m_sent_count{0};
+    std::atomic<int> m_late_count{0};
+    std::atomic<int> m_inflight_drop_count{0};
+    std::atomic<int> m_trim_count{0};
     qint64 m_last_raw_time_value = -1;
     qint64 m_replay_marker_time = 0;
     std::atomic<qint64> m_last_progress_time{-1};

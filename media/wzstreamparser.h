@@ -78,6 +78,11 @@ public:
     int get_waits() const { return m_waits.load(); }
     int get_events() const { return m_events.load(); }
     int get_drops() const { return m_drops.load(); }
+    // Paced mode: pictures decoded, converted to the shown size, and frames left
+    // unconverted because the pacing would drop them as too late.
+    int get_decoded() const { return m_decoded.load(); }
+    int get_converted() const { return m_converted.load(); }
+    int get_late_skips() const { return m_late_skips.load(); }
 
     // The delay before reconnection attempt n+1 (n: attempts so far), 0 for none.
     static int backoff_delay(int attempts, bool error_page);
@@ -173,6 +178,9 @@ private:
     std::atomic<int> m_waits{0};
     std::atomic<int> m_events{0};
     std::atomic<int> m_drops{0};
+    std::atomic<int> m_decoded{0};
+    std::atomic<int> m_converted{0};
+    std::atomic<int> m_late_skips{0};
     std::atomic<int> m_running_handles{-1};
     QString m_last_tag;
     int m_tag_repeats = 0;

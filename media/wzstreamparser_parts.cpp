@@ -221,15 +221,39 @@ void WZStreamParser::queued_delivery(const char *part, int size, const QString &
         const int out_w = m_out_width.load();
         const int out_h = m_out_height.load();
         const bool convert = !m_export_mode && out_w > 0 && out_h > 0;
+        // Work is skipped before it is done: a frame the pacing will drop as too
+        // late is decoded (later frames refer to it) but not converted, and while
+        // the view is that far behind the decoder leaves out the frames no other
+        // frame refers to. The frame is still queued, without picture, so that the
+        // pacing sees its time.
+        bool wanted = true;
+        if (convert && m_first_frame_delivered.load() && h.frametag.isEmpty()) {
+            QMutexLocker lock(&m_display_mutex);
+            if (m_display)
+                wanted = m_display->paced_frame_wanted(time_value);
+        }
         if (convert) {
+            m_decoder->set_skip_nonref(!wanted);
             m_decoder->set_output_size(out_w, out_h, m_out_aspect.load());
             m_decoder->set_scale_flags(WZScaler::flags_for(out_w, out_h, m_scale_flags));
         }
         const AVFrame *picture =
-            m_decoder->decode_frame(reinterpret_cast<const uint8_t *>(part), size, convert);
+            m_decoder->decode_frame(reinterpret_cast<const uint8_t *>(part), size, convert && wanted);
+        m_decoded.fetch_add(picture ? 1 : 0);
         frame->set_codec_width(m_decoder->get_width());
         frame->set_codec_height(m_decoder->get_height());
         frame->set_keyframe(m_decoder->is_keyframe());
+        if (!wanted) {
+            m_late_skips.fetch_add(1);
+            if (picture) {
+                QMutexLocker lock(&m_display_mutex);
+                if (m_display)
+                    m_display->set_last_frame(picture);
+            }
+            picture = nullptr;
+        } else if (picture && convert) {
+            m_converted.fetch_add(1);
+        }
         if (picture)
             frame->set_avframe(picture);
         if (convert) {

@@ -20,6 +20,8 @@ private slots:
     void paced_delay_equals_buffer();
     void lateness_data();
     void lateness();
+    void late_frames_behind_queue_data();
+    void late_frames_behind_queue();
     void untimed_streams_data();
     void untimed_streams();
     void buffering_sequence();
@@ -182,8 +184,11 @@ void TestNewDisplayThread::lateness()
         run_until(rig.display, rig.clock, start + advance);
         QCOMPARE(rig.sink.pictures(), 1);
         const qint64 arrival = rig.clock.now;
+        // The reader is told, before converting it, whether the frame will be shown.
+        QCOMPARE(rig.display.paced_frame_wanted(kT0 + delta), delay >= 0);
         push(rig.display, make_frame(2, kT0 + delta));
         run_until(rig.display, rig.clock, arrival + 2000);
+        QCOMPARE(rig.display.pace_counts().late, delay < 0 ? 1 : 0);
         if (delay < 0) {
             QCOMPARE(rig.sink.pictures(), 1);
             QCOMPARE(rig.sink.consumed, 1);  // the dropped one is destroyed by the display thread
@@ -193,6 +198,41 @@ void TestNewDisplayThread::lateness()
             QVERIFY2(qAbs(rig.sink.shown.last().at - arrival - delay) <= 20,
                      qPrintable(QString::number(rig.sink.shown.last().at - arrival)));
         }
+    }
+}
+
+void TestNewDisplayThread::late_frames_behind_queue_data()
+{
+    // Frame times queued ahead (from the last frame sent) of a frame 40 ms after
+    // the last of them, which is 2000 ms late; whether that frame is wanted.
+    QTest::addColumn<QList<qint64>>("ahead");
+    QTest::addColumn<bool>("wanted");
+    QTest::newRow("empty queue") << QList<qint64>{} << false;
+    QTest::newRow("frames in order") << QList<qint64>{40, 80, 120} << false;
+    QTest::newRow("backward jump ahead re-anchors") << QList<qint64>{40, -60000, 80} << true;
+    QTest::newRow("gap ahead re-anchors") << QList<qint64>{5041} << true;
+    QTest::newRow("repeated time ahead") << QList<qint64>{40, 40} << true;
+    QTest::newRow("frame without time ahead") << QList<qint64>{-kT0 - 10001, 40} << true;
+}
+
+// A frame the pacing would drop is told unwanted only while nothing queued ahead
+// of it can move the clock's anchor.
+void TestNewDisplayThread::late_frames_behind_queue()
+{
+    QFETCH(QList<qint64>, ahead);
+    QFETCH(bool, wanted);
+    {
+        Rig rig(500);
+        const qint64 start = rig.clock.now;
+        const qint64 t1 = kT0 + 10000;
+        push(rig.display, make_frame(1, t1, true));
+        run_until(rig.display, rig.clock, start + 600);
+        QCOMPARE(rig.sink.pictures(), 1);
+        const qint64 tail = (ahead.isEmpty() ? 0 : ahead.last()) + 40;
+        rig.clock.now = start + 500 + tail + 2000;
+        for (int i = 0; i < ahead.size(); ++i)
+            push(rig.display, make_frame(2 + i, t1 + ahead[i]));
+        QCOMPARE(rig.display.paced_frame_wanted(t1 + tail), wanted);
     }
 }
 

@@ -1,0 +1,84 @@
+#include "displaysink.h"
+#include "frame.h"
+#include "korvanesim.h"
+#include "new_display_thread.h"
+#include "simvideostream.h"
+#include "wzstreamparser.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QtTest>
+
+#include <atomic>
+
+// A paced view whose clock runs far ahead of its stream (a view fallen behind):
+// the reader still decodes every frame but converts none of those the pacing
+// drops as too late, and converts again once the view is back on time.
+class TestPacingBehind : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void late_frames_not_converted();
+
+private:
+    std::unique_ptr<KorvaneSim> m_sim;
+};
+
+void TestPacingBehind::initTestCase()
+{
+    KorvaneSim::Options options;
+    options.ownThread = true;
+    m_sim = std::make_unique<KorvaneSim>(options);
+    SimVideoStream::install(*m_sim);
+    QVERIFY2(m_sim->start(), qPrintable(m_sim->errorString()));
+    QVERIFY(!SimVideoStream::packets("h264", 320, 180, 50, 25).isEmpty());
+}
+
+void TestPacingBehind::late_frames_not_converted()
+{
+    // The view's clock: the wall clock plus an offset the test moves.
+    static std::atomic<qint64> offset{0};
+    offset = 0;
+    auto *display = new new_display_thread;
+    auto *sink = new DisplaySink(display, [] { return QDateTime::currentMSecsSinceEpoch(); });
+    display->set_view_name(QStringLiteral("12"));
+    display->set_buffer(300);
+    display->set_watchdogs(1 << 30, 1 << 30);
+    display->set_clock([] { return QDateTime::currentMSecsSinceEpoch() + offset.load(); },
+                       [](int ms) { QThread::msleep(ulong(qMax(0, ms))); });
+    display->init_stream_parser(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
+                                QString::number(m_sim->httpPort()), QStringLiteral("-1"),
+                                QStringLiteral("/wzstream?codec=h264&fps=25"), false, QString(), false, QString(),
+                                QString(), false, QString());
+    QPointer<WZStreamParser> parser = display->parser();
+    display->set_display_size(160, 90, true, 0);
+    display->start(QThread::InheritPriority);
+    QTRY_VERIFY_WITH_TIMEOUT(sink->pictures() >= 5, 10000);
+
+    // One minute behind: every frame from now on is too late.
+    offset = 60000;
+    const int converted = parser->get_converted();
+    const int decoded = parser->get_decoded();
+    QTRY_VERIFY_WITH_TIMEOUT(parser->get_decoded() >= decoded + 15, 10000);
+    const int shown = sink->pictures();
+    QTRY_VERIFY_WITH_TIMEOUT(parser->get_decoded() >= decoded + 30, 10000);
+    // Only a frame judged on time before the clock moved may still be converted.
+    QVERIFY2(parser->get_converted() <= converted + 1, qPrintable(QString::number(parser->get_converted() - converted)));
+    QVERIFY(parser->get_late_skips() >= 29);
+    QCOMPARE(sink->pictures(), shown);
+    QTRY_VERIFY(display->pace_counts().late >= parser->get_late_skips() - display->get_max_list_size());
+
+    // Back on time: converted and shown again.
+    offset = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(sink->pictures() >= shown + 10, 10000);
+    QVERIFY(parser->get_converted() >= converted + 10);
+
+    delete display;
+    QCoreApplication::sendPostedEvents();
+    delete sink;
+    QTRY_COMPARE(Frame::live_count(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestPacingBehind)
+#include "tst_pacingbehind.moc"
