@@ -65,6 +65,15 @@ void WZ_Transcode_presentation::check_app_log()
         if (waiting.isEmpty())
             continue;
         for (const QString &file : waiting) {
+            // An upload that ended just before the program stopped: the destination
+            // took it and its files are gone, only the journal had not heard yet.
+            const QString made = is_image_name(origin) ? origin : file;
+            if (made.startsWith(WZ_Transcode_log::transmission_dir()) && !QFileInfo::exists(made)
+                && !WZ_Transcode_log::json_get_accepted_minute(origin, made).isEmpty()) {
+                log_display(QStringLiteral("::check_app_log :: already sent : ") + made);
+                WZ_Transcode_log::json_remove_video_file(origin, file);
+                continue;
+            }
             const QHash<QString, QString> p = WZ_Transcode_log::json_get_transmission_parameters(origin);
             const QString server = p.value(QStringLiteral("server"));
             const QString port = p.value(QStringLiteral("port"));

@@ -151,6 +151,10 @@ void WZ_Transmitter::slot_jpeg_finished()
     WZ_Transcode_log::appendTextLog(log_dir, masked("Video file transmit finished :: " + picture_path + " in "
                                                     + duration_text() + " - average speed "
                                                     + tr("(%1/sec)").arg(format_size(image_speed, true))));
+    // Noted before the file goes, so that a restart in between does not send it again.
+    const QString minute = file_datetime.left(12);
+    WZ_Transcode_log::json_set_accepted_minute(origin_file, picture_path,
+                                               minute.isEmpty() ? QStringLiteral("sent") : minute);
     remove_generated(picture_path, QStringLiteral("video"));
     end_job(End::Finished);
 }

@@ -23,6 +23,8 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QElapsedTimer>
@@ -47,11 +49,43 @@ const char kVideoTime[] = "2024-03-15 14:26:30";
 // ---- the child: the tab in a process of its own ----------------------------
 
 int g_saves_left = -1;
+int g_gone_left = -1; // kill at the first save that sees the Nth gone file
+QStringList g_gone;
+
+// The files the program made that the journal on disk still waits for but that
+// are gone: an upload ended and removed them, the journal has not heard yet.
+QStringList journal_gone_files()
+{
+    QFile file(WZ_Transcode_log::journal_path());
+    QStringList gone;
+    if (!file.open(QIODevice::ReadOnly))
+        return gone;
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    const QString folder = WZ_Transcode_log::transmission_dir();
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        QStringList paths{it.key()};
+        for (const QJsonValue &waiting : it.value().toObject().value(QStringLiteral("transmission_waiting_list")).toArray())
+            paths << waiting.toString();
+        for (const QString &path : std::as_const(paths))
+            if (path.startsWith(folder) && !QFileInfo::exists(path))
+                gone << path;
+    }
+    return gone;
+}
 
 void kill_in_save()
 {
     if (g_saves_left > 0 && --g_saves_left == 0)
         std::raise(SIGKILL);
+    if (g_gone_left > 0) {
+        for (const QString &path : journal_gone_files()) {
+            if (g_gone.contains(path))
+                continue;
+            g_gone << path;
+            if (--g_gone_left == 0)
+                std::raise(SIGKILL);
+        }
+    }
 }
 
 void say(const char *text)
@@ -60,7 +94,7 @@ void say(const char *text)
     std::fflush(stdout);
 }
 
-// argv: --host-tab send|resume <ca> <port> <video> <png> <day> [save N] [frame N]
+// argv: --host-tab send|resume <ca> <port> <video> <png> <day> [save N] [frame N] [gone N]
 int host_tab(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -79,6 +113,8 @@ int host_tab(int argc, char **argv)
             save_kill = args.at(i + 1).toInt();
         else if (args.at(i) == QLatin1String("frame"))
             frame_kill = args.at(i + 1).toInt();
+        else if (args.at(i) == QLatin1String("gone"))
+            g_gone_left = args.at(i + 1).toInt();
     }
 
     TestTranscodePrompter prompter;
@@ -151,7 +187,7 @@ int host_tab(int argc, char **argv)
 
 // ---- the test -----------------------------------------------------------
 
-enum class Kill { None, Frame, Post, Save, Random };
+enum class Kill { None, Frame, Post, Save, Gone, Random };
 
 struct Outcome
 {
@@ -163,6 +199,7 @@ struct Outcome
     bool leftovers = false;
     int starts = 0;
     bool killed = false;
+    int last_exit = 0; // the last start's exit code; -1: killed, -2: did not end in time
     qint64 work_ms = 0; // from the dispatch to the end of the first start
 };
 
@@ -266,6 +303,8 @@ Outcome TestTranscodeKill::run(Kill kill, int at)
             args << "save" << QString::number(at);
         if (start == 0 && kill == Kill::Frame)
             args << "frame" << QString::number(at);
+        if (start == 0 && kill == Kill::Gone)
+            args << "gone" << QString::number(at);
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(home);
@@ -288,6 +327,7 @@ Outcome TestTranscodeKill::run(Kill kill, int at)
         QSignalSpy ended(&process, &QProcess::finished);
         process.start(QCoreApplication::applicationFilePath(), args);
         if (!process.waitForStarted(10000) || !ended.wait(120000)) {
+            out.last_exit = -2;
             process.kill();
             process.waitForFinished();
             break;
@@ -296,6 +336,7 @@ Outcome TestTranscodeKill::run(Kill kill, int at)
         if (start == 0 && since_dispatch.isValid())
             out.work_ms = since_dispatch.elapsed();
         ++out.starts;
+        out.last_exit = process.exitStatus() == QProcess::CrashExit ? -1 : process.exitCode();
         if (process.exitStatus() == QProcess::CrashExit)
             out.killed = true;
         else if (process.exitCode() != 0)
@@ -342,6 +383,9 @@ void TestTranscodeKill::scriptedKills_data()
     QTest::newRow("between the third post and its answer") << Kill::Post << 3;
     QTest::newRow("inside the second journal save") << Kill::Save << 2;
     QTest::newRow("inside the eighth journal save") << Kill::Save << 8;
+    // Each of the three minute files in turn.
+    for (int n : {1, 2, 3})
+        QTest::addRow("after upload %d removed its files, before the journal save", n) << Kill::Gone << n;
 }
 
 void TestTranscodeKill::scriptedKills()
@@ -356,7 +400,11 @@ void TestTranscodeKill::scriptedKills()
 
 void TestTranscodeKill::randomKills()
 {
-    const quint32 seed = QRandomGenerator::global()->generate();
+    // LUMORA_KILL_SEED replays a run's kill moments; by default they are new each time.
+    bool given = false;
+    const quint32 env_seed = qEnvironmentVariable("LUMORA_KILL_SEED").toUInt(&given);
+    const quint32 seed = given ? env_seed : QRandomGenerator::global()->generate();
+    qInfo("random kills seed %u", seed);
     QRandomGenerator random(seed);
     int passed = 0;
     int killed = 0;
@@ -370,7 +418,13 @@ void TestTranscodeKill::randomKills()
         if (same)
             ++passed;
         else
-            qWarning("random kill %d at %d ms (seed %u) ended otherwise", i, at, seed);
+            qWarning("random kill %d at %d ms (seed %u) ended otherwise: %d starts, last exit %d, journal %s, "
+                     "%d conflicts, %lld of %lld frames (%s), %s bytes, %lld of %lld images, leftovers %d",
+                     i, at, seed, outcome.starts, outcome.last_exit, outcome.journal_empty ? "empty" : "not empty",
+                     outcome.conflicts, qint64(outcome.frames.size()), qint64(reference.frames.size()),
+                     outcome.frames == reference.frames ? "same" : "differ",
+                     outcome.bytes == reference.bytes ? "same" : "different", qint64(outcome.images.size()),
+                     qint64(reference.images.size()), int(outcome.leftovers));
     }
     qInfo("random kills: %d of 20 runs passed (%d killed before the end), seed %u", passed, killed, seed);
     QCOMPARE(passed, 20);

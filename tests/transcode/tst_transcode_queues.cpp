@@ -46,6 +46,7 @@ private slots:
     void resumeTranscodingOrigin();
     void resumeWaitingUploads();
     void resumeImages();
+    void resumeAfterEndedUploads();
 
 private:
     QString minute_pair(const QString &port, const QString &name);
@@ -434,6 +435,41 @@ void TestTranscodeQueues::resumeImages()
     QCOMPARE(window.transmitter(plain)->get_datetime(), QStringLiteral("20200101120000"));
     finish(window, *prompter);
     QVERIFY(QFile::exists(named)); // the user's pictures
+}
+
+void TestTranscodeQueues::resumeAfterEndedUploads()
+{
+    // Stopped after uploads ended and removed their files, before the journal
+    // heard of it: what the destination took goes neither again nor in error.
+    const QString port = silent.port_text();
+    const QString ended = minute_pair(port, "1_20240315_142600");
+    const QString lost = minute_pair(port, "1_20240315_142700"); // gone, never accepted
+    const QString cut = minute_pair(port, "1_20240315_142800");  // accepted up to a minute, still there
+    for (const QString &base : {ended, lost}) {
+        QVERIFY(QFile::remove(base + ".wzvideo"));
+        QVERIFY(QFile::remove(base + ".wzseek"));
+    }
+    const QString jpeg = WZ_Transcode_log::transmission_dir() + "photo_0123abcd_64x48.jpeg"; // gone too
+    const QJsonObject destination{{"server", "127.0.0.1"}, {"port", port}, {"transmission_key", kCode}};
+    QJsonObject video = destination;
+    video.insert("is_transcoding", 0);
+    video.insert("transmission_waiting_list",
+                 QJsonArray{ended + ".wzvideo", lost + ".wzvideo", cut + ".wzvideo"});
+    video.insert("accepted_minutes",
+                 QJsonObject{{ended + ".wzvideo", "202403151426"}, {cut + ".wzvideo", "202403151427"}});
+    QJsonObject image = destination;
+    image.insert("is_transcoding", 0);
+    image.insert("transmission_waiting_list", QJsonArray{"photo_0123abcd_64x48.jpeg"});
+    image.insert("accepted_minutes", QJsonObject{{jpeg, "202403151426"}});
+    const QString origin = dir.filePath("origin.mp4");
+    write_journal(QJsonObject{{origin, video}, {jpeg, image}});
+
+    WZ_Transcode_presentation window;
+    QCOMPARE(window.transmit_waiting_list(), (QStringList{lost + ".wzvideo", cut + ".wzvideo"}));
+    QCOMPARE(WZ_Transcode_log::json_get_video_files(), QStringList{origin});
+    QCOMPARE(WZ_Transcode_log::json_get_waiting_list(origin), (QStringList{lost + ".wzvideo", cut + ".wzvideo"}));
+    QCOMPARE(WZ_Transcode_log::json_get_accepted_minute(origin, cut + ".wzvideo"), QStringLiteral("202403151427"));
+    finish(window, *prompter);
 }
 
 QTEST_MAIN(TestTranscodeQueues)
