@@ -39,7 +39,7 @@ test-sanitize: deps
 	    -DLUMORA_BUILD_BENCH=OFF; \
 	fi
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	@cd $(SANITIZE_DIR) && $(CURDIR)/scripts/offline.sh ctest --output-on-failure -j $(SANITIZE_JOBS) --timeout 900 --repeat until-pass:2
+	@cd $(SANITIZE_DIR) && $(CURDIR)/scripts/offline.sh ctest --output-on-failure -j $(SANITIZE_JOBS) --timeout 900
 
 test-fuzz: deps
 	@if [ ! -f $(FUZZ_DIR)/build.ninja ]; then \

@@ -40,7 +40,9 @@ function(lumora_add_test name)
   # A fresh HOME for every run: the wrapper empties it and runs the test inside it.
   add_test(NAME ${name}
            COMMAND ${PROJECT_SOURCE_DIR}/cmake/run-test.sh ${home} ${cmd})
-  set(env "")
+  # No session bus here: without an address libdbus (through SDL) forks
+  # dbus-launch from a threaded process, whose child can hang in malloc.
+  set(env "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/lumora-test-bus")
   if(NOT (T_XVFB AND XVFB_RUN))
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
