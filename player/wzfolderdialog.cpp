@@ -117,24 +117,8 @@ void WZFolderDialog::fillSidebar()
 
 void WZFolderDialog::installSidebarDelegate()
 {
-    const QString home = QDir::cleanPath(QFileInfo(QDir::homePath()).absoluteFilePath());
-    for (QListView *view : findChildren<QListView *>()) {
-        QAbstractItemModel *model = view->model();
-        if (!model || view->objectName() == QLatin1String("listView"))
-            continue;
-        bool hasHome = false;
-        for (int row = 0; row < model->rowCount() && !hasHome; ++row)
-            hasHome = HomeSidebarDelegate::isFolder(HomeSidebarDelegate::rowFolder(model->index(row, 0)), home);
-        if (!hasHome)
-            continue;
-        view->setIconSize(QSize(18, 18));
-        view->setUniformItemSizes(true);
-        QStyle *appStyle = QApplication::style();
-        view->setItemDelegate(new HomeSidebarDelegate(home, appStyle->standardIcon(QStyle::SP_DirHomeIcon),
-                                                      appStyle->standardIcon(QStyle::SP_DirIcon), view));
-        return;
-    }
-    qWarning().noquote() << "[WZFolderDialog] Sidebar view not found for delegate";
+    if (!HomeSidebarDelegate::install(this))
+        qWarning().noquote() << "[WZFolderDialog] Sidebar view not found for delegate";
 }
 
 void WZFolderDialog::startMediaWatch()

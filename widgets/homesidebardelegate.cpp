@@ -1,7 +1,10 @@
 #include "homesidebardelegate.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QListView>
+#include <QStyle>
 #include <QUrl>
 
 HomeSidebarDelegate::HomeSidebarDelegate(const QString &homePath, const QIcon &homeIcon, const QIcon &folderIcon,
@@ -36,4 +39,26 @@ void HomeSidebarDelegate::initStyleOption(QStyleOptionViewItem *option, const QM
         option->icon = folder_icon;
         option->features |= QStyleOptionViewItem::HasDecoration;
     }
+}
+
+bool HomeSidebarDelegate::install(QWidget *chooser, int rows)
+{
+    const QString home = QDir::cleanPath(QFileInfo(QDir::homePath()).absoluteFilePath());
+    for (QListView *view : chooser->findChildren<QListView *>()) {
+        QAbstractItemModel *model = view->model();
+        if (!model || view->objectName() == QLatin1String("listView") || (rows >= 0 && model->rowCount() != rows))
+            continue;
+        bool hasHome = false;
+        for (int row = 0; row < model->rowCount() && !hasHome; ++row)
+            hasHome = isFolder(rowFolder(model->index(row, 0)), home);
+        if (!hasHome)
+            continue;
+        view->setIconSize(QSize(18, 18));
+        view->setUniformItemSizes(true);
+        QStyle *appStyle = QApplication::style();
+        view->setItemDelegate(new HomeSidebarDelegate(home, appStyle->standardIcon(QStyle::SP_DirHomeIcon),
+                                                      appStyle->standardIcon(QStyle::SP_DirIcon), view));
+        return true;
+    }
+    return false;
 }

@@ -16,6 +16,10 @@ public:
     static QString rowFolder(const QModelIndex &index);
     // Whether that folder, made absolute and cleaned, is homePath (case ignored).
     static bool isFolder(const QString &folder, const QString &homePath);
+    // Puts a delegate on the sidebar of a non-native folder chooser: the list
+    // view (not the file list) holding the home folder, and when rows is given
+    // holding that many rows. False when there is none.
+    static bool install(QWidget *chooser, int rows = -1);
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;

@@ -279,24 +279,7 @@ void ExportWithOptionsDialog::startMediaWatch()
 
 void ExportWithOptionsDialog::styleSidebar()
 {
-    const QString home = QDir::cleanPath(QFileInfo(QDir::homePath()).absoluteFilePath());
-    const int count = m_chooser->sidebarUrls().size();
-    for (QListView *view : m_chooser->findChildren<QListView *>()) {
-        QAbstractItemModel *model = view->model();
-        if (!model || view->objectName() == QLatin1String("listView") || model->rowCount() != count)
-            continue;
-        bool hasHome = false;
-        for (int row = 0; row < model->rowCount() && !hasHome; ++row)
-            hasHome = HomeSidebarDelegate::isFolder(HomeSidebarDelegate::rowFolder(model->index(row, 0)), home);
-        if (!hasHome)
-            continue;
-        view->setIconSize(QSize(18, 18));
-        view->setUniformItemSizes(true);
-        QStyle *appStyle = QApplication::style();
-        view->setItemDelegate(new HomeSidebarDelegate(home, appStyle->standardIcon(QStyle::SP_DirHomeIcon),
-                                                      appStyle->standardIcon(QStyle::SP_DirIcon), view));
-        return;
-    }
+    HomeSidebarDelegate::install(m_chooser, m_chooser->sidebarUrls().size());
 }
 
 int ExportWithOptionsDialog::fittedOptionsHeight(int dialogHeight, int listHeight)
