@@ -120,7 +120,10 @@ struct Session
 
         QList<QPair<QByteArray, QByteArray>> headers;
         auto add = [&headers](const QByteArray &n, const QByteArray &v) { headers.append(qMakePair(n, v)); };
-        add("Content-Type", "frame/" + name.toLatin1());
+        // parttype: the parts labelled otherwise (image/jpeg lets a generic
+        // multipart JPEG reader, ffmpeg's, take them as they are).
+        const QString part_type = query.value(QStringLiteral("parttype"));
+        add("Content-Type", part_type.isEmpty() ? "frame/" + name.toLatin1() : part_type.toLatin1());
         if (ts == QLatin1String("datetime")) {
             // The same instant written in another zone: one hour ahead.
             const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toOffsetFromUtc(3600);

@@ -22,6 +22,7 @@ struct SimRequest;
 //   drop=N (after N parts, the connection closes in the middle of a part)
 //   oversize=N (part N announces 100 MB and is cut by the next boundary)
 //   fpsheader=TEXT (Fps header value as given)   late=N (paced: the first part after N ms)
+//   parttype=TEXT (the parts' Content-Type, else frame/<codec>)
 class SimVideoStream
 {
 public:
