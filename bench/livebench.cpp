@@ -108,7 +108,7 @@ namespace {
 QString frame_counts(const std::vector<std::unique_ptr<Canvas>> &canvases, int buffer)
 {
     new_display_thread::PaceCounts p;
-    int decoded = 0, converted = 0, skipped = 0, held = 0, shown = 0;
+    int decoded = 0, converted = 0, skipped = 0, nonref = 0, held = 0, shown = 0;
     for (const auto &c : canvases) {
         shown += int(c->get_frames_accepted());
         if (new_display_thread *d = c->get_display_thread()) {
@@ -122,18 +122,20 @@ QString frame_counts(const std::vector<std::unique_ptr<Canvas>> &canvases, int b
                 decoded += r->get_decoded();
                 converted += r->get_converted();
                 skipped += r->get_late_skips();
+                nonref += r->get_nonref_skips();
                 held += r->get_drops();
             }
         }
     }
     if (buffer <= 0)
         return QStringLiteral("shown %1").arg(shown);
-    return QStringLiteral("reader: decoded %1, converted %2, left unconverted %3, dropped at the queue %4; "
-                          "pacing: sent %5, dropped late %6, dropped in flight %7, trimmed %8, re-anchored %9; "
-                          "shown %10")
+    return QStringLiteral("reader: decoded %1, converted %2, left unconverted %3 (non-reference left undecoded %4), "
+                          "dropped at the queue %5; pacing: sent %6, dropped late %7, dropped in flight %8, trimmed %9, "
+                          "re-anchored %10; shown %11")
         .arg(decoded)
         .arg(converted)
         .arg(skipped)
+        .arg(nonref)
         .arg(held)
         .arg(p.sent)
         .arg(p.late)
