@@ -207,8 +207,8 @@ bool new_display_thread::paced_frame_wanted(qint64 time_value)
 
 bool new_display_thread::late_run_ends(qint64 span, qint64 first_lateness, qint64 lateness, int buffer_ms)
 {
-    // Catching up, the lateness comes down by a quarter of the frame time or more
-    // (frames taken at 4/3 of real time): the view is left to come back at its
+    // A view catching up (its lateness down by a quarter of the run's frame time
+    // or more: frames taken at 4/3 of real time or faster) comes back at its own
     // delay, without a re-anchor.
     return span > late_run_limit_for(buffer_ms) && lateness > first_lateness - span / 4;
 }
