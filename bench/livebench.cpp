@@ -128,7 +128,11 @@ QString frame_counts(const std::vector<std::unique_ptr<Canvas>> &canvases, int b
         }
     }
     if (buffer <= 0)
-        return QStringLiteral("shown %1").arg(shown);
+        return QStringLiteral("reader: decoded %1, converted %2 (non-reference left undecoded %3); shown %4")
+            .arg(decoded)
+            .arg(converted)
+            .arg(nonref)
+            .arg(shown);
     return QStringLiteral("reader: decoded %1, converted %2, left unconverted %3 (non-reference left undecoded %4), "
                           "dropped at the queue %5; pacing: sent %6, dropped late %7, dropped in flight %8, trimmed %9, "
                           "re-anchored %10; shown %11")

@@ -78,7 +78,7 @@ public:
     int get_waits() const { return m_waits.load(); }
     int get_events() const { return m_events.load(); }
     int get_drops() const { return m_drops.load(); }
-    // Paced mode: pictures decoded, converted to the shown size, and frames left
+    // Pictures decoded and converted to the shown size; paced mode: frames left
     // unconverted because the pacing would drop them as too late.
     int get_decoded() const { return m_decoded.load(); }
     int get_converted() const { return m_converted.load(); }

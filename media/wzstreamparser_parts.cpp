@@ -329,6 +329,8 @@ void WZStreamParser::direct_delivery(const char *part, int size, const QString &
     m_decoder->set_scale_flags(WZScaler::flags_for(out_w, out_h, m_scale_flags));
     const AVFrame *picture = m_decoder->decode_frame(reinterpret_cast<const uint8_t *>(part), size, wanted);
     m_nonref_skips.fetch_add(m_decoder->last_skipped() ? 1 : 0);
+    m_decoded.fetch_add(picture ? 1 : 0);
+    m_converted.fetch_add(picture && wanted ? 1 : 0);
     const bool keyframe = m_decoder->is_keyframe();
     const int width = m_decoder->get_width();
     const int height = m_decoder->get_height();
