@@ -100,6 +100,10 @@ void MainWindow::clear_toolbar()
         if (action != m_updateBadge && action->parent() == this)
             action->deleteLater();
     }
+    // Deferred: an entry of the menu may be what asked for the rebuild.
+    if (m_linksMenu)
+        m_linksMenu->deleteLater();
+    m_linksMenu = nullptr;
     m_favorisAction = nullptr;
     m_bandeauAction = nullptr;
     m_proxyAction = nullptr;
@@ -215,6 +219,7 @@ void MainWindow::on_menuAlt_triggered()
     const QStringList addresses = links.get_urls().value_or(QStringList());
     if (!addresses.isEmpty()) {
         auto *menu = new QMenu(this);
+        m_linksMenu = menu;
         for (const QString &address : addresses) {
             QAction *entry = menu->addAction(QIcon(QStringLiteral(":/imgs/icones_bandeau/hyperlink.svg")), address);
             connect(entry, &QAction::triggered, this, &MainWindow::open_external_url);

@@ -28,8 +28,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QNetworkProxyFactory>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 // Main windows of one application object, as the program makes them: the
 // start address, the windows list, geometry, closing with downloads, the
@@ -138,6 +141,7 @@ private slots:
     void windowEvents_data();
     void windowEvents();
     void toolbarPerTab();
+    void externalLinksMenuPerBuild();
     void updateBadgeOnce();
     void proxySwitch();
     void renderEngine_data();
@@ -540,6 +544,51 @@ void TestShellWindow::toolbarPerTab()
                                                       "Moteur de rendu web"}));
     window->show_update_notice(QStringLiteral("version 9"));
     QVERIFY(!toolbarAction(window.get(), QStringLiteral("Mise à jour")));
+}
+
+// Each toolbar build makes its own "Liens externes" menu and the old one goes,
+// also when one of its own entries opened the tab that rebuilt the toolbar.
+void TestShellWindow::externalLinksMenuPerBuild()
+{
+    QDir().mkpath(m_deploy.filePath(QStringLiteral("external")));
+    QFile links(m_deploy.filePath(QStringLiteral("external/ext.conf")));
+    QVERIFY(links.open(QIODevice::WriteOnly));
+    links.write(TextCipher(TextCipher::deployerKey()).encryptToBase64(QStringLiteral("https://portail.local/")).toUtf8()
+                + '\n');
+    links.close();
+
+    auto window = startWindow();
+    window->get_tab_widget()->createTab(false, QString(), false);
+    flushDeletes();
+    auto linkMenus = [&window] {
+        int count = 0;
+        for (QMenu *menu : window->findChildren<QMenu *>()) {
+            const QList<QAction *> entries = menu->actions();
+            count += std::any_of(entries.begin(), entries.end(), [](QAction *entry) {
+                return entry->text() == QLatin1String("https://portail.local/");
+            });
+        }
+        return count;
+    };
+    QCOMPARE(linkMenus(), 1);
+    const int menus = window->findChildren<QMenu *>().size();
+
+    for (int build = 0; build < 3; ++build)
+        window->on_menuAlt_triggered();
+    flushDeletes();
+    QCOMPARE(linkMenus(), 1);
+    QCOMPARE(window->findChildren<QMenu *>().size(), menus);
+
+    QMenu *menu = toolbarAction(window.get(), QStringLiteral("Liens externes"))->menu();
+    QVERIFY(menu);
+    QPointer<QMenu> used = menu;
+    const int tabs = window->get_tab_widget()->count();
+    menu->actions().constFirst()->trigger();
+    QCOMPARE(window->get_tab_widget()->count(), tabs + 1);
+    flushDeletes();
+    QVERIFY(!used);
+    QCOMPARE(linkMenus(), 1);
+    QCOMPARE(window->findChildren<QMenu *>().size(), menus);
 }
 
 // The update badge comes once, however often the notice arrives, and again
