@@ -180,7 +180,7 @@ void TestStartup::startup_data()
         << QStringList{"[INFO] Application :: is standalone  1",
                        "[INFO] Application :: parameters :: set app standalone to FALSE", kQuit}
         << none << "(unset)" << "" << false << false;
-    QTest::newRow("event loop ends with 3: status 0")
+    QTest::newRow("event loop ends with 3: status 3")
         << none << autoupdate << "" << none << "exit3" << rhiMain << windowOrder << none << "(unset)" << "" << false
         << false;
 }
@@ -221,7 +221,7 @@ void TestStartup::startup()
 
     const Run run = runDriver(home.path(), arguments, end);
     QCOMPARE(run.status, QProcess::NormalExit);
-    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.exitCode, end == QLatin1String("exit3") ? 3 : 0);
 
     QVERIFY2(!run.lines.isEmpty(), "no log line");
     QVERIFY2(run.lines.first().startsWith(kRenderLine), qPrintable(run.lines.first()));
@@ -250,6 +250,7 @@ void TestStartup::startup()
     QCOMPARE(run.report.value("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("1"));
     QCOMPARE(run.report.value("QT_SCALE_FACTOR_ROUNDING_POLICY"), QStringLiteral("PassThrough"));
     QCOMPARE(run.report.value("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--explicitly-allowed-ports=10080"));
+    QCOMPARE(run.report.value("flags_at_application"), QStringLiteral("--explicitly-allowed-ports=10080"));
     QCOMPARE(run.report.value("QTWEBENGINE_REMOTE_DEBUGGING"), remote);
     QCOMPARE(run.report.value("windows"), QStringLiteral("1"));
     QCOMPARE(run.report.value("fullscreen"), QString::number(fullscreen));
