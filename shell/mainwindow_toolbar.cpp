@@ -130,6 +130,9 @@ void MainWindow::remove_url_toolbar()
     m_urlLine = nullptr;
     const int height = m_urlToolbar->height();
     removeToolBar(m_urlToolbar);
+    // Each showing builds its own toolbar: this one goes with its line.
+    m_urlToolbar->deleteLater();
+    m_urlToolbar = nullptr;
     emit event_show_url(false, height);
 }
 
@@ -146,6 +149,8 @@ void MainWindow::remove_search_toolbar(bool clear_highlights)
     m_searchLine->deleteLater();
     m_searchLine = nullptr;
     removeToolBar(m_searchToolbar);
+    m_searchToolbar->deleteLater();
+    m_searchToolbar = nullptr;
 }
 
 void MainWindow::adjustLocation()

@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 
 #include <algorithm>
 
@@ -142,6 +143,7 @@ private slots:
     void windowEvents();
     void toolbarPerTab();
     void externalLinksMenuPerBuild();
+    void lineToolbarsPerShowing();
     void updateBadgeOnce();
     void proxySwitch();
     void renderEngine_data();
@@ -589,6 +591,34 @@ void TestShellWindow::externalLinksMenuPerBuild()
     QVERIFY(!used);
     QCOMPARE(linkMenus(), 1);
     QCOMPARE(window->findChildren<QMenu *>().size(), menus);
+}
+
+// The address and search toolbars are built at each showing and go when they
+// are switched off: the window does not keep hidden ones.
+void TestShellWindow::lineToolbarsPerShowing()
+{
+    auto window = startWindow();
+    window->get_tab_widget()->createTab(false, QString(), false);
+    flushDeletes();
+    const int toolbars = window->findChildren<QToolBar *>().size();
+    for (int showing = 0; showing < 3; ++showing) {
+        window->load_toolbar();
+        window->display_search_toolbar();
+        QVERIFY(window->get_url_toolbar() && window->get_url_toolbar()->isVisibleTo(window.get()));
+        QVERIFY(window->get_search_toolbar() && window->get_search_toolbar()->isVisibleTo(window.get()));
+        window->load_toolbar();
+        window->display_search_toolbar();
+        flushDeletes();
+        QCOMPARE(window->findChildren<QToolBar *>().size(), toolbars);
+    }
+    // Back on the start page both go, whichever was open.
+    window->load_toolbar();
+    window->display_search_toolbar();
+    window->get_tab_widget()->setCurrentIndex(0);
+    flushDeletes();
+    QVERIFY(!window->get_url_toolbar());
+    QVERIFY(!window->get_search_toolbar());
+    QCOMPARE(window->findChildren<QToolBar *>().size(), toolbars);
 }
 
 // The update badge comes once, however often the notice arrives, and again
