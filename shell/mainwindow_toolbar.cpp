@@ -96,8 +96,9 @@ void MainWindow::clear_toolbar()
 {
     const QList<QAction *> previous = m_mainToolbar->actions();
     m_mainToolbar->clear();
+    // The entries are the window's, the separators the toolbar's own.
     for (QAction *action : previous) {
-        if (action != m_updateBadge && action->parent() == this)
+        if (action != m_updateBadge && (action->parent() == this || action->parent() == m_mainToolbar))
             action->deleteLater();
     }
     // Deferred: an entry of the menu may be what asked for the rebuild.

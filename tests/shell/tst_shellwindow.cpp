@@ -548,8 +548,9 @@ void TestShellWindow::toolbarPerTab()
     QVERIFY(!toolbarAction(window.get(), QStringLiteral("Mise à jour")));
 }
 
-// Each toolbar build makes its own "Liens externes" menu and the old one goes,
-// also when one of its own entries opened the tab that rebuilt the toolbar.
+// Each toolbar build makes its own "Liens externes" menu, entries and
+// separators, and the old ones go, also when an entry of the menu opened the
+// tab that rebuilt the toolbar.
 void TestShellWindow::externalLinksMenuPerBuild()
 {
     QDir().mkpath(m_deploy.filePath(QStringLiteral("external")));
@@ -574,12 +575,15 @@ void TestShellWindow::externalLinksMenuPerBuild()
     };
     QCOMPARE(linkMenus(), 1);
     const int menus = window->findChildren<QMenu *>().size();
+    const int actions = window->findChildren<QAction *>().size();
 
     for (int build = 0; build < 3; ++build)
         window->on_menuAlt_triggered();
     flushDeletes();
     QCOMPARE(linkMenus(), 1);
     QCOMPARE(window->findChildren<QMenu *>().size(), menus);
+    // Entries and separators of the old builds go with them.
+    QCOMPARE(window->findChildren<QAction *>().size(), actions);
 
     QMenu *menu = toolbarAction(window.get(), QStringLiteral("Liens externes"))->menu();
     QVERIFY(menu);
