@@ -253,6 +253,7 @@ void Raw_download_presentation::set_export(QStringList days, QStringList sizes)
         download_layout->removeItem(verticalSpacer);
         download_layout->addWidget(row, 0, Qt::AlignTop);
         download_layout->addItem(verticalSpacer);
+        Raw_download_files::fit_text(bar);
     }
     do_export();
 }

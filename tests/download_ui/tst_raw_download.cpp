@@ -138,6 +138,7 @@ private slots:
     void vpnForm();
     void dayLandsFileByFile();
     void twoDaysAtATime();
+    void longProgressTextShowsWhole();
     void stoppedQueuedDayNeverStarts();
     void stopDuringTheList();
     void hostileEntriesRefused();
@@ -307,6 +308,32 @@ void tst_RawDownload::dayLandsFileByFile()
     QCOMPARE(files.at(0).header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
     const SimRequest list = f.sim.requests("/cgi-bin/wzapictrl").last();
     QCOMPARE(list.query, "key=rawkey&wzctrl=wzdownload&datatype=evideorecfiles&dataday=" + kDayA.toLatin1());
+}
+
+// At the window's own size a day's progress text, the longest it shows, is
+// wider than the rows area: the bar keeps its whole text, the area scrolls.
+void tst_RawDownload::longProgressTextShowsWhole()
+{
+    RawFixture f;
+    QVERIFY(f.start());
+    for (int n = 0; n < 3; ++n)
+        f.raw->addFile(kDayA, kDayA + QStringLiteral("/1_20240305_14%1.wzvideo").arg(n * 100, 4, 10, QLatin1Char('0')),
+                       bytes(n, 40000));
+    f.raw->setBehaviour(kDayA + "/1_20240305_140100.wzvideo", "stall=20000");
+    f.raw->setDaySize(kDayA, "1400000");
+    QVERIFY(f.open());
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.choose_folder();
+    f.tick({kDayA});
+    QProgressBar *bar = f.bar(kDayA);
+    QVERIFY(bar);
+    QTRY_VERIFY_WITH_TIMEOUT(f.text(kDayA).contains("Fichiers 1 sur 3") && f.text(kDayA).contains("/sec)"), 10000);
+    const int text = bar->fontMetrics().horizontalAdvance(bar->text());
+    QTRY_VERIFY2(bar->width() > text, qPrintable(QStringLiteral("%1 <= %2").arg(bar->width()).arg(text)));
+    // The "Stop" button beside it stays whole too.
+    QVERIFY(f.stop(kDayA)->width() >= f.stop(kDayA)->sizeHint().width());
+    f.stop(kDayA)->click();
 }
 
 void tst_RawDownload::twoDaysAtATime()
