@@ -10,7 +10,6 @@
 #include "rawdownloadrequest.h"
 #include "rawdownloadtexts.h"
 
-#include <QFontMetrics>
 #include <QDir>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -130,7 +129,8 @@ void Raw_download_files::fetch_from_index()
         connect(this, &Raw_download_files::stop_download, m_item, &Raw_download_item::stop);
         return;
     }
-    set_bar(QStringLiteral("[") + m_day + QStringLiteral("] - Téléchargement terminé."));
+    if (m_bar)
+        m_bar->setFormat(QStringLiteral("[") + m_day + QStringLiteral("] - Téléchargement terminé."));
     end_day();
 }
 
@@ -209,20 +209,8 @@ void Raw_download_files::end_day()
 
 void Raw_download_files::set_bar(const QString &text)
 {
-    if (!m_bar)
-        return;
-    m_bar->setFormat(text);
-    fit_text(m_bar);
-}
-
-void Raw_download_files::fit_text(QProgressBar *bar)
-{
-    // A bar sizes itself for "100%": the rows would squeeze it below its
-    // text. It never shrinks again, so the rows keep still as the figures change.
-    bar->ensurePolished();
-    const int wanted = bar->fontMetrics().horizontalAdvance(bar->text()) + 2 * bar->fontMetrics().averageCharWidth();
-    if (wanted > bar->minimumWidth())
-        bar->setMinimumWidth(wanted);
+    if (m_bar)
+        m_bar->setFormat(text);
 }
 
 QString Raw_download_files::progress_text() const

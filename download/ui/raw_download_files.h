@@ -41,8 +41,6 @@ public:
     QString current_folder() const { return m_current_folder; }
     // Stops the day without a word (the window is going away) and waits for the thread.
     void shutdown();
-    // Widens a day's bar to its whole text.
-    static void fit_text(QProgressBar *bar);
 
 signals:
     void stop_download(QString day, QWidget *row);

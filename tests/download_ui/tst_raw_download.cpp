@@ -1,5 +1,6 @@
 // The raw download window against the simulated recorder's raw recordings.
 #include "korvanesim.h"
+#include "dayprogressbar.h"
 #include "networkaccessmanager.h"
 #include "raw_download.h"
 #include "raw_download_files.h"
@@ -311,7 +312,8 @@ void tst_RawDownload::dayLandsFileByFile()
 }
 
 // At the window's own size a day's progress text, the longest it shows, is
-// wider than the rows area: the bar keeps its whole text, the area scrolls.
+// wider than its bar: it goes on over a second line, whole, and the row with
+// its "Stop" button stays inside the rows area.
 void tst_RawDownload::longProgressTextShowsWhole()
 {
     RawFixture f;
@@ -326,14 +328,16 @@ void tst_RawDownload::longProgressTextShowsWhole()
     QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     f.choose_folder();
     f.tick({kDayA});
-    QProgressBar *bar = f.bar(kDayA);
+    auto *bar = qobject_cast<DayProgressBar *>(f.bar(kDayA));
     QVERIFY(bar);
     QTRY_VERIFY_WITH_TIMEOUT(f.text(kDayA).contains("Fichiers 1 sur 3") && f.text(kDayA).contains("/sec)"), 10000);
-    const int text = bar->fontMetrics().horizontalAdvance(bar->text());
-    QTRY_VERIFY2(bar->width() > text, qPrintable(QStringLiteral("%1 <= %2").arg(bar->width()).arg(text)));
-    // The "Stop" button beside it stays whole too.
-    QVERIFY(f.stop(kDayA)->width() >= f.stop(kDayA)->sizeHint().width());
-    f.stop(kDayA)->click();
+    QVERIFY(bar->fontMetrics().horizontalAdvance(bar->text()) > bar->width());
+    QTRY_VERIFY(bar->height() >= bar->height_for(bar->width()));
+    QVERIFY(bar->height_for(bar->width()) >= 2 * bar->fontMetrics().height());
+    QWidget *viewport = f.window->scrollArea->viewport();
+    QPushButton *stop = f.stop(kDayA);
+    QVERIFY(viewport->rect().contains(QRect(stop->mapTo(viewport, QPoint(0, 0)), stop->size())));
+    stop->click();
 }
 
 void tst_RawDownload::twoDaysAtATime()
