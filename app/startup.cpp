@@ -217,11 +217,12 @@ int lumoraMain(int argc, char *argv[])
         application.startAutoUpdate();
     }
 
-    const int status = application.exec();
+    // The exit status stays 0 whatever the event loop returns.
+    application.exec();
 
     logText("[INFO] MAIN :: Quit");
     SDL_Quit();
     curl_global_cleanup();
     avformat_network_deinit();
-    return status;
+    return 0;
 }

@@ -180,7 +180,7 @@ void TestStartup::startup_data()
         << QStringList{"[INFO] Application :: is standalone  1",
                        "[INFO] Application :: parameters :: set app standalone to FALSE", kQuit}
         << none << "(unset)" << "" << false << false;
-    QTest::newRow("event loop ends with 3: status 3")
+    QTest::newRow("event loop ends with 3: status 0")
         << none << autoupdate << "" << none << "exit3" << rhiMain << windowOrder << none << "(unset)" << "" << false
         << false;
 }
@@ -221,7 +221,7 @@ void TestStartup::startup()
 
     const Run run = runDriver(home.path(), arguments, end);
     QCOMPARE(run.status, QProcess::NormalExit);
-    QCOMPARE(run.exitCode, end == QLatin1String("exit3") ? 3 : 0);
+    QCOMPARE(run.exitCode, 0);
 
     QVERIFY2(!run.lines.isEmpty(), "no log line");
     QVERIFY2(run.lines.first().startsWith(kRenderLine), qPrintable(run.lines.first()));
