@@ -1,7 +1,7 @@
 // The live views' conversion method: 1080p H.264 pictures of ordinary bit rate
 // (4 Mbit/s) converted by WZScaler to BGRA at the sizes a wall shows, with
-// bilinear (the former rule below 500,000 pixels), fast bilinear, area, spline
-// (the former rule above) and the program's rule, on the same pictures.
+// bilinear (the first rule below 500,000 pixels), fast bilinear, area, spline
+// (the first rule above) and the program's rule, on the same pictures.
 // Methods run interleaved (one round of each, five rounds, medians), on one
 // pinned CPU, timed by the thread's own CPU clock (less sensitive to the other
 // programs of the machine than wall time). Each method's pictures are compared
@@ -134,7 +134,7 @@ int main(int argc, char **argv)
                               {"area", SWS_AREA},
                               {"spline", SWS_SPLINE},
                               {"program's rule", -1}};
-    const QSize sizes[] = {{320, 180}, {480, 270}, {640, 360}, {960, 540}};
+    const QSize sizes[] = {{320, 180}, {480, 270}, {640, 360}, {960, 540}, {1280, 720}, {1920, 1080}};
     if (one) {
         const Method &m = methods[qBound(0, atoi(argv[2]), 4)];
         const QSize size(atoi(argv[3]), atoi(argv[4]));

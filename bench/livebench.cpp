@@ -267,8 +267,8 @@ double ffmpeg_ms_per_frame(const QStringList &input, const QString &filter, int 
 
 QString scale_filter(int width, int height)
 {
-    // As the view converts: aspect kept, area averaging below 500,000 pixels.
-    const bool small = qint64(width) * height <= 499999;
+    // As the view converts: aspect kept, area averaging below full HD.
+    const bool small = qint64(width) * height < qint64(1920) * 1080;
     return QStringLiteral("scale=%1:%2:flags=%3:force_original_aspect_ratio=decrease,format=bgra")
         .arg(width)
         .arg(height)

@@ -55,7 +55,7 @@ bool WZScaler::is_full_range_format(int format)
 
 int WZScaler::flags_for(int dw, int dh, int configured)
 {
-    if (dw > 0 && dh > 0 && qint64(dw) * dh <= 499999)
+    if (dw > 0 && dh > 0 && qint64(dw) * dh < qint64(1920) * 1080)
         return SWS_AREA;
     return configured == -1 ? SWS_SPLINE : configured;
 }

@@ -44,9 +44,10 @@ public:
     static int colorspace_to_sws(int colorspace);
     static bool is_full_range_format(int format);
 
-    // The conversion method for a picture of this size: area averaging for the
-    // small pictures of a wall (as sharp as bilinear there, at about half its
-    // cost: bench_scaler), the configured method above.
+    // The conversion method for a picture of this size: area averaging below
+    // full HD, the pictures of a wall (from 1080p sources as sharp as bilinear
+    // and spline, at 0.6-0.9 of bilinear's cost and a third to a seventh of
+    // spline's: bench_scaler), the configured method from full HD up.
     static int flags_for(int dst_width, int dst_height, int configured);
 
     // The output size that setup_scaler gives for a source and a requested box.

@@ -497,12 +497,13 @@ void TestNewDisplayThread::method_by_size_data()
     QTest::addColumn<QString>("flags");
     QTest::newRow("wall tile: area") << QSize(480, 270) << 1024 << "q=32 ";
     QTest::newRow("800x600 (480,000 px): area whatever the quality") << QSize(800, 600) << 4 << "q=32 ";
-    QTest::newRow("1000x500: the quality") << QSize(1000, 500) << 4 << "q=4 ";
+    QTest::newRow("1280x720: area whatever the quality") << QSize(1280, 720) << 4 << "q=32 ";
+    QTest::newRow("full screen: the quality") << QSize(1920, 1080) << 4 << "q=4 ";
     QTest::newRow("full screen without quality: spline") << QSize(1920, 1080) << -1 << "q=1024 ";
 }
 
 // The conversion method follows the shown size: the cheap area averaging for
-// the small pictures of a wall, the configured quality above 499,999 pixels.
+// the pictures of a wall, the configured quality from full HD up.
 void TestNewDisplayThread::method_by_size()
 {
     QFETCH(QSize, shown);
