@@ -131,8 +131,9 @@ void TestCanvasPaint::hand_over_data()
                                                                      << false << true;
 }
 
-// Each picture comes with one buffer reference that is released exactly once,
-// after the canvas has copied what it shows; a bad picture is never read.
+// Each picture comes with one buffer reference that is released exactly once; a
+// bad picture is never read. A good held picture is shown from its own buffer:
+// the canvas keeps a reference of its own until the next picture replaces it.
 void TestCanvasPaint::hand_over()
 {
     QFETCH(int, width);
@@ -156,13 +157,30 @@ void TestCanvasPaint::hand_over()
                         false, 2, 25.0, false, held ? buf : nullptr);
     QCOMPARE(frees, 0);
     canvas.onReleaseDisplayBuf(buf);
-    QCOMPARE(frees, 1);
+    const bool kept = shown && held;
+    QCOMPARE(frees, kept ? 0 : 1);
     QCOMPARE(canvas.get_buffers_released(), 1u);
 
     const QImage shot = grab_image(&canvas);
     QString why;
     if (shown) {
         QVERIFY2(quadrants_at(shot, QRect(0, 0, width, height), &why), qPrintable(why));
+        // The next held picture takes its place and lets the first one go.
+        int next_frees = 0;
+        AVBufferRef *next = CountedBuffer::make(plain(width, height, kGreen), &next_frees);
+        canvas.displayFrame(next->data, width * 4, width, height, QStringLiteral("2026-12-26 10:00:02.000"),
+                            QString(), false, 3, 25.0, false, next);
+        canvas.onReleaseDisplayBuf(next);
+        QCOMPARE(frees, 1);
+        QCOMPARE(next_frees, 0);
+        QCOMPARE(grab_image(&canvas).pixel(width / 2, height / 2) | 0xff000000, kGreen);
+        // An unheld picture is copied; the held one it replaces goes with the next.
+        feed(&canvas, first, width, height, width * 4, QStringLiteral("2026-12-26 10:00:03.000"));
+        QCOMPARE(grab_image(&canvas).pixel(width / 2, height / 2) | 0xff000000, kBlue);
+        feed(&canvas, plain(width, height, kRed), width, height, width * 4,
+             QStringLiteral("2026-12-26 10:00:04.000"));
+        QCOMPARE(next_frees, 1);
+        QCOMPARE(grab_image(&canvas).pixel(width / 2, height / 2) | 0xff000000, kRed);
     } else if (emptied) {
         QCOMPARE(shot.pixel(5, 5) | 0xff000000, kBlack);
     } else {
