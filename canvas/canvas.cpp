@@ -33,6 +33,9 @@ Canvas::Canvas(QWidget *parent) : QWidget(parent, Qt::WindowFlags())
     connect_zoom();
     raise_live_count();
     setStyleSheet(QStringLiteral("background-color: black;"));
+    // Every paint covers the whole widget (picture, or background around it):
+    // the window is not erased before each picture.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 Canvas::~Canvas()

@@ -276,6 +276,8 @@ private:
     void publish_time(const QString &previous, const QString &current);
     QString published_speed() const;
     void draw_black(QPainter *painter);
+    void fill_background(QPainter *painter, bool picture_drawn);
+    QRect opaque_picture_rect() const;
     void draw_error_text(QPainter *painter);
 
     void draw_image(QPainter *painter);

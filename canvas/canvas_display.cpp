@@ -289,9 +289,20 @@ void Canvas::displayError(QString error, QString error_message, bool is_opacity)
 
 void Canvas::draw_black(QPainter *painter)
 {
-    QImage black(width(), height(), QImage::Format_RGB32);
-    black.fill(Qt::black);
-    painter->drawImage(0, 0, black);
+    // The same pixels as a black picture of the widget's size, without making one.
+    painter->fillRect(rect(), Qt::black);
+}
+
+// The widget paints every pixel itself (the window is not erased first): what the
+// picture leaves uncovered gets the background the window would have had.
+void Canvas::fill_background(QPainter *painter, bool picture_drawn)
+{
+    QRegion uncovered(rect());
+    if (picture_drawn)
+        uncovered -= opaque_picture_rect();
+    const QBrush background = palette().brush(backgroundRole());
+    for (const QRect &r : uncovered)
+        painter->fillRect(r, background);
 }
 
 void Canvas::draw_error_text(QPainter *painter)
@@ -359,6 +370,7 @@ void Canvas::paintEvent(QPaintEvent *)
 
     overlay_painter = display_running() || fullscreen ? &painter : nullptr;
     if (buffer_size_in_ms < 1) {
+        fill_background(&painter, display_thread != nullptr);
         if (display_thread)
             draw_image(&painter);
         if (first_frame_shown)
@@ -380,7 +392,9 @@ void Canvas::paintEvent(QPaintEvent *)
         const bool picture_due = (first_frame_shown || !buffering_active || buffering_percent == 100)
                                  && (display_thread || fullscreen)
                                  && !timestamp.contains(QLatin1String("No Frame"));
-        if (picture_due || (error_shown && !error_text.isEmpty()))
+        const bool picture_drawn = picture_due || (error_shown && !error_text.isEmpty());
+        fill_background(&painter, picture_drawn);
+        if (picture_drawn)
             draw_image(&painter);
         if (first_frame_shown)
             draw_centre_mark(&painter);

@@ -112,6 +112,17 @@ void TestCanvasPaint::placement()
     QString why;
     QVERIFY2(quadrants_at(shot, expected, &why), qPrintable(why));
     QVERIFY2(black_outside(shot, expected, &why), qPrintable(why));
+
+    // The window is not erased before a paint: the paint itself covers every
+    // pixel, also over what an earlier paint left.
+    QImage stale(widget, QImage::Format_RGB32);
+    stale.fill(qRgb(255, 0, 255));
+    canvas.render(&stale, QPoint(), QRegion(), QWidget::DrawChildren);
+    QVERIFY2(quadrants_at(stale, expected, &why), qPrintable(why));
+    QVERIFY2(black_outside(stale, expected, &why), qPrintable(why));
+    for (const QPoint &corner : {QPoint(0, 0), QPoint(widget.width() - 1, widget.height() - 1)})
+        if (!expected.contains(corner))
+            QCOMPARE(stale.pixel(corner) | 0xff000000, kBlack);
 }
 
 void TestCanvasPaint::hand_over_data()
