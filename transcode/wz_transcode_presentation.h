@@ -139,6 +139,11 @@ private:
                           const QString &first_timestamp, const QString &last_timestamp);
     QProgressBar *add_progress_row(QVBoxLayout *layout, const QString &format);
     void add_retry_button(QWidget *row, const QString &key, void (WZ_Transcode_presentation::*slot)());
+    // The progress row of a new upload, driven by its transmitter.
+    QProgressBar *add_upload_row(WZ_Transmitter *transmitter, const QString &name);
+    // Puts an upload at the tail of the queue under its key; starts it when it
+    // is the only one.
+    void enqueue_upload(const QString &key, WZ_Transmitter *transmitter, QProgressBar *bar, const QString &size_log);
     void start_transmit_head();
     void update_transmit_title();
     static void clear_layout(QVBoxLayout *layout);

@@ -82,8 +82,9 @@ void WZ_Transcode_presentation::check_app_log()
                 log_display(QStringLiteral("::check_app_log :: set image : ") + origin);
                 transmit_jpeg_data(origin, file, server, port, code, p.value(QStringLiteral("datetime")));
             } else {
-                transmit_data(origin, QString(file).remove(QStringLiteral(".wzvideo")), server, port, code,
-                              p.value(QStringLiteral("datetime")));
+                // The journal holds the file as it lies on disk, its suffix in any case.
+                transmit_data(origin, QString(file).remove(QStringLiteral(".wzvideo"), Qt::CaseInsensitive), server,
+                              port, code, p.value(QStringLiteral("datetime")));
             }
         }
         start_transmit_head();

@@ -36,6 +36,22 @@ bool is_image_name(const QString &text)
     return false;
 }
 
+// The file of a recording pair as it lies on disk: a recording copied from
+// elsewhere may carry its suffix in capitals (cam.WZVIDEO beside cam.WZSEEK).
+QString pair_file(const QString &base, const QString &suffix)
+{
+    const QString path = base + suffix;
+    if (QFileInfo::exists(path))
+        return path;
+    const QFileInfo wanted(path);
+    const QDir dir = wanted.absoluteDir();
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : names)
+        if (name.compare(wanted.fileName(), Qt::CaseInsensitive) == 0)
+            return dir.filePath(name);
+    return path;
+}
+
 QString after_last_slash(const QString &path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -117,8 +133,8 @@ void WZ_Transcode_presentation::transmit_data(QString video_origin_filename, QSt
     log_display(QStringLiteral(":: transmit data :: server        :: ") + server);
     log_display(QStringLiteral(":: transmit data :: port          :: ") + port);
     log_display(QStringLiteral(":: transmit data :: transmit_code :: ***"));
-    const QString video = filename_fullpath + QStringLiteral(".wzvideo");
-    const QString seek = filename_fullpath + QStringLiteral(".wzseek");
+    const QString video = pair_file(filename_fullpath, QStringLiteral(".wzvideo"));
+    const QString seek = pair_file(filename_fullpath, QStringLiteral(".wzseek"));
     if (p_transmitter_hash.contains(video) && p_wzvideo_filename_waiting_list.contains(video))
         return; // already on its way
 
@@ -126,31 +142,9 @@ void WZ_Transcode_presentation::transmit_data(QString video_origin_filename, QSt
     transmitter->set_destination(server, port, transmit_code);
     transmitter->set_files(video, seek, QString());
     transmitter->set_origin(video_origin_filename);
-    QProgressBar *bar = add_progress_row(ui->layout_progress_transmit, QStringLiteral("Transfert en attente ...  [")
-                                                                           + after_last_slash(video)
-                                                                           + QStringLiteral("]"));
-    transmitter->set_progress_widgets(bar, bar->parentWidget());
-    connect(transmitter, &WZ_Transmitter::set_progress, bar, &QProgressBar::setValue);
-    connect(transmitter, &WZ_Transmitter::finished, this, &WZ_Transcode_presentation::transmit_finished);
-    connect(transmitter, &WZ_Transmitter::error, this, &WZ_Transcode_presentation::transmit_error);
+    QProgressBar *bar = add_upload_row(transmitter, after_last_slash(video));
     WZ_Transcode_log::json_add_video_file(video_origin_filename, video, server, port, transmit_code, QString());
-
-    const QString key = transmitter->video_path();
-    if (WZ_Transmitter *old = p_transmitter_hash.value(key))
-        old->deleteLater();
-    if (QProgressBar *old_bar = p_transmit_progressbar_hash.value(key); old_bar && old_bar != bar) {
-        ui->layout_progress_transmit->removeWidget(old_bar->parentWidget());
-        old_bar->parentWidget()->deleteLater();
-    }
-    p_transmitter_hash.insert(key, transmitter);
-    p_transmit_progressbar_hash.insert(key, bar);
-    p_wzvideo_filename_error_list.removeAll(key);
-    p_wzvideo_filename_waiting_list.append(key);
-    log_display(QStringLiteral(":: transmit data :: waiting list size : ")
-                + QString::number(p_wzvideo_filename_waiting_list.size()));
-    if (p_wzvideo_filename_waiting_list.size() == 1)
-        start_transmit_head();
-    update_transmit_title();
+    enqueue_upload(transmitter->video_path(), transmitter, bar, QStringLiteral(":: transmit data :: waiting list size : "));
 }
 
 void WZ_Transcode_presentation::transmit_jpeg_data(QString jpeg_origin_filename, QString filename_fullpath,
@@ -186,15 +180,27 @@ void WZ_Transcode_presentation::transmit_jpeg_data(QString jpeg_origin_filename,
         when = info.lastModified().toString(QStringLiteral("yyyyMMddHHmmss"));
     transmitter->set_datetime(when);
 
+    QProgressBar *bar = add_upload_row(transmitter, name);
+    WZ_Transcode_log::json_add_video_file(jpeg_origin_filename, name, server, port, transmit_code, when);
+    WZ_Transcode_log::json_set_video_transcoding(jpeg_origin_filename, 0);
+    enqueue_upload(key, transmitter, bar, QStringLiteral(":: transmit jpeg :: wainting list size : "));
+}
+
+QProgressBar *WZ_Transcode_presentation::add_upload_row(WZ_Transmitter *transmitter, const QString &name)
+{
     QProgressBar *bar = add_progress_row(ui->layout_progress_transmit,
                                          QStringLiteral("Transfert en attente ...  [") + name + QStringLiteral("]"));
     transmitter->set_progress_widgets(bar, bar->parentWidget());
     connect(transmitter, &WZ_Transmitter::set_progress, bar, &QProgressBar::setValue);
     connect(transmitter, &WZ_Transmitter::finished, this, &WZ_Transcode_presentation::transmit_finished);
     connect(transmitter, &WZ_Transmitter::error, this, &WZ_Transcode_presentation::transmit_error);
-    WZ_Transcode_log::json_add_video_file(jpeg_origin_filename, name, server, port, transmit_code, when);
-    WZ_Transcode_log::json_set_video_transcoding(jpeg_origin_filename, 0);
+    return bar;
+}
 
+void WZ_Transcode_presentation::enqueue_upload(const QString &key, WZ_Transmitter *transmitter, QProgressBar *bar,
+                                               const QString &size_log)
+{
+    // An earlier upload of the same file (failed, or done) gives way to this one.
     if (WZ_Transmitter *old = p_transmitter_hash.value(key))
         old->deleteLater();
     if (QProgressBar *old_bar = p_transmit_progressbar_hash.value(key); old_bar && old_bar != bar) {
@@ -205,8 +211,7 @@ void WZ_Transcode_presentation::transmit_jpeg_data(QString jpeg_origin_filename,
     p_transmit_progressbar_hash.insert(key, bar);
     p_wzvideo_filename_error_list.removeAll(key);
     p_wzvideo_filename_waiting_list.append(key);
-    log_display(QStringLiteral(":: transmit jpeg :: wainting list size : ")
-                + QString::number(p_wzvideo_filename_waiting_list.size()));
+    log_display(size_log + QString::number(p_wzvideo_filename_waiting_list.size()));
     if (p_wzvideo_filename_waiting_list.size() == 1)
         start_transmit_head();
     update_transmit_title();

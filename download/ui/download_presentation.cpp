@@ -318,8 +318,14 @@ void Download_presentation::update_headers()
     label_current_download->setText(tr_window("En cours (%1)").arg(m_inProgress.size()));
     tabWidget->setTabText(0, tr_window("Réussis (%1)").arg(m_succeeded.size()));
     tabWidget->setTabText(1, tr_window("Échoués (%1)").arg(m_failed.size()));
-    tabWidget->tabBar()->setTabTextColor(1, m_failed.isEmpty() ? tabWidget->tabBar()->palette().color(QPalette::WindowText)
-                                                               : QColor(Qt::red));
+    QTabBar *bar = tabWidget->tabBar();
+    bar->setTabTextColor(1, m_failed.isEmpty() ? bar->palette().color(QPalette::WindowText) : QColor(Qt::red));
+    // Inside the main window the tab texts take the colours of its own tab
+    // bar's style sheet, over the one set above; the bar's own rule comes
+    // first. The failed tab is the last one; hovered, it stays white.
+    const QString sheet = m_failed.isEmpty() ? QString() : QStringLiteral("QTabBar::tab:last:!hover { color: red; }");
+    if (bar->styleSheet() != sheet)
+        bar->setStyleSheet(sheet);
 }
 
 void Download_presentation::updateFromError(QString type)

@@ -1,5 +1,6 @@
 #include "raw_download_presentation.h"
 
+#include "dayprogressbar.h"
 #include "logger.h"
 #include "raw_download.h"
 #include "raw_download_files.h"
@@ -212,7 +213,7 @@ QWidget *Raw_download_presentation::new_day_row(const QString &day, QProgressBar
     auto *row = new QWidget;
     row->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Maximum);
     auto *layout = new QHBoxLayout(row);
-    *bar = new QProgressBar(row);
+    *bar = new DayProgressBar(row);
     (*bar)->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Maximum);
     (*bar)->setValue(0);
     (*bar)->setFormat(QStringLiteral("[") + day + QStringLiteral("] - Téléchargement en attente ..."));

@@ -160,8 +160,16 @@ private:
     void reset_backward_prefetch();
     bool check_next_prefetch(const QFileInfo &expected) const;
     bool check_previous_prefetch(const QFileInfo &expected) const;
+    qsizetype current_file_index() const;
     QFileInfo next_file_in_list() const;
     QFileInfo previous_file_in_list() const;
+    // Takes a neighbouring file's frame list and goes on reading it, timer-driven
+    // or step by step, from the event loop.
+    void move_to_file(const QFileInfo &file, QList<WZFrame> frames, bool forward, bool stepping, const QString &log);
+    // The nearest entry from `from` on, in the reading direction, whose index
+    // gives frames of the stream (once retried with the file's own stream);
+    // -1 when none does.
+    qsizetype find_usable_file(qsizetype from, bool forward, QList<WZFrame> &records);
     void switch_to_next_file();
     void switch_to_previous_file();
     void step_past_end();

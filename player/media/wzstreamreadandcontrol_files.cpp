@@ -102,22 +102,79 @@ bool WZStreamReadAndControl::check_previous_prefetch(const QFileInfo &expected) 
     return true;
 }
 
-QFileInfo WZStreamReadAndControl::next_file_in_list() const
+qsizetype WZStreamReadAndControl::current_file_index() const
 {
     for (qsizetype i = 0; i < m_seek_files.size(); ++i) {
         if (same_file(m_seek_files.at(i), m_seek_file))
-            return i + 1 < m_seek_files.size() ? m_seek_files.at(i + 1) : QFileInfo();
+            return i;
     }
-    return QFileInfo();
+    return -1;
+}
+
+QFileInfo WZStreamReadAndControl::next_file_in_list() const
+{
+    const qsizetype i = current_file_index();
+    return i >= 0 && i + 1 < m_seek_files.size() ? m_seek_files.at(i + 1) : QFileInfo();
 }
 
 QFileInfo WZStreamReadAndControl::previous_file_in_list() const
 {
-    for (qsizetype i = 0; i < m_seek_files.size(); ++i) {
-        if (same_file(m_seek_files.at(i), m_seek_file))
-            return i > 0 ? m_seek_files.at(i - 1) : QFileInfo();
+    const qsizetype i = current_file_index();
+    return i > 0 ? m_seek_files.at(i - 1) : QFileInfo();
+}
+
+void WZStreamReadAndControl::move_to_file(const QFileInfo &file, QList<WZFrame> frames, bool forward, bool stepping,
+                                          const QString &log)
+{
+    m_seek_file = file;
+    set_frames(std::move(frames));
+    // Timer-driven backward reading starts one past the last frame, so the
+    // next backward tick shows the last one and the boundary leaves no hole.
+    m_index = forward ? 0 : int(m_frames.size()) - (stepping ? 1 : 0);
+    if (stepping) {
+        m_resync = false;
+        m_last_read = forward ? -1 : m_index;
     }
-    return QFileInfo();
+    if (m_data_file.isOpen())
+        m_data_file.close();
+    m_data_path.clear();
+    logLine(log);
+    after_move();
+    if (forward) {
+        reset_forward_prefetch();
+        triggerPrefetch(m_stream);
+    } else {
+        reset_backward_prefetch();
+        triggerPrefetchPrev(m_stream);
+    }
+    QMetaObject::invokeMethod(this, forward ? "read_and_display_next_frame" : "read_and_display_previous_frame",
+                              Qt::QueuedConnection, Q_ARG(bool, stepping));
+}
+
+qsizetype WZStreamReadAndControl::find_usable_file(qsizetype from, bool forward, QList<WZFrame> &records)
+{
+    const QString tag = forward ? QStringLiteral("next :: ") : QStringLiteral("prev :: ");
+    for (qsizetype j = from; j >= 0 && j < m_seek_files.size(); j += forward ? 1 : -1) {
+        const QFileInfo entry = m_seek_files.at(j);
+        info(tag + QStringLiteral("synchronously loading: ") + entry.fileName());
+        QString detected;
+        records = read_seek_file(entry, m_stream, detected);
+        if (records.isEmpty() && !detected.isEmpty() && detected != m_stream) {
+            info(tag + QStringLiteral("requested stream '") + m_stream + QStringLiteral("' not found, retry with detected '") +
+                 detected + QStringLiteral("'"));
+            QString again;
+            records = read_seek_file(entry, detected, again);
+            if (!records.isEmpty()) {
+                m_stream = detected;
+                // A forward prefetch read the old stream.
+                if (!forward)
+                    m_next_target = QFileInfo();
+            }
+        }
+        if (!records.isEmpty())
+            return j;
+    }
+    return -1;
 }
 
 void WZStreamReadAndControl::switch_to_next_file()
@@ -127,27 +184,13 @@ void WZStreamReadAndControl::switch_to_next_file()
         m_next_target.filePath() != m_seek_file.filePath()) {
         QList<WZFrame> list = m_next_prefetch.result();
         if (!list.isEmpty()) {
-            m_seek_file = m_next_target;
-            set_frames(std::move(list));
-            m_index = 0;
-            if (m_data_file.isOpen())
-                m_data_file.close();
-            m_data_path.clear();
-            info(QStringLiteral("next :: switching to next file (prefetched): ") + m_seek_file.fileName());
-            after_move();
-            reset_forward_prefetch();
-            triggerPrefetch(m_stream);
-            QMetaObject::invokeMethod(this, "read_and_display_next_frame", Qt::QueuedConnection, Q_ARG(bool, false));
+            move_to_file(m_next_target, std::move(list), true, false,
+                         QStringLiteral("[INFO] ") + Unit + QStringLiteral("next :: switching to next file (prefetched): ") +
+                             m_next_target.fileName());
             return;
         }
     }
-    qsizetype i = -1;
-    for (qsizetype j = 0; j < m_seek_files.size(); ++j) {
-        if (same_file(m_seek_files.at(j), m_seek_file)) {
-            i = j;
-            break;
-        }
-    }
+    const qsizetype i = current_file_index();
     if (i < 0) {
         logLine(QStringLiteral("[WARN] ") + Unit + QStringLiteral("next :: current file not found in list"));
         drop_timer();
@@ -158,37 +201,17 @@ void WZStreamReadAndControl::switch_to_next_file()
         drop_timer();
         return;
     }
-    for (qsizetype j = i + 1; j < m_seek_files.size(); ++j) {
-        const QFileInfo entry = m_seek_files.at(j);
-        info(QStringLiteral("next :: synchronously loading: ") + entry.fileName());
-        QString detected;
-        QList<WZFrame> records = read_seek_file(entry, m_stream, detected);
-        if (records.isEmpty() && !detected.isEmpty() && detected != m_stream) {
-            info(QStringLiteral("next :: requested stream '") + m_stream + QStringLiteral("' not found, retry with detected '") +
-                 detected + QStringLiteral("'"));
-            QString again;
-            records = read_seek_file(entry, detected, again);
-            if (!records.isEmpty())
-                m_stream = detected;
-        }
-        if (records.isEmpty())
-            continue;
-        m_seek_file = entry;
-        set_frames(std::move(records));
-        m_index = 0;
-        if (m_data_file.isOpen())
-            m_data_file.close();
-        m_data_path.clear();
-        info(QStringLiteral("next :: switched to next file (sync): ") + entry.fileName() + QStringLiteral(" (stream=") +
-             m_stream + QStringLiteral(")"));
-        after_move();
-        reset_forward_prefetch();
-        triggerPrefetch(m_stream);
-        QMetaObject::invokeMethod(this, "read_and_display_next_frame", Qt::QueuedConnection, Q_ARG(bool, false));
+    QList<WZFrame> records;
+    const qsizetype j = find_usable_file(i + 1, true, records);
+    if (j < 0) {
+        logLine(QStringLiteral("[WARN] ") + Unit + QStringLiteral("next :: no usable next file found (sync fallback failed)"));
+        drop_timer();
         return;
     }
-    logLine(QStringLiteral("[WARN] ") + Unit + QStringLiteral("next :: no usable next file found (sync fallback failed)"));
-    drop_timer();
+    const QFileInfo entry = m_seek_files.at(j);
+    move_to_file(entry, std::move(records), true, false,
+                 QStringLiteral("[INFO] ") + Unit + QStringLiteral("next :: switched to next file (sync): ") +
+                     entry.fileName() + QStringLiteral(" (stream=") + m_stream + QStringLiteral(")"));
 }
 
 void WZStreamReadAndControl::switch_to_previous_file()
@@ -198,68 +221,29 @@ void WZStreamReadAndControl::switch_to_previous_file()
         m_prev_target.filePath() != m_seek_file.filePath()) {
         QList<WZFrame> list = m_prev_prefetch.result();
         if (!list.isEmpty()) {
-            m_seek_file = m_prev_target;
-            set_frames(std::move(list));
-            // One past the last frame: the next backward tick shows the last
-            // one, so the boundary leaves no hole.
-            m_index = int(m_frames.size());
-            if (m_data_file.isOpen())
-                m_data_file.close();
-            m_data_path.clear();
-            info(QStringLiteral("prev :: switching to previous file (prefetched): ") + m_seek_file.fileName());
-            after_move();
-            reset_backward_prefetch();
-            triggerPrefetchPrev(m_stream);
-            QMetaObject::invokeMethod(this, "read_and_display_previous_frame", Qt::QueuedConnection,
-                                      Q_ARG(bool, false));
+            move_to_file(m_prev_target, std::move(list), false, false,
+                         QStringLiteral("[INFO] ") + Unit +
+                             QStringLiteral("prev :: switching to previous file (prefetched): ") + m_prev_target.fileName());
             return;
         }
     }
-    qsizetype i = -1;
-    for (qsizetype j = 0; j < m_seek_files.size(); ++j) {
-        if (same_file(m_seek_files.at(j), m_seek_file)) {
-            i = j;
-            break;
-        }
-    }
+    const qsizetype i = current_file_index();
     if (i <= 0) {
         info(QStringLiteral("prev :: no previous file available (start of list reached)"));
         drop_timer();
         return;
     }
-    for (qsizetype j = i - 1; j >= 0; --j) {
-        const QFileInfo entry = m_seek_files.at(j);
-        info(QStringLiteral("prev :: synchronously loading: ") + entry.fileName());
-        QString detected;
-        QList<WZFrame> records = read_seek_file(entry, m_stream, detected);
-        if (records.isEmpty() && !detected.isEmpty() && detected != m_stream) {
-            info(QStringLiteral("prev :: requested stream '") + m_stream + QStringLiteral("' not found, retry with detected '") +
-                 detected + QStringLiteral("'"));
-            QString again;
-            records = read_seek_file(entry, detected, again);
-            if (!records.isEmpty()) {
-                m_stream = detected;
-                m_next_target = QFileInfo();
-            }
-        }
-        if (records.isEmpty())
-            continue;
-        m_seek_file = entry;
-        set_frames(std::move(records));
-        m_index = int(m_frames.size());
-        if (m_data_file.isOpen())
-            m_data_file.close();
-        m_data_path.clear();
-        info(QStringLiteral("prev :: switched to previous file (sync): ") + entry.fileName() + QStringLiteral(" (stream=") +
-             m_stream + QStringLiteral(")"));
-        after_move();
-        reset_backward_prefetch();
-        triggerPrefetchPrev(m_stream);
-        QMetaObject::invokeMethod(this, "read_and_display_previous_frame", Qt::QueuedConnection, Q_ARG(bool, false));
+    QList<WZFrame> records;
+    const qsizetype j = find_usable_file(i - 1, false, records);
+    if (j < 0) {
+        logLine(QStringLiteral("[WARN] ") + Unit + QStringLiteral("prev :: no usable previous file found (sync fallback failed)"));
+        drop_timer();
         return;
     }
-    logLine(QStringLiteral("[WARN] ") + Unit + QStringLiteral("prev :: no usable previous file found (sync fallback failed)"));
-    drop_timer();
+    const QFileInfo entry = m_seek_files.at(j);
+    move_to_file(entry, std::move(records), false, false,
+                 QStringLiteral("[INFO] ") + Unit + QStringLiteral("prev :: switched to previous file (sync): ") +
+                     entry.fileName() + QStringLiteral(" (stream=") + m_stream + QStringLiteral(")"));
 }
 
 void WZStreamReadAndControl::step_past_end()
@@ -276,19 +260,8 @@ void WZStreamReadAndControl::step_past_end()
         return;
     }
     if (m_next_prefetch.isFinished() && !m_next_prefetch.result().isEmpty()) {
-        m_seek_file = m_next_target;
-        set_frames(m_next_prefetch.result());
-        m_resync = false;
-        m_index = 0;
-        m_last_read = -1;
-        if (m_data_file.isOpen())
-            m_data_file.close();
-        m_data_path.clear();
-        logLine(QStringLiteral("[INFO] next step :: switched to next (prefetched): ") + m_seek_file.fileName());
-        after_move();
-        reset_forward_prefetch();
-        triggerPrefetch(m_stream);
-        QMetaObject::invokeMethod(this, "read_and_display_next_frame", Qt::QueuedConnection, Q_ARG(bool, true));
+        move_to_file(m_next_target, m_next_prefetch.result(), true, true,
+                     QStringLiteral("[INFO] next step :: switched to next (prefetched): ") + m_next_target.fileName());
         return;
     }
     logLine(QStringLiteral("[DBG] next step :: prefetch consistent but not finished yet"));
@@ -308,19 +281,8 @@ void WZStreamReadAndControl::step_before_start()
         return;
     }
     if (m_prev_prefetch.isFinished() && !m_prev_prefetch.result().isEmpty()) {
-        m_seek_file = m_prev_target;
-        set_frames(m_prev_prefetch.result());
-        m_index = int(m_frames.size()) - 1;
-        m_resync = false;
-        m_last_read = m_index;
-        if (m_data_file.isOpen())
-            m_data_file.close();
-        m_data_path.clear();
-        logLine(QStringLiteral("[INFO] prev step :: switched to previous (prefetched): ") + m_seek_file.fileName());
-        after_move();
-        reset_backward_prefetch();
-        triggerPrefetchPrev(m_stream);
-        QMetaObject::invokeMethod(this, "read_and_display_previous_frame", Qt::QueuedConnection, Q_ARG(bool, true));
+        move_to_file(m_prev_target, m_prev_prefetch.result(), false, true,
+                     QStringLiteral("[INFO] prev step :: switched to previous (prefetched): ") + m_prev_target.fileName());
         return;
     }
     logLine(QStringLiteral("[DBG] prev step :: prefetch consistent but not finished yet"));
@@ -350,19 +312,8 @@ void WZStreamReadAndControl::no_keyframe_backward()
         return;
     }
     if (m_prev_prefetch.isFinished() && !m_prev_prefetch.result().isEmpty()) {
-        m_seek_file = m_prev_target;
-        set_frames(m_prev_prefetch.result());
-        m_index = int(m_frames.size()) - 1;
-        m_resync = false;
-        m_last_read = m_index;
-        if (m_data_file.isOpen())
-            m_data_file.close();
-        m_data_path.clear();
-        logLine(QStringLiteral("[INFO] prev step :: switched to previous (prefetched, no KF before target)"));
-        after_move();
-        reset_backward_prefetch();
-        triggerPrefetchPrev(m_stream);
-        QMetaObject::invokeMethod(this, "read_and_display_previous_frame", Qt::QueuedConnection, Q_ARG(bool, true));
+        move_to_file(m_prev_target, m_prev_prefetch.result(), false, true,
+                     QStringLiteral("[INFO] prev step :: switched to previous (prefetched, no KF before target)"));
         return;
     }
     logLine(QStringLiteral("[DBG] prev step :: prefetch consistent but not finished (no KF before target)"));

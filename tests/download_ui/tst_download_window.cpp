@@ -10,6 +10,8 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QImage>
 #include <QPointer>
 #include <QTabBar>
 #include <QtTest>
@@ -149,6 +151,50 @@ private slots:
         // The row that ended goes later, never at once.
         QVERIFY(first);
         QTRY_VERIFY(!first);
+    }
+
+    void failedTabShowsRed_data()
+    {
+        QTest::addColumn<bool>("failure");
+        QTest::addColumn<int>("current");
+        QTest::newRow("failure, succeeded list shown") << true << 0;
+        QTest::newRow("failure, failed list shown") << true << 1;
+        QTest::newRow("success only") << false << 1;
+    }
+    // In the main window every tab bar inside it takes the shell's tab texts
+    // (grey, white when selected); the failed tab's red still shows.
+    void failedTabShowsRed()
+    {
+        QFETCH(bool, failure);
+        QFETCH(int, current);
+        QWidget shell;
+        shell.setStyleSheet(QStringLiteral("QTabBar::tab { color: #9a9a9a; } QTabBar::tab:selected { color: #ffffff; }"));
+        auto *layout = new QHBoxLayout(&shell);
+        auto *window = new Download_presentation;
+        layout->addWidget(window);
+        const QList<FakeRow *> rows = add_rows(*window, 1);
+        if (failure)
+            rows.at(0)->fail(QStringLiteral("Erreur réseau : refusée"));
+        else
+            rows.at(0)->succeed();
+        window->tabWidget->setCurrentIndex(current);
+        shell.resize(1093, 674);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        QTabBar *bar = window->tabWidget->tabBar();
+        const QImage image = bar->grab().toImage();
+        const auto red_pixels = [&](int tab) {
+            const QRect r = bar->tabRect(tab).intersected(image.rect());
+            int n = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    n += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+                }
+            return n;
+        };
+        QCOMPARE(red_pixels(1) > 10, failure);
+        QCOMPARE(red_pixels(0), 0);
     }
 
     void deleteRules()

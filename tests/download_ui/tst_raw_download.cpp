@@ -1,5 +1,6 @@
 // The raw download window against the simulated recorder's raw recordings.
 #include "korvanesim.h"
+#include "dayprogressbar.h"
 #include "networkaccessmanager.h"
 #include "raw_download.h"
 #include "raw_download_files.h"
@@ -138,6 +139,7 @@ private slots:
     void vpnForm();
     void dayLandsFileByFile();
     void twoDaysAtATime();
+    void longProgressTextShowsWhole();
     void stoppedQueuedDayNeverStarts();
     void stopDuringTheList();
     void hostileEntriesRefused();
@@ -307,6 +309,35 @@ void tst_RawDownload::dayLandsFileByFile()
     QCOMPARE(files.at(0).header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
     const SimRequest list = f.sim.requests("/cgi-bin/wzapictrl").last();
     QCOMPARE(list.query, "key=rawkey&wzctrl=wzdownload&datatype=evideorecfiles&dataday=" + kDayA.toLatin1());
+}
+
+// At the window's own size a day's progress text, the longest it shows, is
+// wider than its bar: it goes on over a second line, whole, and the row with
+// its "Stop" button stays inside the rows area.
+void tst_RawDownload::longProgressTextShowsWhole()
+{
+    RawFixture f;
+    QVERIFY(f.start());
+    for (int n = 0; n < 3; ++n)
+        f.raw->addFile(kDayA, kDayA + QStringLiteral("/1_20240305_14%1.wzvideo").arg(n * 100, 4, 10, QLatin1Char('0')),
+                       bytes(n, 40000));
+    f.raw->setBehaviour(kDayA + "/1_20240305_140100.wzvideo", "stall=20000");
+    f.raw->setDaySize(kDayA, "1400000");
+    QVERIFY(f.open());
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.choose_folder();
+    f.tick({kDayA});
+    auto *bar = qobject_cast<DayProgressBar *>(f.bar(kDayA));
+    QVERIFY(bar);
+    QTRY_VERIFY_WITH_TIMEOUT(f.text(kDayA).contains("Fichiers 1 sur 3") && f.text(kDayA).contains("/sec)"), 10000);
+    QVERIFY(bar->fontMetrics().horizontalAdvance(bar->text()) > bar->width());
+    QTRY_VERIFY(bar->height() >= bar->height_for(bar->width()));
+    QVERIFY(bar->height_for(bar->width()) >= 2 * bar->fontMetrics().height());
+    QWidget *viewport = f.window->scrollArea->viewport();
+    QPushButton *stop = f.stop(kDayA);
+    QVERIFY(viewport->rect().contains(QRect(stop->mapTo(viewport, QPoint(0, 0)), stop->size())));
+    stop->click();
 }
 
 void tst_RawDownload::twoDaysAtATime()

@@ -90,28 +90,15 @@ void TestPlayerE2E::initTestCase()
     plan.start = QTime(9, 30, 0);
     RecordingsGenerator generator(m_dir.path(), PlayerFixture::root_name());
     m_root = generator.root();
-    RecDay day = generator.add_day(plan);
-    QStringList thumbnails;
-    // Alarms half a minute into their recording, apart from the markers at its start.
-    for (QString &alarm : day.alarms) {
-        const QFileInfo info(alarm);
-        QStringList parts = info.completeBaseName().split(QLatin1Char('_'));
-        const QTime at = QTime::fromString(parts.last(), QStringLiteral("HHmmss")).addSecs(30);
-        parts.last() = at.toString(QStringLiteral("HHmmss"));
-        const QString moved = info.path() + QLatin1Char('/') + parts.join(QLatin1Char('_'));
-        QVERIFY(QFile::rename(alarm, moved + QStringLiteral(".jpg")));
-        QVERIFY(QFile::rename(info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("-thumb.jpg"),
-                              moved + QStringLiteral("-thumb.jpg")));
-        alarm = moved + QStringLiteral(".jpg");
-        thumbnails.append(moved + QStringLiteral("-thumb.jpg"));
-    }
+    // Its alarms lie half a minute into their recording, apart from the markers at its start.
+    const RecDay day = generator.add_day(plan);
     QStringList videos, audios;
     for (const RecFile &f : std::as_const(day.files))
         (f.audio ? audios : videos).append(f.data_path);
     QVERIFY(!videos.isEmpty());
     WZIndexManager index;
     // The alarm images of the day index are the pictures and their thumbnails.
-    index.create_wzindexfile(day.folder, entries(videos), entries(day.alarms + thumbnails), entries(day.tag_files),
+    index.create_wzindexfile(day.folder, entries(videos), entries(day.alarms + day.thumbnails), entries(day.tag_files),
                              entries(audios), entries(day.previews));
     // As an AppImage copied beside the recordings.
     qputenv("APPIMAGE", QFile::encodeName(m_root + QStringLiteral("/Lumora.AppImage")));

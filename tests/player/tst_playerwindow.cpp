@@ -5,13 +5,19 @@
 #include "wz_player_qmlpresentation.h"
 #include "wzstreamreadandcontrol.h"
 
+#include <QDir>
 #include <QFile>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QMetaMethod>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
 
 extern "C" {
 #include <libavutil/buffer.h>
@@ -28,6 +34,7 @@ private slots:
     void panelState();
     void slotDeclared();
     void layout();
+    void noFileOpen();
     void brokenScene();
     void teardownReleasesQueuedPictures();
     void pagePaintsItsBackground();
@@ -111,6 +118,40 @@ void TestPlayerWindow::layout()
     QVERIFY(QMetaObject::invokeMethod(panel, "fold"));
     QTRY_VERIFY(splitter->sizes().value(0) < before);
     QVERIFY(qAbs(splitter->sizes().value(0) - 100) <= splitter->handleWidth() + 1);
+}
+
+// With no file open the transport bar is disabled and still shows its
+// selected rate. Picture: build/screenshots/player_no_file.png.
+void TestPlayerWindow::noFileOpen()
+{
+    WZ_Player_qmlpresentation window;
+    window.resize(1600, 900);
+    window.move(0, 0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QQuickWidget *timeline = window.timeline_view();
+    QCOMPARE(timeline->status(), QQuickWidget::Ready);
+    const std::function<QQuickItem *(QQuickItem *, const QString &)> find = [&find](QQuickItem *item,
+                                                                                   const QString &name) -> QQuickItem * {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = find(child, name))
+                return found;
+        return nullptr;
+    };
+    QQuickItem *rate = find(timeline->rootObject(), QStringLiteral("rate1"));
+    QVERIFY(rate);
+    QVERIFY(!rate->isEnabled());
+    QVERIFY(rate->property("isHighlighted").toBool());
+
+    QSignalSpy rendered(timeline->quickWindow(), &QQuickWindow::afterRendering);
+    timeline->quickWindow()->update();
+    QVERIFY(rendered.wait(5000));
+    timeline->repaint();
+    const QString folder = QStringLiteral(LUMORA_TEST_BINARY_DIR) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QStringLiteral("/player_no_file.png")));
 }
 
 void TestPlayerWindow::brokenScene()

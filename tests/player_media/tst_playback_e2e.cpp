@@ -176,7 +176,7 @@ void TestPlaybackEndToEnd::initTestCase()
     WZIndexManager().get_value_from_indexfile(day.folder, &videos, &alarms, &tags, &audios, &previews);
     QCOMPARE(videos.size(), 6);
     QCOMPARE(audios.size(), 6);
-    QCOMPARE(alarms.size(), 6);
+    QCOMPARE(alarms.size(), 12); // six pictures and their thumbnails
     QCOMPARE(tags.size(), 6);
     QCOMPARE(previews.size(), 12);
     QVERIFY(!WZIndexManager().get_wzvideo_indexfile_lastmodified_hash(QFileInfo(day.folder)).isEmpty());

@@ -45,6 +45,7 @@ private slots:
     void sameNamesFromTwoFolders();
     void resumeTranscodingOrigin();
     void resumeWaitingUploads();
+    void resumeRecordingWithCapitalSuffix();
     void resumeImages();
     void resumeAfterEndedUploads();
 
@@ -411,6 +412,24 @@ void TestTranscodeQueues::resumeWaitingUploads()
     QVERIFY(!window.transmitter(stuck + ".wzvideo")->is_running());
     QVERIFY(!WZ_Transcode_log::json_is_video_transcoding(stuck));
     QVERIFY(QFile::exists(stuck + ".wzvideo"));
+    finish(window, *prompter);
+}
+
+// The journal holds a recording under its own name: cam.WZVIDEO resumes as itself.
+void TestTranscodeQueues::resumeRecordingWithCapitalSuffix()
+{
+    const QString base = dir.filePath("caps/3_20240301_100000");
+    QVERIFY(write(base + ".WZVIDEO"));
+    QVERIFY(write(base + ".WZSEEK", seek_line("20240301100000000", "1")));
+    QJsonObject entry{{"server", "127.0.0.1"}, {"port", silent.port_text()}, {"transmission_key", kCode},
+                      {"is_transcoding", 0}};
+    entry.insert("transmission_waiting_list", QJsonArray{base + ".WZVIDEO"});
+    write_journal(QJsonObject{{base, entry}});
+
+    WZ_Transcode_presentation window;
+    QCOMPARE(window.transmit_waiting_list(), QStringList{base + ".WZVIDEO"});
+    QTRY_VERIFY(window.transmitter(base + ".WZVIDEO")->is_running()); // at its check, which never answers
+    QCOMPARE(window.transmitter(base + ".WZVIDEO")->video_path(), base + ".WZVIDEO");
     finish(window, *prompter);
 }
 

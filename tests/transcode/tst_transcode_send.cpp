@@ -40,6 +40,8 @@ private slots:
     void classification_data();
     void classification();
     void dispatchRoutesEachCard();
+    void recordingSuffixInAnyCase_data();
+    void recordingSuffixInAnyCase();
     void earliestCardTimeGoesToTheCheck();
     void declinedDuplicateQueuesNothing();
     void videosOneAfterTheOther();
@@ -236,6 +238,48 @@ void TestTranscodeSend::dispatchRoutesEachCard()
     // Only generated files went: the recording and the photo are the user's.
     QVERIFY(QFile::exists(dir.filePath("send/cam.wzvideo")));
     QVERIFY(QFile::exists(dir.filePath("send/photo.PNG")));
+}
+
+void TestTranscodeSend::recordingSuffixInAnyCase_data()
+{
+    QTest::addColumn<QString>("video");
+    QTest::addColumn<QString>("seek");
+    QTest::newRow("lower case") << "cam.wzvideo" << "cam.wzseek";
+    QTest::newRow("capitals") << "cam.WZVIDEO" << "cam.WZSEEK";
+    QTest::newRow("capital video, lower-case index") << "cam.WZVIDEO" << "cam.wzseek";
+    QTest::newRow("mixed") << "cam.WzVideo" << "cam.wzSeek";
+}
+
+// A recording copied from elsewhere may carry its suffixes in capitals: it is
+// uploaded from the files as they lie on disk.
+void TestTranscodeSend::recordingSuffixInAnyCase()
+{
+    QFETCH(QString, video);
+    QFETCH(QString, seek);
+    Destination destination;
+    QVERIFY(destination.start(kCode));
+    const QString folder = dir.filePath(QStringLiteral("case/") + QString::fromLatin1(QTest::currentDataTag()));
+    QByteArray data;
+    QByteArray index;
+    for (int i = 0; i < 3; ++i) {
+        data += QByteArray(100, char('a' + i));
+        index += transcodefixture::seek_line(QStringLiteral("202403011000") + QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'))
+                                             + QStringLiteral("000"));
+    }
+    QVERIFY(write(folder + "/" + video, data));
+    QVERIFY(write(folder + "/" + seek, index));
+
+    WZ_Transcode_presentation window;
+    window.show();
+    window.insert_into_transmit_list(folder + "/" + video);
+    fill(window, "127.0.0.1", destination.port(), kCode);
+    window.transcode_data();
+    QCOMPARE(window.transmit_waiting_list(), QStringList{folder + "/" + video});
+    QTRY_VERIFY_WITH_TIMEOUT(window.transmit_waiting_list().isEmpty(), 30000);
+    QCOMPARE(window.transmit_error_list(), QStringList());
+    QCOMPARE(destination.recImport.uploads().size(), 1);
+    QCOMPARE(destination.recImport.reassembled(kCode), data);
+    finish(window, *prompter);
 }
 
 void TestTranscodeSend::earliestCardTimeGoesToTheCheck()

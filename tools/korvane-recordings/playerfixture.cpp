@@ -27,6 +27,7 @@ RecDayPlan PlayerFixture::plan()
     plan.size = QSize(320, 240);
     plan.sound = RecSound::Beeps;
     plan.previews = true;
+    plan.alarm_second = 30; // apart from the markers at the start of each minute
     plan.tags = true;
     plan.tag_time_format = QStringLiteral("yyyyMMddHHmmss");
     plan.nfo = RecNfoForm::Both;
@@ -53,7 +54,8 @@ RecDay PlayerFixture::write(const QString &parent, QString *root)
         (f.audio ? audios : videos).append(f.data_path);
     }
     WZIndexManager index;
-    index.create_wzindexfile(day.folder, entries(videos), entries(day.alarms), entries(day.tag_files), entries(audios),
-                             entries(day.previews));
+    // The store indexes every alarm picture of a time folder, thumbnails included.
+    index.create_wzindexfile(day.folder, entries(videos), entries(day.alarms + day.thumbnails), entries(day.tag_files),
+                             entries(audios), entries(day.previews));
     return day;
 }

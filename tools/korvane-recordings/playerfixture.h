@@ -10,8 +10,9 @@
 // except camera 2's third minute (MPEG-4) and camera 1's second minute (streams
 // 1 and 2 interleaved). Each recording has its sound in one-second AAC
 // transport streams with a beep at every second, an alarm picture with its
-// thumbnail, a tag, previews and camera files; the day has its index.wznfo and
-// its day index (written by the recording store itself).
+// thumbnail half a minute in, a tag at its start, previews and camera files;
+// the day has its index.wznfo and its day index (written by the recording
+// store itself), which lists the alarm pictures and their thumbnails.
 class PlayerFixture
 {
 public:

@@ -241,7 +241,7 @@ RecDay RecordingsGenerator::add_day(const RecDayPlan &plan)
             }
             for (int a = 0; a < camera.alarms; ++a) {
                 const QString alarm = folder + QStringLiteral("/%1_%2_%3_%4").arg(camera.id).arg(100 + a).arg(date_text,
-                                          start.addSecs(a).toString(QStringLiteral("HHmmss")));
+                                          start.addSecs(plan.alarm_second + a).toString(QStringLiteral("HHmmss")));
                 write_jpeg(alarm + QStringLiteral(".jpg"), plan.size, camera.id + a);
                 write_jpeg(alarm + QStringLiteral("-thumb.jpg"), plan.size / 4, camera.id + a);
                 day.alarms.append(alarm + QStringLiteral(".jpg"));

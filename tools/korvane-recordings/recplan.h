@@ -60,6 +60,7 @@ struct RecDayPlan
     QSize size{160, 120};
     QList<RecCameraPlan> cameras{RecCameraPlan{}};
     bool previews = true;
+    int alarm_second = 0;      // second of its minute at which a time folder's first alarm lies
     bool tags = false;         // one .wztag per camera and time folder
     RecNfoForm nfo = RecNfoForm::Day;
     bool journal = true;       // hash.json over every written file

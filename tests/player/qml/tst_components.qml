@@ -45,6 +45,34 @@ TestCase {
         compare(spy.count, data.enabled ? 1 : 0)
     }
 
+    // The selected rate stays readable on its pill, playing or not: the text
+    // against the pill laid on the transport bar's "#1E1E1E".
+    function test_button_control_highlighted_label_reads_data() {
+        return [
+            { tag: "enabled", enabled: true },
+            { tag: "disabled, no file open", enabled: false }
+        ]
+    }
+    function test_button_control_highlighted_label_reads(data) {
+        var b = createTemporaryObject(controlComponent, testCase,
+                                      { labelText: "1x", isHighlighted: true, enabled: data.enabled })
+        var label = findChild(b, "label")
+        verify(label.visible)
+        var fill = b.background.color, under = Qt.color("#1E1E1E")
+        function mix(c, u) { return c * fill.a + u * (1 - fill.a) }
+        function luminance(r, g, bl) {
+            function lin(c) { return c <= 0.04045 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4) }
+            return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(bl)
+        }
+        var pill = luminance(mix(fill.r, under.r), mix(fill.g, under.g), mix(fill.b, under.b))
+        var text = luminance(label.color.r, label.color.g, label.color.b)
+        var contrast = (Math.max(pill, text) + 0.05) / (Math.min(pill, text) + 0.05)
+        verify(contrast >= 2.5, "contrast " + contrast)
+        // Still set apart from the rates that are not selected.
+        verify(fill.a > 0.2, "pill alpha " + fill.a)
+        compare(String(label.color), data.enabled ? "#ffffff" : "#808080")
+    }
+
     function test_every_icon_loads() {
         var names = ["alarm", "arrow_down", "arrow_down_white", "arrow_up", "arrow_up_white", "backward", "camera",
                      "check", "checkbox_checked", "checkbox_checked_white", "checkbox_unchecked",

@@ -22,7 +22,8 @@ Button {
         radius: 10
         border.width: 1
         border.color: "grey"
-        color: root.isHighlighted ? "grey"
+        // A disabled selection keeps its pill, faint enough for the gray text to read on it.
+        color: root.isHighlighted ? (root.enabled ? "grey" : Qt.rgba(128 / 255, 128 / 255, 128 / 255, 0.3))
                                   : (root.hovered ? Qt.rgba(128 / 255, 128 / 255, 128 / 255, 0.15) : "transparent")
         opacity: root.pressed ? 0.7 : 1.0
     }
