@@ -293,10 +293,12 @@ void Canvas::draw_black(QPainter *painter)
     painter->fillRect(rect(), Qt::black);
 }
 
-// The widget paints every pixel itself (the window is not erased first): what the
-// picture leaves uncovered gets the background the window would have had.
+// A window paints every pixel itself (it is not erased first): what the picture
+// leaves uncovered gets the background the window would have had.
 void Canvas::fill_background(QPainter *painter, bool picture_drawn)
 {
+    if (!testAttribute(Qt::WA_OpaquePaintEvent))
+        return;
     QRegion uncovered(rect());
     if (picture_drawn)
         uncovered -= opaque_picture_rect();

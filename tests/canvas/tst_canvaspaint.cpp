@@ -12,6 +12,7 @@ private slots:
     void placement();
     void hand_over_data();
     void hand_over();
+    void inside_a_widget_shows_it_around();
     void status_texts_data();
     void status_texts();
     void header_texts_data();
@@ -113,8 +114,10 @@ void TestCanvasPaint::placement()
     QVERIFY2(quadrants_at(shot, expected, &why), qPrintable(why));
     QVERIFY2(black_outside(shot, expected, &why), qPrintable(why));
 
-    // The window is not erased before a paint: the paint itself covers every
+    // A window is not erased before a paint: the paint itself covers every
     // pixel, also over what an earlier paint left.
+    canvas.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&canvas));
     QImage stale(widget, QImage::Format_RGB32);
     stale.fill(qRgb(255, 0, 255));
     canvas.render(&stale, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -198,6 +201,29 @@ void TestCanvasPaint::hand_over()
         QCOMPARE(shot.pixel(5, 5) | 0xff000000, kBlue);
         QCOMPARE(durations.first().first().toLongLong(), 0);
     }
+}
+
+// Inside another widget, the canvas leaves that widget's background around its
+// picture, as before its window paints everything itself.
+void TestCanvasPaint::inside_a_widget_shows_it_around()
+{
+    QWidget parent;
+    parent.resize(640, 480);
+    QPalette palette = parent.palette();
+    palette.setColor(QPalette::Window, QColor(kGreen));
+    parent.setPalette(palette);
+    parent.setAutoFillBackground(true);
+    auto *canvas = new Canvas(&parent);
+    canvas->set_aspect_ratio(true);
+    start_fed(canvas, 640, 480);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    feed(canvas, quadrants(320, 240, 320 * 4), 320, 240, 320 * 4);
+    const QImage shot = parent.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QString why;
+    QVERIFY2(quadrants_at(shot, QRect(160, 120, 320, 240), &why), qPrintable(why));
+    QCOMPARE(shot.pixel(5, 5) | 0xff000000, kGreen);
+    QCOMPARE(shot.pixel(600, 450) | 0xff000000, kGreen);
 }
 
 void TestCanvasPaint::status_texts_data()
