@@ -149,6 +149,12 @@ RenderBackend renderBackendFor(const QString &hint)
 
 int lumoraMain(int argc, char *argv[])
 {
+    // setenv is not thread-safe: the fixed variables go first, while this is
+    // the only thread.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "1");
+    qputenv("QT_SCALE_FACTOR_ROUNDING_POLICY", "PassThrough");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--explicitly-allowed-ports=10080");
+
     Http_singleton *context = Http_singleton::instance();
     context->set_log_level(1);
 
@@ -158,9 +164,6 @@ int lumoraMain(int argc, char *argv[])
     curl_global_init(CURL_GLOBAL_ALL);
 
     context->generate_nonce(10);
-
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "1");
-    qputenv("QT_SCALE_FACTOR_ROUNDING_POLICY", "PassThrough");
 
     createDataDirectory();
     installMessageHandler();
@@ -190,7 +193,6 @@ int lumoraMain(int argc, char *argv[])
 
     logRenderer();
 
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--explicitly-allowed-ports=10080");
     if (context->get_remote_debug_port() > 0) {
         const QString address = QStringLiteral("127.0.0.1:") + QString::number(context->get_remote_debug_port());
         qputenv("QTWEBENGINE_REMOTE_DEBUGGING", address.toUtf8());
@@ -215,6 +217,7 @@ int lumoraMain(int argc, char *argv[])
         application.startAutoUpdate();
     }
 
+    // The exit status stays 0 whatever the event loop returns.
     application.exec();
 
     logText("[INFO] MAIN :: Quit");

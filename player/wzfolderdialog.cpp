@@ -60,7 +60,9 @@ WZFolderDialog::WZFolderDialog(QWidget *parent)
 
     if (auto *box = findChild<QDialogButtonBox *>()) {
         if (QPushButton *open = box->button(QDialogButtonBox::Open)) {
-            open->disconnect();
+            // Only its clicks: a blanket disconnect would also cut the destroyed() hooks of
+            // the button box and the style sheet caches, left holding a dead pointer.
+            disconnect(open, &QAbstractButton::clicked, nullptr, nullptr);
             connect(open, &QPushButton::clicked, this, &WZFolderDialog::validateAndAccept);
         }
     }

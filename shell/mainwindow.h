@@ -22,6 +22,7 @@ class MainToolbar;
 class QAction;
 class QHBoxLayout;
 class QLineEdit;
+class QMenu;
 class QTimer;
 class QToolBar;
 class ScanWidget;
@@ -187,6 +188,8 @@ private:
     QAction *m_proxyAction = nullptr;
     QAction *m_renderAction = nullptr;
     QPointer<QAction> m_updateBadge;
+    // The "Liens externes" menu of the current build; it goes with the build.
+    QPointer<QMenu> m_linksMenu;
     Bandeau_display *m_bandeau = nullptr;
     BandeauConfig *m_bandeauConfig = nullptr;
     QObject *m_workspaceWorker = nullptr; // the UserWorkspace_utility of the last save

@@ -96,10 +96,15 @@ void MainWindow::clear_toolbar()
 {
     const QList<QAction *> previous = m_mainToolbar->actions();
     m_mainToolbar->clear();
+    // The entries are the window's, the separators the toolbar's own.
     for (QAction *action : previous) {
-        if (action != m_updateBadge && action->parent() == this)
+        if (action != m_updateBadge && (action->parent() == this || action->parent() == m_mainToolbar))
             action->deleteLater();
     }
+    // Deferred: an entry of the menu may be what asked for the rebuild.
+    if (m_linksMenu)
+        m_linksMenu->deleteLater();
+    m_linksMenu = nullptr;
     m_favorisAction = nullptr;
     m_bandeauAction = nullptr;
     m_proxyAction = nullptr;
@@ -126,6 +131,9 @@ void MainWindow::remove_url_toolbar()
     m_urlLine = nullptr;
     const int height = m_urlToolbar->height();
     removeToolBar(m_urlToolbar);
+    // Each showing builds its own toolbar: this one goes with its line.
+    m_urlToolbar->deleteLater();
+    m_urlToolbar = nullptr;
     emit event_show_url(false, height);
 }
 
@@ -142,6 +150,8 @@ void MainWindow::remove_search_toolbar(bool clear_highlights)
     m_searchLine->deleteLater();
     m_searchLine = nullptr;
     removeToolBar(m_searchToolbar);
+    m_searchToolbar->deleteLater();
+    m_searchToolbar = nullptr;
 }
 
 void MainWindow::adjustLocation()
@@ -215,6 +225,7 @@ void MainWindow::on_menuAlt_triggered()
     const QStringList addresses = links.get_urls().value_or(QStringList());
     if (!addresses.isEmpty()) {
         auto *menu = new QMenu(this);
+        m_linksMenu = menu;
         for (const QString &address : addresses) {
             QAction *entry = menu->addAction(QIcon(QStringLiteral(":/imgs/icones_bandeau/hyperlink.svg")), address);
             connect(entry, &QAction::triggered, this, &MainWindow::open_external_url);

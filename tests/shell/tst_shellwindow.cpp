@@ -28,8 +28,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QNetworkProxyFactory>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+
+#include <algorithm>
 
 // Main windows of one application object, as the program makes them: the
 // start address, the windows list, geometry, closing with downloads, the
@@ -138,6 +142,8 @@ private slots:
     void windowEvents_data();
     void windowEvents();
     void toolbarPerTab();
+    void externalLinksMenuPerBuild();
+    void lineToolbarsPerShowing();
     void updateBadgeOnce();
     void proxySwitch();
     void renderEngine_data();
@@ -540,6 +546,83 @@ void TestShellWindow::toolbarPerTab()
                                                       "Moteur de rendu web"}));
     window->show_update_notice(QStringLiteral("version 9"));
     QVERIFY(!toolbarAction(window.get(), QStringLiteral("Mise à jour")));
+}
+
+// Each toolbar build makes its own "Liens externes" menu, entries and
+// separators, and the old ones go, also when an entry of the menu opened the
+// tab that rebuilt the toolbar.
+void TestShellWindow::externalLinksMenuPerBuild()
+{
+    QDir().mkpath(m_deploy.filePath(QStringLiteral("external")));
+    QFile links(m_deploy.filePath(QStringLiteral("external/ext.conf")));
+    QVERIFY(links.open(QIODevice::WriteOnly));
+    links.write(TextCipher(TextCipher::deployerKey()).encryptToBase64(QStringLiteral("https://portail.local/")).toUtf8()
+                + '\n');
+    links.close();
+
+    auto window = startWindow();
+    window->get_tab_widget()->createTab(false, QString(), false);
+    flushDeletes();
+    auto linkMenus = [&window] {
+        int count = 0;
+        for (QMenu *menu : window->findChildren<QMenu *>()) {
+            const QList<QAction *> entries = menu->actions();
+            count += std::any_of(entries.begin(), entries.end(), [](QAction *entry) {
+                return entry->text() == QLatin1String("https://portail.local/");
+            });
+        }
+        return count;
+    };
+    QCOMPARE(linkMenus(), 1);
+    const int menus = window->findChildren<QMenu *>().size();
+    const int actions = window->findChildren<QAction *>().size();
+
+    for (int build = 0; build < 3; ++build)
+        window->on_menuAlt_triggered();
+    flushDeletes();
+    QCOMPARE(linkMenus(), 1);
+    QCOMPARE(window->findChildren<QMenu *>().size(), menus);
+    // Entries and separators of the old builds go with them.
+    QCOMPARE(window->findChildren<QAction *>().size(), actions);
+
+    QMenu *menu = toolbarAction(window.get(), QStringLiteral("Liens externes"))->menu();
+    QVERIFY(menu);
+    QPointer<QMenu> used = menu;
+    const int tabs = window->get_tab_widget()->count();
+    menu->actions().constFirst()->trigger();
+    QCOMPARE(window->get_tab_widget()->count(), tabs + 1);
+    flushDeletes();
+    QVERIFY(!used);
+    QCOMPARE(linkMenus(), 1);
+    QCOMPARE(window->findChildren<QMenu *>().size(), menus);
+}
+
+// The address and search toolbars are built at each showing and go when they
+// are switched off: the window does not keep hidden ones.
+void TestShellWindow::lineToolbarsPerShowing()
+{
+    auto window = startWindow();
+    window->get_tab_widget()->createTab(false, QString(), false);
+    flushDeletes();
+    const int toolbars = window->findChildren<QToolBar *>().size();
+    for (int showing = 0; showing < 3; ++showing) {
+        window->load_toolbar();
+        window->display_search_toolbar();
+        QVERIFY(window->get_url_toolbar() && window->get_url_toolbar()->isVisibleTo(window.get()));
+        QVERIFY(window->get_search_toolbar() && window->get_search_toolbar()->isVisibleTo(window.get()));
+        window->load_toolbar();
+        window->display_search_toolbar();
+        flushDeletes();
+        QCOMPARE(window->findChildren<QToolBar *>().size(), toolbars);
+    }
+    // Back on the start page both go, whichever was open.
+    window->load_toolbar();
+    window->display_search_toolbar();
+    window->get_tab_widget()->setCurrentIndex(0);
+    flushDeletes();
+    QVERIFY(!window->get_url_toolbar());
+    QVERIFY(!window->get_search_toolbar());
+    QCOMPARE(window->findChildren<QToolBar *>().size(), toolbars);
 }
 
 // The update badge comes once, however often the notice arrives, and again

@@ -1,4 +1,5 @@
-// The program's start-up, driven as a user would: once the first main window
+// The program's start-up, driven as a user would: as the application object
+// is built, the driver prints the web engine's switches; once the first main window
 // shows, the driver prints what start-up left in the process and closes that
 // window (or, with STARTUP_DRIVER_END=exit3, ends the event loop with 3).
 #include "browserapplication.h"
@@ -26,6 +27,11 @@ void reportEnvironment(const char *name)
 
 void closeFirstWindow()
 {
+    // Threads run from the application object on (the platform's event reader,
+    // thread pools): the web engine's switches must be in place by then.
+    report("flags_at_application", qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")
+                                       ? qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS")
+                                       : QStringLiteral("(unset)"));
     auto *timer = new QTimer(QCoreApplication::instance());
     QObject::connect(timer, &QTimer::timeout, [timer] {
         BrowserApplication *application = BrowserApplication::instance();

@@ -250,6 +250,7 @@ void TestStartup::startup()
     QCOMPARE(run.report.value("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("1"));
     QCOMPARE(run.report.value("QT_SCALE_FACTOR_ROUNDING_POLICY"), QStringLiteral("PassThrough"));
     QCOMPARE(run.report.value("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--explicitly-allowed-ports=10080"));
+    QCOMPARE(run.report.value("flags_at_application"), QStringLiteral("--explicitly-allowed-ports=10080"));
     QCOMPARE(run.report.value("QTWEBENGINE_REMOTE_DEBUGGING"), remote);
     QCOMPARE(run.report.value("windows"), QStringLiteral("1"));
     QCOMPARE(run.report.value("fullscreen"), QString::number(fullscreen));
