@@ -1,106 +1,60 @@
-// The live reader path against the ffmpeg tool on the same bytes, for 1080p H.264
-// and MJPEG served by the simulated recorder on loopback:
-//  - time to the first decoded picture after connecting, against ffmpeg with its
-//    probing tuned down (-probesize 32 -analyzeduration 0 -fflags nobuffer);
-//  - CPU cost per frame of the whole path on the reader's thread (receive, frame,
-//    decode, convert to BGRA), against ffmpeg reading, decoding and converting the
-//    same frames on one thread.
+// The live reader path against the ffmpeg tool reading the same address of the
+// simulated recorder (its own multipart reader, the parts labelled as JPEG for
+// it), for its 1080p25 H.264 of ordinary bit rate (4 Mbit/s) and its MJPEG:
+//  - CPU per shown frame of a whole unbuffered view shown at 1920x1080 (receive,
+//    frame, decode, convert to BGRA, the canvas's copy and paint), one view per
+//    process, against ffmpeg reading, decoding and converting the same stream to
+//    BGRA on one thread;
+//  - time to the first picture after connecting, against ffmpeg with its probing
+//    tuned down (-probesize 32 -analyzeduration 0 -fflags nobuffer), less the
+//    start of its program (the time of "ffmpeg -version").
+// Runs are interleaved (view, ffmpeg, view, ffmpeg ...); the medians of the pairs
+// are printed with their ratios. CPU figures are processor time, yet on a loaded
+// machine they still rise with cache and core sharing: compare the ratios.
+//   bench_stream [pairs=5] [seconds=5]
 #include "korvanesim.h"
+#include "livebench.h"
 #include "new_display_thread.h"
 #include "simvideostream.h"
 #include "wzstreamparser.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QThread>
 
-#include <time.h>
-
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <libavutil/buffer.h>
 #include <libavutil/log.h>
 }
 
+using namespace livebench;
+
 namespace {
 
-constexpr int kRounds = 3;
-
-double thread_cpu_seconds()
+// The reader in direct mode, the view replaced by a sink that paints at once:
+// time to its first picture.
+double reader_first_ms(quint16 port, const QString &request)
 {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
-
-struct Result
-{
-    double first_ms = -1;  // wall time to the first picture
-    double cpu_per_frame_ms = -1;
-    double start_ms = 0;   // ffmpeg: wall time of a run that only starts the program
-};
-
-// ffmpeg on the file: CPU per frame (decode and BGRA conversion, one thread), and
-// the wall time of a tuned run that stops at the first picture.
-Result ffmpeg_run(const QString &path, const char *format, int frames)
-{
-    Result r;
-    QProcess p;
-    p.start("ffmpeg", {"-hide_banner", "-nostats", "-threads", "1", "-filter_threads", "1", "-benchmark", "-f", format,
-                       "-i", path, "-pix_fmt", "bgra", "-f", "null", "-"});
-    p.waitForFinished(600000);
-    const QRegularExpression re("utime=([0-9.]+)s stime=([0-9.]+)s");
-    const auto m = re.match(QString::fromLatin1(p.readAllStandardError()));
-    if (m.hasMatch())
-        r.cpu_per_frame_ms = 1000 * (m.captured(1).toDouble() + m.captured(2).toDouble()) / frames;
-    QElapsedTimer t;
-    t.start();
-    QProcess q;
-    q.start("ffmpeg", {"-hide_banner", "-nostats", "-probesize", "32", "-analyzeduration", "0", "-fflags", "nobuffer",
-                       "-threads", "1", "-f", format, "-i", path, "-frames:v", "1", "-pix_fmt", "bgra", "-f", "null",
-                       "-"});
-    q.waitForFinished(60000);
-    r.first_ms = t.nsecsElapsed() / 1e6;
-    t.restart();
-    QProcess v;
-    v.start("ffmpeg", {"-hide_banner", "-version"});
-    v.waitForFinished(60000);
-    r.start_ms = t.nsecsElapsed() / 1e6;
-    return r;
-}
-
-// The reader in direct mode, the view replaced by a sink that paints at once.
-Result reader_run(quint16 port, const QString &request, int frames)
-{
-    Result r;
     auto *display = new new_display_thread;
     display->set_view_name("bench");
     display->set_buffer(0);
     std::atomic<int> pictures{0};
     std::atomic<qint64> first_ns{-1};
-    // CPU time of the reader's own thread (the simulator's sending is not counted),
-    // read on that thread at the first and at the last picture.
-    std::atomic<double> cpu_first{0}, cpu_last{0};
     QElapsedTimer t;
     QObject::connect(
         display, &new_display_thread::set_display_frame, display,
         [&, display](uint8_t *, int, int w, int, QString, QString, bool, int, double, bool, AVBufferRef *) {
             if (w <= 0)
                 return;
-            const int n = pictures.fetch_add(1) + 1;
-            if (n == 1) {
+            if (pictures.fetch_add(1) == 0)
                 first_ns.store(t.nsecsElapsed());
-                cpu_first.store(thread_cpu_seconds());
-            } else if (n == frames) {
-                cpu_last.store(thread_cpu_seconds());
-            }
             display->security_unlock_display();
         },
         Qt::DirectConnection);
@@ -115,70 +69,89 @@ Result reader_run(quint16 port, const QString &request, int frames)
                                 {}, false, {});
     t.start();
     display->start_stream_parser();
-    while (pictures.load() < frames && t.elapsed() < 30000)
+    while (pictures.load() < 1 && t.elapsed() < 30000)
         QThread::msleep(2);
-    r.first_ms = first_ns.load() / 1e6;
-    if (pictures.load() >= frames)
-        r.cpu_per_frame_ms = 1000 * (cpu_last.load() - cpu_first.load()) / (frames - 1);
+    const double first = first_ns.load() / 1e6;
     delete display;
     QCoreApplication::sendPostedEvents();
-    return r;
+    return first;
+}
+
+// ffmpeg reading the recorder's address with its probing tuned down, stopping at
+// the first picture: wall time less that of starting the program.
+double ffmpeg_first_ms(int port, const QString &path, const QString &codec)
+{
+    QStringList args{"-hide_banner", "-nostats", "-probesize", "32", "-analyzeduration", "0", "-fflags", "nobuffer",
+                     "-threads", "1"};
+    args << url_input(port, path, codec) << "-frames:v" << "1" << "-pix_fmt" << "bgra" << "-f" << "null" << "-";
+    QElapsedTimer t;
+    t.start();
+    QProcess q;
+    q.start("ffmpeg", args);
+    q.waitForFinished(60000);
+    const double whole = t.nsecsElapsed() / 1e6;
+    t.restart();
+    QProcess v;
+    v.start("ffmpeg", {"-hide_banner", "-version"});
+    v.waitForFinished(60000);
+    return whole - t.nsecsElapsed() / 1e6;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int code = 0;
+    if (view_main(argc, argv, &code))
+        return code;
     av_log_set_level(AV_LOG_ERROR);
+    const int pairs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
+    const int seconds = argc > 2 ? qMax(1, atoi(argv[2])) : 5;
     KorvaneSim::Options options;
     options.ownThread = true;
     options.https = false;
     KorvaneSim sim(options);
-    SimVideoStream::install(sim);
-    if (!sim.start()) {
-        fprintf(stderr, "simulator: %s\n", qPrintable(sim.errorString()));
+    if (!start_recorder(sim))
         return 1;
-    }
-    QTemporaryDir dir;
+    const int port = sim.httpPort();
     struct Case
     {
-        const char *label, *codec, *format;
-        int frames;
-    } cases[] = {{"H.264 1080p", "h264", "h264", 100}, {"MJPEG 1080p", "jpeg", "mjpeg", 200}};
-
-    // First picture: ffmpeg's time is given whole and without the start of its program
-    // (the time of "ffmpeg -version"); the ratio is against the latter.
-    printf("%-12s %7s %10s %10s %12s %7s %12s %12s %7s\n", "stream", "frames", "first ms", "ffmpeg ms",
-           "ffmpeg-start", "ratio", "path ms/f", "ffmpeg ms/f", "ratio");
+        const char *label, *codec;
+    } cases[] = {{"H.264 1080p", "h264"}, {"MJPEG 1080p", "jpeg"}};
+    printf("1080p25 streams of the simulated recorder, one view shown at 1920x1080; %d pairs of %d s runs\n", pairs,
+           seconds);
+    std::map<std::string, std::vector<double>> v;
     for (const Case &c : cases) {
-        const QList<SimVideoStream::Packet> packets = SimVideoStream::packets(c.codec, 1920, 1080, c.frames, 25);
-        if (packets.isEmpty())
-            return 1;
-        const QString path = dir.filePath(QString("bench.") + c.format);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return 1;
-        for (const SimVideoStream::Packet &p : packets)
-            file.write(p.data);
-        file.close();
-        const QString request = QStringLiteral("/wzstream?codec=%1&size=1920x1080&count=%2&frames=%2&paced=0")
-                                    .arg(c.codec)
-                                    .arg(c.frames);
-        Result ours{1e9, 1e9, 0}, theirs{1e9, 1e9, 1e9};
-        for (int round = 0; round < kRounds; ++round) {
-            const Result a = reader_run(sim.httpPort(), request, c.frames);
-            const Result b = ffmpeg_run(path, c.format, c.frames);
-            ours.first_ms = std::min(ours.first_ms, a.first_ms);
-            ours.cpu_per_frame_ms = std::min(ours.cpu_per_frame_ms, a.cpu_per_frame_ms);
-            theirs.first_ms = std::min(theirs.first_ms, b.first_ms);
-            theirs.cpu_per_frame_ms = std::min(theirs.cpu_per_frame_ms, b.cpu_per_frame_ms);
-            theirs.start_ms = std::min(theirs.start_ms, b.start_ms);
+        const QString codec = QLatin1String(c.codec);
+        const std::string k = c.label;
+        // The recorder encodes its pattern at the first request: before the figures.
+        reader_first_ms(port, request(1, codec));
+        for (int pair = 0; pair < pairs; ++pair) {
+            const ViewRun view = view_process(1, 1920, 1080, 0, seconds, port, 0, codec);
+            const double ff = ffmpeg_ms_per_frame(url_input(port, request(2, codec), codec), "format=bgra", 25 * seconds);
+            const double first = reader_first_ms(port, request(3, codec));
+            const double ff_first = ffmpeg_first_ms(port, request(4, codec), codec);
+            v[k + " view"].push_back(view.cpu);
+            v[k + " ffmpeg"].push_back(ff);
+            v[k + " ratio"].push_back(view.cpu / ff);
+            v[k + " first"].push_back(first);
+            v[k + " ffmpeg first"].push_back(ff_first);
+            v[k + " first ratio"].push_back(first / qMax(0.1, ff_first));
+            printf("pair %d %-12s view %.3f ms/frame (%.2f fps), ffmpeg %.3f ms/frame, ratio %.3f; first picture "
+                   "%.1f ms, ffmpeg %.1f ms\n",
+                   pair + 1, c.label, view.cpu, view.fps, ff, view.cpu / ff, first, ff_first);
+            fflush(stdout);
         }
-        const double net = std::max(0.1, theirs.first_ms - theirs.start_ms);
-        printf("%-12s %7d %10.1f %10.1f %12.1f %6.2fx %12.3f %12.3f %6.2fx\n", c.label, c.frames, ours.first_ms,
-               theirs.first_ms, net, ours.first_ms / net, ours.cpu_per_frame_ms, theirs.cpu_per_frame_ms,
-               ours.cpu_per_frame_ms / theirs.cpu_per_frame_ms);
+    }
+    printf("\nmedians of %d pairs\n%-12s %12s %12s %7s %10s %10s %7s\n", pairs, "stream", "view ms/f", "ffmpeg ms/f",
+           "ratio", "first ms", "ffmpeg ms", "ratio");
+    for (const Case &c : cases) {
+        const std::string k = c.label;
+        printf("%-12s %12.3f %12.3f %6.2fx %10.1f %10.1f %6.2fx\n", c.label, median(v[k + " view"]),
+               median(v[k + " ffmpeg"]), median(v[k + " ratio"]), median(v[k + " first"]),
+               median(v[k + " ffmpeg first"]), median(v[k + " first ratio"]));
     }
     return 0;
 }

@@ -190,7 +190,27 @@ bool new_display_thread::paced_frame_wanted(qint64 time_value)
         return true;
     // Its lateness only grows while it waits in the queue.
     const qint64 lateness = (now() - anchor_wall) - (time_value - anchor_time);
-    return lateness <= 2 * buffer;
+    if (lateness <= 2 * buffer)
+        return true;
+    // Every frame ahead of it is later still and will be dropped: the run of late
+    // frames starts with the first of them at the latest. The clock re-anchors on
+    // this frame if the run ends with it.
+    qint64 since = m_late_since.load();
+    qint64 since_lateness = m_late_since_lateness.load();
+    if (since < 0) {
+        QMutexLocker lock(&m_queue_mutex);
+        since = m_queue.empty() ? time_value : m_queue.front()->get_time_value();
+        since_lateness = lateness + (time_value - since);
+    }
+    return late_run_ends(time_value - since, since_lateness, lateness, int(buffer));
+}
+
+bool new_display_thread::late_run_ends(qint64 span, qint64 first_lateness, qint64 lateness, int buffer_ms)
+{
+    // A view catching up (its lateness down by a quarter of the run's frame time
+    // or more: frames taken at 4/3 of real time or faster) comes back at its own
+    // delay, without a re-anchor.
+    return span > late_run_limit_for(buffer_ms) && lateness > first_lateness - span / 4;
 }
 
 void new_display_thread::anchor_clock(qint64 t)
@@ -200,6 +220,7 @@ void new_display_thread::anchor_clock(qint64 t)
     m_last_time_value = t;
     m_anchor_wall_time = now() + m_buffer;
     m_last_progress_time.store(now());
+    m_late_since.store(-1);
 }
 
 bool new_display_thread::remove_front(Frame *F)
@@ -366,20 +387,45 @@ void new_display_thread::wallclock_step()
         m_last_progress_time.store(now());
     m_last_time_value = t;
     // 14. Too late. A backward jump of the times (a replayed recording, a
-    // server clock set back) re-anchors instead of dropping every frame.
+    // server clock set back) re-anchors instead of dropping every frame. So does
+    // a view that stays too late and is not catching up (a decoder slower than
+    // the stream, a lag it keeps): once the late run outlasts a passing stall,
+    // the clock re-anchors on the newest frame and showing resumes at the buffer
+    // delay. Late frames ahead of it are dropped first, at once.
     if (L > 2 * qint64(buffer)) {
         if (previous >= 0 && t < previous) {
             log("[INFO]", QStringLiteral("] :: wallclock :: re-anchor on backward PTS jump %1ms").arg(previous - t));
             anchor_clock(t);
             L = step_now - m_anchor_wall_time;
         } else {
-            if (remove_front(F)) {
-                m_last_raw_time_value = raw;
-                m_late_count.fetch_add(1);
-                drop(F);
+            if (m_late_since.load() < 0) {
+                m_late_since_lateness.store(L);
+                m_late_since.store(t);
             }
-            return;
+            const qint64 since = m_late_since.load();
+            bool newest;
+            {
+                QMutexLocker lock(&m_queue_mutex);
+                newest = !m_queue.empty() && m_queue.back() == F;
+            }
+            if (newest && late_run_ends(t - since, m_late_since_lateness.load(), L, buffer)) {
+                log("[INFO]", QStringLiteral("] :: wallclock :: re-anchor after late frames for %1ms, lateness=%2ms")
+                                  .arg(t - since)
+                                  .arg(L));
+                anchor_clock(t);
+                m_late_anchor_count.fetch_add(1);
+                L = step_now - m_anchor_wall_time;
+            } else {
+                if (remove_front(F)) {
+                    m_last_raw_time_value = raw;
+                    m_late_count.fetch_add(1);
+                    drop(F);
+                }
+                return;
+            }
         }
+    } else {
+        m_late_since.store(-1);
     }
     // 15. Due: wait, then send.
     if (L < 0) {

@@ -67,10 +67,12 @@ public:
         int late = 0;
         int inflight = 0;
         int trimmed = 0;
+        int late_anchors = 0;  // re-anchors after a run of late frames
     };
     PaceCounts pace_counts() const
     {
-        return {m_sent_count.load(), m_late_count.load(), m_inflight_drop_count.load(), m_trim_count.load()};
+        return {m_sent_count.load(), m_late_count.load(), m_inflight_drop_count.load(), m_trim_count.load(),
+                m_late_anchor_count.load()};
     }
     QString get_diagnostics();
     int ref_last_frame(AVFrame *dst);
@@ -102,6 +104,14 @@ public:
     QString log_tag() const;
 
     static int max_list_size_for(double fps, int buffer_ms);
+    // How long (frame time) a run of frames dropped as too late lasts before the
+    // clock re-anchors on the newest one: a shorter run is a passing stall that
+    // the view catches up from on its own.
+    static qint64 late_run_limit_for(int buffer_ms) { return qMax<qint64>(buffer_ms, 2000); }
+    // Whether a run of late frames spanning `span` ms of frame time, whose first
+    // frame was `first_lateness` late and whose newest is `lateness` late, ends
+    // with a re-anchor: it outlasts the limit and the view is not catching up.
+    static bool late_run_ends(qint64 span, qint64 first_lateness, qint64 lateness, int buffer_ms);
     static int buffering_target_for(int max_list_size);
     // The request with its "starttime" item set to the time text's 14 digits.
     static QString rewrite_starttime(const QString &request, const QString &time_text);
@@ -190,10 +200,15 @@ private:
     qint64 m_anchor_time_value = -1;
     qint64 m_anchor_wall_time = 0;
     std::atomic<qint64> m_last_time_value{-1};
+    // Time value of the first frame of the current run of frames dropped as too
+    // late; -1 when the last frame looked at was on time.
+    std::atomic<qint64> m_late_since{-1};
+    std::atomic<qint64> m_late_since_lateness{0};
     std::atomic<int> m_sent_count{0};
     std::atomic<int> m_late_count{0};
     std::atomic<int> m_inflight_drop_count{0};
     std::atomic<int> m_trim_count{0};
+    std::atomic<int> m_late_anchor_count{0};
     qint64 m_last_raw_time_value = -1;
     qint64 m_replay_marker_time = 0;
     std::atomic<qint64> m_last_progress_time{-1};

@@ -182,6 +182,7 @@ void new_display_thread::set_stop_and_restart_parser()
         QMutexLocker lock(&m_anchor_mutex);
         m_anchor_time_value = -1;
     }
+    m_late_since.store(-1);
     m_buffering.store(true);
     m_last_real_image_time.store(0);
     m_send_error_count = 0;

@@ -78,11 +78,13 @@ public:
     int get_waits() const { return m_waits.load(); }
     int get_events() const { return m_events.load(); }
     int get_drops() const { return m_drops.load(); }
-    // Paced mode: pictures decoded, converted to the shown size, and frames left
+    // Pictures decoded and converted to the shown size; paced mode: frames left
     // unconverted because the pacing would drop them as too late.
     int get_decoded() const { return m_decoded.load(); }
     int get_converted() const { return m_converted.load(); }
     int get_late_skips() const { return m_late_skips.load(); }
+    // Frames no other frame refers to, left undecoded while the view was behind.
+    int get_nonref_skips() const { return m_nonref_skips.load(); }
 
     // The delay before reconnection attempt n+1 (n: attempts so far), 0 for none.
     static int backoff_delay(int attempts, bool error_page);
@@ -181,6 +183,7 @@ private:
     std::atomic<int> m_decoded{0};
     std::atomic<int> m_converted{0};
     std::atomic<int> m_late_skips{0};
+    std::atomic<int> m_nonref_skips{0};
     std::atomic<int> m_running_handles{-1};
     QString m_last_tag;
     int m_tag_repeats = 0;

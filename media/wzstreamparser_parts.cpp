@@ -240,6 +240,7 @@ void WZStreamParser::queued_delivery(const char *part, int size, const QString &
         const AVFrame *picture =
             m_decoder->decode_frame(reinterpret_cast<const uint8_t *>(part), size, convert && wanted);
         m_decoded.fetch_add(picture ? 1 : 0);
+        m_nonref_skips.fetch_add(m_decoder->last_skipped() ? 1 : 0);
         frame->set_codec_width(m_decoder->get_width());
         frame->set_codec_height(m_decoder->get_height());
         frame->set_keyframe(m_decoder->is_keyframe());
@@ -327,6 +328,9 @@ void WZStreamParser::direct_delivery(const char *part, int size, const QString &
     m_decoder->set_output_size(out_w, out_h, m_out_aspect.load());
     m_decoder->set_scale_flags(WZScaler::flags_for(out_w, out_h, m_scale_flags));
     const AVFrame *picture = m_decoder->decode_frame(reinterpret_cast<const uint8_t *>(part), size, wanted);
+    m_nonref_skips.fetch_add(m_decoder->last_skipped() ? 1 : 0);
+    m_decoded.fetch_add(picture ? 1 : 0);
+    m_converted.fetch_add(picture && wanted ? 1 : 0);
     const bool keyframe = m_decoder->is_keyframe();
     const int width = m_decoder->get_width();
     const int height = m_decoder->get_height();

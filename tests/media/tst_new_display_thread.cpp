@@ -22,6 +22,8 @@ private slots:
     void lateness();
     void late_frames_behind_queue_data();
     void late_frames_behind_queue();
+    void late_runs_data();
+    void late_runs();
     void untimed_streams_data();
     void untimed_streams();
     void buffering_sequence();
@@ -46,16 +48,18 @@ struct Clock
     qint64 now = 1000000;
 };
 
-Frame *make_frame(int id, qint64 time_value, bool keyframe = false, const QString &tag = {})
+Frame *make_frame(int id, qint64 time_value, bool keyframe = false, const QString &tag = {}, bool picture = true)
 {
     auto *f = new Frame;
-    AVFrame *p = av_frame_alloc();
-    p->format = AV_PIX_FMT_YUV420P;
-    p->width = 32;
-    p->height = 18;
-    av_frame_get_buffer(p, 0);
-    f->set_avframe(p);
-    av_frame_free(&p);
+    if (picture) {
+        AVFrame *p = av_frame_alloc();
+        p->format = AV_PIX_FMT_YUV420P;
+        p->width = 32;
+        p->height = 18;
+        av_frame_get_buffer(p, 0);
+        f->set_avframe(p);
+        av_frame_free(&p);
+    }
     f->set_width(32);
     f->set_height(18);
     f->set_codec_width(32);
@@ -113,9 +117,20 @@ struct Rig
     void schedule(qint64 at, Frame *f) { pending.append({at, f}); }
     void deliver()
     {
-        while (!pending.isEmpty() && pending.first().first <= clock.now)
-            push(display, pending.takeFirst().second);
+        while (!pending.isEmpty() && pending.first().first <= clock.now) {
+            Frame *f = pending.takeFirst().second;
+            // As the reader does: a frame the pacing will drop is left unconverted.
+            if (reader && !display.paced_frame_wanted(f->get_time_value())) {
+                unwanted << f->get_frame_id();
+                Frame *bare = make_frame(f->get_frame_id(), f->get_time_value(), f->get_keyframe(), {}, false);
+                delete f;
+                f = bare;
+            }
+            push(display, f);
+        }
     }
+    bool reader = false;
+    QList<int> unwanted;
     void run_until(qint64 until)
     {
         deliver();
@@ -233,6 +248,86 @@ void TestNewDisplayThread::late_frames_behind_queue()
         for (int i = 0; i < ahead.size(); ++i)
             push(rig.display, make_frame(2 + i, t1 + ahead[i]));
         QCOMPARE(rig.display.paced_frame_wanted(t1 + tail), wanted);
+    }
+}
+
+void TestNewDisplayThread::late_runs_data()
+{
+    // Frame i has the time i * 40 ms; it reaches the queue at i * arrival ms, plus
+    // `lag` from frame 100 on. With `catch_up` the lagging frames come every
+    // 10 ms (a reader decoding at four times the rate) until they are on time.
+    QTest::addColumn<int>("arrival");
+    QTest::addColumn<int>("lag");
+    QTest::addColumn<bool>("catch_up");
+    QTest::addColumn<int>("late");        // frames dropped as too late, -1: some
+    QTest::addColumn<int>("re_anchors");  // -1: some
+    QTest::newRow("keeping up") << 40 << 0 << false << 0 << 0;
+    QTest::newRow("a stall caught up") << 40 << 2500 << true << 34 << 0;
+    QTest::newRow("a long stall caught up fast keeps its delay") << 40 << 4000 << true << 84 << 0;
+    QTest::newRow("a lag kept") << 40 << 4000 << false << 51 << 1;
+    QTest::newRow("a decoder slower than the stream") << 60 << 0 << false << -1 << -1;
+}
+
+// A view that falls too far behind and stays there re-anchors on its newest
+// frame and shows again at the buffer delay; one that keeps up or catches up
+// is never re-anchored. The reader's question agrees with the pacing: every
+// frame it left unconverted is dropped, every frame it converted is shown.
+void TestNewDisplayThread::late_runs()
+{
+    QFETCH(int, arrival);
+    QFETCH(int, lag);
+    QFETCH(bool, catch_up);
+    QFETCH(int, late);
+    QFETCH(int, re_anchors);
+    LogCapture log;
+    {
+        const int frames = 500;
+        Rig rig(500);
+        rig.reader = true;
+        const qint64 start = rig.clock.now;
+        QHash<int, qint64> arrived;
+        for (int i = 0; i < frames; ++i) {
+            qint64 at = qint64(i) * arrival;
+            if (i >= 100 && lag > 0)
+                at = catch_up ? qMax(at, 100 * 40 + lag + qint64(i - 100) * 10) : at + lag;
+            arrived[i + 1] = start + at;
+            rig.schedule(start + at, make_frame(i + 1, kT0 + qint64(i) * 40, i % 25 == 0));
+        }
+        rig.run_until(arrived[frames] + 1000);
+
+        const new_display_thread::PaceCounts counts = rig.display.pace_counts();
+        if (late >= 0)
+            QCOMPARE(counts.late, late);
+        else
+            QVERIFY(counts.late > 0);
+        if (re_anchors >= 0)
+            QCOMPARE(counts.late_anchors, re_anchors);
+        else
+            QVERIFY(counts.late_anchors >= 2);
+        QCOMPARE(log.count(QStringLiteral("] :: wallclock :: re-anchor after late frames for ")), counts.late_anchors);
+        QCOMPARE(counts.inflight + counts.trimmed, 0);
+        QCOMPARE(rig.unwanted.size(), counts.late);
+        QCOMPARE(rig.sink.pictures(), frames - counts.late);
+        QCOMPARE(rig.sink.consumed, frames - counts.late);  // the dropped ones are destroyed by the display thread
+
+        // Shown at the buffer delay from its arrival: the first picture after each
+        // re-anchor, and the last one when the view kept its clock.
+        QList<int> resumed;
+        for (int k = 1; k < rig.sink.shown.size(); ++k)
+            if (rig.sink.shown[k].frame_id - rig.sink.shown[k - 1].frame_id > 1)
+                resumed << k;
+        if (counts.late_anchors > 0) {
+            QCOMPARE(resumed.size(), counts.late_anchors);
+            for (int k : resumed) {
+                const DisplaySink::Shown &s = rig.sink.shown[k];
+                QVERIFY2(qAbs(s.at - arrived[s.frame_id] - 500) <= 20,
+                         qPrintable(QStringLiteral("frame %1: %2").arg(s.frame_id).arg(s.at - arrived[s.frame_id])));
+            }
+        } else {
+            const DisplaySink::Shown &s = rig.sink.shown.last();
+            QCOMPARE(s.frame_id, frames);
+            QVERIFY2(qAbs(s.at - arrived[frames] - 500) <= 20, qPrintable(QString::number(s.at - arrived[frames])));
+        }
     }
 }
 

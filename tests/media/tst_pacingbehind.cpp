@@ -20,6 +20,8 @@ class TestPacingBehind : public QObject
 private slots:
     void initTestCase();
     void late_frames_not_converted();
+    void nonref_left_out_while_behind_data();
+    void nonref_left_out_while_behind();
 
 private:
     std::unique_ptr<KorvaneSim> m_sim;
@@ -73,6 +75,58 @@ void TestPacingBehind::late_frames_not_converted()
     offset = 0;
     QTRY_VERIFY_WITH_TIMEOUT(sink->pictures() >= shown + 10, 10000);
     QVERIFY(parser->get_converted() >= converted + 10);
+
+    delete display;
+    QCoreApplication::sendPostedEvents();
+    delete sink;
+    QTRY_COMPARE(Frame::live_count(), 0);
+}
+
+void TestPacingBehind::nonref_left_out_while_behind_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("some_left_out");
+    QTest::newRow("every frame a reference") << "" << false;
+    QTest::newRow("B-frames") << "&bframes=2" << true;
+}
+
+// Behind its clock, the view's decoder leaves out the frames no other frame
+// refers to (and only those: see the decoder's own test); back on time it
+// decodes every frame again.
+void TestPacingBehind::nonref_left_out_while_behind()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, some_left_out);
+    static std::atomic<qint64> offset{0};
+    offset = 0;
+    auto *display = new new_display_thread;
+    auto *sink = new DisplaySink(display, [] { return QDateTime::currentMSecsSinceEpoch(); });
+    display->set_view_name(QStringLiteral("13"));
+    display->set_buffer(300);
+    display->set_watchdogs(1 << 30, 1 << 30);
+    display->set_clock([] { return QDateTime::currentMSecsSinceEpoch() + offset.load(); },
+                       [](int ms) { QThread::msleep(ulong(qMax(0, ms))); });
+    display->init_stream_parser(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
+                                QString::number(m_sim->httpPort()), QStringLiteral("-1"),
+                                QStringLiteral("/wzstream?codec=h264&fps=25") + query, false, QString(), false,
+                                QString(), QString(), false, QString());
+    QPointer<WZStreamParser> parser = display->parser();
+    display->set_display_size(160, 90, true, 0);
+    display->start(QThread::InheritPriority);
+    QTRY_VERIFY_WITH_TIMEOUT(sink->pictures() >= 5, 10000);
+    QCOMPARE(parser->get_nonref_skips(), 0);
+
+    offset = 60000;
+    const int unconverted = parser->get_late_skips();
+    QTRY_VERIFY_WITH_TIMEOUT(parser->get_late_skips() >= unconverted + 20, 10000);
+    QCOMPARE(parser->get_nonref_skips() > 0, some_left_out);
+
+    offset = 0;
+    const int shown = sink->pictures();
+    QTRY_VERIFY_WITH_TIMEOUT(sink->pictures() >= shown + 10, 10000);
+    const int left_out = parser->get_nonref_skips();
+    QTRY_VERIFY_WITH_TIMEOUT(sink->pictures() >= shown + 35, 10000);
+    QCOMPARE(parser->get_nonref_skips(), left_out);
 
     delete display;
     QCoreApplication::sendPostedEvents();

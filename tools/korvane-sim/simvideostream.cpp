@@ -120,7 +120,10 @@ struct Session
 
         QList<QPair<QByteArray, QByteArray>> headers;
         auto add = [&headers](const QByteArray &n, const QByteArray &v) { headers.append(qMakePair(n, v)); };
-        add("Content-Type", "frame/" + name.toLatin1());
+        // parttype: the parts labelled otherwise (image/jpeg lets a generic
+        // multipart JPEG reader, ffmpeg's, take them as they are).
+        const QString part_type = query.value(QStringLiteral("parttype"));
+        add("Content-Type", part_type.isEmpty() ? "frame/" + name.toLatin1() : part_type.toLatin1());
         if (ts == QLatin1String("datetime")) {
             // The same instant written in another zone: one hour ahead.
             const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toOffsetFromUtc(3600);
@@ -196,7 +199,8 @@ void serve_stream(const SimRequest &request, SimResponder *responder)
     const int count = session->number(QStringLiteral("count"), 50);
     QString error;
     const int kbps = session->number(QStringLiteral("kbps"), 0);
-    session->packets = SimVideoStream::packets(session->codec, width, height, count, gop, &error, kbps);
+    const int bframes = session->number(QStringLiteral("bframes"), 0);
+    session->packets = SimVideoStream::packets(session->codec, width, height, count, gop, &error, kbps, bframes);
     if (session->packets.isEmpty()) {
         responder->respond(SimResponse::text("Error : " + error.toLatin1() + "\n", 500));
         return;
@@ -281,12 +285,12 @@ QByteArray SimVideoStream::part(const QByteArray &body, const QList<QPair<QByteA
 }
 
 QList<SimVideoStream::Packet> SimVideoStream::packets(const QString &codec, int width, int height, int frames, int gop,
-                                                      QString *error, int kbps)
+                                                      QString *error, int kbps, int bframes)
 {
     static QMutex mutex;
     static QHash<QString, QList<Packet>> cache;
     const QString key =
-        QStringLiteral("%1/%2x%3/%4/%5/%6").arg(codec).arg(width).arg(height).arg(frames).arg(gop).arg(kbps);
+        QStringLiteral("%1/%2x%3/%4/%5/%6/%7").arg(codec).arg(width).arg(height).arg(frames).arg(gop).arg(kbps).arg(bframes);
     QMutexLocker lock(&mutex);
     if (cache.contains(key))
         return cache.value(key);
@@ -302,6 +306,8 @@ QList<SimVideoStream::Packet> SimVideoStream::packets(const QString &codec, int 
         const QString rate = QString::number(kbps) + QLatin1Char('k');
         args += {"-preset", "veryfast", "-vf", "noise=alls=8:allf=t", "-b:v", rate, "-maxrate", rate, "-bufsize", QString::number(2 * kbps) + 'k'};
     }
+    if (bframes > 0 && enc.format == QLatin1String("h264"))
+        args += {"-bf", QString::number(bframes)};  // frames no other frame refers to
     args += {"-f", QLatin1String(enc.format), file};
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), args);

@@ -22,6 +22,7 @@ struct SimRequest;
 //   drop=N (after N parts, the connection closes in the middle of a part)
 //   oversize=N (part N announces 100 MB and is cut by the next boundary)
 //   fpsheader=TEXT (Fps header value as given)   late=N (paced: the first part after N ms)
+//   parttype=TEXT (the parts' Content-Type, else frame/<codec>)   bframes=N (h264: N B-frames in a row)
 class SimVideoStream
 {
 public:
@@ -42,7 +43,7 @@ public:
     // codec: "h264", "hevc", "mpeg4" or "jpeg". kbps above 0: a moving, grainy
     // pattern encoded at that bit rate, as a camera's stream of ordinary rate.
     static QList<Packet> packets(const QString &codec, int width, int height, int frames, int gop,
-                                 QString *error = nullptr, int kbps = 0);
+                                 QString *error = nullptr, int kbps = 0, int bframes = 0);
 
     // The bytes of one part as the wire carries it.
     static QByteArray part(const QByteArray &body, const QList<QPair<QByteArray, QByteArray>> &headers);

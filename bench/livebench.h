@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+class KorvaneSim;
+
+// What the live-view benchmarks share: the simulated recorder's 1080p25 H.264 of
+// ordinary bit rate (4 Mbit/s, grainy moving pattern), views of the program's own
+// canvas run in processes of their own (so that CPU and memory are theirs), and
+// the ffmpeg tool over the same bytes or the same address.
+namespace livebench {
+
+constexpr int kPattern = 200;  // frames of the pattern the recorder loops
+constexpr int kKbps = 4000;
+
+// The recorder's stream for view `id` (each view its own connection): H.264 at
+// the ordinary bit rate, or "jpeg" (MJPEG at the pattern's own quality).
+QString request(int id, const QString &codec = QStringLiteral("h264"));
+// Starts the recorder on loopback (plain HTTP, own thread); false with a message.
+bool start_recorder(KorvaneSim &sim);
+// Writes the recorder's pattern, the bytes it sends, to `file`; its bit rate in Mbit/s.
+double write_pattern(const QString &file);
+
+double cpu_seconds();
+double resident_mb();
+// Runs the event loop for a while without spinning (its CPU would count as the view's).
+void spin(int ms);
+// Keeps the process on the first `cpus` CPUs it may use.
+void limit_cpus(int cpus);
+double median(std::vector<double> v);
+
+// The child side: when argv asks for views ("--view ..."), runs them, prints their
+// figures and returns true with the exit code in *code.
+bool view_main(int argc, char **argv, int *code);
+
+// One process of `views` views of width x height, buffered or not, measured for
+// `seconds` after a warm-up: shown frames per view and second, CPU per shown frame,
+// resident memory, shown of sent; with `counts`, where the frames went.
+struct ViewRun
+{
+    double fps = 0, cpu = 0, rss = 0, share = 0;
+    QString counts;
+};
+ViewRun view_process(int views, int width, int height, int buffer, int seconds, int port, int cpus = 0,
+                     const QString &codec = QStringLiteral("h264"));
+
+// ffmpeg on one thread: CPU per frame from its own -benchmark line and frame count.
+// `input` is a file of the pattern or an address of the recorder; `filter` empty:
+// decoding only; `frames` > 0 stops after that many.
+double ffmpeg_ms_per_frame(const QStringList &input, const QString &filter, int frames = 0);
+QStringList file_input(const QString &file);
+// The recorder's stream at `path` as ffmpeg reads it: its own multipart reader,
+// the parts labelled as JPEG for it and decoded with the codec they hold.
+QStringList url_input(int port, const QString &path, const QString &codec);
+// The scaling and conversion a view of that size does, as an ffmpeg filter.
+QString scale_filter(int width, int height);
+
+} // namespace livebench
