@@ -224,6 +224,11 @@ void Canvas::hideAndPause(bool pause)
 void Canvas::showEvent(QShowEvent *event)
 {
     log_info(QStringLiteral("] :: showEvent"));
+    // A window paints every pixel itself (picture, or its background around it)
+    // and is not erased before each picture; a canvas inside another widget keeps
+    // showing that widget around its picture. Reparenting hides, so this is set
+    // again before the next paint.
+    setAttribute(Qt::WA_OpaquePaintEvent, isWindow());
     if (event->type() == QEvent::Show) {
         paused = false;
         emit display_show();

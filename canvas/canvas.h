@@ -269,11 +269,15 @@ private:
     bool display_running() const;
     void resize_display();
     void on_display_thread_destroyed();
-    void setFrameForDisplay(const uint8_t *data, int linesize, int width, int height);
+    void setFrameForDisplay(const uint8_t *data, int linesize, int width, int height,
+                            AVBufferRef *held_buf = nullptr);
+    bool adopt_display_buffer(const uint8_t *data, int linesize, int width, int height, AVBufferRef *held_buf);
     void reset_display_buffers();
     void publish_time(const QString &previous, const QString &current);
     QString published_speed() const;
     void draw_black(QPainter *painter);
+    void fill_background(QPainter *painter, bool picture_drawn);
+    QRect opaque_picture_rect() const;
     void draw_error_text(QPainter *painter);
 
     void draw_image(QPainter *painter);
@@ -342,6 +346,8 @@ private:
 
     // Frame display.
     QImage display_buffers[2];
+    // The buffer shows a counted picture buffer of the converter without a copy.
+    bool display_adopted[2] = {false, false};
     int display_index = 0;
     quint64 alloc_failures = 0;
     quint32 frames_deleted = 0;

@@ -74,7 +74,7 @@ void Canvas::displayFrame(uint8_t *_frame, int _linesize, int frame_width, int f
             return;
         }
     }
-    setFrameForDisplay(_frame, _linesize, frame_width, frame_height);
+    setFrameForDisplay(_frame, _linesize, frame_width, frame_height, held_buf);
     ++frames_accepted;
     dewarp_view_shown = dewarp_view ? 1 : 0;
     if (dewarp360 && dewarp_view)
@@ -108,7 +108,7 @@ void Canvas::displayFrame(uint8_t *_frame, int _linesize, int frame_width, int f
                  frame_id, fps, is_keyframe, nullptr);
 }
 
-void Canvas::setFrameForDisplay(const uint8_t *data, int linesize, int width, int height)
+void Canvas::setFrameForDisplay(const uint8_t *data, int linesize, int width, int height, AVBufferRef *held_buf)
 {
     const QString address = QString::number(reinterpret_cast<quintptr>(data), 16);
     if (width < 1 || height < 1 || !data) {
@@ -133,11 +133,15 @@ void Canvas::setFrameForDisplay(const uint8_t *data, int linesize, int width, in
         reset_display_buffers();
         return;
     }
+    if (adopt_display_buffer(data, linesize, width, height, held_buf))
+        return;
     QMutexLocker lock(&frame_mutex);
     const int back = 1 - display_index;
     QImage &buffer = display_buffers[back];
-    if (buffer.width() != width || buffer.height() != height)
+    if (buffer.width() != width || buffer.height() != height || display_adopted[back]) {
         buffer = QImage(width, height, QImage::Format_RGB32);
+        display_adopted[back] = false;
+    }
     if (buffer.isNull()) {
         ++alloc_failures;
         if (alloc_failures == 1 || alloc_failures % 100 == 0)
@@ -161,6 +165,44 @@ void Canvas::setFrameForDisplay(const uint8_t *data, int linesize, int width, in
             std::memcpy(dst + y * dst_stride, data + qsizetype(y) * linesize, row_bytes);
     }
     display_index = back;
+}
+
+namespace {
+void release_adopted(void *buffer)
+{
+    auto *ref = static_cast<AVBufferRef *>(buffer);
+    av_buffer_unref(&ref);
+}
+} // namespace
+
+// A picture in a counted buffer of the converter becomes the back buffer as it
+// is: the canvas takes its own reference, and the converter, which never writes
+// into a buffer still referenced, converts the next picture elsewhere. The
+// picture this one replaces is let go at once, so that its buffer goes back to
+// the converter: two pictures are held, the one shown and the one being made.
+bool Canvas::adopt_display_buffer(const uint8_t *data, int linesize, int width, int height,
+                                  AVBufferRef *held_buf)
+{
+    if (!held_buf || !held_buf->data || linesize % 4 != 0 || reinterpret_cast<quintptr>(data) % 4 != 0)
+        return false;
+    AVBufferRef *own = av_buffer_ref(held_buf);
+    if (!own)
+        return false;
+    QImage picture(data, width, height, linesize, QImage::Format_RGB32, &release_adopted, own);
+    if (picture.isNull()) {
+        av_buffer_unref(&own);
+        return false;
+    }
+    QMutexLocker lock(&frame_mutex);
+    const int back = 1 - display_index;
+    display_buffers[back] = std::move(picture);
+    display_adopted[back] = true;
+    if (display_adopted[display_index]) {
+        display_buffers[display_index] = QImage();
+        display_adopted[display_index] = false;
+    }
+    display_index = back;
+    return true;
 }
 
 void Canvas::reset_display_buffers()
@@ -247,9 +289,22 @@ void Canvas::displayError(QString error, QString error_message, bool is_opacity)
 
 void Canvas::draw_black(QPainter *painter)
 {
-    QImage black(width(), height(), QImage::Format_RGB32);
-    black.fill(Qt::black);
-    painter->drawImage(0, 0, black);
+    // The same pixels as a black picture of the widget's size, without making one.
+    painter->fillRect(rect(), Qt::black);
+}
+
+// A window paints every pixel itself (it is not erased first): what the picture
+// leaves uncovered gets the background the window would have had.
+void Canvas::fill_background(QPainter *painter, bool picture_drawn)
+{
+    if (!testAttribute(Qt::WA_OpaquePaintEvent))
+        return;
+    QRegion uncovered(rect());
+    if (picture_drawn)
+        uncovered -= opaque_picture_rect();
+    const QBrush background = palette().brush(backgroundRole());
+    for (const QRect &r : uncovered)
+        painter->fillRect(r, background);
 }
 
 void Canvas::draw_error_text(QPainter *painter)
@@ -317,6 +372,7 @@ void Canvas::paintEvent(QPaintEvent *)
 
     overlay_painter = display_running() || fullscreen ? &painter : nullptr;
     if (buffer_size_in_ms < 1) {
+        fill_background(&painter, display_thread != nullptr);
         if (display_thread)
             draw_image(&painter);
         if (first_frame_shown)
@@ -338,7 +394,9 @@ void Canvas::paintEvent(QPaintEvent *)
         const bool picture_due = (first_frame_shown || !buffering_active || buffering_percent == 100)
                                  && (display_thread || fullscreen)
                                  && !timestamp.contains(QLatin1String("No Frame"));
-        if (picture_due || (error_shown && !error_text.isEmpty()))
+        const bool picture_drawn = picture_due || (error_shown && !error_text.isEmpty());
+        fill_background(&painter, picture_drawn);
+        if (picture_drawn)
             draw_image(&painter);
         if (first_frame_shown)
             draw_centre_mark(&painter);

@@ -38,6 +38,21 @@ QRect Canvas::picture_rect() const
                         picture_placement[1] + picture_placement[3] - 1));
 }
 
+QRect Canvas::opaque_picture_rect() const
+{
+    // Only a picture drawn pixel for pixel at full opacity, as draw_image places it
+    // without digital zoom, covers its rectangle exactly.
+    if (error_shown || (dewarp360 && dewarp_view_shown) || zoom->level() > 0)
+        return QRect();
+    if ((!display_thread || display_thread->is_stopped()) && !fullscreen)
+        return QRect();
+    const QImage &image = display_buffers[display_index];
+    if (image.isNull() || image.hasAlphaChannel())
+        return QRect();
+    const QRect target = fit_picture_rect(image.size());
+    return target.size() == image.size() ? target : QRect();
+}
+
 void Canvas::draw_image(QPainter *painter)
 {
     const int W = width();

@@ -12,6 +12,7 @@ private slots:
     void placement();
     void hand_over_data();
     void hand_over();
+    void inside_a_widget_shows_it_around();
     void status_texts_data();
     void status_texts();
     void header_texts_data();
@@ -112,6 +113,19 @@ void TestCanvasPaint::placement()
     QString why;
     QVERIFY2(quadrants_at(shot, expected, &why), qPrintable(why));
     QVERIFY2(black_outside(shot, expected, &why), qPrintable(why));
+
+    // A window is not erased before a paint: the paint itself covers every
+    // pixel, also over what an earlier paint left.
+    canvas.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+    QImage stale(widget, QImage::Format_RGB32);
+    stale.fill(qRgb(255, 0, 255));
+    canvas.render(&stale, QPoint(), QRegion(), QWidget::DrawChildren);
+    QVERIFY2(quadrants_at(stale, expected, &why), qPrintable(why));
+    QVERIFY2(black_outside(stale, expected, &why), qPrintable(why));
+    for (const QPoint &corner : {QPoint(0, 0), QPoint(widget.width() - 1, widget.height() - 1)})
+        if (!expected.contains(corner))
+            QCOMPARE(stale.pixel(corner) | 0xff000000, kBlack);
 }
 
 void TestCanvasPaint::hand_over_data()
@@ -131,8 +145,9 @@ void TestCanvasPaint::hand_over_data()
                                                                      << false << true;
 }
 
-// Each picture comes with one buffer reference that is released exactly once,
-// after the canvas has copied what it shows; a bad picture is never read.
+// Each picture comes with one buffer reference that is released exactly once; a
+// bad picture is never read. A good held picture is shown from its own buffer:
+// the canvas keeps a reference of its own until the next picture replaces it.
 void TestCanvasPaint::hand_over()
 {
     QFETCH(int, width);
@@ -156,19 +171,59 @@ void TestCanvasPaint::hand_over()
                         false, 2, 25.0, false, held ? buf : nullptr);
     QCOMPARE(frees, 0);
     canvas.onReleaseDisplayBuf(buf);
-    QCOMPARE(frees, 1);
+    const bool kept = shown && held;
+    QCOMPARE(frees, kept ? 0 : 1);
     QCOMPARE(canvas.get_buffers_released(), 1u);
 
     const QImage shot = grab_image(&canvas);
     QString why;
     if (shown) {
         QVERIFY2(quadrants_at(shot, QRect(0, 0, width, height), &why), qPrintable(why));
+        // The next held picture takes its place and lets the first one go.
+        int next_frees = 0;
+        AVBufferRef *next = CountedBuffer::make(plain(width, height, kGreen), &next_frees);
+        canvas.displayFrame(next->data, width * 4, width, height, QStringLiteral("2026-12-26 10:00:02.000"),
+                            QString(), false, 3, 25.0, false, next);
+        canvas.onReleaseDisplayBuf(next);
+        QCOMPARE(frees, 1);
+        QCOMPARE(next_frees, 0);
+        QCOMPARE(grab_image(&canvas).pixel(width / 2, height / 2) | 0xff000000, kGreen);
+        // An unheld picture is copied; the held one it replaces goes with the next.
+        feed(&canvas, first, width, height, width * 4, QStringLiteral("2026-12-26 10:00:03.000"));
+        QCOMPARE(grab_image(&canvas).pixel(width / 2, height / 2) | 0xff000000, kBlue);
+        feed(&canvas, plain(width, height, kRed), width, height, width * 4,
+             QStringLiteral("2026-12-26 10:00:04.000"));
+        QCOMPARE(next_frees, 1);
+        QCOMPARE(grab_image(&canvas).pixel(width / 2, height / 2) | 0xff000000, kRed);
     } else if (emptied) {
         QCOMPARE(shot.pixel(5, 5) | 0xff000000, kBlack);
     } else {
         QCOMPARE(shot.pixel(5, 5) | 0xff000000, kBlue);
         QCOMPARE(durations.first().first().toLongLong(), 0);
     }
+}
+
+// Inside another widget, the canvas leaves that widget's background around its
+// picture, as before its window paints everything itself.
+void TestCanvasPaint::inside_a_widget_shows_it_around()
+{
+    QWidget parent;
+    parent.resize(640, 480);
+    QPalette palette = parent.palette();
+    palette.setColor(QPalette::Window, QColor(kGreen));
+    parent.setPalette(palette);
+    parent.setAutoFillBackground(true);
+    auto *canvas = new Canvas(&parent);
+    canvas->set_aspect_ratio(true);
+    start_fed(canvas, 640, 480);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    feed(canvas, quadrants(320, 240, 320 * 4), 320, 240, 320 * 4);
+    const QImage shot = parent.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QString why;
+    QVERIFY2(quadrants_at(shot, QRect(160, 120, 320, 240), &why), qPrintable(why));
+    QCOMPARE(shot.pixel(5, 5) | 0xff000000, kGreen);
+    QCOMPARE(shot.pixel(600, 450) | 0xff000000, kGreen);
 }
 
 void TestCanvasPaint::status_texts_data()
