@@ -24,8 +24,34 @@ private slots:
     void nonref_left_out_while_behind();
 
 private:
+    void start_view(const QString &name, const QString &query, new_display_thread *&display, DisplaySink *&sink);
+
     std::unique_ptr<KorvaneSim> m_sim;
 };
+
+namespace {
+// The views' clock: the wall clock plus an offset the tests move.
+std::atomic<qint64> offset{0};
+} // namespace
+
+// A paced 300 ms view of the recorder's 25 fps H.264 stream, shown at 160x90.
+void TestPacingBehind::start_view(const QString &name, const QString &query, new_display_thread *&display,
+                                  DisplaySink *&sink)
+{
+    display = new new_display_thread;
+    sink = new DisplaySink(display, [] { return QDateTime::currentMSecsSinceEpoch(); });
+    display->set_view_name(name);
+    display->set_buffer(300);
+    display->set_watchdogs(1 << 30, 1 << 30);
+    display->set_clock([] { return QDateTime::currentMSecsSinceEpoch() + offset.load(); },
+                       [](int ms) { QThread::msleep(ulong(qMax(0, ms))); });
+    display->init_stream_parser(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
+                                QString::number(m_sim->httpPort()), QStringLiteral("-1"),
+                                QStringLiteral("/wzstream?codec=h264&fps=25") + query, false, QString(), false,
+                                QString(), QString(), false, QString());
+    display->set_display_size(160, 90, true, 0);
+    display->start(QThread::InheritPriority);
+}
 
 void TestPacingBehind::initTestCase()
 {
@@ -39,23 +65,11 @@ void TestPacingBehind::initTestCase()
 
 void TestPacingBehind::late_frames_not_converted()
 {
-    // The view's clock: the wall clock plus an offset the test moves.
-    static std::atomic<qint64> offset{0};
     offset = 0;
-    auto *display = new new_display_thread;
-    auto *sink = new DisplaySink(display, [] { return QDateTime::currentMSecsSinceEpoch(); });
-    display->set_view_name(QStringLiteral("12"));
-    display->set_buffer(300);
-    display->set_watchdogs(1 << 30, 1 << 30);
-    display->set_clock([] { return QDateTime::currentMSecsSinceEpoch() + offset.load(); },
-                       [](int ms) { QThread::msleep(ulong(qMax(0, ms))); });
-    display->init_stream_parser(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
-                                QString::number(m_sim->httpPort()), QStringLiteral("-1"),
-                                QStringLiteral("/wzstream?codec=h264&fps=25"), false, QString(), false, QString(),
-                                QString(), false, QString());
+    new_display_thread *display = nullptr;
+    DisplaySink *sink = nullptr;
+    start_view(QStringLiteral("12"), QString(), display, sink);
     QPointer<WZStreamParser> parser = display->parser();
-    display->set_display_size(160, 90, true, 0);
-    display->start(QThread::InheritPriority);
     QTRY_VERIFY_WITH_TIMEOUT(sink->pictures() >= 5, 10000);
 
     // One minute behind: every frame from now on is too late.
@@ -97,22 +111,11 @@ void TestPacingBehind::nonref_left_out_while_behind()
 {
     QFETCH(QString, query);
     QFETCH(bool, some_left_out);
-    static std::atomic<qint64> offset{0};
     offset = 0;
-    auto *display = new new_display_thread;
-    auto *sink = new DisplaySink(display, [] { return QDateTime::currentMSecsSinceEpoch(); });
-    display->set_view_name(QStringLiteral("13"));
-    display->set_buffer(300);
-    display->set_watchdogs(1 << 30, 1 << 30);
-    display->set_clock([] { return QDateTime::currentMSecsSinceEpoch() + offset.load(); },
-                       [](int ms) { QThread::msleep(ulong(qMax(0, ms))); });
-    display->init_stream_parser(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
-                                QString::number(m_sim->httpPort()), QStringLiteral("-1"),
-                                QStringLiteral("/wzstream?codec=h264&fps=25") + query, false, QString(), false,
-                                QString(), QString(), false, QString());
+    new_display_thread *display = nullptr;
+    DisplaySink *sink = nullptr;
+    start_view(QStringLiteral("13"), query, display, sink);
     QPointer<WZStreamParser> parser = display->parser();
-    display->set_display_size(160, 90, true, 0);
-    display->start(QThread::InheritPriority);
     QTRY_VERIFY_WITH_TIMEOUT(sink->pictures() >= 5, 10000);
     QCOMPARE(parser->get_nonref_skips(), 0);
 
