@@ -35,17 +35,14 @@ int main(int argc, char **argv)
     const int seconds = argc > 2 ? qMax(1, atoi(argv[2])) : 5;
     constexpr int kWidth = 960, kHeight = 540;
 
-    KorvaneSim::Options options;
-    options.https = false;
-    options.ownThread = true;
-    KorvaneSim sim(options);
-    if (!start_recorder(sim))
+    const std::unique_ptr<KorvaneSim> sim = start_recorder();
+    if (!sim)
         return 1;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("stream.h264"));
     printf("stream: 1920x1080 25 fps H.264, %.2f Mbit/s, shown at %dx%d; %d pairs of %d s runs\n", write_pattern(file),
            kWidth, kHeight, pairs, seconds);
-    const int port = sim.httpPort();
+    const int port = sim->httpPort();
     const QString filter = scale_filter(kWidth, kHeight);
 
     std::map<std::string, std::vector<double>> v;

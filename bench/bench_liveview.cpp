@@ -49,18 +49,15 @@ int main(int argc, char **argv)
     const int seconds = argc > 2 ? atoi(argv[2]) : 5;
     const bool wall_only = argc > 3 && QByteArray(argv[3]) == "wall";
 
-    KorvaneSim::Options options;
-    options.https = false;
-    options.ownThread = true;
-    KorvaneSim sim(options);
-    if (!start_recorder(sim))
+    const std::unique_ptr<KorvaneSim> sim = start_recorder();
+    if (!sim)
         return 1;
     // The recorder encodes its pattern once, before the figures; ffmpeg reads the same bytes.
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("stream.h264"));
     printf("stream: 1920x1080 25 fps H.264, %.2f Mbit/s, %d frames looped; %d pairs of %d s runs\n",
            write_pattern(file), kPattern, pairs, seconds);
-    const int port = sim.httpPort();
+    const int port = sim->httpPort();
     const Config configs[] = {{"unbuffered 320x180", 320, 180, 0},
                               {"buffered 500 ms 320x180", 320, 180, 500},
                               {"unbuffered 1920x1080", 1920, 1080, 0}};

@@ -109,13 +109,10 @@ int main(int argc, char **argv)
     av_log_set_level(AV_LOG_ERROR);
     const int pairs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
     const int seconds = argc > 2 ? qMax(1, atoi(argv[2])) : 5;
-    KorvaneSim::Options options;
-    options.ownThread = true;
-    options.https = false;
-    KorvaneSim sim(options);
-    if (!start_recorder(sim))
+    const std::unique_ptr<KorvaneSim> sim = start_recorder();
+    if (!sim)
         return 1;
-    const int port = sim.httpPort();
+    const int port = sim->httpPort();
     struct Case
     {
         const char *label, *codec;

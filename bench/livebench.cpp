@@ -33,14 +33,18 @@ QString request(int id, const QString &codec)
         .arg(id);
 }
 
-bool start_recorder(KorvaneSim &sim)
+std::unique_ptr<KorvaneSim> start_recorder()
 {
-    SimVideoStream::install(sim);
-    if (!sim.start()) {
-        fprintf(stderr, "simulated recorder: %s\n", qPrintable(sim.errorString()));
-        return false;
+    KorvaneSim::Options options;
+    options.https = false;
+    options.ownThread = true;
+    auto sim = std::make_unique<KorvaneSim>(options);
+    SimVideoStream::install(*sim);
+    if (!sim->start()) {
+        fprintf(stderr, "simulated recorder: %s\n", qPrintable(sim->errorString()));
+        return nullptr;
     }
-    return true;
+    return sim;
 }
 
 double write_pattern(const QString &file)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class KorvaneSim;
@@ -18,8 +19,8 @@ constexpr int kKbps = 4000;
 // The recorder's stream for view `id` (each view its own connection): H.264 at
 // the ordinary bit rate, or "jpeg" (MJPEG at the pattern's own quality).
 QString request(int id, const QString &codec = QStringLiteral("h264"));
-// Starts the recorder on loopback (plain HTTP, own thread); false with a message.
-bool start_recorder(KorvaneSim &sim);
+// Starts the recorder on loopback (plain HTTP, own thread); null with a message.
+std::unique_ptr<KorvaneSim> start_recorder();
 // Writes the recorder's pattern, the bytes it sends, to `file`; its bit rate in Mbit/s.
 double write_pattern(const QString &file);
 
