@@ -55,26 +55,12 @@ QStringList VIVezozuInferfaceController::get_available_days(QString root_directo
 
 QList<qint64> VIVezozuInferfaceController::day_timestamp_list() const
 {
-    static const QRegularExpression day_pattern(QStringLiteral("\\d{4}-\\d{2}-\\d{2}"));
-    static const QRegularExpression time_pattern(QStringLiteral("\\d{6}"));
-    const QString camera = QString::number(m_selected_camera_id);
     QList<qint64> times;
-    for (const QFileInfo &entry : m_day_video_files) {
+    for (const QFileInfo &entry : camera_files_for_selected_date()) {
         const QStringList parts = entry.filePath().split(QLatin1Char('/'));
-        if (parts.size() < 4)
-            continue;
         const int n = parts.size();
-        const QString &root = parts[n - 4];
-        const QString &day = parts[n - 3];
-        const QString &time = parts[n - 2];
-        const QString &file = parts[n - 1];
-        const QStringList pieces = file.split(QLatin1Char('_'));
-        if (!is_korvane_directory(root) || !day.contains(day_pattern) || day != m_selected_date ||
-            !time.contains(time_pattern) || !file.endsWith(QLatin1String(".wzvideo"), Qt::CaseInsensitive) ||
-            pieces.size() < 2 || pieces.first() != camera)
-            continue;
-        const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
-        const QTime at = QTime::fromString(time, QStringLiteral("hhmmss"));
+        const QDate date = QDate::fromString(parts[n - 3], QStringLiteral("yyyy-MM-dd"));
+        const QTime at = QTime::fromString(parts[n - 2], QStringLiteral("hhmmss"));
         if (!date.isValid() || !at.isValid())
             continue;
         times.append(at.msecsSinceStartOfDay());
