@@ -94,3 +94,14 @@ void MemoryInput::close()
         avio_context_free(&io);
     }
 }
+
+int MemoryInput::first_audio_stream() const
+{
+    if (!format)
+        return -1;
+    for (unsigned s = 0; s < format->nb_streams; ++s) {
+        if (format->streams[s]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            return int(s);
+    }
+    return -1;
+}

@@ -31,6 +31,8 @@ public:
     // Opens the block as "mpegts" and reads its stream information.
     Open open();
     AVFormatContext *context() const { return format; }
+    // The index of the block's first sound stream, -1 when it has none.
+    int first_audio_stream() const;
 
     const uint8_t *data;
     qint64 size;

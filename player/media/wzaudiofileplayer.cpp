@@ -303,13 +303,7 @@ void WZAudioFilePlayer::decode_block(int i)
         return;
     }
     AVFormatContext *format = input.context();
-    int sound = -1;
-    for (unsigned s = 0; s < format->nb_streams; ++s) {
-        if (format->streams[s]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-            sound = int(s);
-            break;
-        }
-    }
+    const int sound = input.first_audio_stream();
     if (sound < 0 || !ensure_decoder(format->streams[sound]->codecpar)) {
         warn(QStringLiteral("decode block :: no audio stream / decoder at "), i);
         return;

@@ -81,13 +81,7 @@ void WZAudioPacketExtractor::extract_block(const QByteArray &block, qint64 block
     if (input.open() != MemoryInput::Open::Ok)
         return;
     AVFormatContext *format = input.context();
-    int sound = -1;
-    for (unsigned s = 0; s < format->nb_streams; ++s) {
-        if (format->streams[s]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-            sound = int(s);
-            break;
-        }
-    }
+    const int sound = input.first_audio_stream();
     if (sound < 0)
         return;
     if (!parameters) {
