@@ -190,13 +190,7 @@ void DownloadEncodeItem_Presentation::finished()
     logText("[INFO] Download Encode Item Presentation :: finished");
     m_done = true;
     progressBar->setValue(progressBar->maximum());
-    progressBar->hide();
-    stopButton->setEnabled(false);
-    stopButton->hide();
-    openButton->setEnabled(true);
-    openButton->setVisible(true);
-    openRepButton->setEnabled(true);
-    openRepButton->setVisible(true);
+    showDone();
     setFinished();
     logLine(QStringLiteral("[INFO] Download Encode Item Presentation :: finished :: downloadInfoLabel :: ")
             + downloadInfoLabel->text());

@@ -258,12 +258,7 @@ void DownloadItem_Presentation::stop()
 {
     logText("[INFO] DownloadItem_Presentation::stop");
     setUpdatesEnabled(false);
-    stopButton->setEnabled(false);
-    stopButton->hide();
-    openButton->setEnabled(true);
-    openButton->show();
-    openRepButton->setEnabled(true);
-    openRepButton->show();
+    showStopped();
     tryAgainButton->setEnabled(true);
     tryAgainButton->show();
     setUpdatesEnabled(true);

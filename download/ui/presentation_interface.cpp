@@ -100,6 +100,11 @@ void Presentation_Interface::showRunning()
 void Presentation_Interface::showDone()
 {
     progressBar->hide();
+    showStopped();
+}
+
+void Presentation_Interface::showStopped()
+{
     stopButton->setEnabled(false);
     stopButton->hide();
     openButton->setEnabled(true);

@@ -68,6 +68,8 @@ protected:
     void showRunning();
     // A finished row: progress bar and stop hidden, both open buttons shown.
     void showDone();
+    // Stop hidden, both open buttons shown; the progress bar left as it is.
+    void showStopped();
     static bool open_on_desktop(const QUrl &url);
 
 public:
