@@ -8,16 +8,20 @@
 #include "testtranscodeprompter.h"
 #include "wz_transcode_log.h"
 #include "wz_transcode_presentation.h"
+#include "wz_transcode_presentation_form.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -25,6 +29,23 @@
 // simulated destination over TLS, a destination that never answers, and the
 // end of a window's work.
 namespace transcodesend {
+
+// The destination fields of the window's form.
+inline void fill(WZ_Transcode_presentation &window, const QString &server, const QString &port, const QString &code)
+{
+    window.form()->ui_comboBox_serveurs->setCurrentText(server);
+    window.form()->txt_port->setText(port);
+    window.form()->txt_transmit_code->setText(code);
+}
+
+// The rows of a queue's layout (its spacer left out).
+inline int rows(QVBoxLayout *layout)
+{
+    int n = 0;
+    for (int i = 0; i < layout->count(); ++i)
+        n += layout->itemAt(i)->widget() ? 1 : 0;
+    return n;
+}
 
 // A test-pattern video of seconds at 160x120 and fps.
 inline bool make_video(const QString &path, int seconds, int fps = 5)

@@ -59,21 +59,6 @@ private:
 namespace {
 const QString kCode = QStringLiteral("QUEU2024");
 
-void fill(WZ_Transcode_presentation &window, const QString &server, const QString &port, const QString &code)
-{
-    window.form()->ui_comboBox_serveurs->setCurrentText(server);
-    window.form()->txt_port->setText(port);
-    window.form()->txt_transmit_code->setText(code);
-}
-
-int rows(QVBoxLayout *layout)
-{
-    int n = 0;
-    for (int i = 0; i < layout->count(); ++i)
-        n += layout->itemAt(i)->widget() ? 1 : 0;
-    return n;
-}
-
 void write_journal(const QJsonObject &root)
 {
     WZ_Transcode_log::json_save(QJsonDocument(root));

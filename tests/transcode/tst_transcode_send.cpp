@@ -58,36 +58,12 @@ private:
 
 Q_DECLARE_METATYPE(WZ_Transcode_presentation::CardKind)
 
-namespace {
-void write_servers(const QList<QStringList> &servers)
-{
-    QJsonArray list;
-    for (const QStringList &server : servers)
-        list.append(QJsonObject{{"name", server.at(0)}, {"address", server.at(1)}, {"port", server.at(2)}});
-    const QJsonObject root{{"wzserverlist", list}, {"wzconfiguration", QJsonArray()}};
-    QDir().mkpath(QStringLiteral("external"));
-    QCOMPARE(Encrypt().encryptToFile(QJsonDocument(root).toJson(QJsonDocument::Compact), "external/wzconfiguration.bin"),
-             1);
-}
+using transcodefixture::write_servers;
 
+namespace {
 WZFile_presentation_widget *card(WZ_Transcode_presentation &window, int i)
 {
     return qobject_cast<WZFile_presentation_widget *>(window.file_widgets().value(i));
-}
-
-void fill(WZ_Transcode_presentation &window, const QString &server, const QString &port, const QString &code)
-{
-    window.form()->ui_comboBox_serveurs->setCurrentText(server);
-    window.form()->txt_port->setText(port);
-    window.form()->txt_transmit_code->setText(code);
-}
-
-int rows(QVBoxLayout *layout)
-{
-    int n = 0;
-    for (int i = 0; i < layout->count(); ++i)
-        n += layout->itemAt(i)->widget() ? 1 : 0;
-    return n;
 }
 
 const QString kCode = QStringLiteral("SEND2024");

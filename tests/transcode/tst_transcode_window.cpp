@@ -57,19 +57,9 @@ private:
     QTemporaryDir dir;
 };
 
-namespace {
-// The deployer's server list, in the working directory the harness gives.
-void write_servers(const QList<QStringList> &servers)
-{
-    QJsonArray list;
-    for (const QStringList &server : servers)
-        list.append(QJsonObject{{"name", server.at(0)}, {"address", server.at(1)}, {"port", server.at(2)}});
-    const QJsonObject root{{"wzserverlist", list}, {"wzconfiguration", QJsonArray()}};
-    QDir().mkpath(QStringLiteral("external"));
-    QCOMPARE(Encrypt().encryptToFile(QJsonDocument(root).toJson(QJsonDocument::Compact), "external/wzconfiguration.bin"),
-             1);
-}
+using transcodefixture::write_servers;
 
+namespace {
 void drop(QWidget *target, const QString &text)
 {
     QMimeData mime;
