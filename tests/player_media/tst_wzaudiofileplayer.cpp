@@ -93,21 +93,10 @@ QString stamp(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).toString(QS
 // A .wzaudio of the given blocks at the given times (-1: an unreadable time).
 QString write_sound(const QString &path, const QList<QByteArray> &blocks, const QList<qint64> &times)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QByteArray data;
-    QByteArray seek;
-    for (int i = 0; i < blocks.size(); ++i) {
-        RecBlock b{times.at(i) < 0 ? QStringLiteral("2025061912XX00000") : stamp(times.at(i)), QStringLiteral("audio1"),
-                   QStringLiteral("audio/aac"), QSize(), false, data.size(), blocks.at(i).size()};
-        seek += RecordingsGenerator::audio_line(b);
-        data += blocks.at(i);
-    }
-    QFile d(path);
-    d.open(QIODevice::WriteOnly);
-    d.write(data);
-    QFile s(RecordingLayout::with_suffix(path, QStringLiteral(".wzaudioseek")));
-    s.open(QIODevice::WriteOnly);
-    s.write(seek);
+    QStringList stamps;
+    for (qint64 t : times)
+        stamps << (t < 0 ? QStringLiteral("2025061912XX00000") : stamp(t));
+    RecordingsGenerator::write_sound(path, blocks, stamps);
     return path;
 }
 

@@ -42,21 +42,10 @@ const qint64 T0 = QDateTime(QDate(2025, 6, 19), QTime(12, 0, 0)).toMSecsSinceEpo
 
 QString write_sound(const QString &path, const QList<QByteArray> &blocks, qint64 t0)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QByteArray data;
-    QByteArray seek;
-    for (int i = 0; i < blocks.size(); ++i) {
-        RecBlock b{QDateTime::fromMSecsSinceEpoch(t0 + i * 1000).toString(QStringLiteral("yyyyMMddHHmmsszzz")),
-                   QStringLiteral("audio1"), QStringLiteral("audio/aac"), QSize(), false, data.size(), blocks.at(i).size()};
-        seek += RecordingsGenerator::audio_line(b);
-        data += blocks.at(i);
-    }
-    QFile d(path);
-    d.open(QIODevice::WriteOnly);
-    d.write(data);
-    QFile s(RecordingLayout::with_suffix(path, QStringLiteral(".wzaudioseek")));
-    s.open(QIODevice::WriteOnly);
-    s.write(seek);
+    QStringList stamps;
+    for (int i = 0; i < blocks.size(); ++i)
+        stamps << QDateTime::fromMSecsSinceEpoch(t0 + i * 1000).toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+    RecordingsGenerator::write_sound(path, blocks, stamps);
     return path;
 }
 

@@ -103,6 +103,25 @@ QByteArray RecordingsGenerator::audio_line(const RecBlock &block)
            + QByteArray::number(block.bytes) + '\n';
 }
 
+bool RecordingsGenerator::write_sound(const QString &path, const QList<QByteArray> &blocks,
+                                      const QStringList &timestamps)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QByteArray data;
+    QByteArray seek;
+    for (int i = 0; i < blocks.size(); ++i) {
+        const RecBlock block{timestamps.value(i), QStringLiteral("audio1"), QStringLiteral("audio/aac"), QSize(), false,
+                             data.size(), blocks.at(i).size()};
+        seek += audio_line(block);
+        data += blocks.at(i);
+    }
+    QFile d(path);
+    const QFileInfo info(path);
+    QFile s(info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".wzaudioseek"));
+    return d.open(QIODevice::WriteOnly) && d.write(data) == data.size() && s.open(QIODevice::WriteOnly)
+        && s.write(seek) == seek.size();
+}
+
 QByteArray RecordingsGenerator::old_format_line(const QString &prefix, const QString &text)
 {
     static const QString scrambled = QStringLiteral(LUMORA_OLD_LINE_ALPHABET);

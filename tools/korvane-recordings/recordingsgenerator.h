@@ -2,7 +2,9 @@
 
 #include "recplan.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 // Writes a recordings root as recorders and downloads leave it on disk: day
 // folders, time folders, per camera a video (and sound) data file with its
@@ -29,6 +31,9 @@ public:
     // A picture line and a sound line as recorders write them.
     static QByteArray video_line(const RecBlock &block);
     static QByteArray audio_line(const RecBlock &block);
+    // A sound file of AAC blocks at the given times (recorder timestamps, one a
+    // block) and its seek file beside it.
+    static bool write_sound(const QString &path, const QList<QByteArray> &blocks, const QStringList &timestamps);
     // The old line format: "<prefix>_" + payload, whose decoding gives text.
     static QByteArray old_format_line(const QString &prefix, const QString &text);
     static QString camera_name(const RecCameraPlan &camera);
