@@ -25,8 +25,10 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 
 // The playback engine playing the player's fixture root onto an offscreen
 // canvas, paced on a virtual clock, with its sound pulled on that clock: what
@@ -54,10 +56,14 @@ namespace {
 
 using Clock = std::chrono::system_clock;
 
+// The pulled device, shared: the sound player stops its output on its own
+// thread, possibly after the test's player is gone.
+using DeviceSlot = std::shared_ptr<std::atomic<QIODevice *>>;
+
 class PulledOutput : public AudioOutput
 {
 public:
-    explicit PulledOutput(QIODevice **device) : device(device) {}
+    explicit PulledOutput(DeviceSlot device) : device(std::move(device)) {}
     bool start(QIODevice *d) override
     {
         *device = d;
@@ -66,7 +72,7 @@ public:
     void suspend() override {}
     void resume() override {}
     void stop() override { *device = nullptr; }
-    QIODevice **device;
+    DeviceSlot device;
 };
 
 QStringList camera_files(const RecDay &day, int camera)
@@ -102,7 +108,7 @@ struct Player
     Player()
     {
         engine.set_clock([this] { return now; });
-        engine.set_audio_output_factory([this] { return new PulledOutput(&device); });
+        engine.set_audio_output_factory([this] { return new PulledOutput(device_slot); });
         canvas.set_player_display();
         canvas.resize(320, 240);
         canvas.show();
@@ -157,7 +163,8 @@ struct Player
     Clock::time_point now = Clock::time_point(std::chrono::hours(24 * 365 * 50));
     WZStreamReadAndControl engine;
     Canvas canvas;
-    QIODevice *device = nullptr;
+    DeviceSlot device_slot = std::make_shared<std::atomic<QIODevice *>>(nullptr);
+    QIODevice *device() const { return device_slot->load(); }
     QList<Picture> shown;
     bool hash_pictures = false;
 };
@@ -198,7 +205,7 @@ void TestPlaybackEndToEnd::rate_one_across_the_day_with_its_beeps()
     const QStringList files = camera_files(day, 1);
     QVERIFY(p.open(files.first(), files));
     QVERIFY(p.engine.audio_player());
-    QTRY_VERIFY(p.device);
+    QTRY_VERIFY(p.device());
     p.rate(1.0);
 
     const int tick_ms = 10;
@@ -223,7 +230,7 @@ void TestPlaybackEndToEnd::rate_one_across_the_day_with_its_beeps()
         WZAudioFilePlayer *audio = p.engine.audio_player();
         QMetaObject::invokeMethod(audio, [] {}, Qt::BlockingQueuedConnection);
         QTRY_VERIFY(audio->queued_ms() >= 100 || audio->next_block() >= audio->blocks());
-        p.device->read(sound.data(), bytes);
+        p.device()->read(sound.data(), bytes);
         const auto *samples = reinterpret_cast<const qint16 *>(sound.constData());
         for (int i = 0; i < bytes / 4; ++i) {
             const bool loud = std::abs(samples[2 * i]) > 4000;
@@ -412,7 +419,7 @@ void TestPlaybackEndToEnd::sound_released_with_the_engine()
     QPointer<WZAudioFilePlayer> audio = p->engine.audio_player();
     QVERIFY(audio);
     QPointer<QThread> thread = audio->audio_thread();
-    QTRY_VERIFY(p->device);
+    QTRY_VERIFY(p->device());
     QVERIFY(thread->isRunning());
     delete p;
     QTRY_VERIFY(audio.isNull());
