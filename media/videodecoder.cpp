@@ -100,6 +100,7 @@ bool VideoDecoder::open(const std::string &name_of_codec)
         return false;
     }
     first_frame_done = 0;
+    convertible = false;
     return true;
 }
 
@@ -128,6 +129,7 @@ AVFrame *VideoDecoder::decode_frame(const uint8_t *data, int size, bool scale)
 
     bool received = false;
     skipped = false;
+    convertible = false;
     int ret = avcodec_send_packet(codec_context, packet);
     if (ret == AVERROR(EAGAIN)) {
         // The decoder wants its output read first: take one picture, then the packet.
@@ -154,6 +156,7 @@ AVFrame *VideoDecoder::decode_frame(const uint8_t *data, int size, bool scale)
 
 AVFrame *VideoDecoder::flush_frame(bool scale)
 {
+    convertible = false;
     if (!codec_context || closing)
         return nullptr;
     if (!draining) {
@@ -189,18 +192,36 @@ AVFrame *VideoDecoder::deliver(bool scale)
         if (!first_frame_done)
             logText("[INFO] Video Decoder :: decode frame :: decode success :: return first frame");
         first_frame_done = 1;
+        convertible = true;
         return frame;
     }
+    return scale_picture();
+}
+
+AVFrame *VideoDecoder::convert()
+{
+    if (!convertible || closing)
+        return nullptr;
+    return scale_picture();
+}
+
+AVFrame *VideoDecoder::scale_picture()
+{
+    convertible = false;
+    const int picture_width = frame->width;
+    const int picture_height = frame->height;
     if (!scaler) {
         logText("[WARN] Video Decoder :: decode frame :: scaler is NULL");
         return nullptr;
     }
-    if (!scaler->is_ready() || !first_frame_done || rebuild_scaler || picture_width != width
-        || picture_height != height) {
+    if (!scaler->is_ready() || !first_frame_done || rebuild_scaler || picture_width != scaled_width
+        || picture_height != scaled_height) {
         setup_scaler(picture_width, picture_height, static_cast<AVPixelFormat>(frame->format));
-        width = picture_width;
-        height = picture_height;
+        scaled_width = picture_width;
+        scaled_height = picture_height;
     }
+    width = picture_width;
+    height = picture_height;
     AVFrame *out = scaler->scale(frame);
     if (!out) {
         logText("[WARN] Video Decoder :: decode frame :: failed to scale frame");

@@ -24,6 +24,9 @@ public:
 
     bool open(const std::string &codec_name);
     AVFrame *decode_frame(const uint8_t *data, int size, bool scale);
+    // Converts the picture the last decode_frame returned unconverted; null when
+    // there is none (or it was converted already).
+    AVFrame *convert();
     // After the last packet: hands out the pictures the decoder still holds, one
     // per call, then null; the decoder then accepts packets again.
     AVFrame *flush_frame(bool scale);
@@ -48,6 +51,7 @@ public:
 
 private:
     AVFrame *deliver(bool scale);
+    AVFrame *scale_picture();
     void free_context();
 
     bool closing = false;
@@ -68,4 +72,7 @@ private:
     bool draining = false;
     bool skip_nonref = false;
     bool skipped = false;
+    bool convertible = false;
+    int scaled_width = -1;
+    int scaled_height = -1;
 };

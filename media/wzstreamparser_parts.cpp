@@ -315,21 +315,26 @@ void WZStreamParser::direct_delivery(const char *part, int size, const QString &
         send_placeholder(time_text);
     // Work is skipped before it is done: a picture the view will not take is not
     // converted, and while the view is behind the decoder leaves out the frames
-    // no other frame refers to.
-    bool wanted = true;
-    {
+    // no other frame refers to. The view is asked again once the picture is
+    // decoded: the paint it was waiting for has often come in meanwhile.
+    auto view_wants = [this] {
         QMutexLocker lock(&m_display_mutex);
-        if (m_display && m_first_frame_delivered.load())
-            wanted = m_display->direct_frame_wanted();
-    }
+        return !(m_display && m_first_frame_delivered.load()) || m_display->direct_frame_wanted();
+    };
+    bool wanted = view_wants();
     m_decoder->set_skip_nonref(!wanted);
     const int out_w = m_out_width.load();
     const int out_h = m_out_height.load();
     m_decoder->set_output_size(out_w, out_h, m_out_aspect.load());
     m_decoder->set_scale_flags(WZScaler::flags_for(out_w, out_h, m_scale_flags));
-    const AVFrame *picture = m_decoder->decode_frame(reinterpret_cast<const uint8_t *>(part), size, wanted);
+    const AVFrame *picture = m_decoder->decode_frame(reinterpret_cast<const uint8_t *>(part), size, false);
     m_nonref_skips.fetch_add(m_decoder->last_skipped() ? 1 : 0);
     m_decoded.fetch_add(picture ? 1 : 0);
+    if (picture) {
+        wanted = wanted || view_wants();
+        if (wanted)
+            picture = m_decoder->convert();
+    }
     m_converted.fetch_add(picture && wanted ? 1 : 0);
     const bool keyframe = m_decoder->is_keyframe();
     const int width = m_decoder->get_width();

@@ -24,6 +24,7 @@ private slots:
     void scaledOutput_data();
     void scaledOutput();
     void sizeChangeRebuildsScaler();
+    void convertAfterDecode();
     void outputSizeRules();
     void destructionDrainsHeldPictures();
     void longStream();
@@ -230,6 +231,52 @@ void TestVideoDecoder::sizeChangeRebuildsScaler()
     QCOMPARE(decoder.get_width(), 96);
     QCOMPARE(log.count("setup_scaler :: 160x120 -> 80x80 (aspect)"), 1);
     QCOMPARE(log.count("setup_scaler :: 96x64 -> 80x80 (aspect)"), 1);
+}
+
+static QByteArray rows(const AVFrame *f)
+{
+    QByteArray out;
+    for (int y = 0; y < f->height; ++y)
+        out.append(reinterpret_cast<const char *>(f->data[0] + y * f->linesize[0]), f->width * 4);
+    return out;
+}
+
+// A picture decoded unconverted and converted afterwards is the picture the
+// decoder converts at once, across a size change too; it converts only once.
+void TestVideoDecoder::convertAfterDecode()
+{
+    const QVector<QByteArray> input = packets(path("resize.h264"));
+    VideoDecoder direct;
+    VideoDecoder later;
+    for (VideoDecoder *d : {&direct, &later}) {
+        d->set_output_size(80, 80, true);
+        QVERIFY(d->open("h264"));
+    }
+    LogCapture log;
+    QVERIFY(!later.convert());
+    int compared = 0;
+    for (int i = 0; i < input.size(); ++i) {
+        const auto *data = reinterpret_cast<const uint8_t *>(input[i].constData());
+        AVFrame *expected = direct.decode_frame(data, input[i].size(), true);
+        AVFrame *decoded = later.decode_frame(data, input[i].size(), false);
+        QCOMPARE(decoded != nullptr, expected != nullptr);
+        if (!decoded || i % 3 == 1)
+            continue;
+        QCOMPARE(decoded->width, later.get_width());
+        AVFrame *converted = later.convert();
+        QVERIFY(converted);
+        QCOMPARE(QSize(converted->width, converted->height), QSize(expected->width, expected->height));
+        QVERIFY2(rows(converted) == rows(expected), qPrintable(QStringLiteral("picture %1").arg(i)));
+        QVERIFY(!later.convert());
+        ++compared;
+    }
+    QVERIFY(compared > 20);
+    // Once for each decoder.
+    QCOMPARE(log.count("setup_scaler :: 160x120 -> 80x80 (aspect)"), 2);
+    QCOMPARE(log.count("setup_scaler :: 96x64 -> 80x80 (aspect)"), 2);
+    const QByteArray garbage(64, 'x');
+    QVERIFY(!later.decode_frame(reinterpret_cast<const uint8_t *>(garbage.constData()), garbage.size(), false));
+    QVERIFY(!later.convert());
 }
 
 void TestVideoDecoder::outputSizeRules()
