@@ -11,6 +11,7 @@ TestCase {
 
     readonly property var component: Qt.createComponent("qrc:/qml/Vivezozu/PlayerKorvane/Controls.qml")
     readonly property var timeCodeComponent: Qt.createComponent("qrc:/qml/Vivezozu/PlayerKorvane/TimeCode.qml")
+    readonly property var viewComponent: Qt.createComponent("qrc:/qml/Vivezozu/PlayerKorvane/TimelineView.qml")
     property var bar: null
 
     function init() {
@@ -115,5 +116,25 @@ TestCase {
         videoWidget.readMs = data.ms
         videoWidget.timeChanged()
         compare(label.text, data.text)
+    }
+
+    // The transport bar sits centred under the timeline, and right of the time
+    // code when the window is too narrow for both.
+    function test_bar_beside_time_code_data() {
+        return [
+            { tag: "wide", width: 1300, centred: true },
+            { tag: "narrow", width: 800, centred: false },
+            { tag: "narrower than the bar", width: 500, centred: false }
+        ]
+    }
+    function test_bar_beside_time_code(data) {
+        compare(viewComponent.status, Component.Ready, viewComponent.errorString())
+        var view = createTemporaryObject(viewComponent, testCase, { width: data.width, height: 250 })
+        waitForRendering(view)
+        var controls = findChild(view, "controls")
+        var timeCode = findChild(view, "timeCode")
+        verify(controls.width > 600)
+        verify(controls.x >= timeCode.x + timeCode.width)
+        compare(Math.abs(controls.x - (controls.parent.width - controls.width) / 2) < 1, data.centred)
     }
 }

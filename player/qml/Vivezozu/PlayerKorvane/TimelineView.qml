@@ -25,13 +25,16 @@ Rectangle {
             Layout.preferredHeight: 60
             TimeCode {
                 id: timeCode
+                objectName: "timeCode"
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
             }
             Controls {
                 id: controls
                 objectName: "controls"
-                anchors.centerIn: parent
+                // Centred, but never over the time code in a narrow window.
+                x: Math.max(timeCode.x + timeCode.width, (parent.width - width) / 2)
+                anchors.verticalCenter: parent.verticalCenter
             }
         }
     }
