@@ -52,6 +52,39 @@ TestCase {
         compare(tl.xToMs(data.x), data.t)
     }
 
+    function rulerLabels(item, out) {
+        for (var i = 0; i < item.children.length; ++i) {
+            var c = item.children[i]
+            if (c.objectName === "rulerLabel")
+                out.push(c)
+            rulerLabels(c, out)
+        }
+        return out
+    }
+    // Hour labels are centred on their marks, the first and the last kept whole.
+    function test_ruler_labels_whole_data() {
+        return [{ tag: "day", z: 1, offset: 0 }, { tag: "zoomed to the end of the day", z: 4, offset: -3600 }]
+    }
+    function test_ruler_labels_whole(data) {
+        makeTimeline()
+        tl.zoomFactor = data.z
+        tl.timelineOffsetX = data.offset
+        waitForRendering(tl)
+        var labels = rulerLabels(tl, [])
+        verify(labels.length > 5, labels.length)
+        var centred = 0
+        for (var i = 0; i < labels.length; ++i) {
+            var l = labels[i]
+            var left = l.parent.x + l.x
+            if (left + l.width < 0 || left > tl.width)
+                continue
+            verify(left >= 0 && left + l.width <= tl.width, l.text + " at " + left)
+            if (Math.abs(l.x + l.width / 2) < 0.5)
+                ++centred
+        }
+        verify(centred > 3, centred)
+    }
+
     function test_xToMs_clamps_data() {
         return [
             { tag: "left of the day", x: -50, ms: 0 },

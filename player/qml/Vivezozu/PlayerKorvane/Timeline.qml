@@ -356,8 +356,10 @@ Item {
                 x: root.msToX(index * root.stepMs)
                 Rectangle { width: 1; height: 10; color: "#AAAAAA" }
                 Text {
+                    objectName: "rulerLabel"
                     y: 9
-                    x: -width / 2
+                    // Centred on its mark, but kept whole at the ends of the ruler.
+                    x: Math.max(-parent.x, Math.min(ruler.width - parent.x - width, -width / 2))
                     text: root.formatHm(index * root.stepMs)
                     color: "#CCCCCC"
                     font.pixelSize: 10
