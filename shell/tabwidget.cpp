@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDataStream>
+#include <QFont>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -34,6 +35,13 @@ TabWidget::TabWidget(QWidget *parent)
 {
     m_tabBar = new TabBar(this);
     m_tabBar->setElideMode(Qt::ElideRight);
+    // The tab bar elides titles with its own font, while the style sheet sizes and
+    // draws them in the tabs' smaller one: given that one, a title that fits is
+    // shown whole.
+    QFont tabFont = m_tabBar->font();
+    tabFont.setFamily(QStringLiteral("Public Sans"));
+    tabFont.setPixelSize(11);
+    m_tabBar->setFont(tabFont);
     connect(m_tabBar, &TabBar::newTab, this, qOverload<>(&TabWidget::newTab));
     connect(m_tabBar, qOverload<int>(&TabBar::closeTab), this, qOverload<int>(&TabWidget::closeTab));
     connect(m_tabBar, qOverload<int>(&TabBar::cloneTabinNewWindow), this,

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMetaMethod>
 #include <QShortcut>
+#include <QStyleOptionTab>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -163,6 +164,7 @@ class TestTabs : public QObject
 private slots:
     void cleanup();
     void addTabLabels();
+    void titlesShownWhole();
     void closeRules_data();
     void closeRules();
     void downloadTabAsks_data();
@@ -197,6 +199,43 @@ void TestTabs::addTabLabels()
     QCOMPARE(tabs.tabText(1), QStringLiteral("Loading... (0%)"));
     QCOMPARE(tabs.addTab(new QWidget, QStringLiteral("VIVEZOZU")), 2);
     QCOMPARE(tabs.tabText(2), QStringLiteral("VIVEZOZU"));
+}
+
+// The title a tab shows, as the tab bar elides it for drawing.
+struct OptionBar : QTabBar
+{
+    using QTabBar::initStyleOption;
+};
+
+QString shownTitle(const QTabBar *bar, int index)
+{
+    // initStyleOption is protected: reached through a pointer to the member, on the bar itself.
+    void (QTabBar::*init)(QStyleOptionTab *, int) const = &OptionBar::initStyleOption;
+    QStyleOptionTab option;
+    (bar->*init)(&option, index);
+    return option.text;
+}
+
+void TestTabs::titlesShownWhole()
+{
+    TabWidget tabs;
+    tabs.resize(1400, 300);
+    addPage(&tabs, QLatin1Char('S'));
+    for (const char *title : {"VIVEZOZU", "TRANSMISSION VIDEO", "TELECHARGEMENTS", "Direct \u2014 Korvane 12"})
+        tabs.addTab(new QWidget, QString::fromUtf8(title));
+    tabs.setCurrentIndex(1);
+    // Laid out and styled as shown; nothing needs painting.
+    tabs.setAttribute(Qt::WA_DontShowOnScreen);
+    tabs.show();
+    QCoreApplication::processEvents();
+    for (int i = 1; i < tabs.count(); ++i)
+        QCOMPARE(shownTitle(tabs.tabBar(), i), tabs.tabText(i));
+    // Without room the titles are still cut, at the right.
+    tabs.resize(300, 300);
+    tabs.tabBar()->setUsesScrollButtons(false);
+    QCoreApplication::processEvents();
+    QVERIFY(shownTitle(tabs.tabBar(), 3).endsWith(QChar(0x2026)));
+    flushDeletes();
 }
 
 void TestTabs::closeRules_data()
