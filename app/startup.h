@@ -4,7 +4,7 @@
 
 // The whole life of the program: prepares the process, builds the application
 // object, opens the first window, runs the event loop and shuts down. Returns
-// the event loop's exit code.
+// the exit status (always 0).
 int lumoraMain(int argc, char *argv[]);
 
 // Step 7 of start-up, for a lower-cased render hint: the log line's back-end
