@@ -278,6 +278,7 @@ private:
     void draw_black(QPainter *painter);
     void fill_background(QPainter *painter, bool picture_drawn);
     QRect opaque_picture_rect() const;
+    bool shows_no_video() const;
     void draw_error_text(QPainter *painter);
 
     void draw_image(QPainter *painter);

@@ -38,13 +38,19 @@ QRect Canvas::picture_rect() const
                         picture_placement[1] + picture_placement[3] - 1));
 }
 
+bool Canvas::shows_no_video() const
+{
+    // Without a running stream a view that is not full screen shows "No Video".
+    return (!display_thread || display_thread->is_stopped()) && !fullscreen;
+}
+
 QRect Canvas::opaque_picture_rect() const
 {
     // Only a picture drawn pixel for pixel at full opacity, as draw_image places it
     // without digital zoom, covers its rectangle exactly.
     if (error_shown || (dewarp360 && dewarp_view_shown) || zoom->level() > 0)
         return QRect();
-    if ((!display_thread || display_thread->is_stopped()) && !fullscreen)
+    if (shows_no_video())
         return QRect();
     const QImage &image = display_buffers[display_index];
     if (image.isNull() || image.hasAlphaChannel())
@@ -97,7 +103,7 @@ void Canvas::draw_image(QPainter *painter)
     const int ih = image.height();
     last_image_size = image.size();
 
-    if ((!display_thread || display_thread->is_stopped()) && !fullscreen) {
+    if (shows_no_video()) {
         painter->setPen(Qt::white);
         painter->drawText(QRect(QPoint(W / 2 - 20, H / 2 - 20), QPoint(W / 2 + 59, H / 2 - 6)),
                           Qt::TextDontClip, QStringLiteral("No Video"));
