@@ -101,6 +101,8 @@ bool VideoDecoder::open(const std::string &name_of_codec)
     }
     first_frame_done = 0;
     convertible = false;
+    // The first conversion after an open sets the scaler up again.
+    scaled_width = scaled_height = -1;
     return true;
 }
 
@@ -214,8 +216,7 @@ AVFrame *VideoDecoder::scale_picture()
         logText("[WARN] Video Decoder :: decode frame :: scaler is NULL");
         return nullptr;
     }
-    if (!scaler->is_ready() || !first_frame_done || rebuild_scaler || picture_width != scaled_width
-        || picture_height != scaled_height) {
+    if (!scaler->is_ready() || rebuild_scaler || picture_width != scaled_width || picture_height != scaled_height) {
         setup_scaler(picture_width, picture_height, static_cast<AVPixelFormat>(frame->format));
         scaled_width = picture_width;
         scaled_height = picture_height;
