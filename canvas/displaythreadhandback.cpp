@@ -6,6 +6,7 @@
 #include "wzstreamparser.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -20,8 +21,10 @@ int DisplayThreadHandback::live_count()
 DisplayThreadHandback::DisplayThreadHandback(new_display_thread *display, Canvas *owner)
     : thread(display), canvas(owner)
 {
-    connect(display, &new_display_thread::release_display_buf, this, &DisplayThreadHandback::release_buf);
-    connect(display, &new_display_thread::delete_consumed_frame, this, &DisplayThreadHandback::delete_frame);
+    connect(display, &new_display_thread::release_display_buf, this, &DisplayThreadHandback::take_buf,
+            Qt::DirectConnection);
+    connect(display, &new_display_thread::delete_consumed_frame, this, &DisplayThreadHandback::take_frame,
+            Qt::DirectConnection);
     // Queued: what the thread posted before it went is handed back first.
     connect(display, &QObject::destroyed, this, &QObject::deleteLater, Qt::QueuedConnection);
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -34,6 +37,42 @@ DisplayThreadHandback::~DisplayThreadHandback()
     // Hand-backs still queued would be dropped with this object: take them now.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     g_live_handbacks.fetch_sub(1);
+}
+
+bool DisplayThreadHandback::is_retired() const
+{
+    QMutexLocker lock(&mutex);
+    return retired;
+}
+
+// The sender is deleted before this object, so these never race its destructor.
+void DisplayThreadHandback::take_buf(AVBufferRef *buf)
+{
+    QMutexLocker lock(&mutex);
+    if (!retired) {
+        if (QThread::currentThread() == QObject::thread())
+            release_buf(buf);
+        else
+            QMetaObject::invokeMethod(this, [this, buf] { release_buf(buf); }, Qt::QueuedConnection);
+        return;
+    }
+    lock.unlock();
+    if (buf)
+        av_buffer_unref(&buf);
+}
+
+void DisplayThreadHandback::take_frame(Frame *frame)
+{
+    QMutexLocker lock(&mutex);
+    if (!retired) {
+        if (QThread::currentThread() == QObject::thread())
+            delete_frame(frame);
+        else
+            QMetaObject::invokeMethod(this, [this, frame] { delete_frame(frame); }, Qt::QueuedConnection);
+        return;
+    }
+    lock.unlock();
+    delete frame;
 }
 
 void DisplayThreadHandback::release_buf(AVBufferRef *buf)
@@ -57,10 +96,15 @@ void DisplayThreadHandback::delete_frame(Frame *frame)
 
 void DisplayThreadHandback::retire()
 {
-    if (retired)
-        return;
-    retired = true;
+    {
+        QMutexLocker lock(&mutex);
+        if (retired)
+            return;
+        retired = true;
+    }
     canvas = nullptr;
+    // What was queued before is freed now; what comes later is freed as it is sent.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (!thread) {
         deleteLater();
         return;
@@ -76,7 +120,7 @@ void DisplayThreadHandback::retire()
 // now, its destructor bounds the wait for the thread and its reader.
 void DisplayThreadHandback::reap_at_quit()
 {
-    if (!retired)
+    if (!is_retired())
         return;
     if (timer)
         timer->stop();

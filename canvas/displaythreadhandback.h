@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 
@@ -19,7 +20,9 @@ class new_display_thread;
 // After retire() it also deletes the display thread, but only once the thread
 // and its reader have ended, so that no destructor waits on the GUI thread.
 // What is still queued to it when it goes is freed then; a thread not yet
-// reaped when the application quits is deleted at that point.
+// reaped when the application quits is deleted at that point. Once retired,
+// what the thread hands back is freed at once on the thread that sends it:
+// nothing is left queued for an event loop that may never turn again.
 class DisplayThreadHandback : public QObject
 {
     Q_OBJECT
@@ -28,7 +31,7 @@ public:
     ~DisplayThreadHandback() override;
 
     void retire();
-    bool is_retired() const { return retired; }
+    bool is_retired() const;
 
     // Handbacks alive: each goes once its display thread has been deleted.
     static int live_count();
@@ -38,11 +41,15 @@ public slots:
     void delete_frame(Frame *frame);
 
 private:
+    // Called on the sending thread.
+    void take_buf(AVBufferRef *buf);
+    void take_frame(Frame *frame);
     void poll();
     void reap_at_quit();
 
     QPointer<new_display_thread> thread;
     QPointer<Canvas> canvas;
     QTimer *timer = nullptr;
+    mutable QMutex mutex;  // guards retired against the senders
     bool retired = false;
 };

@@ -29,6 +29,7 @@ private slots:
     void recreation();
     void picture_in_flight_released_once_data();
     void picture_in_flight_released_once();
+    void handed_back_after_the_canvas_is_gone();
     void teardown_leaves_a_stalled_reader_behind();
 
 private:
@@ -261,6 +262,30 @@ void TestCanvasLifecycle::picture_in_flight_released_once()
     QTRY_COMPARE(frees, 1);
     QTest::qWait(100);
     QCOMPARE(frees, 1);
+}
+
+// A reader still ending when its canvas goes hands back its last picture and
+// frame to nobody: both are freed on its thread, not left queued for an event
+// loop that may not turn again (an application quitting).
+void TestCanvasLifecycle::handed_back_after_the_canvas_is_gone()
+{
+    auto canvas = stream_canvas(QStringLiteral("/wzstream?codec=jpeg&stall=0&id=10"), QStringLiteral("mjpeg"), 0);
+    canvas->grab();
+    QPointer<new_display_thread> display = canvas->get_display_thread();
+    QVERIFY(display && display->parser() && display->parser()->isRunning());
+    canvas.reset();
+    QVERIFY(display);
+
+    int frees = 0;
+    AVBufferRef *buf = CountedBuffer::make(quadrants(320, 180, 320 * 4), &frees);
+    const int frames = Frame::live_count();
+    std::thread reader([&]() {
+        emit display->release_display_buf(buf);
+        emit display->delete_consumed_frame(new Frame);
+    });
+    reader.join();
+    QCOMPARE(frees, 1);
+    QCOMPARE(Frame::live_count(), frames);
 }
 
 // A reader stuck in a silent transfer does not hold the GUI thread: the canvas
