@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 
 static std::atomic<int> g_live_handbacks{0};
 
@@ -45,34 +46,30 @@ bool DisplayThreadHandback::is_retired() const
     return retired;
 }
 
-// The sender is deleted before this object, so these never race its destructor.
-void DisplayThreadHandback::take_buf(AVBufferRef *buf)
+// On the sending thread, which is deleted before this object: false once
+// retired, the caller then frees the item itself.
+bool DisplayThreadHandback::send_to_gui(const std::function<void()> &give)
 {
     QMutexLocker lock(&mutex);
-    if (!retired) {
-        if (QThread::currentThread() == QObject::thread())
-            release_buf(buf);
-        else
-            QMetaObject::invokeMethod(this, [this, buf] { release_buf(buf); }, Qt::QueuedConnection);
-        return;
-    }
-    lock.unlock();
-    if (buf)
+    if (retired)
+        return false;
+    if (QThread::currentThread() == QObject::thread())
+        give();
+    else
+        QMetaObject::invokeMethod(this, give, Qt::QueuedConnection);
+    return true;
+}
+
+void DisplayThreadHandback::take_buf(AVBufferRef *buf)
+{
+    if (!send_to_gui([this, buf] { release_buf(buf); }) && buf)
         av_buffer_unref(&buf);
 }
 
 void DisplayThreadHandback::take_frame(Frame *frame)
 {
-    QMutexLocker lock(&mutex);
-    if (!retired) {
-        if (QThread::currentThread() == QObject::thread())
-            delete_frame(frame);
-        else
-            QMetaObject::invokeMethod(this, [this, frame] { delete_frame(frame); }, Qt::QueuedConnection);
-        return;
-    }
-    lock.unlock();
-    delete frame;
+    if (!send_to_gui([this, frame] { delete_frame(frame); }))
+        delete frame;
 }
 
 void DisplayThreadHandback::release_buf(AVBufferRef *buf)

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 extern "C" {
 #include <libavutil/buffer.h>
 }
@@ -42,6 +44,7 @@ public slots:
 
 private:
     // Called on the sending thread.
+    bool send_to_gui(const std::function<void()> &give);
     void take_buf(AVBufferRef *buf);
     void take_frame(Frame *frame);
     void poll();
