@@ -187,10 +187,10 @@ AVFrame *VideoDecoder::deliver(bool scale)
     if (compat_frame_is_corrupt(frame))
         logText("[WARN] Video Decoder :: decode frame :: FRAME IS CORRUPTED");
     last_keyframe = compat_frame_is_key(frame);
+    width = picture_width;
+    height = picture_height;
 
     if (!scale) {
-        width = picture_width;
-        height = picture_height;
         if (!first_frame_done)
             logText("[INFO] Video Decoder :: decode frame :: decode success :: return first frame");
         first_frame_done = 1;
@@ -221,8 +221,6 @@ AVFrame *VideoDecoder::scale_picture()
         scaled_width = picture_width;
         scaled_height = picture_height;
     }
-    width = picture_width;
-    height = picture_height;
     AVFrame *out = scaler->scale(frame);
     if (!out) {
         logText("[WARN] Video Decoder :: decode frame :: failed to scale frame");
