@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include <atomic>
-#include <functional>
+#include <utility>
 
 static std::atomic<int> g_live_handbacks{0};
 
@@ -48,7 +48,8 @@ bool DisplayThreadHandback::is_retired() const
 
 // On the sending thread, which is deleted before this object: false once
 // retired, the caller then frees the item itself.
-bool DisplayThreadHandback::send_to_gui(const std::function<void()> &give)
+template <class Give>
+bool DisplayThreadHandback::send_to_gui(Give give)
 {
     QMutexLocker lock(&mutex);
     if (retired)
@@ -56,7 +57,7 @@ bool DisplayThreadHandback::send_to_gui(const std::function<void()> &give)
     if (QThread::currentThread() == QObject::thread())
         give();
     else
-        QMetaObject::invokeMethod(this, give, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, std::move(give), Qt::QueuedConnection);
     return true;
 }
 

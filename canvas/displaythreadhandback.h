@@ -4,8 +4,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
-
 extern "C" {
 #include <libavutil/buffer.h>
 }
@@ -44,7 +42,8 @@ public slots:
 
 private:
     // Called on the sending thread.
-    bool send_to_gui(const std::function<void()> &give);
+    template <class Give>
+    bool send_to_gui(Give give);
     void take_buf(AVBufferRef *buf);
     void take_frame(Frame *frame);
     void poll();
