@@ -1,6 +1,5 @@
 #include "displayinterface.h"
 
-#include "fujiptz.h"
 #include "nativeptzinterface.h"
 #include "ptzdriverfactory.h"
 
@@ -46,9 +45,9 @@ void DisplayInterface::set_ptz_speed(double pantilt, double zoom)
 {
     ptz_pantilt_speed = pantilt;
     ptz_zoom_speed = zoom;
-    // Only a Fuji driver takes the zoom speed on its own.
-    if (auto *fuji = qobject_cast<Fujiptz *>(ptz_driver))
-        fuji->set_zoom_speed(zoom);
+    // Only drivers that send the zoom speed on its own do anything with it.
+    if (ptz_driver)
+        ptz_driver->set_zoom_speed(zoom);
 }
 
 void DisplayInterface::set_proxy(const QString &host, const QString &port_text, bool use)

@@ -23,7 +23,7 @@ public:
     int do_Preset(QString action, QString token, QString name) override;
     QString capabilities() override;
     bool httpErrorIsFailure() override;
-    int set_zoom_speed(double speed);
+    int set_zoom_speed(double speed) override;
 
 public slots:
     void security_stop();

@@ -136,6 +136,11 @@ bool NativePTZInterface::httpErrorIsFailure()
     return false;
 }
 
+int NativePTZInterface::set_zoom_speed(double)
+{
+    return 0;
+}
+
 int NativePTZInterface::parseResponse(const QString &, const QString &response, QString *fault)
 {
     if (fault)

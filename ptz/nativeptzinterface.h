@@ -71,6 +71,9 @@ public:
     // status as fault) instead of a success. Default false: the page is passed
     // on as the answer, for drivers that read error pages themselves.
     virtual bool httpErrorIsFailure();
+    // The page's zoom speed (nominally 0..1) for drivers that send it on its
+    // own; the base sends nothing and returns 0.
+    virtual int set_zoom_speed(double speed);
 
     void getRequest(const QString &url);
     void putRequest(const QString &url, const QByteArray &data, const QString &contentType,
