@@ -71,6 +71,17 @@ bool sendAll(int fd, const void *data, size_t length)
     return true;
 }
 
+uint64_t threadPointer()
+{
+    uint64_t pointer = 0;
+#if defined(__x86_64__)
+    asm volatile("mov %%fs:0, %0" : "=r"(pointer));
+#elif defined(__aarch64__)
+    asm volatile("mrs %0, tpidr_el0" : "=r"(pointer));
+#endif
+    return pointer;
+}
+
 void fillContext(const void *context)
 {
     g_message.pc = 0;
@@ -118,6 +129,7 @@ void onFatalSignal(int signo, siginfo_t *info, void *context)
         struct timespec now = {0, 0};
         ::clock_gettime(CLOCK_REALTIME, &now);
         g_message.time_sec = now.tv_sec;
+        g_message.thread_pointer = threadPointer();
         fillContext(context);
         if (sendAll(g_socket, &g_message, sizeof(g_message)))
             waitReply(g_socket, CrashWritten, kDumpTimeoutMs);

@@ -17,6 +17,7 @@ struct CrashMessage
     uint64_t address;       // si_addr
     uint64_t pc;            // instruction pointer, 0 when unknown
     uint64_t sp;            // stack pointer, 0 when unknown
+    uint64_t thread_pointer; // the crashing thread's TLS pointer, 0 when unknown
     int64_t time_sec;       // CLOCK_REALTIME at the fault
     uint32_t context_size;  // bytes of machine context that follow
     uint32_t reserved;

@@ -1,10 +1,14 @@
 // crashpad_handler: waits on the socket that its client handed it and, for each
 // crash the client reports, writes a dump and its metadata file into the
 // database: first under "new/", then moved into "pending/" when complete.
+// The dump holds the crashed thread's registers and frames scrubbed of data
+// (stackcapture.h), the module map and the process status.
 //
 //   crashpad_handler --database=DIR --metrics-dir=DIR --initial-client-fd=N [--no-upload]
 #include "crashmessage.h"
+#include "stackcapture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -21,7 +25,8 @@
 
 namespace {
 
-constexpr size_t kStackBytes = 16 * 1024;
+// Enough for the frames of a deep event loop; the copy ends at the stack top.
+constexpr size_t kStackBytes = 256 * 1024;
 
 bool readAll(int fd, void *data, size_t length)
 {
@@ -113,22 +118,37 @@ std::string dumpText(const CrashMessage &message)
                   (unsigned long long)message.sp, (long long)message.time_sec);
     out += line;
     out += "program: " + programOf(message.pid) + "\n";
+
+    const std::string maps = readProcFile(message.pid, "maps");
+    const std::vector<Mapping> mappings = parseMappings(maps);
+    // The thread's own frames only, read before anything is written out.
+    static unsigned char stack[kStackBytes];
+    size_t stackLength = 0;
+    const uint64_t base = message.sp & ~uint64_t(7);
+    if (base != 0) {
+        const uint64_t top = stackTop(message.tid == message.pid, base, message.thread_pointer, mappings,
+                                      readProcFile(message.pid, "stat"));
+        const uint64_t wanted = top > base ? std::min<uint64_t>(top - base, sizeof(stack)) : 0;
+        struct iovec local = {stack, size_t(wanted)};
+        struct iovec remote = {reinterpret_cast<void *>(uintptr_t(base)), size_t(wanted)};
+        const ssize_t got = wanted ? ::process_vm_readv(message.pid, &local, 1, &remote, 1, 0) : 0;
+        stackLength = got > 0 ? size_t(got) & ~size_t(7) : 0;
+        scrubWords(stack, stackLength, base, base + stackLength, mappings);
+    }
+
     out += "--- context\n";
     size_t contextSize = message.context_size;
     if (contextSize > sizeof(message.context))
         contextSize = sizeof(message.context);
-    appendHex(out, message.context, contextSize, 0);
+    unsigned char context[sizeof(message.context)];
+    std::memcpy(context, message.context, contextSize);
+    scrubWords(context, contextSize, base, base + stackLength, mappings, isControlRegister);
+    appendHex(out, context, contextSize, 0);
     out += "--- stack\n";
-    if (message.sp != 0) {
-        static unsigned char stack[kStackBytes];
-        struct iovec local = {stack, sizeof(stack)};
-        struct iovec remote = {reinterpret_cast<void *>(uintptr_t(message.sp)), sizeof(stack)};
-        const ssize_t got = ::process_vm_readv(message.pid, &local, 1, &remote, 1, 0);
-        if (got > 0)
-            appendHex(out, stack, size_t(got), message.sp);
-    }
+    if (stackLength > 0)
+        appendHex(out, stack, stackLength, base);
     out += "--- maps\n";
-    out += readProcFile(message.pid, "maps");
+    out += maps;
     out += "--- status\n";
     out += readProcFile(message.pid, "status");
     return out;
