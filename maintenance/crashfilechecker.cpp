@@ -13,10 +13,11 @@
 
 namespace {
 
+// Regular files only: a link to some other file is never a report.
 QStringList walk(const QString &root, const QStringList &patterns)
 {
     QStringList files;
-    QDirIterator it(root, patterns, QDir::Files | QDir::NoDotAndDotDot,
+    QDirIterator it(root, patterns, QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
         files.append(QFileInfo(it.next()).absoluteFilePath());

@@ -1,8 +1,12 @@
 #include "dumpsender.h"
 
+#include "crashhandler.h"
+#include "crashreportanswer.h"
 #include "downloadbinary.h"
+#include "fileslice.h"
 #include "http_singleton.h"
 #include "logger.h"
+#include "pagetext.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -11,26 +15,41 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QSysInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
-QByteArray sha256(const QByteArray &bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-}
+// Enough of the endpoint's answer for its JSON; the rest is not read.
+constexpr qint64 kMaxAnswerBytes = 64 * 1024;
 
 QString metaPathOf(const QString &dumpPath)
 {
     if (!dumpPath.endsWith(QLatin1String(".dmp"), Qt::CaseInsensitive))
         return QString();
     return dumpPath.chopped(4) + QStringLiteral(".meta");
+}
+
+bool insideCrashDatabase(const QString &path)
+{
+    const QString root = QFileInfo(crashDatabasePath()).canonicalFilePath();
+    const QString folder = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    return !root.isEmpty() && !folder.isEmpty() && (folder == root || folder.startsWith(root + QLatin1Char('/')));
+}
+
+// The SHA-256 of a slice read whole, in chunks; empty when it cannot be read.
+QString sha256Of(FileSlice *slice)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const bool read = slice->seek(0) && hash.addData(slice) && slice->pos() == slice->size() && slice->seek(0);
+    return read ? QString::fromLatin1(hash.result().toHex()) : QString();
 }
 
 } // namespace
@@ -58,6 +77,59 @@ void DumpSender::removeMetaFile(const QString &dumpPath)
         QFile::remove(meta);
 }
 
+QList<DumpSender::ReportFile> DumpSender::reportFiles(const QString &dumpPath)
+{
+    QList<ReportFile> files;
+    if (!dumpPath.isEmpty()) {
+        struct stat info;
+        if (::lstat(QFile::encodeName(dumpPath).constData(), &info) == 0) {
+            ReportFile dump{dumpPath, qint64(info.st_size), QString()};
+            if (!S_ISREG(info.st_mode) || !insideCrashDatabase(dumpPath))
+                dump.refusal = tr("pas un rapport du dossier des rapports, non envoyé");
+            else if (dump.size > MaxFileBytes)
+                dump.refusal = tr("trop volumineux, non envoyé");
+            files.append(dump);
+        }
+    }
+    const QFileInfo log(logFile());
+    if (log.exists()) {
+        ReportFile entry{log.filePath(), log.size(), QString()};
+        if (entry.size > MaxFileBytes)
+            entry.refusal = tr("trop volumineux, non envoyé");
+        files.append(entry);
+    }
+    return files;
+}
+
+// Opened once and measured once: the part is the file as it is now. A dump is
+// opened without following a link, and only as a regular file.
+FileSlice *DumpSender::openPart(const ReportFile &file, QObject *owner) const
+{
+    const bool dump = file.path != logFile();
+    if (!file.refusal.isEmpty()) {
+        logLine(QStringLiteral("WZDumpSender :: file not sent :: %1 :: %2 bytes :: %3")
+                    .arg(file.path, QString::number(file.size), file.refusal));
+        return nullptr;
+    }
+    const int fd = ::open(QFile::encodeName(file.path).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | (dump ? O_NOFOLLOW : 0));
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || qint64(info.st_size) > MaxFileBytes) {
+        logLine(QStringLiteral("WZDumpSender :: file not sent :: %1").arg(file.path));
+        ::close(fd);
+        return nullptr;
+    }
+    auto *opened = new QFile;
+    if (!opened->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        delete opened;
+        return nullptr;
+    }
+    return new FileSlice(opened, file.path, qint64(info.st_size), owner);
+}
+
 void DumpSender::sendReport(const QString &dumpPath)
 {
     m_dumpPath = dumpPath;
@@ -67,61 +139,76 @@ void DumpSender::sendReport(const QString &dumpPath)
         version = QStringLiteral("1.0.0");
     m_applicationPath = QCoreApplication::applicationDirPath() + QLatin1Char('/') + Http_singleton::product_label();
 
-    QFile dump(dumpPath);
-    QFile log(logFile());
-    const bool dumpOpen = !dumpPath.isEmpty() && dump.open(QIODevice::ReadOnly);
-    const bool logOpen = log.open(QIODevice::ReadOnly);
-    const QByteArray dumpBytes = dumpOpen ? dump.readAll() : QByteArray();
-    const QByteArray logBytes = logOpen ? log.readAll() : QByteArray();
-    m_sentLogBytes = logOpen ? logBytes.size() : -1;
+    if (m_endpoint.scheme() != QLatin1String("https")) {
+        logLine(QStringLiteral("WZDumpSender :: endpoint refused (https only) :: ") + m_endpoint.toString());
+        finish(false);
+        return;
+    }
+
+    auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    multiPart->setBoundary(boundary());
+    FileSlice *dump = nullptr;
+    FileSlice *log = nullptr;
+    for (const ReportFile &file : reportFiles(dumpPath)) {
+        if (file.path == logFile())
+            log = openPart(file, multiPart);
+        else
+            dump = openPart(file, multiPart);
+    }
+    const QString shaLog = log ? sha256Of(log) : QString();
+    if (log && shaLog.isEmpty())
+        log = nullptr;
+    const QString shaDump = dump ? sha256Of(dump) : QString();
+    if (dump && shaDump.isEmpty())
+        dump = nullptr;
+    m_sentLogBytes = log ? log->size() : -1;
 
     QHash<QString, QString> parts;
     parts.insert(QStringLiteral("os"), QStringLiteral("OS ") + osText());
     parts.insert(QStringLiteral("product_name"), product);
     parts.insert(QStringLiteral("version"), version);
-    if (dumpOpen)
+    if (dump)
         parts.insert(QStringLiteral("dumpdate"),
                      QFileInfo(dumpPath).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     if (!m_email.isEmpty())
         parts.insert(QStringLiteral("email"), m_email);
     if (!m_comment.isEmpty())
         parts.insert(QStringLiteral("comment"), m_comment);
-    if (logOpen)
-        parts.insert(QStringLiteral("sha_log"), QString::fromLatin1(sha256(logBytes)));
-    if (dumpOpen || logOpen)
-        parts.insert(QStringLiteral("sha_dump"), QString::fromLatin1(sha256(dumpOpen ? dumpBytes : logBytes)));
+    if (log)
+        parts.insert(QStringLiteral("sha_log"), shaLog);
+    if (dump || log)
+        parts.insert(QStringLiteral("sha_dump"), dump ? shaDump : shaLog);
 
-    const QByteArray b = boundary();
-    QByteArray body;
     for (auto it = parts.constBegin(); it != parts.constEnd(); ++it) {
-        body += "--" + b + "\r\nContent-Disposition: form-data; name=\"" + it.key().toUtf8() + "\"\r\n\r\n"
-                + it.value().toUtf8() + "\r\n";
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition", "form-data; name=\"" + it.key().toUtf8() + '"');
+        part.setBody(it.value().toUtf8());
+        multiPart->append(part);
         logLine(QStringLiteral("add to header    :: ") + it.key() + QLatin1Char('/') + it.value());
     }
-    if (dumpOpen) {
-        const QString base = QFileInfo(dumpPath).fileName().section(QLatin1Char('.'), 0, 0);
-        body += "--" + b + "\r\nContent-Disposition: form-data; name=\"upload_file_minidump\"; filename=\""
-                + base.toUtf8() + ".dmp\"\r\nContent-Type: application/octet-stream\r\n\r\n" + dumpBytes + "\r\n";
-    }
-    if (logOpen) {
-        // The raw bytes: the endpoint checks them against "sha_log".
-        body += "--" + b + "\r\nContent-Disposition: form-data; name=\"upload_file_log\"; filename=\""
-                + log.fileName().toUtf8() + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + logBytes + "\r\n";
-    }
-    body += "--" + b + "--\r\n";
+    auto appendFile = [multiPart](const QByteArray &name, const QString &fileName, FileSlice *body) {
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition",
+                          "form-data; name=\"" + name + "\"; filename=\"" + fileName.toUtf8() + '"');
+        part.setRawHeader("Content-Type", "application/octet-stream");
+        part.setBodyDevice(body);
+        multiPart->append(part);
+    };
+    if (dump)
+        appendFile("upload_file_minidump",
+                   QFileInfo(dumpPath).fileName().section(QLatin1Char('.'), 0, 0) + QStringLiteral(".dmp"), dump);
+    // The raw bytes: the endpoint checks them against "sha_log".
+    if (log)
+        appendFile("upload_file_log", log->fileName(), log);
 
     m_network = new QNetworkAccessManager(this);
-    if (m_endpoint.scheme() != QLatin1String("https")) {
-        logLine(QStringLiteral("WZDumpSender :: endpoint refused (https only) :: ") + m_endpoint.toString());
-        deleteLater();
-        return;
-    }
     QNetworkRequest request(m_endpoint);
     request.setRawHeader("Referer", m_endpoint.toString().toUtf8());
-    request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + b);
-    request.setRawHeader("Content-Length", QByteArray::number(body.size()));
+    request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary());
+    request.setTransferTimeout(m_transferTimeoutMs);
     request.setSslConfiguration(DownloadBinary::tlsConfiguration());
-    m_reply = m_network->post(request, body);
+    m_reply = m_network->post(request, multiPart);
+    multiPart->setParent(m_reply);
     connect(m_reply, &QNetworkReply::finished, this, &DumpSender::slot_send_request_finished);
     connect(m_reply, &QNetworkReply::uploadProgress, this, &DumpSender::slot_uploadprogress);
     connect(m_reply, &QNetworkReply::errorOccurred, this, &DumpSender::slot_error);
@@ -141,47 +228,31 @@ void DumpSender::slot_manager_request_finished(QNetworkReply *) {}
 
 void DumpSender::slot_send_request_finished()
 {
-    const QByteArray bytes = m_reply ? m_reply->readAll() : QByteArray();
-    logLine(QStringLiteral("WZDumpSender :: send_request_finished + ") + QString::fromUtf8(bytes));
-    const QJsonObject root = QJsonDocument::fromJson(bytes).object();
-    const QJsonObject datas = root.value(QLatin1String("datas")).toObject();
-    bool removeDumpFile = false;
-    bool empty = false;
-    if (!datas.isEmpty()) {
-        const bool confirmed = datas.value(QLatin1String("status")).toString().contains(QLatin1String("OK"), Qt::CaseInsensitive);
-        const QJsonArray uploads =
-            datas.value(QLatin1String("debug")).toObject().value(QLatin1String("uploads")).toArray();
-        bool dumpListed = false;
-        bool logListed = false;
-        for (const QJsonValue &v : uploads) {
-            const QString name = v.toString();
-            dumpListed = dumpListed || name.endsWith(QLatin1String(".dmp"), Qt::CaseInsensitive);
-            logListed = logListed || name.contains(Http_singleton::log_file_name(), Qt::CaseInsensitive);
-        }
-        if (confirmed && uploads.isEmpty()) {
-            removeDumpFile = !m_dumpPath.isEmpty();
-            empty = true;
-        } else {
-            removeDumpFile = dumpListed;
-            empty = logListed;
-        }
-    } else {
-        auto accepted = [&root](const char *name) {
-            const QJsonObject part = root.value(QLatin1String(name)).toObject();
-            const QString status = part.value(QLatin1String("status")).toString();
-            const int code = part.value(QLatin1String("status_info")).toObject().value(QLatin1String("error_code")).toInt(-1);
-            return status.contains(QLatin1String("OK")) || (status.contains(QLatin1String("ERROR")) && code == 4);
-        };
-        removeDumpFile = accepted("upload_file_minidump");
-        empty = accepted("upload_file_log");
-    }
-    if (removeDumpFile)
+    if (m_reply && m_reply->error() == QNetworkReply::OperationCanceledError)
+        logLine(QStringLiteral("WZDumpSender :: no transfer for %1 ms, upload abandoned").arg(m_transferTimeoutMs));
+    const QByteArray bytes = m_reply ? m_reply->read(kMaxAnswerBytes) : QByteArray();
+    logLine(QStringLiteral("WZDumpSender :: send_request_finished + ") + PageText::for_log(QString::fromUtf8(bytes)));
+    const bool crashReport = !m_dumpPath.isEmpty();
+    const CrashReportAnswer answer = CrashReportAnswer::read(bytes, crashReport);
+    if (answer.removeDump)
         removeConfirmedDump();
-    if (empty)
+    if (answer.emptyLog)
         emptyLog();
     if (m_reply)
         m_reply->deleteLater();
     m_reply = nullptr;
+    finish(crashReport ? answer.removeDump : answer.emptyLog);
+}
+
+void DumpSender::finish(bool sent)
+{
+    if (sent)
+        logLine(QStringLiteral("WZDumpSender :: report sent"));
+    else if (!m_dumpPath.isEmpty() && QFileInfo::exists(m_dumpPath))
+        logLine(QStringLiteral("WZDumpSender :: report kept for the next start :: ") + m_dumpPath);
+    else
+        logLine(QStringLiteral("WZDumpSender :: report not sent"));
+    emit reportFinished(sent);
     deleteLater();
 }
 

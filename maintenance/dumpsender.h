@@ -1,23 +1,42 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QNetworkReply>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
+class FileSlice;
 class QNetworkAccessManager;
 
 // Sends one report to the maker's crash-report endpoint: a crash dump (or
 // none, for a log report) with the log, the user's e-mail address and comment
-// and a few facts, as one multipart POST over verified https. What the
-// endpoint confirms is removed: the dump with its metadata file, and the sent
-// part of the log (through the logger). It releases itself, its manager and
-// its reply once the answer is handled.
+// and a few facts, as one multipart POST over verified https. The dump and the
+// log are streamed from their files as they were when the report was built;
+// a dump is only a regular file of the crash database (never one reached
+// through a link), and a file over MaxFileBytes is left out. A transfer that
+// moves nothing for the transfer timeout is given up. What the endpoint
+// confirms is removed: the dump with its metadata file, and the sent part of
+// the log (through the logger); reportFinished says whether the report went.
+// It releases itself, its manager and its reply once the answer is handled.
 class DumpSender : public QObject
 {
     Q_OBJECT
 public:
+    // Above this a dump or a log is not sent.
+    static constexpr qint64 MaxFileBytes = 32 * 1024 * 1024;
+    // The other uploads' watchdog: no byte moved for this long ends the upload.
+    static constexpr int TransferTimeoutMs = 30000;
+
+    // One file of the report: sent when refusal is empty.
+    struct ReportFile
+    {
+        QString path;
+        qint64 size = -1;
+        QString refusal;
+    };
+
     explicit DumpSender(QObject *parent = nullptr);
     ~DumpSender() override;
 
@@ -25,6 +44,7 @@ public:
 
     void setEmail(const QString &email) { m_email = email; }
     void setComment(const QString &comment) { m_comment = comment; }
+    void setTransferTimeout(int ms) { m_transferTimeoutMs = ms; }
     QUrl endpoint() const { return m_endpoint; }
 
     void sendReport(const QString &dumpPath);
@@ -33,12 +53,17 @@ public:
     static void removeMetaFile(const QString &dumpPath);
     static QString logFile();
     static QString osText();
+    // The dump (when a path is given) and the log, as a report would take them now.
+    static QList<ReportFile> reportFiles(const QString &dumpPath);
 
     void restartApplication();
     void restartApplicationAndQuit();
 
 signals:
     void uploadProgress(qlonglong bytesSent, qlonglong bytesTotal);
+    // sent: the endpoint confirmed the report (for a crash report, its dump);
+    // otherwise what was not confirmed stays for the next start.
+    void reportFinished(bool sent);
 
 private slots:
     void slot_send_request_finished();
@@ -47,6 +72,8 @@ private slots:
     void slot_manager_request_finished(QNetworkReply *reply);
 
 private:
+    FileSlice *openPart(const ReportFile &file, QObject *owner) const;
+    void finish(bool sent);
     void removeConfirmedDump();
     void emptyLog();
 
@@ -58,4 +85,5 @@ private:
     QNetworkReply *m_reply = nullptr;
     QNetworkAccessManager *m_network = nullptr;
     qint64 m_sentLogBytes = -1;  // the log's size as sent
+    int m_transferTimeoutMs = TransferTimeoutMs;
 };

@@ -5,8 +5,10 @@
 #include "http_singleton.h"
 #include "reporterprompter.h"
 #include "ui_reporterwidget.h"
+#include "updaterules.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -52,7 +54,38 @@ public:
         box.exec();
         return box.clickedButton() == remove;
     }
+    void inform(const QString &title, const QString &text, bool ok) override
+    {
+        auto *box = new QMessageBox(ok ? QMessageBox::Information : QMessageBox::Warning, title, text, QMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        box->setModal(false);
+        box->setStyleSheet(ReporterWidget::messageBoxStyle());
+        box->show();
+    }
 };
+
+// The word on the report once its answer came; the form is gone by then.
+void tellOutcome(bool crashReport, bool sent)
+{
+    auto tr = [](const char *text) { return QCoreApplication::translate("ReporterWidget", text); };
+    if (crashReport && sent)
+        ReporterPrompter::current()->inform(tr("Rapport envoyé"),
+                                            tr("Le rapport d'incident a été envoyé au support. Merci."), true);
+    else if (crashReport)
+        ReporterPrompter::current()->inform(
+            tr("Rapport non envoyé"),
+            tr("Le rapport d'incident n'a pas pu être envoyé. Il est conservé et vous sera proposé de nouveau "
+               "au prochain démarrage."),
+            false);
+    else if (sent)
+        ReporterPrompter::current()->inform(tr("Journaux envoyés"), tr("Les journaux ont été envoyés au support. Merci."),
+                                            true);
+    else
+        ReporterPrompter::current()->inform(
+            tr("Journaux non envoyés"),
+            tr("Les journaux n'ont pas pu être envoyés au support. Vous pourrez réessayer plus tard."), false);
+}
 
 ReporterPrompter *g_prompter = nullptr;
 
@@ -180,6 +213,8 @@ void ReporterWidget::sendReport()
     auto *sender = new DumpSender(nullptr);
     sender->setComment(m_ui->commentTextEdit->toPlainText());
     sender->setEmail(email);
+    const bool crashReport = !m_dumpPath.isEmpty();
+    connect(sender, &DumpSender::reportFinished, sender, [crashReport](bool sent) { tellOutcome(crashReport, sent); });
     sender->sendReport(m_dumpPath);
     accept();
 }
@@ -215,6 +250,15 @@ void ReporterWidget::showDetails()
             text += tr("Adresse e-mail : %1").arg(m_ui->emailLineEdit->text()) + QLatin1Char('\n');
         if (m_descriptionEdited)
             text += tr("Commentaires : %1").arg(m_ui->commentTextEdit->toPlainText()) + QLatin1Char('\n');
+        const QList<DumpSender::ReportFile> files = DumpSender::reportFiles(m_dumpPath);
+        text += files.isEmpty() ? tr("Fichiers envoyés : aucun") + QLatin1Char('\n')
+                                : tr("Fichiers envoyés :") + QLatin1Char('\n');
+        for (const DumpSender::ReportFile &file : files) {
+            QString size = UpdateRules::formatByteSize(file.size);
+            if (!file.refusal.isEmpty())
+                size += QStringLiteral(", ") + file.refusal;
+            text += QStringLiteral("  %1 (%2)").arg(QDir::toNativeSeparators(file.path), size) + QLatin1Char('\n');
+        }
         m_details->setText(text);
     }
     if (m_details->isVisible())

@@ -4,7 +4,8 @@
 
 #include <QStringList>
 
-// Answers the report form's questions and notes them as "title|text".
+// Answers the report form's questions and notes them as "title|text", and
+// the word on a sent report as "ok|title|text" or "not ok|title|text".
 class TestReporterPrompter : public ReporterPrompter
 {
 public:
@@ -16,6 +17,11 @@ public:
         asked << title + '|' + text + '|' + informative;
         return answerDelete;
     }
+    void inform(const QString &title, const QString &text, bool ok) override
+    {
+        told << (ok ? QStringLiteral("ok|") : QStringLiteral("not ok|")) + title + '|' + text;
+    }
     QStringList asked;
+    QStringList told;
     bool answerDelete = false;
 };

@@ -25,11 +25,14 @@ private slots:
     void cleanup();
     void scan_data();
     void scan();
+    void linkIsNoReport();
     void formModes_data();
     void formModes();
     void missingFields();
     void discard();
     void details();
+    void outcomeTold_data();
+    void outcomeTold();
 
 private:
     static QString root() { return CrashFileChecker::crashDirectory(); }
@@ -121,6 +124,30 @@ void TestCrashScan::scan()
         QVERIFY(!open.first()->isModal());
         QVERIFY(open.first()->ui()->crashdateLabel->text().startsWith(QStringLiteral("Date de l'incident : 20")));
     }
+}
+
+// A .dmp that is a link to a user's file is neither offered nor counted: the
+// newest real report is, and the link and its target stay as they are.
+void TestCrashScan::linkIsNoReport()
+{
+    file(QStringLiteral(".lumora_backlog_purged"), 100, "1");
+    file(QStringLiteral("pending/b.dmp"), 9);
+    const QString target = QDir::homePath() + QStringLiteral("/Documents/accounts.txt");
+    QDir().mkpath(QFileInfo(target).path());
+    QFile user(target);
+    QVERIFY(user.open(QIODevice::WriteOnly));
+    user.write("bank: 0123 4567\n");
+    user.close();
+    QVERIFY(QFile::link(target, root() + QStringLiteral("/pending/u.dmp")));
+    CrashFileChecker::check();
+    const QList<ReporterWidget *> open = forms();
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(open.first()->ui()->crashdateLabel->text(),
+             QStringLiteral("Date de l'incident : ")
+                 + QFileInfo(root() + QStringLiteral("/pending/b.dmp")).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    QVERIFY(QFileInfo(root() + QStringLiteral("/pending/u.dmp")).isSymLink());
+    QVERIFY(QFileInfo::exists(root() + QStringLiteral("/pending/b.dmp")));
+    QCOMPARE(QFileInfo(target).size(), qint64(16));
 }
 
 void TestCrashScan::formModes_data()
@@ -216,6 +243,13 @@ void TestCrashScan::details()
 {
     file(QStringLiteral("pending/a.dmp"), 5);
     const QString dump = root() + QStringLiteral("/pending/a.dmp");
+    QFile log(DumpSender::logFile());
+    QVERIFY(QDir().mkpath(QFileInfo(log).path()));
+    QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    log.write(QByteArray(2048, 'l'));
+    log.close();
+    const QString files = QStringLiteral("Fichiers envoyés :\n  ") + dump + QStringLiteral(" (1 octets)\n  ")
+                          + DumpSender::logFile() + QStringLiteral(" (2.00 Ko)\n");
     ReporterWidget form(QStringLiteral("a.dmp"), dump);
     form.ui()->detailButton->click();
     DetailDialog *dialog = form.detailDialog();
@@ -225,20 +259,65 @@ void TestCrashScan::details()
     const QString header = QStringLiteral("Les informations suivantes seront envoyées:\n\nSystème : ") + DumpSender::osText()
                            + QStringLiteral("\nNom produit : ") + Http_singleton::product_name() + QStringLiteral("\nVersion : ")
                            + Http_singleton::app_version() + QStringLiteral("\nDate de l'incident : ") + date + QLatin1Char('\n');
-    QCOMPARE(dialog->text(), header);
+    QCOMPARE(dialog->text(), header + files);
     // The text is that of the dialog's creation.
     form.ui()->emailLineEdit->setText(QStringLiteral("op@site.fr"));
     form.ui()->commentTextEdit->setPlainText(QStringLiteral("export"));
     form.ui()->detailButton->click();
     QCOMPARE(form.detailDialog(), dialog);
-    QCOMPARE(dialog->text(), header);
+    QCOMPARE(dialog->text(), header + files);
 
     ReporterWidget logs;
     logs.ui()->emailLineEdit->setText(QStringLiteral("op@site.fr"));
     logs.ui()->commentTextEdit->setPlainText(QStringLiteral("lent"));
     logs.ui()->detailButton->click();
-    QVERIFY(logs.detailDialog()->text().endsWith(QStringLiteral("\nVersion : ") + Http_singleton::app_version()
-                                                 + QStringLiteral("\nAdresse e-mail : op@site.fr\nCommentaires : lent\n")));
+    QVERIFY(logs.detailDialog()->text().endsWith(
+        QStringLiteral("\nVersion : ") + Http_singleton::app_version()
+        + QStringLiteral("\nAdresse e-mail : op@site.fr\nCommentaires : lent\nFichiers envoyés :\n  ")
+        + DumpSender::logFile() + QStringLiteral(" (2.00 Ko)\n")));
+
+    // A dump the report would leave out says so.
+    QFile big(root() + QStringLiteral("/pending/big.dmp"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(DumpSender::MaxFileBytes + 1));
+    big.close();
+    ReporterWidget oversized(QStringLiteral("big.dmp"), big.fileName());
+    oversized.ui()->detailButton->click();
+    QVERIFY2(oversized.detailDialog()->text().contains(big.fileName() + QStringLiteral(" (32.0 Mo, trop volumineux, non envoyé)\n")),
+             qPrintable(oversized.detailDialog()->text()));
+}
+
+void TestCrashScan::outcomeTold_data()
+{
+    QTest::addColumn<bool>("crash");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("crash report kept") << true
+                                       << "not ok|Rapport non envoyé|Le rapport d'incident n'a pas pu être envoyé. Il est "
+                                          "conservé et vous sera proposé de nouveau au prochain démarrage.";
+    QTest::newRow("logs not sent") << false
+                                   << "not ok|Journaux non envoyés|Les journaux n'ont pas pu être envoyés au support. "
+                                      "Vous pourrez réessayer plus tard.";
+}
+
+// The form has closed when the answer comes: the operator is told then.
+void TestCrashScan::outcomeTold()
+{
+    QFETCH(bool, crash);
+    QFETCH(QString, told);
+    TestReporterPrompter prompter;
+    file(QStringLiteral("pending/a.dmp"), 5);
+    const QString dump = root() + QStringLiteral("/pending/a.dmp");
+    const QString endpoint = Http_singleton::get_crash_report_url();
+    Http_singleton::set_crash_report_url(QStringLiteral("http://127.0.0.1:9/traitement"));
+    ReporterWidget form(crash ? QStringLiteral("a.dmp") : QString(), crash ? dump : QString());
+    form.show();
+    form.ui()->emailLineEdit->setText(QStringLiteral("op@site.fr"));
+    form.ui()->commentTextEdit->setPlainText(QStringLiteral("export"));
+    form.ui()->restartButton->click();
+    Http_singleton::set_crash_report_url(endpoint);
+    QVERIFY(!form.isVisible());
+    QCOMPARE(prompter.told, QStringList{told});
+    QVERIFY(QFileInfo::exists(dump));
 }
 
 QTEST_MAIN(TestCrashScan)

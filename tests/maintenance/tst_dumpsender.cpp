@@ -1,5 +1,7 @@
 #include "dumpsender.h"
 
+#include "../support/logcapture.h"
+#include "crashreportanswer.h"
 #include "http_singleton.h"
 #include "korvanesim.h"
 #include "simcrashendpoint.h"
@@ -11,8 +13,9 @@
 #include <QTest>
 
 // The report upload against the simulated endpoint on TLS: which parts go,
-// whether their digests match the files as received, and what each answer
-// removes.
+// whether their digests match the files as received, what each answer
+// removes, and the bounds: a stalled endpoint, an oversized dump, a dump that
+// is a link to another file.
 class TestDumpSender : public QObject
 {
     Q_OBJECT
@@ -21,6 +24,8 @@ private slots:
     void init();
     void upload_data();
     void upload();
+    void bounds_data();
+    void bounds();
     void plainEndpointRefused();
 
 private:
@@ -105,7 +110,7 @@ void TestDumpSender::upload()
     QFETCH(bool, logEmptied);
 
     const QString dumpPath = dump.isEmpty() ? QString() : dataDir() + QStringLiteral("/crash_reports/pending/") + dump;
-    const QByteArray dumpBytes = "LUMORA-MINIDUMP 1\nsignal: 11 \n" + QByteArray(5000, 'd');
+    const QByteArray dumpBytes = "LUMORA-MINIDUMP 1\nsignal: 11 \n" + QByteArray(300000, 'd') + "end";
     // Bytes that are not UTF-8 travel as they are: the digest covers them.
     const QByteArray logBytes = "[INFO] MAIN :: start\n\xff\xfe broken \xc3(\n";
     if (!dumpPath.isEmpty()) {
@@ -120,6 +125,8 @@ void TestDumpSender::upload()
         m_endpoint.setAnswer(answer);
 
     QPointer<DumpSender> sender = new DumpSender(nullptr);
+    QList<bool> finished;
+    connect(sender, &DumpSender::reportFinished, this, [&finished](bool sent) { finished << sent; });
     sender->setEmail(email);
     sender->setComment(QStringLiteral("export vidéo"));
     sender->sendReport(dumpPath);
@@ -130,6 +137,7 @@ void TestDumpSender::upload()
         f.write("late line\n");
     }
     QTRY_VERIFY_WITH_TIMEOUT(!sender, 15000);
+    QCOMPARE(finished, QList<bool>{dumpPath.isEmpty() ? logEmptied : dumpRemoved});
 
     const QList<SimCrashEndpoint::Report> reports = m_endpoint.reports();
     QCOMPARE(reports.size(), parts.isEmpty() ? 0 : 1);
@@ -165,6 +173,90 @@ void TestDumpSender::upload()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), logEmptied ? QByteArray("late line\n") : logBytes + "late line\n");
     }
+}
+
+void TestDumpSender::bounds_data()
+{
+    QTest::addColumn<QString>("dump");     // "regular", "sparse <bytes>" or "link"
+    QTest::addColumn<bool>("stall");       // the endpoint takes the report and never answers
+    QTest::addColumn<bool>("dumpSent");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<bool>("dumpLeft");
+    QTest::addColumn<QString>("line");
+
+    const QString kept = QStringLiteral("WZDumpSender :: report kept for the next start :: $DUMP");
+    const QString large = QStringLiteral("WZDumpSender :: file not sent :: $DUMP :: %1 bytes :: trop volumineux, non envoyé");
+    QTest::newRow("stalled endpoint times out and keeps the report") << "regular" << true << true << false << true << kept;
+    QTest::newRow("dump one byte over the limit")
+        << QStringLiteral("sparse %1").arg(DumpSender::MaxFileBytes + 1) << false << false << true << false
+        << large.arg(DumpSender::MaxFileBytes + 1);
+    QTest::newRow("1 GiB sparse dump") << QStringLiteral("sparse %1").arg(qint64(1) << 30) << false << false << true
+                                       << false << large.arg(qint64(1) << 30);
+    QTest::newRow("link to a user file") << "link" << false << false << true << false
+                                         << "WZDumpSender :: file not sent :: $DUMP :: ";
+}
+
+// The report goes, or stays, within bounds: no transfer waits forever, no
+// dump is read whole, and only the database's own files are reports.
+void TestDumpSender::bounds()
+{
+    QFETCH(QString, dump);
+    QFETCH(bool, stall);
+    QFETCH(bool, dumpSent);
+    QFETCH(bool, sent);
+    QFETCH(bool, dumpLeft);
+    QFETCH(QString, line);
+
+    const QString dumpPath = dataDir() + QStringLiteral("/crash_reports/pending/a.dmp");
+    const QString userFile = QDir::homePath() + QStringLiteral("/Documents/accounts.txt");
+    const QByteArray userBytes = "bank: 0123 4567\n";
+    write(userFile, userBytes);
+    const QByteArray logBytes = "[INFO] MAIN :: start\n";
+    write(DumpSender::logFile(), logBytes);
+    QDir().mkpath(QFileInfo(dumpPath).path());
+    if (dump == QLatin1String("regular")) {
+        write(dumpPath, "LUMORA-MINIDUMP 1\n");
+    } else if (dump == QLatin1String("link")) {
+        QVERIFY(QFile::link(userFile, dumpPath));
+    } else {
+        QFile sparse(dumpPath);
+        QVERIFY(sparse.open(QIODevice::WriteOnly));
+        QVERIFY(sparse.resize(dump.section(QLatin1Char(' '), 1).toLongLong()));
+    }
+    write(dumpPath.chopped(4) + QStringLiteral(".meta"), "meta");
+    line.replace(QLatin1String("$DUMP"), dumpPath);
+    if (stall)
+        m_maker.setFault(SimCrashEndpoint::path(), SimFault::stall());
+
+    LogCapture log;
+    QPointer<DumpSender> sender = new DumpSender(nullptr);
+    QList<bool> finished;
+    connect(sender, &DumpSender::reportFinished, this, [&finished](bool s) { finished << s; });
+    sender->setEmail(QStringLiteral("op@site.fr"));
+    sender->setTransferTimeout(300);
+    sender->sendReport(dumpPath);
+    QTRY_VERIFY_WITH_TIMEOUT(!sender, 15000);
+    QCOMPARE(finished, QList<bool>{sent});
+
+    QCOMPARE(m_maker.requestCount(SimCrashEndpoint::path()), 1);
+    if (!stall) {
+        const QList<SimCrashEndpoint::Report> reports = m_endpoint.reports();
+        QCOMPARE(reports.size(), 1);
+        const SimCrashEndpoint::Report &r = reports.first();
+        QCOMPARE(r.parts.contains(QStringLiteral("upload_file_minidump")), dumpSent);
+        QCOMPARE(r.parts.contains(QStringLiteral("dumpdate")), dumpSent);
+        QCOMPARE(r.parts.value(QStringLiteral("upload_file_log")), logBytes);
+        QVERIFY(r.shaDumpMatches && r.shaLogMatches);
+        QVERIFY(r.bodySize < 64 * 1024);
+        for (const QByteArray &part : r.parts)
+            QVERIFY(!part.contains(userBytes));
+        QCOMPARE(r.contentLength, r.bodySize);
+    }
+    QCOMPARE(QFileInfo(dumpPath).isSymLink() || QFileInfo::exists(dumpPath), dumpLeft);
+    QFile user(userFile);
+    QVERIFY(user.open(QIODevice::ReadOnly));
+    QCOMPARE(user.readAll(), userBytes);
+    QVERIFY2(log.texts().filter(line).size() == 1, qPrintable(log.text()));
 }
 
 void TestDumpSender::plainEndpointRefused()
