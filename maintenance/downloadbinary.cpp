@@ -3,6 +3,7 @@
 #include "http_singleton.h"
 #include "logger.h"
 #include "networkaccessmanager.h"
+#include "pagetext.h"
 #include "releaseindex.h"
 #include "updaterules.h"
 
@@ -88,6 +89,52 @@ QSslConfiguration DownloadBinary::tlsConfiguration()
     return tls;
 }
 
+bool DownloadBinary::packageAddressAllowed(const QUrl &package, const QUrl &source)
+{
+    if (!package.isValid() || package.scheme() != QLatin1String("https") || package.host().isEmpty())
+        return false;
+    const QString host = package.host();
+    return host.compare(source.host(), Qt::CaseInsensitive) == 0
+           || host.compare(QUrl::fromUserInput(Http_singleton::get_apps_url()).host(), Qt::CaseInsensitive) == 0;
+}
+
+QList<UpdateAsset> DownloadBinary::offeredPackages(const QList<UpdateAsset> &assets, const QUrl &source) const
+{
+    QList<UpdateAsset> offered;
+    int refused = 0;
+    QString first;
+    for (const UpdateAsset &a : assets) {
+        if (packageAddressAllowed(a.url, source)) {
+            offered.append(a);
+        } else if (refused++ == 0) {
+            first = a.url.toString();
+        }
+    }
+    if (refused > 0)
+        logLine(QStringLiteral("[WARN] Auto Update :: %1 package address(es) refused, https from %2 only :: %3")
+                    .arg(QString::number(refused), source.host(), PageText::for_log(maskToken(first))));
+    return offered;
+}
+
+void DownloadBinary::limitReply(QNetworkReply *reply)
+{
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if ((received <= MaxIndexBytes && total <= MaxIndexBytes) || reply->property("tooLarge").toBool())
+            return;
+        reply->setProperty("tooLarge", true);
+        reply->abort();
+    });
+}
+
+QString DownloadBinary::refusal(QNetworkReply *reply)
+{
+    if (!reply->property("tooLarge").toBool())
+        return QString();
+    logLine(QStringLiteral("[WARN] Auto Update :: reply refused, over %1 bytes :: %2")
+                .arg(QString::number(MaxIndexBytes), maskToken(reply->url().toString())));
+    return tr("Réponse du serveur trop volumineuse (plus de %1).").arg(UpdateRules::formatByteSize(MaxIndexBytes));
+}
+
 bool DownloadBinary::hasPendingUpdate() const
 {
     return m_latestAsset && m_latestAsset->url.isValid();
@@ -167,6 +214,7 @@ void DownloadBinary::checkForUpdates()
     emit updateCheckStarted(m_listingUrl);
     QNetworkReply *reply = m_network->get(checkRequest(m_listingUrl, kCheckTimeoutMs));
     m_currentReply = reply;
+    limitReply(reply);
     connect(reply, &QNetworkReply::errorOccurred, this, [] {});
     connect(reply, &QNetworkReply::sslErrors, this, &DownloadBinary::handleSslErrors);
     callOnce(reply, [this, reply] { onTrackListFinished(reply); });
@@ -212,7 +260,8 @@ QUrl DownloadBinary::indexUrl(const QString &track, const QString &channel) cons
 void DownloadBinary::onTrackListFinished(QNetworkReply *r)
 {
     if (r->error() != QNetworkReply::NoError) {
-        const QString error = r->errorString();
+        const QString refused = refusal(r);
+        const QString error = refused.isEmpty() ? r->errorString() : refused;
         releaseReply(r);
         emit updateCheckFailed(error);
         return;
@@ -240,6 +289,7 @@ void DownloadBinary::requestIndex(const QUrl &url)
     emit updateCheckStarted(url);
     QNetworkReply *reply = m_network->get(checkRequest(url, kCheckTimeoutMs));
     m_currentReply = reply;
+    limitReply(reply);
     connect(reply, &QNetworkReply::errorOccurred, this, [] {});
     connect(reply, &QNetworkReply::sslErrors, this, &DownloadBinary::handleSslErrors);
     callOnce(reply, [this, reply] { onMetaJsonFinished(reply); });
@@ -266,7 +316,8 @@ void DownloadBinary::failPhase(const QString &error)
 void DownloadBinary::onMetaJsonFinished(QNetworkReply *r)
 {
     if (r->error() != QNetworkReply::NoError) {
-        const QString error = r->errorString();
+        const QString refused = refusal(r);
+        const QString error = refused.isEmpty() ? r->errorString() : refused;
         if (!advanceChannel())
             failPhase(error);
         releaseReply(r);
@@ -284,7 +335,7 @@ void DownloadBinary::onMetaJsonFinished(QNetworkReply *r)
         releaseReply(r);
         return;
     }
-    const UpdateAsset chosen = chooseAsset(assets);
+    const UpdateAsset chosen = chooseAsset(offeredPackages(assets, r->url()));
     if (!chosen.url.isValid()) {
         if (!advanceChannel())
             failPhase(tr("Aucun binaire compatible pour cette plateforme."));
@@ -295,6 +346,7 @@ void DownloadBinary::onMetaJsonFinished(QNetworkReply *r)
     // own version: another platform's newer build offers nothing here.
     m_latestAsset = chosen;
     m_remoteVersion = chosen.version;
+    m_packageSource = r->url();
 
     bool update = false;
     if (m_testingAllowed && m_channel == QLatin1String("STABLE")) {
@@ -342,12 +394,14 @@ void DownloadBinary::finishPhase(bool found)
     logLine(QStringLiteral("[INFO] Auto Update :: sonde marqueur :: GET %1").arg(marker.toString()));
     QNetworkReply *reply = m_network->get(request);
     m_currentReply = reply;
+    limitReply(reply);
     const QString ownTrack = m_track;
     callOnce(reply, [this, reply, ownTrack] { onUpgradeMarkerFinished(reply, ownTrack); });
 }
 
 void DownloadBinary::onUpgradeMarkerFinished(QNetworkReply *r, QString ownTrack)
 {
+    refusal(r);
     const QString target = r->error() == QNetworkReply::NoError
                                ? ReleaseIndex::readUpgradeMarker(r->readAll(), m_trackList, ownTrack)
                                : QString();
@@ -380,10 +434,13 @@ void DownloadBinary::emitCheckResult()
         m_channel = m_majorChannel;
         m_changelogUrl = m_majorChangelogUrl;
     }
-    if ((m_latestFound || m_majorFound) && m_latestAsset)
+    if ((m_latestFound || m_majorFound) && m_latestAsset) {
         emit updateAvailable(m_currentVersion, m_remoteVersion, QString(), m_latestAsset->url, m_latestAsset->sha256);
-    else
-        emit noUpdateAvailable(m_currentVersion);
+        return;
+    }
+    // The package read last is no offer: nothing is pending after "none".
+    m_latestAsset.reset();
+    emit noUpdateAvailable(m_currentVersion);
 }
 
 void DownloadBinary::abortDownload()

@@ -113,6 +113,12 @@ public:
     // Hands a verified package to the desktop (default: QDesktopServices::openUrl).
     using Launcher = std::function<bool(const QUrl &)>;
     static void setLauncher(Launcher launcher);
+    // Longest track listing, release index, marker or application list read.
+    static constexpr qint64 MaxIndexBytes = 4 * 1024 * 1024;
+    // A package is fetched over https only, from the host of the index or list
+    // that offered it or from the maker's update server.
+    static bool packageAddressAllowed(const QUrl &package, const QUrl &source);
+
     // The TLS set-up of every request: the system's authorities, the maker's
     // embedded one, and a test authority when one is configured. Verification
     // always stays on.
@@ -154,6 +160,11 @@ private:
     void finishPhase(bool found);
     void emitCheckResult();
     void releaseReply(QNetworkReply *r);
+    // Aborts the reply once it announces or brings more than MaxIndexBytes.
+    static void limitReply(QNetworkReply *reply);
+    // For a reply that limitReply stopped: the logged refusal and its text; else empty.
+    static QString refusal(QNetworkReply *reply);
+    QList<UpdateAsset> offeredPackages(const QList<UpdateAsset> &assets, const QUrl &source) const;
     void discardSaveFile();
     void launch();
 
@@ -169,6 +180,7 @@ private:
     QCryptographicHash *m_digest = nullptr;
     QUrl m_listingUrl;
     QUrl m_indexUrl;
+    QUrl m_packageSource;  // the index or list that offered the package
     QUrl m_downloadUrl;
     QString m_expectedSha256;
     QString m_targetPath;

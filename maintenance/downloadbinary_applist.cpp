@@ -4,6 +4,7 @@
 #include "http_singleton.h"
 #include "logger.h"
 #include "lumora_build_config.h"
+#include "pagetext.h"
 
 #include <QCryptographicHash>
 #include <QEventLoop>
@@ -73,17 +74,19 @@ bool DownloadBinary::fetchAppList(const QUrl &url, const QString &appId, const Q
     request.setSslConfiguration(tlsConfiguration());
 
     QNetworkReply *reply = m_network->post(request, body);
+    limitReply(reply);
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec();
     const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
     const QNetworkReply::NetworkError error = reply->error();
-    const QString errorText = reply->errorString();
+    const QString refused = refusal(reply);
+    const QString errorText = refused.isEmpty() ? reply->errorString() : refused;
     reply->deleteLater();
 
     logLine(QStringLiteral("[INFO] Download Binary :: wzapps list :: POST %1 :: body %2")
-                .arg(stage, QString::fromUtf8(bytes)));
+                .arg(stage, PageText::for_log(maskToken(QString::fromUtf8(bytes)))));
 
     if (error != QNetworkReply::NoError) {
         logLine(QStringLiteral("[WARN] Download Binary :: wzapps list :: POST %1 :: error %2").arg(stage, errorText));

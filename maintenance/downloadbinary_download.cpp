@@ -80,8 +80,16 @@ void DownloadBinary::startAssetDownload(const QUrl &url, const QString &suggeste
     m_downloadUrl = url;
     m_expectedSha256 = expectedSha256.trimmed();
     m_quitAfterLaunch = quitAfterLaunch;
+    if (!packageAddressAllowed(url, m_packageSource)) {
+        logLine(QStringLiteral("[WARN] Auto Update :: package address refused, https from %1 only :: %2")
+                    .arg(m_packageSource.host(), maskToken(url.toString())));
+        emit downloadFailed(tr("Adresse du paquet refusée : seul le serveur de la mise à jour, en https, est accepté."));
+        return;
+    }
 
+    // The save dialog opens in the download folder, made when missing.
     const QString baseDir = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QDir().mkpath(baseDir);
     const QString urlName = QFileInfo(url.path(QUrl::FullyDecoded)).fileName();
     QString fileName = !suggestedName.isEmpty() ? suggestedName : urlName;
     if (fileName.isEmpty())
@@ -114,13 +122,24 @@ void DownloadBinary::startAssetDownload(const QUrl &url, const QString &suggeste
     m_digest = new QCryptographicHash(QCryptographicHash::Sha256);
 
     QNetworkRequest request(m_downloadUrl);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A redirect is followed only to an address the package itself could have.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("AutoUpdate/%1").arg(m_currentVersionText));
     request.setTransferTimeout(kPackageTimeoutMs);
     request.setSslConfiguration(tlsConfiguration());
     QNetworkReply *reply = m_network->get(request);
     m_currentReply = reply;
     connect(reply, &QNetworkReply::sslErrors, this, &DownloadBinary::handleSslErrors);
+    const QUrl source = m_packageSource;
+    connect(reply, &QNetworkReply::redirected, this, [reply, source](const QUrl &to) {
+        if (packageAddressAllowed(to, source)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        logLine(QStringLiteral("[WARN] Auto Update :: package redirect refused :: ") + maskToken(to.toString()));
+        reply->setProperty("redirectRefused", true);
+        reply->abort();
+    });
 
     if (showProgress) {
         showProgressDialog(tr("Téléchargement de la mise à jour"), !suggestedName.isEmpty() ? suggestedName : urlName);
@@ -154,6 +173,11 @@ void DownloadBinary::onDownloadFinished()
     m_currentReply.clear();
     reply->deleteLater();
 
+    if (reply->property("redirectRefused").toBool()) {
+        discardSaveFile();
+        emit downloadFailed(tr("Adresse du paquet refusée : seul le serveur de la mise à jour, en https, est accepté."));
+        return;
+    }
     if (reply->error() == QNetworkReply::OperationCanceledError) {
         discardSaveFile();
         emit downloadFailed(tr("Téléchargement annulé."));
@@ -197,13 +221,16 @@ void DownloadBinary::onDownloadFinished()
 
 void DownloadBinary::launch()
 {
+    // The package stays verified where it was saved: the text says where.
+    const QString notOpened = tr("Impossible d’ouvrir le fichier téléchargé.") + QLatin1Char('\n')
+                              + tr("Le paquet vérifié est enregistré ici : %1").arg(QDir::toNativeSeparators(m_targetPath));
     if (!isInstallablePackage(m_targetPath)) {
         logLine(QStringLiteral("[WARN] Auto Update :: package type refused :: ") + QFileInfo(m_targetPath).fileName());
-        emit installerLaunchFailed(tr("Impossible d’ouvrir le fichier téléchargé."));
+        emit installerLaunchFailed(notOpened);
         return;
     }
     if (!launcher()(QUrl::fromLocalFile(m_targetPath))) {
-        emit installerLaunchFailed(tr("Impossible d’ouvrir le fichier téléchargé."));
+        emit installerLaunchFailed(notOpened);
         return;
     }
     emit installerLaunched(m_targetPath);

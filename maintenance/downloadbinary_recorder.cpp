@@ -2,6 +2,7 @@
 
 #include "http_singleton.h"
 #include "logger.h"
+#include "pagetext.h"
 #include "releaseindex.h"
 #include "updateprompter.h"
 #include "updaterules.h"
@@ -44,9 +45,23 @@ void DownloadBinary::checkServerAppUpdate(const QUrl &appListUrl)
 {
     Http_singleton::instance()->set_update_available(true);
 
+    QList<UpdateAsset> listed;
+    const std::optional<QList<QUrl>> found =
+        fetchAppPackageUrls(appListUrl, &listed, true, true, true, kRecorderListTimeoutMs);
+    // Only what this list may offer: https, from the recorder or the maker's server.
     QList<UpdateAsset> entries;
-    const std::optional<QList<QUrl>> addresses =
-        fetchAppPackageUrls(appListUrl, &entries, true, true, true, kRecorderListTimeoutMs);
+    QList<QUrl> offered;
+    int refused = 0;
+    for (int i = 0; found && i < found->size() && i < listed.size(); ++i) {
+        if (packageAddressAllowed(found->at(i), appListUrl)) {
+            offered.append(found->at(i));
+            entries.append(listed.at(i));
+        } else if (refused++ == 0) {
+            logLine(QStringLiteral("[WARN] Auto Update :: package address refused, https from %1 only :: %2")
+                        .arg(appListUrl.host(), PageText::for_log(maskToken(found->at(i).toString()))));
+        }
+    }
+    const std::optional<QList<QUrl>> addresses = offered.isEmpty() ? std::nullopt : std::make_optional(offered);
     if (!addresses || entries.isEmpty()) {
         logText("[INFO] Auto Update :: no update available (wzapps)");
         return;
@@ -76,6 +91,7 @@ void DownloadBinary::checkServerAppUpdate(const QUrl &appListUrl)
     m_remoteVersion = newest.version;
     m_channel.clear();
     m_changelogUrl = QUrl();
+    m_packageSource = appListUrl;
 
     UpdatePrompter::InstallQuestion question;
     question.title = tr("Mise à jour disponible");
@@ -110,9 +126,13 @@ void DownloadBinary::checkServerAppUpdate(const QUrl &appListUrl)
     connect(this, &DownloadBinary::downloadFailed, &loop, end);
     connect(this, &DownloadBinary::verificationFailed, &loop, end);
     connect(this, &QObject::destroyed, &loop, end);
+    QString notOpened;
+    connect(this, &DownloadBinary::installerLaunchFailed, &loop, [&notOpened](const QString &text) { notOpened = text; });
     startAssetDownload(address, QString(), chosen.sha256, true, true, true);
     if (!ended)
         loop.exec();
+    if (self && !notOpened.isEmpty())
+        UpdatePrompter::current()->inform(m_parentWidget, tr("Mise à jour téléchargée"), notOpened);
 }
 
 QByteArray DownloadBinary::syncGet(const QUrl &url, QString *error)
@@ -124,14 +144,16 @@ QByteArray DownloadBinary::syncGet(const QUrl &url, QString *error)
     request.setTransferTimeout(kSyncGetTimeoutMs);
     request.setSslConfiguration(tlsConfiguration());
     QNetworkReply *reply = m_network->get(request);
+    limitReply(reply);
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec();
     QByteArray bytes;
     if (reply->error() != QNetworkReply::NoError) {
+        const QString refused = refusal(reply);
         if (error)
-            *error = reply->errorString();
+            *error = refused.isEmpty() ? reply->errorString() : refused;
     } else {
         bytes = reply->readAll();
     }

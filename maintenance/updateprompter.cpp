@@ -27,6 +27,11 @@ public:
     {
         return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
     }
+
+    void inform(QWidget *parent, const QString &title, const QString &text) override
+    {
+        QMessageBox::information(parent, title, text);
+    }
 };
 
 UpdatePrompter *g_installed = nullptr;

@@ -5,8 +5,9 @@
 class QWidget;
 
 // The updater's two modal questions: whether to install a recorder's newer
-// package, and where to save a package. The default asks with a message box
-// and a save-file dialog; tests install one that answers for the user.
+// package, and where to save a package; and a word when the saved package
+// could not be opened. The default asks with a message box and a save-file
+// dialog; tests install one that answers for the user.
 class UpdatePrompter
 {
 public:
@@ -25,6 +26,7 @@ public:
     // The chosen path, empty when cancelled.
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &proposed,
                                  const QString &filter) = 0;
+    virtual void inform(QWidget *parent, const QString &title, const QString &text) = 0;
 
     // The prompter in use; none installed: the message box and file dialog one.
     static UpdatePrompter *current();

@@ -23,10 +23,12 @@ public:
         saves.append(caption + QLatin1Char('|') + proposed + QLatin1Char('|') + filter);
         return savePath;
     }
+    void inform(QWidget *, const QString &title, const QString &text) override { told.append(title + QLatin1Char('|') + text); }
 
     bool answerYes = true;
     QString savePath;  // empty: the user cancels
     std::function<void()> onAsk;
     QList<InstallQuestion> questions;
     QStringList saves;
+    QStringList told;
 };

@@ -34,9 +34,13 @@ private slots:
     void tokenInTheLog();
     void recorderUpdate_data();
     void recorderUpdate();
+    void recorderPackageAddresses_data();
+    void recorderPackageAddresses();
+    void recorderPackageNotOpened();
 
 private:
     QString base() const { return m_sim.httpUrl().toString(QUrl::StripTrailingSlash); }
+    QString secureBase() const { return m_sim.httpsUrl().toString(QUrl::StripTrailingSlash); }
     QString tokenFor(const QString &stage) const
     {
         return DownloadBinary::profileToken(QStringLiteral("%1_VIVEZOZU").arg(m_md5), QStringLiteral("3.5"), stage);
@@ -52,6 +56,7 @@ void TestAppList::initTestCase()
 {
     m_apps.install(m_sim);
     QVERIFY2(m_sim.start(), qPrintable(m_sim.errorString()));
+    Http_singleton::set_maker_ca_file(m_sim.pki()->certificatePath(TestPki::Kind::Ca));
     m_md5 = QString::fromLatin1(QCryptographicHash::hash("VIVEZOZU", QCryptographicHash::Md5).toHex().left(5));
 }
 
@@ -315,7 +320,7 @@ void TestAppList::recorderUpdate()
     DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
     updater.setQuitAfterLaunch(false);
     LogCapture log;
-    updater.checkServerAppUpdate(QUrl(base() + QStringLiteral("/cgi-bin/dadaz")));
+    updater.checkServerAppUpdate(QUrl(secureBase() + QStringLiteral("/cgi-bin/dadaz")));
     DownloadBinary::setLauncher(nullptr);
 
     QVERIFY(Http_singleton::instance()->is_update_available());
@@ -341,6 +346,75 @@ void TestAppList::recorderUpdate()
     }
     if (!line.isEmpty())
         QVERIFY2(log.texts().contains(line), qPrintable(log.text()));
+}
+
+void TestAppList::recorderPackageAddresses_data()
+{
+    QTest::addColumn<bool>("secureList"); // the list itself over https
+    QTest::addColumn<QString>("link");    // $HTTPS: the recorder's https address
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("recorder over https") << true << "/files/plain/lumora-3.6.0_22LTS.deb" << true;
+    QTest::newRow("plain http recorder") << false << "/files/plain/lumora-3.6.0_22LTS.deb" << false;
+    QTest::newRow("file: link") << true << "file:///tmp/lumora-3.6.0_22LTS.deb" << false;
+    QTest::newRow("http link from an https list") << true << "$HTTP/files/plain/lumora-3.6.0_22LTS.deb" << false;
+    QTest::newRow("another host") << true << "$OTHER/files/plain/lumora-3.6.0_22LTS.deb" << false;
+}
+
+// A recorder's newer client is fetched only over https from the recorder
+// itself (or the maker's server): the list's digest decides only then.
+void TestAppList::recorderPackageAddresses()
+{
+    QFETCH(bool, secureList);
+    QFETCH(QString, link);
+    QFETCH(bool, offered);
+    QUrl other = m_sim.httpsUrl();
+    other.setHost(QStringLiteral("localhost"));
+    link.replace(QLatin1String("$HTTP"), base()).replace(QLatin1String("$OTHER"), other.toString(QUrl::StripTrailingSlash));
+    const QString sha = QString::fromLatin1(
+        QCryptographicHash::hash(SimFiles::content(4096), QCryptographicHash::Sha256).toHex());
+    m_apps.setEntries(QJsonObject{{"1", QJsonObject{{"name", "lumora-3.6.0_22LTS.deb"}, {"arch", "linux/64"},
+                                                    {"sha256", sha}, {"download_link", link}}}});
+    QTemporaryDir dir;
+    TestUpdatePrompter prompter;
+    prompter.savePath = dir.filePath(QStringLiteral("lumora-3.6.0_22LTS.deb"));
+    QList<QUrl> opened;
+    DownloadBinary::setLauncher([&opened](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    updater.setQuitAfterLaunch(false);
+    LogCapture log;
+    updater.checkServerAppUpdate(QUrl((secureList ? secureBase() : base()) + QStringLiteral("/cgi-bin/dadaz")));
+    DownloadBinary::setLauncher(nullptr);
+    QCOMPARE(prompter.questions.size(), offered ? 1 : 0);
+    QCOMPARE(opened.size(), offered ? 1 : 0);
+    const QStringList refused =
+        log.texts().filter(QStringLiteral("[WARN] Auto Update :: package address refused, https from 127.0.0.1 only :: "));
+    QCOMPARE(refused.size(), offered ? 0 : 1);
+    QCOMPARE(log.texts().contains(QStringLiteral("[INFO] Auto Update :: no update available (wzapps)")), !offered);
+}
+
+// A verified package that no program opens: the operator is told where it is.
+void TestAppList::recorderPackageNotOpened()
+{
+    const QString sha = QString::fromLatin1(
+        QCryptographicHash::hash(SimFiles::content(4096), QCryptographicHash::Sha256).toHex());
+    m_apps.setEntries(QJsonObject{{"1", QJsonObject{{"name", "lumora-3.6.0_22LTS.deb"}, {"arch", "linux/64"},
+                                                    {"sha256", sha},
+                                                    {"download_link", "/files/plain/lumora-3.6.0_22LTS.deb"}}}});
+    QTemporaryDir dir;
+    TestUpdatePrompter prompter;
+    prompter.savePath = dir.filePath(QStringLiteral("lumora-3.6.0_22LTS.deb"));
+    DownloadBinary::setLauncher([](const QUrl &) { return false; });
+    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    updater.setQuitAfterLaunch(false);
+    updater.checkServerAppUpdate(QUrl(secureBase() + QStringLiteral("/cgi-bin/dadaz")));
+    DownloadBinary::setLauncher(nullptr);
+    QCOMPARE(prompter.told, QStringList{QStringLiteral("Mise à jour téléchargée|Impossible d’ouvrir le fichier téléchargé.\n"
+                                                       "Le paquet vérifié est enregistré ici : ")
+                                        + prompter.savePath});
+    QVERIFY(QFileInfo::exists(prompter.savePath));
 }
 
 QTEST_MAIN(TestAppList)

@@ -6,6 +6,8 @@
 #include "simupdateserver.h"
 #include "updatefixtures.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -25,6 +27,10 @@ private slots:
     void tracks();
     void decision_data();
     void decision();
+    void packageAddresses_data();
+    void packageAddresses();
+    void bounded_data();
+    void bounded();
     void majorUpgrade_data();
     void majorUpgrade();
     void markerRefused();
@@ -50,6 +56,7 @@ void TestUpdateChecker::initTestCase()
 void TestUpdateChecker::init()
 {
     m_server.reset();
+    m_maker.clearFaults();
     m_maker.clearRequests();
 }
 
@@ -173,8 +180,67 @@ void TestUpdateChecker::decision()
     DownloadBinary checker(version, nullptr, nullptr);
     QCOMPARE(check(checker), outcome);
     QCOMPARE(m_server.requests().mid(1), asked);
-    if (outcome.startsWith(QLatin1String("failed JSON")))
-        QVERIFY(!checker.hasPendingUpdate());
+    // Only an offer is pending: "none" and failures leave nothing to install.
+    QCOMPARE(checker.hasPendingUpdate(), outcome.startsWith(QLatin1String("available")));
+}
+
+void TestUpdateChecker::packageAddresses_data()
+{
+    QTest::addColumn<QString>("address"); // the package's address in the index
+    QTest::addColumn<bool>("offered");
+    const QString path = m_server.directory() + QStringLiteral("packages/a.zip");
+    QTest::newRow("the index's own host") << m_maker.httpsUrl(path).toString() << true;
+    QTest::newRow("file:") << QStringLiteral("file:///tmp/a.zip") << false;
+    QTest::newRow("plain http") << m_maker.httpUrl(path).toString() << false;
+    QUrl other = m_maker.httpsUrl(path);
+    other.setHost(QStringLiteral("localhost"));
+    QTest::newRow("other host") << other.toString() << false;
+}
+
+// The index is verified; its packages are fetched only over https from its
+// own host or the maker's server, whatever digest it gives them.
+void TestUpdateChecker::packageAddresses()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, offered);
+    m_server.setTracks({QStringLiteral("3.5")});
+    QJsonObject p = package(directory(), QStringLiteral("a.zip"), QStringLiteral("linux/64"));
+    p.insert(QStringLiteral("url"), address);
+    const QJsonArray index{QJsonObject{{"type", "metadata"}, {"version", "3.6.0"}}, p};
+    m_server.setIndex(QStringLiteral("3.5"), QStringLiteral("STABLE"), QJsonDocument(index).toJson());
+    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    LogCapture log;
+    QCOMPARE(check(checker), offered ? QStringLiteral("available 3.6.0 a.zip")
+                                     : QStringLiteral("failed Aucun binaire compatible pour cette plateforme."));
+    QCOMPARE(checker.hasPendingUpdate(), offered);
+    const QString refused = QStringLiteral("[WARN] Auto Update :: 1 package address(es) refused, https from 127.0.0.1 only :: ")
+                            + address;
+    QCOMPARE(log.texts().contains(refused), !offered);
+}
+
+void TestUpdateChecker::bounded_data()
+{
+    QTest::addColumn<QString>("path"); // below the product directory; empty: the listing
+    QTest::newRow("200 MB listing") << QString();
+    QTest::newRow("200 MB index") << QStringLiteral("3.5/STABLE/index.json");
+}
+
+// A listing or an index of 200 MB is refused once it passes the bound; it is
+// neither read whole nor offered.
+void TestUpdateChecker::bounded()
+{
+    QFETCH(QString, path);
+    m_server.setTracks({QStringLiteral("3.5")});
+    m_server.setIndex(QStringLiteral("3.5"), QStringLiteral("STABLE"),
+                      index(directory(), QStringLiteral("3.6.0"), QString(), {QStringLiteral("a.zip@linux/64")}));
+    m_maker.setFault(m_server.directory() + path, SimFault::oversize(qint64(200) << 20));
+    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    LogCapture log;
+    QCOMPARE(check(checker), QStringLiteral("failed Réponse du serveur trop volumineuse (plus de 4.00 Mo)."));
+    QVERIFY(!checker.hasPendingUpdate());
+    QVERIFY2(log.texts().contains(QStringLiteral("[WARN] Auto Update :: reply refused, over 4194304 bytes :: ")
+                                  + directory().toString() + path),
+             qPrintable(log.text()));
 }
 
 void TestUpdateChecker::majorUpgrade_data()

@@ -86,6 +86,12 @@ void TestUpdateDownload::initTestCase()
     Http_singleton::set_maker_ca_file(m_maker.pki()->certificatePath(TestPki::Kind::Ca));
     Http_singleton::set_apps_url(m_maker.httpsUrl(QStringLiteral("/wzapps/")).toString());
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_desktop, "open");
+    // A package of the maker's server that moved to another host.
+    QUrl moved = packageUrl(QStringLiteral("lumora.deb"));
+    moved.setHost(QStringLiteral("localhost"));
+    m_maker.addRoute("GET", QStringLiteral("/moved/lumora.deb"), [moved](const SimRequest &) {
+        return SimResponse::text(QByteArray(), 302).setHeader("Location", moved.toString().toUtf8());
+    });
 }
 
 void TestUpdateDownload::init()
@@ -142,6 +148,7 @@ void TestUpdateDownload::offer(DownloadBinary &checker, const QString &name, con
 void TestUpdateDownload::download_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("address");  // "" the maker's https address; "$FILE", "$HTTP", "$OTHER", "$MOVED"
     QTest::addColumn<QString>("sha256");   // "$OK" the package's, "$UPPER" in capitals with colons
     QTest::addColumn<QString>("save");     // "" cancelled, "$DIR/x" in the temporary folder
     QTest::addColumn<int>("launcher");     // 0 the desktop, 1 a refusing one
@@ -152,37 +159,47 @@ void TestUpdateDownload::download_data()
     const QString ok = QString::fromLatin1(sha256Hex(QByteArray(300000, 'p') + "end"));
     const QString actual = ok.left(8);
     const QString save = QStringLiteral("$DIR/saved/lumora.deb");
-    const QString cannot = QStringLiteral("Impossible d’ouvrir le fichier téléchargé.");
-    QTest::newRow("verified and opened") << "lumora.deb" << "$OK" << save << 0 << false
+    const QString cannot = QStringLiteral("Impossible d’ouvrir le fichier téléchargé.\nLe paquet vérifié est enregistré ici : $SAVE");
+    const QString refused = QStringLiteral("failed Adresse du paquet refusée : seul le serveur de la mise à jour, en https, "
+                                           "est accepté.");
+    QTest::newRow("verified and opened") << "lumora.deb" << "" << "$OK" << save << 0 << false
                                          << QStringList{"started", "finished", "launched"} << true;
-    QTest::newRow("digest in capitals with colons") << "lumora.deb" << "$UPPER" << save << 0 << false
+    QTest::newRow("digest in capitals with colons") << "lumora.deb" << "" << "$UPPER" << save << 0 << false
                                                     << QStringList{"started", "finished", "launched"} << true;
     QTest::newRow("mismatch discards the file")
-        << "lumora.deb" << QString(64, QLatin1Char('0')) << save << 0 << false
+        << "lumora.deb" << "" << QString(64, QLatin1Char('0')) << save << 0 << false
         << QStringList{"started", "unverified " + QString(64, QLatin1Char('0')) + "/" + actual} << false;
-    QTest::newRow("no digest discards the file") << "lumora.deb" << "" << save << 0 << false
+    QTest::newRow("no digest discards the file") << "lumora.deb" << "" << "" << save << 0 << false
                                                  << QStringList{"started", "unverified /" + actual} << false;
     QTest::newRow("save dialog cancelled")
-        << "lumora.deb" << "$OK" << "" << 0 << false << QStringList{"failed Opération annulée par l’utilisateur."}
+        << "lumora.deb" << "" << "$OK" << "" << 0 << false << QStringList{"failed Opération annulée par l’utilisateur."}
         << false;
     QTest::newRow("destination cannot be opened")
-        << "lumora.deb" << "$OK" << "$DIR/missing/folder/lumora.deb" << 0 << false
+        << "lumora.deb" << "" << "$OK" << "$DIR/missing/folder/lumora.deb" << 0 << false
         << QStringList{"failed Impossible d’ouvrir le fichier destination."} << false;
-    QTest::newRow("failed commit") << "lumora.deb" << "$OK" << save << 0 << true
+    QTest::newRow("failed commit") << "lumora.deb" << "" << "$OK" << save << 0 << true
                                    << QStringList{"started", "failed Échec de l’enregistrement du fichier."} << false;
-    QTest::newRow("desktop refuses") << "lumora.deb" << "$OK" << save << 1 << false
+    QTest::newRow("desktop refuses") << "lumora.deb" << "" << "$OK" << save << 1 << false
                                      << QStringList{"started", "finished", "not launched " + cannot} << true;
     QTest::newRow("type the choice never makes")
-        << "lumora.sh" << "$OK" << "$DIR/saved/lumora.sh" << 0 << false
+        << "lumora.sh" << "" << "$OK" << "$DIR/saved/lumora.sh" << 0 << false
         << QStringList{"started", "finished", "not launched " + cannot} << true;
-    QTest::newRow("server error") << "gone.deb" << "$OK" << save << 0 << false
+    QTest::newRow("server error") << "gone.deb" << "" << "$OK" << save << 0 << false
                                   << QStringList{"started", "failed Error transferring $URL - server replied: Not Found"}
                                   << false;
+    QTest::newRow("file: address") << "lumora.deb" << "$FILE" << "$OK" << save << 0 << false << QStringList{refused}
+                                   << false;
+    QTest::newRow("plain http") << "lumora.deb" << "$HTTP" << "$OK" << save << 0 << false << QStringList{refused} << false;
+    QTest::newRow("other host") << "lumora.deb" << "$OTHER" << "$OK" << save << 0 << false << QStringList{refused}
+                                << false;
+    QTest::newRow("moved to another host") << "lumora.deb" << "$MOVED" << "$OK" << save << 0 << false
+                                           << QStringList{"started", refused} << false;
 }
 
 void TestUpdateDownload::download()
 {
     QFETCH(QString, name);
+    QFETCH(QString, address);
     QFETCH(QString, sha256);
     QFETCH(QString, save);
     QFETCH(int, launcher);
@@ -204,14 +221,27 @@ void TestUpdateDownload::download()
     if (launcher == 1)
         DownloadBinary::setLauncher([&refused](const QUrl &) { return !(refused = true); });
     for (QString &e : expected)
-        e.replace(QLatin1String("$URL"), packageUrl(name).toString());
+        e.replace(QLatin1String("$URL"), packageUrl(name).toString()).replace(QLatin1String("$SAVE"), save);
+    QUrl url = packageUrl(name);
+    if (address == QLatin1String("$FILE")) {
+        QFile local(m_dir.filePath(QStringLiteral("local.deb")));
+        QVERIFY(local.open(QIODevice::WriteOnly));
+        local.write(m_package);
+        url = QUrl::fromLocalFile(local.fileName());
+    } else if (address == QLatin1String("$HTTP")) {
+        url = m_maker.httpUrl(m_server.directory() + SimUpdateServer::packagePath(name));
+    } else if (address == QLatin1String("$OTHER")) {
+        url.setHost(QStringLiteral("localhost"));
+    } else if (address == QLatin1String("$MOVED")) {
+        url = m_maker.httpsUrl(QStringLiteral("/moved/lumora.deb"));
+    }
 
     DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
     record(checker);
     if (removeFolder)
         connect(&checker, &DownloadBinary::downloadStarted, this,
                 [this] { QDir(m_dir.filePath(QStringLiteral("saved"))).removeRecursively(); });
-    checker.startAssetDownload(packageUrl(name), QString(), sha256, false, false, true);
+    checker.startAssetDownload(url, QString(), sha256, false, false, true);
     QTRY_VERIFY_WITH_TIMEOUT(m_signals.size() >= expected.size(), 20000);
     QCOMPARE(m_signals, expected);
     QCOMPARE(QFileInfo::exists(save), kept);
@@ -250,11 +280,14 @@ void TestUpdateDownload::proposedName()
     QFETCH(QString, proposed);
     QFETCH(QString, filter);
     m_prompter.savePath.clear();
+    QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)).removeRecursively();
     DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
     record(checker);
     checker.startAssetDownload(m_maker.httpsUrl(path), suggested, QString(), false, false, true);
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     QCOMPARE(m_prompter.saves, QStringList{"Enregistrer la mise à jour|" + QDir(downloads).filePath(proposed) + "|" + filter});
+    // The dialog opens there: the folder exists, even in a fresh home.
+    QVERIFY(QFileInfo(downloads).isDir());
     QCOMPARE(m_signals, QStringList{"failed Opération annulée par l’utilisateur."});
 }
 

@@ -42,6 +42,7 @@ public:
     {
         return qEnvironmentVariable("UPDATE_DRIVER_SAVE");
     }
+    void inform(QWidget *, const QString &title, const QString &text) override { report("told", title + '|' + text); }
 };
 
 QElapsedTimer &clock()
