@@ -2,8 +2,10 @@
 #include "simcrashendpoint.h"
 
 #include "../startup/startuplog.h"
+#include "../support/secretscan.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -14,9 +16,11 @@
 
 #include <csignal>
 
-// A crash of the real program under its crash handler, then the next start
-// under X: the report form opens for that dump, and "Envoyer" delivers the
-// dump and the log to the simulated endpoint, which confirms them.
+// A crash of the real program under its crash handler, with a session's
+// secrets in its command line and environment, then the next start under X:
+// the report form opens for that dump, lists the files it sends, and
+// "Envoyer" delivers the dump and the log to the simulated endpoint, which
+// confirms them; the operator is told, and no secret reached the endpoint.
 class TestCrashEndToEnd : public QObject
 {
     Q_OBJECT
@@ -53,11 +57,19 @@ void TestCrashEndToEnd::crashThenReport()
                         install.filePath(QStringLiteral("crashpad_handler"))));
 
     // First start: its window writes the purge marker; then it crashes.
+    const QByteArray session = "P" + QByteArray::number(QDateTime::currentMSecsSinceEpoch(), 16) + "c0ffee17";
+    const QByteArray password = "W" + session.mid(1) + "pw";
+    const QByteArray autoKey = "A" + session.mid(1) + "ak";
+    const QByteArray environmentSecret = "E" + session.mid(1) + "env";
     QProcess first;
-    first.setProcessEnvironment(environmentFor(home.path()));
+    QProcessEnvironment firstEnv = environmentFor(home.path());
+    firstEnv.insert(QStringLiteral("LUMORA_CANARY"), QString::fromLatin1(environmentSecret));
+    first.setProcessEnvironment(firstEnv);
     first.setWorkingDirectory(home.path());
     QByteArray log;
-    first.start(program, {QStringLiteral("--disable_autoupdate")});
+    first.start(program, {QStringLiteral("--disable_autoupdate"),
+                          QStringLiteral("--url=https://127.0.0.1:9/view_k.php?PHPSESSID=%1&password=%2&session_auto_key=%3")
+                              .arg(QString::fromLatin1(session), QString::fromLatin1(password), QString::fromLatin1(autoKey))});
     QVERIFY(first.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT((log += first.readAllStandardError()).contains("new window :: show maximized"), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home.filePath(QStringLiteral(".Lumora/crash_reports/.lumora_backlog_purged"))),
@@ -110,6 +122,12 @@ void TestCrashEndToEnd::crashThenReport()
     QVERIFY(report.value("date").startsWith(QStringLiteral("Date de l'incident : 20")));
     QCOMPARE(report.value("sent"), QStringLiteral("1"));
     QCOMPARE(report.value("dump_gone"), QStringLiteral("1"));
+    QCOMPARE(report.value("told"), QStringLiteral("Rapport envoyé|Le rapport d'incident a été envoyé au support. Merci."));
+    // Every file the report sends, with its size.
+    const QString details = report.value("details");
+    QVERIFY2(details.contains(QStringLiteral("|Fichiers envoyés :|  ") + dump + QStringLiteral(" (")), qPrintable(details));
+    QVERIFY2(details.contains(QStringLiteral("  ") + home.filePath(QStringLiteral(".Lumora/wzlogfile.log")) + QStringLiteral(" (")),
+             qPrintable(details));
 
     const QList<SimCrashEndpoint::Report> reports = endpoint.reports();
     QCOMPARE(reports.size(), 1);
@@ -122,6 +140,13 @@ void TestCrashEndToEnd::crashThenReport()
     QCOMPARE(QString::fromUtf8(r.parts.value("comment")), QStringLiteral("Export vidéo de la caméra 3 en cours."));
     QVERIFY(!QFileInfo::exists(dump));
     QVERIFY(!QFileInfo::exists(dump.chopped(4) + QStringLiteral(".meta")));
+    for (auto part = r.parts.constBegin(); part != r.parts.constEnd(); ++part) {
+        for (const QByteArray &secret : {session, password, autoKey, environmentSecret}) {
+            const QStringList found = SecretScan::found(part.value(), secret);
+            QVERIFY2(found.isEmpty(), qPrintable(part.key() + QStringLiteral(": ") + QString::fromLatin1(secret)
+                                                 + QStringLiteral(" found as ") + found.join(QStringLiteral(", "))));
+        }
+    }
     // What was sent left the log; only what came after stays.
     QFile logFile(home.filePath(QStringLiteral(".Lumora/wzlogfile.log")));
     QVERIFY(logFile.open(QIODevice::ReadOnly));
