@@ -307,6 +307,7 @@ QString WZDirectorySnapshot::twoPhase(const QString &path, QStringList *deepVeri
     if (cancelled())
         return QString();
 
+    QStringList rehashed = changed;
     for (const QString &dir : std::as_const(changed)) {
         if (cancelled())
             return QString();
@@ -318,10 +319,12 @@ QString WZDirectorySnapshot::twoPhase(const QString &path, QStringList *deepVeri
         while (up != root && up.startsWith(root)) {
             up = QFileInfo(up).path();
             cache.remove(up);
+            if (!rehashed.contains(up))
+                rehashed.append(up);
         }
     }
     if (deepVerified)
-        *deepVerified = changed;
+        *deepVerified = rehashed;
     if (cancelled())
         return QString();
 

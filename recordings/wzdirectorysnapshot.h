@@ -30,7 +30,8 @@ public:
     using ProgressCallback = std::function<void(const QString &dir, int done, int total)>;
 
     // The 64 lower-case hex digits, or a null text when the folder does not
-    // exist or the snapshot was cancelled.
+    // exist or the snapshot was cancelled. deepVerified receives every folder
+    // walked again from disk: the moved subtrees and the folders above them.
     QString twoPhase(const QString &path, QStringList *deepVerified, bool useCache);
     // One pass without the stamp check.
     QString snapshot(const QString &path, bool trustCache, bool useCache);

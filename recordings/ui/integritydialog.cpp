@@ -197,11 +197,14 @@ void IntegrityDialog::end_check(bool ok)
                        "padding-bottom:3px; }QProgressBar::chunk { background-color: ")
         + colour + QStringLiteral("; width: 20px; }"));
 
-    messages->addSpacing(20);
-    auto *closing_label = new QLabel(closing, this);
-    closing_label->setAlignment(Qt::AlignCenter);
-    closing_label->setStyleSheet(QStringLiteral("font-weight: bold;") + extra);
-    messages->addWidget(closing_label);
+    // A stopped check has no verdict line.
+    if (!closing.isEmpty()) {
+        messages->addSpacing(20);
+        auto *closing_label = new QLabel(closing, this);
+        closing_label->setAlignment(Qt::AlignCenter);
+        closing_label->setStyleSheet(QStringLiteral("font-weight: bold;") + extra);
+        messages->addWidget(closing_label);
+    }
 
     close_button->setText(QStringLiteral("Fermer"));
     close_button->setEnabled(true);

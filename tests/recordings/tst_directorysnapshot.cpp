@@ -90,20 +90,20 @@ void TestDirectorySnapshot::changes_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("moves");       // the fingerprint differs from before
-    QTest::addColumn<QString>("deep");     // re-hashed folders, relative to the day
+    QTest::addColumn<QString>("deep");     // re-hashed folders, relative to the day, blank-separated
     QTest::newRow("unchanged") << "" << false << "";
     QTest::newRow("file added at the day's top") << "add top" << true << ".";
     // A download filling a day already opened: the folder's stamp moves.
-    QTest::newRow("file added in a time folder") << "add time" << true << "101600";
-    QTest::newRow("file removed from a time folder") << "remove" << true << "101600";
-    QTest::newRow("rename in a time folder") << "rename" << true << "101500";
+    QTest::newRow("file added in a time folder") << "add time" << true << "101600 .";
+    QTest::newRow("file removed from a time folder") << "remove" << true << "101600 .";
+    QTest::newRow("rename in a time folder") << "rename" << true << "101500 .";
     QTest::newRow("new time folder") << "new folder" << true << ".";
-    QTest::newRow("touch with its folder's stamp") << "touch stamped" << true << "101500";
-    QTest::newRow("hidden file") << "hidden" << false << "101500";
-    QTest::newRow("symbolic link") << "symlink" << false << "101500";
+    QTest::newRow("touch with its folder's stamp") << "touch stamped" << true << "101500 .";
+    QTest::newRow("hidden file") << "hidden" << false << "101500 .";
+    QTest::newRow("symbolic link") << "symlink" << false << "101500 .";
     QTest::newRow(".git folder") << "git" << false << ".";
     QTest::newRow("hash.json rewritten") << "hash.json" << false << ".";
-    QTest::newRow("camera index in a time folder") << "wznfo" << false << "101500";
+    QTest::newRow("camera index in a time folder") << "wznfo" << false << "101500 .";
     QTest::newRow("writes under .wzindex") << "wzindex" << false << "";
 }
 
@@ -163,9 +163,11 @@ void TestDirectorySnapshot::changes()
     QStringList second_deep;
     const QString second = WZDirectorySnapshot().twoPhase(d, &second_deep, true);
     QCOMPARE(second != first, moves);
+    // A moved folder is walked again, and so is every folder above it up to
+    // the day, whose cached digests held the old one.
     QStringList expected_deep;
-    if (!deep.isEmpty())
-        expected_deep << (deep == QLatin1String(".") ? d : d + QLatin1Char('/') + deep);
+    for (const QString &folder : deep.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        expected_deep << (folder == QLatin1String(".") ? d : d + QLatin1Char('/') + folder);
     QCOMPARE(second_deep, expected_deep);
     // The cached answer is the answer of a walk without any cache.
     QCOMPARE(second, cold(d));

@@ -113,7 +113,7 @@ void TestIntegrityDialog::slot_table_data()
         << "found:1 count:5 total:1 start begin:a click verdict:0"
         << QStringList{"Fichier HASH trouvé : OK", "Nombre de fichiers à vérifier : 5", "Intégrité du compte de fichiers : OK",
                        "État de la vérification : interrompue par l'utilisateur",
-                       "Arrêt de la vérification demandé par l'utilisateur.", "Vérification interrompue avant la fin.", ""}
+                       "Arrêt de la vérification demandé par l'utilisateur.", "Vérification interrompue avant la fin."}
         << QStringList{} << "Vérification arrêtée" << 1 << 5 << "Fermer";
 }
 

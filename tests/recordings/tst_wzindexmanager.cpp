@@ -170,7 +170,7 @@ void TestWZIndexManager::fingerprint_follows_the_day()
     QStringList deep;
     const QString fresh = WZDirectorySnapshot().twoPhase(day.folder, &deep, true);
     QVERIFY(fresh != stored);
-    QCOMPARE(deep, QStringList{day.folder + QStringLiteral("/093000")});
+    QCOMPARE(deep, (QStringList{day.folder + QStringLiteral("/093000"), day.folder}));
 
     manager.background_generation(day.folder);
     QCOMPARE(manager.get_wzvideo_indexfile_lastmodified_hash(QFileInfo(day.folder)), fresh);
