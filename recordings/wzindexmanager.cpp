@@ -248,7 +248,9 @@ QList<QFileInfo> WZIndexManager::wznfo_with_multiple_directory(const QString &fo
 
 void WZIndexManager::background_generation(QString root_directory)
 {
-    QString path = root_directory;
+    // The rules read the folder the path names: "." and ".." are resolved,
+    // and a relative path taken from the working folder, before any test.
+    QString path = root_directory.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(root_directory).absoluteFilePath());
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     QString message;

@@ -28,6 +28,8 @@ private slots:
     void day_without_video();
     void outcomes_data();
     void outcomes();
+    void path_cleaned_before_the_rules_data();
+    void path_cleaned_before_the_rules();
     void rebase_data();
     void rebase();
     void hostile_elements();
@@ -238,6 +240,60 @@ void TestWZIndexManager::outcomes()
     QCOMPARE(seen.join(QLatin1Char(' ')), QString(signals_).replace(QLatin1Char('@'), dir.path()));
     if (signals_.startsWith(QLatin1String("success")))
         QVERIFY(!QFileInfo::exists(dir.path() + QLatin1Char('/') + relative + QStringLiteral("/.wzindex")));
+}
+
+// The folder a path names decides, never its text: "R/D/../../../victim/D"
+// holds "korvane_…/D" as text but names a day outside any recordings root.
+void TestWZIndexManager::path_cleaned_before_the_rules_data()
+{
+    QTest::addColumn<QString>("given");     // @ the temporary folder; relative paths from it
+    QTest::addColumn<QString>("signals_");
+    QTest::addColumn<QString>("index");     // the index written, or none
+    const QString r = QStringLiteral("@/a/korvane_0a1b-2c3d-4e5f-6a7b");
+    QTest::newRow("out of the root into a day elsewhere")
+        << r + "/2024-01-05/../../../victim/2024-01-05"
+        << "error:Le dossier @/victim/2024-01-05/ n'est pas un dossier korvane. finished" << "";
+    QTest::newRow("out of the root and back into its day")
+        << r + "/2024-01-05/../../korvane_0a1b-2c3d-4e5f-6a7b/2024-01-05"
+        << "error:Aucun enregistrement trouvé dans le dossier " + r + "/2024-01-05/ finished"
+        << r + "/.wzindex/2024-01-05/wzvideoindex.json";
+    QTest::newRow("dot and double slash inside the root")
+        << r + "/.//2024-01-05" << "error:Aucun enregistrement trouvé dans le dossier " + r + "/2024-01-05/ finished"
+        << r + "/.wzindex/2024-01-05/wzvideoindex.json";
+    QTest::newRow("from the day up to the root") << r + "/2024-01-05/.." << "success finished" << "";
+    QTest::newRow("relative day")
+        << "a/korvane_0a1b-2c3d-4e5f-6a7b/2024-01-05"
+        << "error:Aucun enregistrement trouvé dans le dossier " + r + "/2024-01-05/ finished"
+        << r + "/.wzindex/2024-01-05/wzvideoindex.json";
+}
+
+void TestWZIndexManager::path_cleaned_before_the_rules()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, signals_);
+    QFETCH(QString, index);
+    QTemporaryDir dir;
+    const auto at = [&dir](QString text) { return text.replace(QLatin1Char('@'), dir.path()); };
+    QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/a/korvane_0a1b-2c3d-4e5f-6a7b/2024-01-05")));
+    QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/victim/2024-01-05")));
+    const QString working = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    WZIndexManager manager;
+    QStringList seen;
+    connect(&manager, &WZIndexManager::success, [&] { seen << "success"; });
+    connect(&manager, &WZIndexManager::finished, [&] { seen << "finished"; });
+    connect(&manager, &WZIndexManager::errorOccurred, [&](const QString &m) { seen << "error:" + m; });
+    manager.background_generation(at(given));
+    QDir::setCurrent(working);
+    QCOMPARE(seen.join(QLatin1Char(' ')), at(signals_));
+    if (!index.isEmpty())
+        QVERIFY(QFileInfo::exists(at(index)));
+    // Nothing lands outside the recordings root.
+    QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/.wzindex")));
+    QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/victim/.wzindex")));
+    QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/victim/2024-01-05/.wzindex")));
+    if (index.isEmpty())
+        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/a/korvane_0a1b-2c3d-4e5f-6a7b/.wzindex")));
 }
 
 void TestWZIndexManager::rebase_data()
