@@ -17,16 +17,14 @@ bool is_real_date(const QString &name)
 
 } // namespace
 
-WZIndexController::WZIndexController(QObject *parent) : QObject(parent) {}
+WZIndexController::WZIndexController(QObject *parent) : QObject(parent)
+{
+    pool.setMaxThreadCount(QThread::idealThreadCount());
+}
 
 WZIndexController::~WZIndexController()
 {
-    for (const QPointer<QThread> &thread : std::as_const(threads)) {
-        if (thread && thread->isRunning()) {
-            thread->quit();
-            thread->wait();
-        }
-    }
+    pool.waitForDone();
     logLine(QStringLiteral("[INFO] WZIndex Controller:: destroy"));
 }
 
@@ -59,30 +57,35 @@ void WZIndexController::background_generation(QString path)
     started = 0;
     finished_count = 0;
     running = true;
-    threads.clear();
+    peak = 0;
 
     for (const QFileInfo &day : std::as_const(days)) {
         const QString folder = QDir::cleanPath(day.absoluteFilePath());
         logLine(QStringLiteral("[INFO] WZIndex Controller :: background generation :: day :: ") + folder);
-        auto *thread = new QThread(this);
-        thread->setObjectName(QStringLiteral("WZIndexWorker_") + day.fileName());
-        threads.append(thread);
-        auto *manager = new WZIndexManager;
-        manager->moveToThread(thread);
         ++started;
-        connect(thread, &QThread::started, manager, [manager, folder] { manager->background_generation(folder); });
-        connect(manager, &WZIndexManager::errorOccurred, this, &WZIndexController::errorOccurred, Qt::QueuedConnection);
-        connect(manager, &WZIndexManager::finished, this, &WZIndexController::onManagerFinished, Qt::QueuedConnection);
-        connect(manager, &WZIndexManager::finished, thread, &QThread::quit);
-        connect(manager, &WZIndexManager::finished, manager, &QObject::deleteLater);
-        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-        thread->start(QThread::InheritPriority);
+        pool.start([this, folder] { index_day(folder); });
     }
 
     if (started == 0) {
         running = false;
         emit allFinished();
     }
+}
+
+// One day on a pool thread; the manager's signals reach the controller queued,
+// its error before its end.
+void WZIndexController::index_day(const QString &folder)
+{
+    const int now = ++active;
+    for (int seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);) {
+    }
+    {
+        WZIndexManager manager;
+        connect(&manager, &WZIndexManager::errorOccurred, this, &WZIndexController::errorOccurred, Qt::QueuedConnection);
+        connect(&manager, &WZIndexManager::finished, this, &WZIndexController::onManagerFinished, Qt::QueuedConnection);
+        manager.background_generation(folder);
+    }
+    --active;
 }
 
 void WZIndexController::onManagerFinished()

@@ -25,6 +25,7 @@ private slots:
     void single_day_and_no_day();
     void missing_path();
     void destructor_waits();
+    void many_days_share_the_cores();
     void runner_result();
     void runner_missing_folder();
     void runner_cancel();
@@ -47,15 +48,6 @@ QString make_root(const QString &parent, const QList<QDate> &dates, int minutes 
     return generator.root();
 }
 
-QString worker_names(const QObject &controller)
-{
-    QStringList names;
-    for (const QThread *thread : controller.findChildren<QThread *>())
-        names << thread->objectName();
-    names.sort();
-    return names.join(QLatin1Char(' '));
-}
-
 } // namespace
 
 void TestWZIndexController::root_of_days()
@@ -71,7 +63,7 @@ void TestWZIndexController::root_of_days()
     QSignalSpy errors(&controller, &WZIndexController::errorOccurred);
     controller.background_generation(root);
     QVERIFY(controller.is_running());
-    QCOMPARE(worker_names(controller), QStringLiteral("WZIndexWorker_2024-01-05 WZIndexWorker_2024-01-06"));
+    QCOMPARE(controller.day_count(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(all.count(), 1, 60000);
     QVERIFY(!controller.is_running());
     QCOMPARE(errors.count(), 0);
@@ -86,8 +78,6 @@ void TestWZIndexController::root_of_days()
         QCOMPARE(stored.size(), 64);
     }
     QVERIFY(!QFileInfo::exists(root + QStringLiteral("/.wzindex/2024-02-30")));
-    // The threads go once they have finished.
-    QTRY_COMPARE(controller.findChildren<QThread *>().size(), 0);
     QCoreApplication::processEvents();
     QCOMPARE(all.count(), 1);
 }
@@ -106,7 +96,7 @@ void TestWZIndexController::second_call_refused()
     QTRY_COMPARE_WITH_TIMEOUT(all.count(), 1, 60000);
     // Idle again: the next call is taken.
     controller.background_generation(root + QStringLiteral("/2024-01-05"));
-    QCOMPARE(worker_names(controller).contains(QLatin1String("WZIndexWorker_2024-01-05")), true);
+    QCOMPARE(controller.day_count(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(all.count(), 2, 60000);
     QCOMPARE(log.count(QStringLiteral("manager finished :: 1 / 1")), 2);
 }
@@ -142,7 +132,7 @@ void TestWZIndexController::single_day_and_no_day()
     QSignalSpy errors(&controller, &WZIndexController::errorOccurred);
     controller.background_generation(path);
     QCOMPARE(all.count(), at_once ? 1 : 0);
-    QCOMPARE(controller.findChildren<QThread *>().size(), workers);
+    QCOMPARE(controller.day_count(), workers);
     QTRY_COMPARE_WITH_TIMEOUT(all.count(), 1, 60000);
     QCOMPARE(errors.count(), error.isEmpty() ? 0 : 1);
     if (!error.isEmpty())
@@ -181,6 +171,32 @@ void TestWZIndexController::destructor_waits()
     QVERIFY(log.has(QStringLiteral("[INFO] WZIndex Controller:: destroy")));
     for (const char *day : {"2024-01-05", "2024-01-06", "2024-01-07"})
         QVERIFY(QFileInfo::exists(root + QStringLiteral("/.wzindex/") + day + QStringLiteral("/wzvideoindex.json")));
+}
+
+// A root of 2,000 day folders without any recording: every day is indexed
+// and reported, on no more threads at once than the machine has cores.
+void TestWZIndexController::many_days_share_the_cores()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/korvane_0a1b-2c3d-4e5f-6a7b");
+    const int days = 2000;
+    for (int i = 0; i < days; ++i)
+        QVERIFY(QDir().mkpath(root + QLatin1Char('/') + QDate(2020, 1, 1).addDays(i).toString(Qt::ISODate)));
+    LogCapture log;
+    WZIndexController controller;
+    QSignalSpy all(&controller, &WZIndexController::allFinished);
+    QSignalSpy errors(&controller, &WZIndexController::errorOccurred);
+    controller.background_generation(root);
+    QCOMPARE(controller.day_count(), days);
+    QTRY_COMPARE_WITH_TIMEOUT(all.count(), 1, 240000);
+    QCOMPARE(errors.count(), days);
+    QVERIFY(errors.first().first().toString().startsWith(QStringLiteral("Aucun enregistrement trouvé dans le dossier ")));
+    QVERIFY2(controller.peak_workers() >= 1 && controller.peak_workers() <= QThread::idealThreadCount(),
+             qPrintable(QString::number(controller.peak_workers())));
+    QCOMPARE(controller.max_workers(), QThread::idealThreadCount());
+    QCOMPARE(log.count(QStringLiteral("[INFO] WZIndex Controller :: background generation :: day :: ")), days);
+    QVERIFY(log.has(QStringLiteral("[INFO] WZIndex Controller :: manager finished :: 2000 / 2000")));
+    QVERIFY(QFileInfo::exists(root + QStringLiteral("/.wzindex/2025-06-22/wzvideoindex.json")));
 }
 
 void TestWZIndexController::runner_result()
