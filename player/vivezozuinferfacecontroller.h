@@ -144,7 +144,8 @@ private:
     void read_at(const QString &argument, bool time_of_day);
     void apply_cameras_result(int request_id, const CamerasForDateResult &result);
     void ensure_index_controller(bool for_current_date);
-    void show_index_failure(const QString &message, bool for_current_date);
+    void index_run_finished(bool for_current_date);
+    void show_index_failure(const QStringList &messages, bool for_current_date);
     void open_snapshot(bool full);
     PlayerPrompter *prompter() const;
 
@@ -174,4 +175,9 @@ private:
     int m_playback_rate = 1;
 
     PlayerPrompter *m_prompter = nullptr;
+    // Re-indexing messages: those of the run under way, then per finished run
+    // until its one box is shown (never a box inside another).
+    QStringList m_index_failures;
+    QList<QStringList> m_index_reports;
+    bool m_index_box_open = false;
 };

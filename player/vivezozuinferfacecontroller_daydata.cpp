@@ -194,9 +194,19 @@ void VIVezozuInferfaceController::video_export_end()
                         QStringLiteral("Votre exportation est terminée."));
 }
 
-void VIVezozuInferfaceController::show_index_failure(const QString &message, bool for_current_date)
+void VIVezozuInferfaceController::show_index_failure(const QStringList &messages, bool for_current_date)
 {
-    prompter()->message(QMessageBox::Warning, QStringLiteral("Attention"), message);
+    // One message as it came; many as their count and the first of them.
+    constexpr int Shown = 10;
+    QString text = messages.value(0);
+    if (messages.size() > 1) {
+        text = QStringLiteral("Indexation terminée : ") + QString::number(messages.size()) +
+               QStringLiteral(" erreurs.\n\n") + messages.mid(0, Shown).join(QLatin1Char('\n'));
+        if (messages.size() > Shown)
+            text += QStringLiteral("\n… et ") + QString::number(messages.size() - Shown) +
+                    QStringLiteral(" autres (détails dans le journal).");
+    }
+    prompter()->message(QMessageBox::Warning, QStringLiteral("Attention"), text);
     if (for_current_date)
         logLine(Info + QStringLiteral("failed to regenerate index for current date :: ") + m_root_directory +
                 QLatin1Char('/') + m_selected_date);

@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <utility>
+
 namespace {
 const QString Info = QStringLiteral("[INFO] VIVezozu Interface Controller :: ");
 } // namespace
@@ -52,14 +54,28 @@ void VIVezozuInferfaceController::ensure_index_controller(bool for_current_date)
     if (m_index_controller)
         return;
     m_index_controller = new WZIndexController(this);
-    connect(m_index_controller, &WZIndexController::allFinished, this, [this, for_current_date]() {
-        if (for_current_date)
-            logLine(Info + QStringLiteral("finished regenerate index for current date :: ") + m_root_directory +
-                    QLatin1Char('/') + m_selected_date);
-        emit indexGenerated();
-    });
+    connect(m_index_controller, &WZIndexController::allFinished, this,
+            [this, for_current_date]() { index_run_finished(for_current_date); });
+    // A run's messages are told together once it has ended.
     connect(m_index_controller, &WZIndexController::errorOccurred, this,
-            [this, for_current_date](QString message) { show_index_failure(message, for_current_date); });
+            [this](QString message) { m_index_failures.append(message); });
+}
+
+void VIVezozuInferfaceController::index_run_finished(bool for_current_date)
+{
+    if (!m_index_failures.isEmpty())
+        m_index_reports.append(std::exchange(m_index_failures, {}));
+    // A run that ends while a box is open is told after that box.
+    if (!m_index_box_open) {
+        m_index_box_open = true;
+        while (!m_index_reports.isEmpty())
+            show_index_failure(m_index_reports.takeFirst(), for_current_date);
+        m_index_box_open = false;
+    }
+    if (for_current_date)
+        logLine(Info + QStringLiteral("finished regenerate index for current date :: ") + m_root_directory +
+                QLatin1Char('/') + m_selected_date);
+    emit indexGenerated();
 }
 
 void VIVezozuInferfaceController::regenerate_index()

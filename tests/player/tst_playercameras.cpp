@@ -22,6 +22,7 @@ private slots:
     void only_the_newest_request_applies();
     void no_result_reaches_a_destroyed_controller();
     void index_failure_is_shown();
+    void reindex_of_empty_days_tells_once();
     void full_reindex_twice();
     void integrity_one_dialog_at_a_time();
     void export_needs_a_shown_frame();
@@ -207,23 +208,64 @@ void TestPlayerCameras::no_result_reaches_a_destroyed_controller()
 
 void TestPlayerCameras::index_failure_is_shown()
 {
-    // The index controller reports the failure of a day whose folder cannot
-    // be indexed; the day variant shows it, logs it and ends the busy state.
+    // The index controller reports the failure of a day whose folder holds no
+    // recording; once the run has ended the day variant shows the message as
+    // it came, logs it and ends the busy state.
     PlayerDayFixture fx;
     QDir().mkpath(fx.day("2025-06-19") + "/093000");
     VIVezozuInferfaceController c;
     RecordingPlayerPrompter prompter;
     c.set_prompter(&prompter);
     c.get_available_days(fx.root);
+    QSignalSpy failed(&c, &VIVezozuInferfaceController::indexFailed);
+    QSignalSpy generated(&c, &VIVezozuInferfaceController::indexGenerated);
+    LogCapture log;
     c.regenerate_index_for_current_date();
     QVERIFY(c.index_controller());
-    QSignalSpy failed(&c, &VIVezozuInferfaceController::indexFailed);
-    LogCapture log;
-    emit c.index_controller()->errorOccurred("Échec de l'indexation");
+    QTRY_COMPARE_WITH_TIMEOUT(generated.count(), 1, 20000);
     QCOMPARE(failed.count(), 1);
-    QCOMPARE(prompter.messages,
-             QStringList{QStringLiteral("%1|Attention|Échec de l'indexation").arg(int(QMessageBox::Warning))});
+    QCOMPARE(prompter.messages, QStringList{QStringLiteral("%1|Attention|Aucun enregistrement trouvé dans le dossier %2/")
+                                                .arg(int(QMessageBox::Warning))
+                                                .arg(fx.day("2025-06-19"))});
     QVERIFY(log.has("failed to regenerate index for current date :: " + fx.root + "/2025-06-19"));
+}
+
+// A root of 2,000 empty day folders: one warning after the run, never a box
+// inside a box. The prompter answers like a modal box, running the events
+// that arrive while it is open.
+void TestPlayerCameras::reindex_of_empty_days_tells_once()
+{
+    PlayerDayFixture fx;
+    const int days = 2000;
+    for (int i = 0; i < days; ++i)
+        QVERIFY(QDir().mkpath(fx.day(QDate(2020, 1, 1).addDays(i).toString(Qt::ISODate))));
+    VIVezozuInferfaceController c;
+    RecordingPlayerPrompter prompter;
+    int depth = 0;
+    int deepest = 0;
+    prompter.on_message = [&] {
+        deepest = qMax(deepest, ++depth);
+        if (depth == 1) {
+            for (int i = 0; i < 50; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        --depth;
+    };
+    c.set_prompter(&prompter);
+    QCOMPARE(c.get_available_days(fx.root).size(), days);
+    QSignalSpy failed(&c, &VIVezozuInferfaceController::indexFailed);
+    QSignalSpy generated(&c, &VIVezozuInferfaceController::indexGenerated);
+    LogCapture log;
+    c.regenerate_index();
+    QTRY_COMPARE_WITH_TIMEOUT(generated.count(), 1, 240000);
+    QCOMPARE(deepest, 1);
+    QCOMPARE(prompter.messages.size(), 1);
+    QCOMPARE(failed.count(), 1);
+    const QString text = prompter.messages.first().section(QLatin1Char('|'), 2);
+    QVERIFY2(text.startsWith(QStringLiteral("Indexation terminée : 2000 erreurs.\n\nAucun enregistrement trouvé dans le dossier ")),
+             qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("\n… et 1990 autres (détails dans le journal).")), qPrintable(text));
+    QCOMPARE(log.count(QStringLiteral("[INFO] WZIndex Manager :: error Occurred :: Aucun enregistrement trouvé")), days);
 }
 
 void TestPlayerCameras::full_reindex_twice()
