@@ -10,14 +10,33 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QSysInfo>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+
+#include <sys/stat.h>
 
 namespace {
 constexpr qint64 kMaxAnalyseLogSize = 15000000;
+
+// The missing folders of a path, made the user's alone from the top down.
+void make_private_folders(const QString &folder)
+{
+    QStringList missing;
+    QFileInfo info(folder);
+    while (!info.exists() && !info.isRoot() && !info.absoluteFilePath().isEmpty()) {
+        missing.prepend(info.absoluteFilePath());
+        info = QFileInfo(info.absolutePath());
+    }
+    for (const QString &path : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+            return;
+    }
 }
+} // namespace
 
 AnalyseTools::AnalyseTools()
 {
@@ -98,6 +117,9 @@ void AnalyseTools::write_log(const QString &text)
                              QStringLiteral("dd/MM/yyyy hh:mm:ss.zzz")))
                          + QStringLiteral("{ analyse } %1").arg(text);
     std::fprintf(stderr, "Debug: %s\n", line.toUtf8().constData());
+    const QString folder = QFileInfo(m_logFile).absolutePath();
+    if (!QFileInfo::exists(folder))
+        make_private_folders(folder);
     QFile file(m_logFile);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         file.write(line.toUtf8() + '\n');

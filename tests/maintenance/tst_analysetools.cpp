@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 // The analysis log of a tab: its name and place, its start block and line
 // format, the bandwidth line, the size limit, and a test that never holds
 // the GUI while the server stalls.
@@ -31,6 +33,8 @@ private slots:
     void bandwidth_data();
     void bandwidth();
     void stalledServer();
+    void missingFolder_data();
+    void missingFolder();
     void sizeLimit();
 
 private:
@@ -210,6 +214,46 @@ void TestAnalyseTools::stalledServer()
     QVERIFY(lines(path).filter(QStringLiteral("Bandwidth Usage")).isEmpty());
     QFile::remove(path);
     m_sim.clearRequests();
+}
+
+// The log's folder does not exist yet: it is made (0700, with any missing
+// folder above it) before the first line, which is kept.
+void TestAnalyseTools::missingFolder_data()
+{
+    QTest::addColumn<bool>("kiosk");
+    QTest::newRow("data directory of a new home") << false;
+    QTest::newRow("kiosk user path two levels down") << true;
+}
+
+void TestAnalyseTools::missingFolder()
+{
+    QFETCH(bool, kiosk);
+    QTemporaryDir tmp;
+    const QByteArray home = qgetenv("HOME");
+    const QString made = kiosk ? tmp.path() + QStringLiteral("/user") : tmp.path() + QStringLiteral("/.Lumora");
+    const QString folder = kiosk ? made + QStringLiteral("/logs") : made;
+    if (kiosk) {
+        Http_singleton::instance()->set_kiosk_mode(true);
+        Http_singleton::instance()->set_user_path(folder);
+    } else {
+        qputenv("HOME", QFile::encodeName(tmp.path()));
+    }
+    QString path;
+    {
+        AnalyseTools tools;
+        path = tools.start(QStringLiteral("10.0.0.5"));
+    }
+    qputenv("HOME", home);
+    QCOMPARE(path, folder + QStringLiteral("/10005.log"));
+    const QStringList all = lines(path);
+    QVERIFY(!all.isEmpty());
+    QCOMPARE(text(all.first()), QStringLiteral("[INFO] Analyse tools :: START "));
+    QCOMPARE(text(all.last()), QStringLiteral("[INFO] Analyse tools :: stop"));
+    for (const QString &level : {made, folder}) {
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(level).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
+    }
 }
 
 void TestAnalyseTools::sizeLimit()
