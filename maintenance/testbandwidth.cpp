@@ -20,16 +20,20 @@ size_t discard(char *, size_t size, size_t count, void *)
     return size * count;
 }
 
+// A non-zero answer makes libcurl end the transfer with CURLE_ABORTED_BY_CALLBACK.
+int abort_requested(void *flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<std::atomic<bool> *>(flag)->load() ? 1 : 0;
+}
+
 } // namespace
 
 TestBandwidth::TestBandwidth(AnalyseTools *owner) : m_owner(owner) {}
 
 TestBandwidth::~TestBandwidth()
 {
-    if (m_thread) {
-        m_thread->wait();  // bounded by the transfer's own time limits
-        delete m_thread;
-    }
+    if (m_abort)
+        m_abort->store(true);
     logText("[INFO] Test Bandwidth :: destroy ");
 }
 
@@ -57,16 +61,14 @@ void TestBandwidth::test_bandwidth()
     if (m_address.isEmpty() || m_running)
         return;
     m_running = true;
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread;
-    }
     const QString target = m_address + QStringLiteral("/lib/256k.bytes");
     const int connectMs = m_connectMs;
     const int totalMs = m_totalMs;
     QPointer<AnalyseTools> owner(m_owner);
     QPointer<TestBandwidth> self(this);
-    m_thread = QThread::create([target, connectMs, totalMs, owner, self] {
+    auto abort = std::make_shared<std::atomic<bool>>(false);
+    m_abort = abort;
+    m_thread = QThread::create([target, connectMs, totalMs, owner, self, abort] {
         const QUrl url(target);
         CURL *curl = curl_easy_init();
         QString line;
@@ -77,6 +79,9 @@ void TestBandwidth::test_bandwidth()
             curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discard);
             curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(connectMs));
             curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(totalMs));
+            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &abort_requested);
+            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, abort.get());
             CurlTls::apply(curl, url.scheme(), url.host(), url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
 #if LIBCURL_VERSION_NUM >= 0x075700
             if (target.contains(QLatin1String("https")))
@@ -85,7 +90,9 @@ void TestBandwidth::test_bandwidth()
             const CURLcode code = curl_easy_perform(curl);
             long status = 0;
             curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-            if (code != CURLE_OK) {
+            if (code == CURLE_ABORTED_BY_CALLBACK && abort->load()) {
+                logText("[INFO] Test Bandwidth :: transfer aborted");
+            } else if (code != CURLE_OK) {
                 error = QString::fromUtf8(curl_easy_strerror(code));
             } else if (status != 200) {
                 error = QStringLiteral("HTTP %1").arg(status);
@@ -116,5 +123,6 @@ void TestBandwidth::test_bandwidth()
             },
             Qt::QueuedConnection);
     });
+    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     m_thread->start();
 }

@@ -1,17 +1,21 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QThread>
 
 #include <atomic>
+#include <memory>
 
 class AnalyseTools;
-class QThread;
 
 // One measured download of the server's "/lib/256k.bytes", on a thread of
 // its own with connect and transfer time limits, so a stalled server never
 // holds the window. Only an HTTP 200 is measured; TLS stays verified. The
-// result line goes to the owner's analysis log.
+// result line goes to the owner's analysis log. Destroying the tester aborts
+// a transfer under way without waiting for it: the transfer's thread ends on
+// its own at libcurl's next progress call and deletes itself.
 class TestBandwidth : public QObject
 {
     Q_OBJECT
@@ -34,7 +38,9 @@ private:
     QString m_address;
     std::atomic<bool> m_running{false};
     AnalyseTools *m_owner = nullptr;
-    QThread *m_thread = nullptr;
+    QPointer<QThread> m_thread;
+    // Read by the transfer's progress callback; shared so that it outlives the tester.
+    std::shared_ptr<std::atomic<bool>> m_abort;
     int m_connectMs = 10000;
     int m_totalMs = 25000;
 };

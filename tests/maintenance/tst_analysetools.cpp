@@ -33,6 +33,7 @@ private slots:
     void bandwidth_data();
     void bandwidth();
     void stalledServer();
+    void stopDuringStall();
     void missingFolder_data();
     void missingFolder();
     void sizeLimit();
@@ -211,6 +212,28 @@ void TestAnalyseTools::stalledServer()
     QVERIFY(done.wait(10000));
     QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
     QCOMPARE(m_sim.requestCount(SimBandwidth::path()), 1);
+    QVERIFY(lines(path).filter(QStringLiteral("Bandwidth Usage")).isEmpty());
+    QFile::remove(path);
+    m_sim.clearRequests();
+}
+
+// Switching the analysis off while the server stalls: the transfer is aborted
+// by its progress callback and the tester does not wait for it. Its time
+// limits lie far beyond the wait below, so only the abort can end it here.
+void TestAnalyseTools::stopDuringStall()
+{
+    m_sim.setFault(SimBandwidth::path(), SimFault::stall());
+    LogCapture log;
+    auto *tools = new AnalyseTools;
+    const QString path = tools->start(QStringLiteral("127.0.0.1"));
+    tools->set_bandwidth_url(m_sim.httpUrl().toString(QUrl::StripTrailingSlash));
+    tools->bandwidth_tester()->set_time_limits(60000, 60000);
+    tools->bandwidth_timer_finished();
+    QVERIFY(m_sim.waitForRequest(SimBandwidth::path()));
+    delete tools;
+    QVERIFY(log.has(QStringLiteral("[INFO] Test Bandwidth :: destroy ")));
+    QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("[INFO] Test Bandwidth :: transfer aborted")), 20000);
+    QCOMPARE(text(lines(path).last()), QStringLiteral("[INFO] Analyse tools :: stop"));
     QVERIFY(lines(path).filter(QStringLiteral("Bandwidth Usage")).isEmpty());
     QFile::remove(path);
     m_sim.clearRequests();
