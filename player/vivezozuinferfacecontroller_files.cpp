@@ -43,6 +43,17 @@ QList<QFileInfo> playable(const QList<QFileInfo> &list, const QString &remove_lo
     }
     return kept;
 }
+
+// The data file the engine opened for a requested one: the same, or the
+// first usable minute after an unusable one.
+QString opened_file(const WZStreamReadAndControl &engine, const QString &requested)
+{
+    const QString seek = engine.current_seek_file().filePath();
+    if (seek.isEmpty() || seek == RecordingLayout::seek_path(requested) ||
+        !seek.endsWith(QLatin1String(".wzseek")))
+        return requested;
+    return RecordingLayout::with_suffix(seek, QStringLiteral(".wzvideo"));
+}
 } // namespace
 
 QList<QFileInfo> VIVezozuInferfaceController::camera_files_for_selected_date() const
@@ -168,7 +179,7 @@ void VIVezozuInferfaceController::change_camera(const QFileInfo &file)
         logLine(Info + QStringLiteral("change camera :: continue decoding :: filename ") + path);
         const QString direction = m_playback_rate < 0 ? QStringLiteral("previous") : QStringLiteral("next");
         if (m_reader->continue_read(path, stream, true, direction)) {
-            m_current_file = path;
+            m_current_file = opened_file(*m_reader, path);
             m_play_state = 1;
         }
         return;
@@ -185,7 +196,7 @@ void VIVezozuInferfaceController::change_camera(const QFileInfo &file)
         return;
     }
     m_play_state = 1;
-    m_current_file = path;
+    m_current_file = opened_file(*m_reader, path);
     if (m_canvas) {
         m_canvas->set_stream_start(true);
         m_canvas->set_text_overlay(true);
@@ -268,10 +279,10 @@ void VIVezozuInferfaceController::set_file(const QString &direction)
             playback_rate() <= 0 ? QStringLiteral("previous") : QStringLiteral("next");
         if (m_reader->continue_read(new_path, stream, true, engine_direction)) {
             m_play_state = 1;
-            m_current_file = new_path;
+            m_current_file = opened_file(*m_reader, new_path);
         }
     } else if (m_play_state == 2) {
         if (m_reader->continue_read(new_path, stream, true, direction))
-            m_current_file = new_path;
+            m_current_file = opened_file(*m_reader, new_path);
     }
 }

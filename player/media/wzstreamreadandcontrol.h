@@ -151,6 +151,11 @@ private:
     // Index and positioning (wzstreamreadandcontrol_seek.cpp).
     QList<WZFrame> load_frame_list(const QList<QFileInfo> &seek_files, QString &stream);
     bool init_stream(const QString &stream);
+    // Frame list, decoder and a first decoded key frame of m_seek_file.
+    bool open_stream_file(const QString &stream);
+    // Whether a key frame of the frame list decodes (nothing is shown).
+    bool showable_frames();
+    void log_skipped(const QFileInfo &seek_file);
     void set_index(int index);
 
     // Prefetch and file switching (wzstreamreadandcontrol_files.cpp).

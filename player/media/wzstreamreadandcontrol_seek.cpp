@@ -116,9 +116,8 @@ QList<WZFrame> WZStreamReadAndControl::load_frame_list(const QList<QFileInfo> &s
     return m_frames;
 }
 
-bool WZStreamReadAndControl::init_stream(const QString &stream)
+bool WZStreamReadAndControl::open_stream_file(const QString &stream)
 {
-    info(QStringLiteral(" init displayer for stream ") + stream);
     m_stream = stream;
     m_index = 0;
     QString copy = m_stream;
@@ -140,6 +139,41 @@ bool WZStreamReadAndControl::init_stream(const QString &stream)
     }
     error_line(QStringLiteral(" init displayer for stream :: failed to read first frame"));
     set_frames({});
+    return false;
+}
+
+bool WZStreamReadAndControl::showable_frames()
+{
+    const int last_read = m_last_read;
+    bool shown = false;
+    for (int i = 0; i < m_frames.size() && !shown; ++i)
+        shown = is_keyframe(i) && read_frame(true, i, m_stream);
+    m_last_read = last_read;
+    return shown;
+}
+
+void WZStreamReadAndControl::log_skipped(const QFileInfo &seek_file)
+{
+    logLine(QStringLiteral("[WARN] ") + Unit + QStringLiteral("unusable file skipped: ") +
+            WZSeekFile::data_path(seek_file.filePath()));
+}
+
+bool WZStreamReadAndControl::init_stream(const QString &stream)
+{
+    info(QStringLiteral(" init displayer for stream ") + stream);
+    if (open_stream_file(stream))
+        return true;
+    // A minute that cannot be shown at the play position: the first usable
+    // one after it plays.
+    const qsizetype at = current_file_index();
+    for (qsizetype j = at < 0 ? m_seek_files.size() : at + 1; j < m_seek_files.size(); ++j) {
+        log_skipped(m_seek_file);
+        m_seek_file = m_seek_files.at(j);
+        if (open_stream_file(stream)) {
+            init_audio(m_seek_file);
+            return true;
+        }
+    }
     return false;
 }
 
@@ -212,6 +246,29 @@ bool WZStreamReadAndControl::continue_read(const QString &data_path, const QStri
         info(QStringLiteral("continue read :: seek ready :: ") + seek.filePath());
         m_seek_file = seek;
         load_frame_list(QList<QFileInfo>(m_seek_files), copy);
+        // A minute that cannot be shown: the first usable one in the reading
+        // direction plays; with none, the minute asked for stays, empty.
+        if (!showable_frames()) {
+            const bool forward = direction.contains(QLatin1String("next"));
+            const qsizetype at = current_file_index();
+            bool found = false;
+            for (qsizetype j = at + (forward ? 1 : -1); at >= 0 && j >= 0 && j < m_seek_files.size() && !found;
+                 j += forward ? 1 : -1) {
+                log_skipped(m_seek_file);
+                m_seek_file = m_seek_files.at(j);
+                m_stream = stream;
+                copy = stream;
+                load_frame_list(QList<QFileInfo>(m_seek_files), copy);
+                found = showable_frames();
+            }
+            if (found) {
+                init_audio(m_seek_file);
+            } else {
+                m_seek_file = seek;
+                m_stream = stream;
+                set_frames({});
+            }
+        }
     }
     if (m_data_file.isOpen())
         m_data_file.close();

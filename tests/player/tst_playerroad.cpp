@@ -6,6 +6,7 @@
 #include "playergeneratedday.h"
 #include "wzstreamreadandcontrol.h"
 
+#include <QRandomGenerator>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -19,6 +20,8 @@ class TestPlayerRoad : public QObject
 private slots:
     void plays_across_the_day_and_changes_camera();
     void plays_the_fixture_root();
+    void unusable_minute_at_the_play_position_data();
+    void unusable_minute_at_the_play_position();
     void cleanup() { QThreadPool::globalInstance()->waitForDone(); }
 
 private:
@@ -217,6 +220,77 @@ void TestPlayerRoad::plays_the_fixture_root()
     QCOMPARE(c.reader()->stream_id(), QString("1"));
     seen = times.count();
     QTRY_VERIFY_WITH_TIMEOUT(times.count() > seen + 3, 20000);
+}
+
+// Camera 3's minute of 10:16 is garbage (its index or its pictures) and the
+// user asks for 10:16:00: the nearest usable minute in the reading direction
+// plays, at 8x too, and the log names the minute passed over. Asked from a
+// stopped camera the engine is set up on it; asked while playing the engine
+// continues there.
+void TestPlayerRoad::unusable_minute_at_the_play_position_data()
+{
+    QTest::addColumn<QString>("damage");   // "index" or "pictures"
+    QTest::addColumn<bool>("playing");     // the camera plays 10:15 when 10:16 is asked
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<QString>("plays");    // hhmm of the minute that plays
+    QTest::newRow("garbage index, camera just chosen") << "index" << false << 8 << "1017";
+    QTest::newRow("garbage pictures, camera just chosen") << "pictures" << false << 8 << "1017";
+    QTest::newRow("garbage index, while playing") << "index" << true << 1 << "1017";
+    QTest::newRow("garbage pictures, while playing") << "pictures" << true << 8 << "1017";
+    QTest::newRow("garbage index, while playing backward") << "index" << true << -1 << "1015";
+}
+
+void TestPlayerRoad::unusable_minute_at_the_play_position()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, playing);
+    QFETCH(int, rate);
+    QFETCH(QString, plays);
+    PlayerGeneratedDay day;
+    const QString broken = day.file(3, "1016");
+    const QString target = damage == "index" ? QString(broken).replace(".wzvideo", ".wzseek") : broken;
+    QFile file(target);
+    const qint64 size = file.size();
+    QVERIFY(size > 0);
+    QRandomGenerator noise(53);
+    QByteArray garbage(int(size), Qt::Uninitialized);
+    for (char &c : garbage)
+        c = char(noise.bounded(256));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(garbage), size);
+    file.close();
+
+    Player p;
+    VIVezozuInferfaceController &c = p.controller;
+    QCOMPARE(day.load(c).size(), 3);
+    c.set_selected_camera("Hall");
+    if (playing) {
+        c.set_wzstream_reader_read_timestamp(PlayerGeneratedDay::ms(QTime(10, 15, 0)));
+        QCOMPARE(c.current_file(), day.file(3, "1015"));
+        c.set_playback_rate(rate);
+    }
+    LogCapture log;
+    QStringList read_times;
+    connect(&c, &VIVezozuInferfaceController::timeChanged, this, [&] { read_times << c.current_read_time(); });
+    c.set_wzstream_reader_read_timestamp(PlayerGeneratedDay::ms(QTime(10, 16, 0)));
+    QCOMPARE(c.play_state(), 1);
+    if (!playing)
+        c.set_playback_rate(rate);
+    const QTime start = QTime::fromString(plays + "00", "HHmmss");
+    // The minute's pictures reach the canvas and the read time runs through
+    // them; the garbage minute is never on screen, not even as a time.
+    QTRY_VERIFY_WITH_TIMEOUT(p.canvas.get_timestamp().startsWith("2024-03-12 " + start.toString("HH:mm")), 20000);
+    if (rate > 0)
+        QTRY_VERIFY_WITH_TIMEOUT(c.get_current_read_time_is_ms() >= start.addSecs(1).msecsSinceStartOfDay(), 20000);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(c.get_current_read_time_is_ms() < start.addSecs(1).msecsSinceStartOfDay(), 20000);
+    QVERIFY2(read_times.filter(QRegularExpression("^1016")).isEmpty(), qPrintable(read_times.join(' ')));
+    QCOMPARE(c.current_file(), day.file(3, plays));
+    QVERIFY(log.has("[WARN] WZStream read & control :: unusable file skipped: " + broken));
+    if (playing || rate != 8)
+        return;
+    QDir().mkpath(LUMORA_TEST_BINARY_DIR "/screenshots");
+    QVERIFY(p.canvas.grab().save(LUMORA_TEST_BINARY_DIR "/screenshots/player_unusable_minute_" + damage + ".png"));
 }
 
 QTEST_MAIN(TestPlayerRoad)
