@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QHash>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -26,17 +25,6 @@ QString &caFile()
 
 SslPrompter *g_prompter = nullptr;
 
-QString serverKey(const QUrl &url)
-{
-    const int defaultPort = url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ? 80 : 443;
-    return url.host().toLower() + QLatin1Char(':') + QString::number(url.port(defaultPort));
-}
-
-QHash<QString, QString> &registeredTexts()
-{
-    static QHash<QString, QString> texts;
-    return texts;
-}
 } // namespace
 
 NetworkAccessManager::NetworkAccessManager(QObject *parent) : QNetworkAccessManager(parent)
@@ -84,58 +72,6 @@ void NetworkAccessManager::setPrompter(SslPrompter *prompter)
 SslPrompter *NetworkAccessManager::prompter()
 {
     return g_prompter;
-}
-
-QSet<QString> &NetworkAccessManager::acceptedFingerprints()
-{
-    static QSet<QString> accepted;
-    return accepted;
-}
-
-QString NetworkAccessManager::acceptedKey(const QUrl &url, const QString &fingerprint)
-{
-    return serverKey(url) + QLatin1Char('|') + fingerprint;
-}
-
-
-void NetworkAccessManager::acceptCertificate(const QUrl &url, const QSslCertificate &certificate)
-{
-    if (certificate.isNull())
-        return;
-    acceptedFingerprints().insert(acceptedKey(url, fingerprint(certificate)));
-    CurlTls::accept_certificate(url.host(), url.port(443), certificate);
-}
-
-void NetworkAccessManager::rememberRegisteredText(const QUrl &url, const QString &text)
-{
-    if (text.isEmpty())
-        registeredTexts().remove(serverKey(url));
-    else
-        registeredTexts().insert(serverKey(url), text);
-}
-
-QString NetworkAccessManager::rememberedRegisteredText(const QUrl &url)
-{
-    return registeredTexts().value(serverKey(url));
-}
-
-bool NetworkAccessManager::hasAcceptedCertificate(const QUrl &url)
-{
-    const QString prefix = serverKey(url) + QLatin1Char('|');
-    for (const QString &entry : std::as_const(acceptedFingerprints())) {
-        if (entry.startsWith(prefix))
-            return true;
-    }
-    return false;
-}
-
-void NetworkAccessManager::carryAcceptedFor(const QUrl &server)
-{
-    if (hasAcceptedCertificate(server))
-        m_errorsAccepted = true;
-    const QString registered = rememberedRegisteredText(server);
-    if (!registered.isEmpty())
-        m_registeredExpiry = registered;
 }
 
 QString NetworkAccessManager::cacheDirectory()

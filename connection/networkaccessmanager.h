@@ -61,9 +61,13 @@ public:
     static SslPrompter *prompter();
 
     // Certificates accepted during this run, by any manager: each entry binds
-    // a fingerprint to the server (host and port) it was accepted for.
+    // a fingerprint to the server (host and port) it was accepted for. The
+    // operations below lock it, since managers of any thread read it; the set
+    // itself is for tests that clear it while no request runs.
     static QSet<QString> &acceptedFingerprints();
     static QString acceptedKey(const QUrl &url, const QString &fingerprint);
+    // Whether certificate was accepted for the server (host and port) of url.
+    static bool isAccepted(const QUrl &url, const QSslCertificate &certificate);
     // The operator accepted this certificate for the server of url: this
     // manager and every later one that carries the server's state, and the
     // libcurl transfers to that host and port, take it without asking.

@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QHash>
+#include <QMutex>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSslCertificateExtension>
@@ -54,7 +56,93 @@ bool isHexDigits(const QByteArray &bytes)
     }
     return true;
 }
+
+// What the operator accepted during the run, read by managers of any thread
+// (a transmitter checks its destination on a thread of its own).
+QMutex &accepted_mutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QString serverKey(const QUrl &url)
+{
+    const int defaultPort = url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ? 80 : 443;
+    return url.host().toLower() + QLatin1Char(':') + QString::number(url.port(defaultPort));
+}
+
+QHash<QString, QString> &registeredTexts()
+{
+    static QHash<QString, QString> texts;
+    return texts;
+}
 } // namespace
+
+QSet<QString> &NetworkAccessManager::acceptedFingerprints()
+{
+    static QSet<QString> accepted;
+    return accepted;
+}
+
+QString NetworkAccessManager::acceptedKey(const QUrl &url, const QString &fingerprint)
+{
+    return serverKey(url) + QLatin1Char('|') + fingerprint;
+}
+
+bool NetworkAccessManager::isAccepted(const QUrl &url, const QSslCertificate &certificate)
+{
+    if (certificate.isNull())
+        return false;
+    const QString key = acceptedKey(url, fingerprint(certificate));
+    QMutexLocker lock(&accepted_mutex());
+    return acceptedFingerprints().contains(key);
+}
+
+void NetworkAccessManager::acceptCertificate(const QUrl &url, const QSslCertificate &certificate)
+{
+    if (certificate.isNull())
+        return;
+    {
+        QMutexLocker lock(&accepted_mutex());
+        acceptedFingerprints().insert(acceptedKey(url, fingerprint(certificate)));
+    }
+    CurlTls::accept_certificate(url.host(), url.port(443), certificate);
+}
+
+void NetworkAccessManager::rememberRegisteredText(const QUrl &url, const QString &text)
+{
+    QMutexLocker lock(&accepted_mutex());
+    if (text.isEmpty())
+        registeredTexts().remove(serverKey(url));
+    else
+        registeredTexts().insert(serverKey(url), text);
+}
+
+QString NetworkAccessManager::rememberedRegisteredText(const QUrl &url)
+{
+    QMutexLocker lock(&accepted_mutex());
+    return registeredTexts().value(serverKey(url));
+}
+
+bool NetworkAccessManager::hasAcceptedCertificate(const QUrl &url)
+{
+    const QString prefix = serverKey(url) + QLatin1Char('|');
+    QMutexLocker lock(&accepted_mutex());
+    for (const QString &entry : std::as_const(acceptedFingerprints())) {
+        if (entry.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+void NetworkAccessManager::carryAcceptedFor(const QUrl &server)
+{
+    if (hasAcceptedCertificate(server))
+        m_errorsAccepted = true;
+    const QString registered = rememberedRegisteredText(server);
+    if (!registered.isEmpty())
+        m_registeredExpiry = registered;
+}
 
 QString NetworkAccessManager::expiryText(const QSslCertificate &certificate)
 {
@@ -186,8 +274,7 @@ void NetworkAccessManager::sslErrors(QNetworkReply *reply, QList<QSslError> erro
     const QSslCertificate peer = configuration.peerCertificate();
 
     // 1. Accepted before, for this server.
-    if (m_errorsAccepted && !peer.isNull()
-        && acceptedFingerprints().contains(acceptedKey(reply->url(), fingerprint(peer)))) {
+    if (m_errorsAccepted && isAccepted(reply->url(), peer)) {
         reply->ignoreSslErrors();
         return;
     }
