@@ -22,10 +22,11 @@ QByteArray form_value(const QString &text)
 
 } // namespace
 
-// The embedded authority as trust anchor; off the GUI thread nobody is asked.
-void WZ_Transcode_test_connection::prepare(NetworkAccessManager *manager)
+void WZ_Transcode_test_connection::prepare(NetworkAccessManager *manager, const QUrl &destination)
 {
     manager->setUseCaCertificate(true);
+    // A certificate accepted once holds for every request to that host and port.
+    manager->carryAcceptedFor(destination);
     manager->setPromptAllowed(QCoreApplication::instance()
                               && QThread::currentThread() == QCoreApplication::instance()->thread());
 }
@@ -164,7 +165,7 @@ void WZ_Transcode_test_connection::api_check()
     request.setTransferTimeout(transfer_timeout_ms);
     logLine("[INFO] Transcode Test connect :: api_check :: request " + url.toString());
     api_manager = new NetworkAccessManager();
-    prepare(api_manager);
+    prepare(api_manager, url);
     connect(api_manager, &QNetworkAccessManager::finished, this, &WZ_Transcode_test_connection::get_response);
     api_manager->post(request, body);
 }
@@ -209,7 +210,7 @@ void WZ_Transcode_test_connection::check_key(bool connection_type)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(transfer_timeout_ms);
     key_manager = new NetworkAccessManager();
-    prepare(key_manager);
+    prepare(key_manager, url);
     key_manager->setUserAgentVpn(connection_type);
     p_connection_type = connection_type;
     p_reply = key_manager->post(request, body);

@@ -34,8 +34,10 @@ public:
     // Each request's transfer timeout (tests shorten it).
     void set_transfer_timeout(int ms) { transfer_timeout_ms = ms; }
     int transfer_timeout() const { return transfer_timeout_ms; }
-    // The embedded authority as trust anchor; off the GUI thread nobody is asked.
-    static void prepare(NetworkAccessManager *manager);
+    // The embedded authority as trust anchor and what the operator accepted
+    // for the destination's host and port this run; off the GUI thread nobody
+    // is asked.
+    static void prepare(NetworkAccessManager *manager, const QUrl &destination);
 
 signals:
     void test_ok(bool connection_type);

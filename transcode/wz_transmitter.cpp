@@ -344,7 +344,7 @@ void WZ_Transmitter::send_frame(int first, int count, const QString &minute)
 
     release_network();
     network = new NetworkAccessManager();
-    WZ_Transcode_test_connection::prepare(network);
+    WZ_Transcode_test_connection::prepare(network, request.url());
     network->setUserAgentVpn(vpn_exception);
     if (bar) {
         QPointer<QProgressBar> target = bar;

@@ -91,7 +91,7 @@ void WZ_Transmitter::send_jpeg()
     logLine(QStringLiteral("[INFO] WZ_Transmitter :: send_jpeg :: SENDING DATA SIZE %1").arg(body.size()));
     release_network();
     network = new NetworkAccessManager();
-    WZ_Transcode_test_connection::prepare(network);
+    WZ_Transcode_test_connection::prepare(network, request.url());
     network->setUserAgentVpn(vpn_exception);
     logLine("[INFO] WZ_Transmitter :: send_jpeg :: manager->post to " + request.url().toString());
     post(request, body, true);
