@@ -133,7 +133,12 @@ void WZ_Transcode_log::appendTextLog(const QString &folder, const QString &text)
     const QString entry = QStringLiteral("[%1] ").arg(QDateTime::currentDateTime().toString(
                               QStringLiteral("dd/MM/yyyy hh:mm:ss")))
                         + QStringLiteral("%1 \r\n").arg(text) + QLatin1Char('\n');
+    if (folder.isEmpty())
+        return;
     QMutexLocker lock(&journal_mutex());
+    // A transmission job may write before any transcode made its folder.
+    if (!QFileInfo(folder).isDir() && !makePrivatePath(folder))
+        return;
     QFile file(folder + QLatin1Char('/') + Http_singleton::log_file_name());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return;

@@ -22,6 +22,8 @@ public:
     // The text with every occurrence of the non-empty code shown as "***".
     static QString mask(const QString &text, const QString &code);
 
+    // One dated line in folder's text log; folder (and what leads to it) is
+    // created owner-only when missing. An empty folder writes nothing.
     static void appendTextLog(const QString &folder, const QString &text);
     static QJsonDocument jsonObject();
     static void json_save(const QJsonDocument &document);

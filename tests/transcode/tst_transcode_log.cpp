@@ -145,8 +145,23 @@ private slots:
             QStringLiteral("^\\[\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d\\] first \r\n\n"
                            "\\[\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d\\] second \r\n\n$"));
         QVERIFY2(entry.match(text).hasMatch(), qPrintable(text));
-        // A folder that cannot hold the log: silently skipped.
-        WZ_Transcode_log::appendTextLog(dir.path() + "/missing/deeper", "lost");
+    }
+
+    void text_log_makes_its_folder()
+    {
+        // A transmission job whose destination no transcode has made yet.
+        QDir(WZ_Transcode_log::transmission_dir()).removeRecursively();
+        const QString folder = WZ_Transcode_log::destination_dir("rec.example", "443", "CODE");
+        WZ_Transcode_log::appendTextLog(folder, "Transmit video file :: x");
+        QFile f(folder + "wzlogfile.log");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("] Transmit video file :: x \r\n\n"));
+        for (const QString &made : {folder, WZ_Transcode_log::transmission_dir()})
+            QCOMPARE(QFileInfo(made).permissions() & 0x0077, QFileDevice::Permissions());
+        // No folder given: nothing written, least of all at the root.
+        const bool at_root = QFile::exists("/wzlogfile.log");
+        WZ_Transcode_log::appendTextLog(QString(), "lost");
+        QCOMPARE(QFile::exists("/wzlogfile.log"), at_root);
     }
 
     void destination_folder_hides_the_code_data()
