@@ -2,6 +2,7 @@
 #include "wz_transcode_presentation.h"
 
 #include "logger.h"
+#include "recordinglayout.h"
 #include "wz_transcode_log.h"
 
 #include <QDate>
@@ -20,17 +21,25 @@ bool is_day_name(const QString &name)
     return QDate::fromString(name, QStringLiteral("yyyy-MM-dd")).isValid();
 }
 
-bool is_image_path(const QString &path)
+// Tests on the file name alone: a folder named "odd.wzvideo.d" says
+// nothing about the files in it.
+bool is_image_name(const QString &name)
 {
     for (const char *kind : {".jpg", ".jpeg", ".tiff", ".tif", ".png"})
-        if (path.contains(QLatin1String(kind), Qt::CaseInsensitive))
+        if (name.contains(QLatin1String(kind), Qt::CaseInsensitive))
             return true;
     return false;
 }
 
+bool is_recording_name(const QString &name)
+{
+    return name.endsWith(QLatin1String(".wzvideo"));
+}
+
+// The seek index beside a recording video; any other file is its own.
 QString seek_counterpart(const QString &name)
 {
-    return QString(name).replace(QLatin1String("wzvideo"), QLatin1String("wzseek"));
+    return is_recording_name(name) ? RecordingLayout::with_suffix(name, QStringLiteral(".wzseek")) : name;
 }
 
 // Camera id and recording time of a recordings file name: "cam_date_time.ext"
@@ -174,11 +183,11 @@ void WZ_Transcode_presentation::transcode_dir_to(const QString &path, const Dest
                     continue;
             }
         }
-        if (is_image_path(file_path)) {
+        if (is_image_name(entry.fileName())) {
             log_display(QStringLiteral("transmit image ") + file_path);
             route_upload(file_path, file_path, destination, QString());
-        } else if (file_path.contains(QLatin1String("wzvideo"))) {
-            const QString base = QString(file_path).remove(QStringLiteral(".wzvideo"));
+        } else if (is_recording_name(entry.fileName())) {
+            const QString base = RecordingLayout::with_suffix(file_path, QString());
             log_display(QStringLiteral("transmit wzvideo file ") + base);
             route_upload(base, base, destination, QString());
             WZ_Transcode_log::json_set_video_transcoding(base, 0);

@@ -2,6 +2,7 @@
 #include "wz_transcode_presentation.h"
 
 #include "logger.h"
+#include "recordinglayout.h"
 #include "wz_transcode_log.h"
 
 #include <QBuffer>
@@ -47,9 +48,8 @@ void WZ_Transcode_presentation::check_app_log()
                 if (sent.contains(file))
                     WZ_Transcode_log::json_mark_file_sent(origin, file);
                 // Made again by the transcode; only files the program made go.
-                for (const QString &made : {file, QString(file).replace(QLatin1String(".wzvideo"),
-                                                                        QLatin1String(".wzseek"))})
-                    if (WZ_Transcode_log::is_generated_file(made))
+                for (const QString &made : {file, RecordingLayout::seek_path(file)})
+                    if (!made.isEmpty() && WZ_Transcode_log::is_generated_file(made))
                         QFile::remove(made);
                 WZ_Transcode_log::json_remove_video_file(origin, file);
             }
@@ -83,8 +83,10 @@ void WZ_Transcode_presentation::check_app_log()
                 transmit_jpeg_data(origin, file, server, port, code, p.value(QStringLiteral("datetime")));
             } else {
                 // The journal holds the file as it lies on disk, its suffix in any case.
-                transmit_data(origin, QString(file).remove(QStringLiteral(".wzvideo"), Qt::CaseInsensitive), server,
-                              port, code, p.value(QStringLiteral("datetime")));
+                const QString base = file.endsWith(QLatin1String(".wzvideo"), Qt::CaseInsensitive)
+                                         ? RecordingLayout::with_suffix(file, QString())
+                                         : file;
+                transmit_data(origin, base, server, port, code, p.value(QStringLiteral("datetime")));
             }
         }
         start_transmit_head();

@@ -3,6 +3,7 @@
 
 #include "externalserver.h"
 #include "logger.h"
+#include "recordinglayout.h"
 #include "transcodeprompter.h"
 #include "wz_transcode.h"
 #include "wz_transcode_log.h"
@@ -492,10 +493,8 @@ void WZ_Transcode_presentation::stop_transcode()
         p_filename_waiting_list.removeAll(path);
         p_transcode_jobs.remove(path);
         // The source video is the user's: only files the program made go.
-        if (path.contains(QLatin1String("wzvideo"))) {
-            QString seek = path;
-            seek.replace(QLatin1String("wzvideo"), QLatin1String("wzseek"));
-            for (const QString &file : {path, seek})
+        if (path.endsWith(QLatin1String(".wzvideo"))) {
+            for (const QString &file : {path, RecordingLayout::seek_path(path)})
                 if (WZ_Transcode_log::is_generated_file(file))
                     QFile::remove(file);
         }

@@ -2,6 +2,7 @@
 #include "wz_transcode_presentation.h"
 
 #include "logger.h"
+#include "recordinglayout.h"
 #include "transcodeprompter.h"
 #include "wz_transcode_log.h"
 #include "wz_transcode_presentation_form.h"
@@ -364,10 +365,8 @@ void WZ_Transcode_presentation::stop_transmit()
             bar->parentWidget()->deleteLater();
         }
         p_wzvideo_filename_waiting_list.removeAll(key);
-        if (key.contains(QLatin1String("WZTRANSMISSION_FILES")) && key.contains(QLatin1String("wzvideo"))) {
-            QString seek = key;
-            seek.replace(QLatin1String("wzvideo"), QLatin1String("wzseek"));
-            for (const QString &file : {key, seek})
+        if (key.contains(QLatin1String("WZTRANSMISSION_FILES")) && key.endsWith(QLatin1String(".wzvideo"))) {
+            for (const QString &file : {key, RecordingLayout::seek_path(key)})
                 if (WZ_Transcode_log::is_generated_file(file))
                     QFile::remove(file);
         }

@@ -39,6 +39,7 @@ private slots:
     void stopTransmissions();
     void dayFolderPeriods_data();
     void dayFolderPeriods();
+    void plainFolderQueuesEverything_data();
     void plainFolderQueuesEverything();
     void conversionSizes_data();
     void conversionSizes();
@@ -201,20 +202,26 @@ void TestTranscodeQueues::dayFolderPeriods_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("last");
     QTest::addColumn<QStringList>("sent"); // time folder / file, in order
+    QTest::addColumn<QString>("parent");   // folder that holds the recordings root
 
     const QString at10 = "100000/1_20240301_100000.wzvideo";
     const QString at11 = "100100/1_20240301_100100.wzvideo";
     const QString alarm11 = "100100/1_100_20240301_100100.jpg";
     QTest::newRow("10:00:30 to 10:05:00") << QTime(10, 0) << "20240301100030" << "20240301100500"
-                                          << QStringList{at10, alarm11, at11};
+                                          << QStringList{at10, alarm11, at11} << "";
+    // Only a file name's suffix is a suffix: the folders above say nothing.
+    QTest::newRow("root under odd.wzvideo.d") << QTime(10, 0) << "20240301100030" << "20240301100500"
+                                              << QStringList{at10, alarm11, at11} << "odd.wzvideo.d";
     QTest::newRow("10:01:00 to 10:01:00") << QTime(10, 0) << "20240301100100" << "20240301100100"
-                                          << QStringList{at10};
-    QTest::newRow("after the recordings") << QTime(10, 0) << "20240301110000" << "20240301120000" << QStringList{};
+                                          << QStringList{at10} << "";
+    QTest::newRow("after the recordings") << QTime(10, 0) << "20240301110000" << "20240301120000" << QStringList{}
+                                          << "";
     QTest::newRow("night 22:00 to 02:00") << QTime(23, 0) << "20240301220000" << "20240302020000"
                                           << QStringList{"230000/1_100_20240301_230000.jpg",
                                                          "230000/1_20240301_230000.wzvideo",
                                                          "230100/1_100_20240301_230100.jpg",
-                                                         "230100/1_20240301_230100.wzvideo"};
+                                                         "230100/1_20240301_230100.wzvideo"}
+                                          << "";
 }
 
 void TestTranscodeQueues::dayFolderPeriods()
@@ -223,7 +230,9 @@ void TestTranscodeQueues::dayFolderPeriods()
     QFETCH(QString, first);
     QFETCH(QString, last);
     QFETCH(QStringList, sent);
-    RecordingsGenerator generator(dir.filePath(QStringLiteral("roots-%1").arg(QTest::currentDataTag())));
+    QFETCH(QString, parent);
+    const QString roots = QStringLiteral("roots-%1").arg(QTest::currentDataTag());
+    RecordingsGenerator generator(dir.filePath(parent.isEmpty() ? roots : parent + "/" + roots));
     RecDayPlan plan;
     plan.date = QDate(2024, 3, 1);
     plan.start = start;
@@ -252,9 +261,18 @@ void TestTranscodeQueues::dayFolderPeriods()
         QVERIFY(QFile::exists(file)); // recordings are the user's
 }
 
+void TestTranscodeQueues::plainFolderQueuesEverything_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("plain.v1") << "plain.v1";
+    // A folder's name is no file's suffix.
+    QTest::newRow("under odd.wzvideo.d") << "odd.wzvideo.d/plain";
+}
+
 void TestTranscodeQueues::plainFolderQueuesEverything()
 {
-    const QString folder = dir.filePath("plain.v1");
+    QFETCH(QString, folder);
+    folder = dir.filePath(folder);
     QVERIFY(write(folder + "/clip.mp4", QByteArray(64, 'z')));
     QImage picture(20, 10, QImage::Format_RGB32);
     picture.fill(Qt::red);
@@ -268,6 +286,7 @@ void TestTranscodeQueues::plainFolderQueuesEverything()
     window.transcode_dir(folder, "127.0.0.1", silent.port_text(), kCode, "", "", "");
     QCOMPARE(window.transcode_waiting_list().size() + window.transcode_error_list().size(), 1);
     QCOMPARE(window.transmit_waiting_list(), (QStringList{folder + "/photo.jpg", folder + "/rec.wzvideo"}));
+    QCOMPARE(WZ_Transcode_log::json_get_transmission_parameters(folder + "/rec").value("port"), silent.port_text());
     window.transcode_dir(dir.filePath("missing"), "127.0.0.1", silent.port_text(), kCode, "", "", "");
     QCOMPARE(window.transmit_waiting_list().size(), 2);
     finish(window, *prompter);
