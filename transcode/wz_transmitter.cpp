@@ -175,9 +175,15 @@ bool WZ_Transmitter::readSeek(const QString &path)
     WZSeekParser parser(RecordingLayout::StreamType::Video, QFileInfo(data_path).size());
     parser.set_large_files(true);
     parser.set_stop_flag(&stop_flag);
-    while (!file.atEnd() && !stop_flag && !pause_flag)
-        parser.feed(file.read(64 * 1024));
-    parser.finish();
+    // The whole index is read: the lines past a bad one say how much is left out.
+    const QByteArray index = file.readAll();
+    if (!stop_flag && !pause_flag) {
+        parser.feed(index);
+        parser.finish();
+    }
+    index_lines = index_line_count(index);
+    broken_line = parser.broken_line_number();
+    data_short = parser.past_end_count() > 0;
     records = parser.take_records();
     offsets = parser.take_offsets();
     if (records.isEmpty()) {
@@ -491,6 +497,24 @@ void WZ_Transmitter::finish_recording()
 {
     const QString name = shown_name();
     const double average = speed_samples ? speed_sum / speed_samples : 0.0;
+    if (records.size() < index_lines) {
+        // Sent in part: not a finished file. The destination holds the frames
+        // before the bad line; the files stay for a look.
+        const QString counts = QStringLiteral("%1 / %2").arg(records.size()).arg(index_lines);
+        QString where = QStringLiteral(" (lignes d'index illisibles)");
+        QString cause = QStringLiteral(", index lines unreadable");
+        if (broken_line > 0) {
+            where = QStringLiteral(" (index illisible à la ligne %1)").arg(broken_line);
+            cause = QStringLiteral(", index line %1 unreadable").arg(broken_line);
+        } else if (data_short) {
+            where = QStringLiteral(" (données manquantes)");
+            cause = QStringLiteral(", data missing");
+        }
+        fail(name + " - Transfert partiel - " + counts + " images envoyées" + where + " - "
+                 + format_size(double(bytes_total), false) + " en " + duration_text(),
+             "Video file " + data_path + " transmit PARTIAL :: " + counts + " frames sent" + cause);
+        return;
+    }
     show(name + " - Transfert terminé - " + format_size(double(bytes_total), false) + " en " + duration_text()
          + tr(" - %1/s").arg(format_size(average, false)) + tr(" - %1/s").arg(format_size(average, true)));
     WZ_Transcode_log::appendTextLog(

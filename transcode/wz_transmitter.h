@@ -58,6 +58,8 @@ public:
     static QString time_left_text(double seconds);
     // Percentage of the progress bar after a progress event.
     static int progress_value(int next_index, int records, qint64 sent, qint64 total);
+    // Lines of a seek index that hold anything but blanks.
+    static int index_line_count(const QByteArray &index);
     static QByteArray boundary() { return QByteArrayLiteral("---------------------------193971182219750"); }
 
 signals:
@@ -110,6 +112,10 @@ private:
 
     QList<WZFrame> records;
     QList<qint64> offsets;
+    // Lines of the seek index: more than records when a bad line ended the list.
+    int index_lines = 0;
+    int broken_line = 0;
+    bool data_short = false;
     std::atomic_bool stop_flag{false};
     std::atomic_bool pause_flag{false};
     std::atomic_bool running_flag{false};

@@ -48,6 +48,21 @@ int WZ_Transmitter::progress_value(int next, int count, qint64 sent, qint64 tota
     return int(float(share) * float(sent) / float(total));
 }
 
+int WZ_Transmitter::index_line_count(const QByteArray &index)
+{
+    int lines = 0;
+    bool content = false;
+    for (const char c : index) {
+        if (c == '\n') {
+            lines += content ? 1 : 0;
+            content = false;
+        } else if (c != ' ' && c != '\r' && c != '\t') {
+            content = true;
+        }
+    }
+    return lines + (content ? 1 : 0);
+}
+
 QString WZ_Transmitter::shown_name() const
 {
     if (!data_path.isEmpty())
@@ -77,7 +92,8 @@ void WZ_Transmitter::slot_uploadProgress(qlonglong sent, qlonglong total)
         const qint64 ms = batch_timer.elapsed();
         const double speed = ms > 0 ? double(sent) * 1000.0 / double(ms) : 0.0;
         speed_sum += speed;
-        const int progress = progress_value(next_index, int(records.size()), sent, total);
+        // Against the index's lines: a list cut short never shows 100 %.
+        const int progress = progress_value(next_index, qMax(int(records.size()), index_lines), sent, total);
         if (progress >= last_progress) {
             last_progress = progress;
             emit set_progress(progress);

@@ -182,6 +182,66 @@ private slots:
         verify_code_hidden(log);
     }
 
+    void partial_results_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<QString>("bar_text"); // after the file name; empty: the whole file went
+        QTest::newRow("bad byte count at line 42")
+            << "line" << 41 << " - Transfert partiel - 41 / 60 images envoyées (index illisible à la ligne 42) - ";
+        QTest::newRow("data file ends at frame 50")
+            << "data" << 50 << " - Transfert partiel - 50 / 60 images envoyées (données manquantes) - ";
+        QTest::newRow("blank line at the end") << "blank" << 60 << "";
+    }
+    void partial_results()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, sent);
+        QFETCH(QString, bar_text);
+        const QString base = make_pair(destination(), {"202403151200"}, 60);
+        QFile seek(base + ".wzseek");
+        QVERIFY(seek.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = seek.readAll().split('\n');
+        seek.close();
+        qint64 kept = 0;
+        for (int i = 0; i < 50; ++i)
+            kept += lines.at(i).split(':').last().toLongLong();
+        if (damage == "line")
+            lines[41] = lines[41].left(lines[41].lastIndexOf(':') + 1) + "abc";
+        if (damage == "blank")
+            lines.append(QByteArray());
+        QVERIFY(seek.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        seek.write(lines.join('\n'));
+        seek.close();
+        if (damage == "data")
+            QVERIFY(QFile::resize(base + ".wzvideo", kept));
+
+        WZ_Transmitter t;
+        QProgressBar progress;
+        configure(t, progress, base);
+        connect(&t, &WZ_Transmitter::set_progress, &progress, &QProgressBar::setValue);
+        const Job job = run(t, progress);
+        int frames = 0;
+        for (const SimRecImport::Upload &upload : recImport.uploads())
+            frames += upload.frames;
+        QCOMPARE(frames, sent);
+        const QString name = QFileInfo(base).fileName() + ".wzvideo";
+        if (bar_text.isEmpty()) {
+            QCOMPARE(job.finished, 1);
+            QVERIFY2(job.bar.startsWith(name + " - Transfert terminé - "), qPrintable(job.bar));
+            return;
+        }
+        // A file sent in part is no finished file: it says how much went, and stays.
+        QCOMPARE(job.finished, 0);
+        QCOMPARE(job.errors, 1);
+        QVERIFY2(job.bar.startsWith(name + bar_text), qPrintable(job.bar));
+        QVERIFY(progress.value() < 100);
+        QVERIFY(QFile::exists(base + ".wzvideo"));
+        QVERIFY(QFile::exists(base + ".wzseek"));
+        QVERIFY(contents(destination() + "wzlogfile.log")
+                    .contains(QStringLiteral(" transmit PARTIAL :: %1 / 60 frames sent").arg(sent).toUtf8()));
+    }
+
     void refused_answer_keeps_files()
     {
         const QString base = make_pair(destination(), {"202403151200", "202403151201"}, 5);
