@@ -83,6 +83,7 @@ void WZ_Transcode::run()
     // A job told to stop ends without a report, whatever cut it short.
     if (!run_flag)
         return;
+    discard_open_pair();
     logText("[ERROR] WZTranscode :: Error during transcoding");
     emit bar_text("[" + filename + "] Erreur - "
                   + (error_message.isEmpty() ? QStringLiteral("Echec de transcodage") : error_message));
@@ -108,6 +109,28 @@ void WZ_Transcode::release()
     decoder = nullptr;
 }
 
+void WZ_Transcode::discard_open_pair()
+{
+    // Removed first: on a full disk the job log line needs the room.
+    if (made_video) {
+        if (QFile::remove(video_path))
+            WZ_Transcode_log::appendTextLog(output_dir, "Remove video file :: " + video_path);
+        else
+            WZ_Transcode_log::appendTextLog(output_dir, "Error on remove video file :: " + video_path);
+    }
+    if (made_seek) {
+        if (QFile::remove(seek_path))
+            WZ_Transcode_log::appendTextLog(output_dir, "Remove seek file :: " + seek_path);
+        else
+            WZ_Transcode_log::appendTextLog(output_dir, "Error on remove seek file :: " + seek_path);
+    }
+    made_video = false;
+    made_seek = false;
+    WZ_Transcode_log::appendTextLog(
+        output_dir, "Transcode ERROR :: " + filename + " :: "
+                        + (error_message.isEmpty() ? QStringLiteral("Echec de transcodage") : error_message));
+}
+
 bool WZ_Transcode::open_pair(const QDateTime &t)
 {
     current_base = output_dir + minute_base_name(t);
@@ -118,11 +141,15 @@ bool WZ_Transcode::open_pair(const QDateTime &t)
         || WZ_Transcode_log::json_is_file_waiting(current_base))
         return fail("[ERROR] WZTranscode :: run :: pair still queued for upload " + current_base,
                     QStringLiteral("Echec d'ouverture du fichier video."));
+    made_video = false;
+    made_seek = false;
     seek_file = fopen(QFile::encodeName(seek_path).constData(), "wb+");
     if (!seek_file)
         return fail(QStringLiteral("[ERROR] WZTranscode :: run :: failed to open seek file"),
                     QStringLiteral("Echec d'ouverture du fichier seek."));
+    made_seek = true;
     video_file = fopen(QFile::encodeName(video_path).constData(), "wb+");
+    made_video = video_file != nullptr;
     if (!video_file)
         return fail(QStringLiteral("[ERROR] WZTranscode :: run :: failed to open video file"),
                     QStringLiteral("Echec d'ouverture du fichier video."));
@@ -133,29 +160,38 @@ bool WZ_Transcode::open_pair(const QDateTime &t)
     return true;
 }
 
-void WZ_Transcode::close_pair(bool log_video_first)
+namespace {
+// The buffered bytes reach the file, or the close says they did not.
+bool close_whole(FILE *file)
 {
+    if (!file)
+        return true;
+    const bool written = fflush(file) == 0 && !ferror(file);
+    return fclose(file) == 0 && written;
+}
+}
+
+bool WZ_Transcode::close_pair(bool log_video_first)
+{
+    bool whole = true;
     if (log_video_first) {
         logLine("[INFO] WZTranscode :: run :: Close output video file       :: " + video_path);
-        if (video_file)
-            fclose(video_file);
+        whole = close_whole(video_file) && whole;
         WZ_Transcode_log::appendTextLog(output_dir, "Close output video file       :: " + video_path);
         logLine("[INFO] WZTranscode :: run :: Close output seek file       :: " + seek_path);
-        if (seek_file)
-            fclose(seek_file);
+        whole = close_whole(seek_file) && whole;
         WZ_Transcode_log::appendTextLog(output_dir, "Close output seek file        :: " + seek_path);
     } else {
         logLine("[INFO] WZTranscode :: run :: Close output seek file       :: " + seek_path);
-        if (seek_file)
-            fclose(seek_file);
+        whole = close_whole(seek_file) && whole;
         logLine("[INFO] WZTranscode :: run :: Close output video file       :: " + video_path);
-        if (video_file)
-            fclose(video_file);
+        whole = close_whole(video_file) && whole;
         WZ_Transcode_log::appendTextLog(output_dir, "Close output video file       :: " + video_path);
         WZ_Transcode_log::appendTextLog(output_dir, "Close output seek file        :: " + seek_path);
     }
     video_file = nullptr;
     seek_file = nullptr;
+    return whole;
 }
 
 bool WZ_Transcode::minute_change()
@@ -166,7 +202,11 @@ bool WZ_Transcode::minute_change()
         || next.toString(QStringLiteral("mm")) == minute_mark.toString(QStringLiteral("mm")))
         return true;
     minute_mark = next;
-    close_pair(true);
+    if (!close_pair(true))
+        return fail("[ERROR] WZTranscode :: run :: failed to write " + current_base,
+                    QStringLiteral("Echec d'écriture du fichier video."));
+    made_video = false;
+    made_seek = false;
     emit minute_finished(filename, current_base, widget);
     return open_pair(next);
 }
@@ -174,6 +214,8 @@ bool WZ_Transcode::minute_change()
 bool WZ_Transcode::transcode()
 {
     frame_count = 0;
+    made_video = false;
+    made_seek = false;
     have_first_ts = false;
     last_index = -1;
     stream_index = -1;
@@ -315,12 +357,17 @@ bool WZ_Transcode::transcode()
                                                &current_time);
     delete encoder;
     encoder = nullptr;
-    close_pair(false);
+    const bool whole = close_pair(false);
     if (!drained && run_flag)
         return fail(QStringLiteral("[ERROR] WZTranscode :: run :: encoder not finished"),
                     QStringLiteral("Echec d'encodage de la frame"));
+    if (!whole && run_flag)
+        return fail("[ERROR] WZTranscode :: run :: failed to write " + current_base,
+                    QStringLiteral("Echec d'écriture du fichier video."));
 
     if (run_flag) {
+        made_video = false;
+        made_seek = false;
         emit minute_finished(filename, current_base, widget);
         emit bar_text("Encodage termine  [" + filename + "]");
         emit finished(filename, widget);

@@ -64,7 +64,10 @@ private:
     bool encode_picture(AVFrame *picture);
     bool minute_change();
     bool open_pair(const QDateTime &t);
-    void close_pair(bool log_video_first);
+    // False when a file did not reach the disk whole (its last bytes or its close failed).
+    bool close_pair(bool log_video_first);
+    // What the failed run wrote of the pair not announced yet goes, and the job log says why.
+    void discard_open_pair();
     void release();
     bool fail(const QString &log_line, const QString &message);
     QString ffmpeg_error(int code) const;
@@ -105,4 +108,7 @@ private:
     qint64 first_ts = 0;
     bool have_first_ts = false;
     qint64 last_index = -1;
+    // The open pair's files that this run created and has not announced.
+    bool made_video = false;
+    bool made_seek = false;
 };

@@ -1,3 +1,4 @@
+#include "privatemount.h"
 #include "wz_transcode.h"
 #include "wz_transcode_log.h"
 #include "wzseekparser.h"
@@ -8,6 +9,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QtTest>
 
 #include <malloc.h>
@@ -267,6 +269,41 @@ private slots:
         WZ_Transcode_log::json_remove_file_from_all(base + ".wzvideo");
     }
 
+    void full_disk_leaves_nothing_behind()
+    {
+        if (!privatemount::entered())
+            QSKIP("mounting a small file system needs root");
+        // How much the first minute takes, from a run with room enough.
+        const Result roomy = transcode(fixture("hundred.mp4"), "roomy/", "2024-03-15 14:26:30");
+        QCOMPARE(roomy.bases.size(), 3);
+        const qint64 first = QFileInfo(roomy.bases.at(0) + ".wzvideo").size()
+                           + QFileInfo(roomy.bases.at(0) + ".wzseek").size();
+        const qint64 second = QFileInfo(roomy.bases.at(1) + ".wzvideo").size();
+        QVERIFY(second > 16 * 4096);
+        // Room for the first minute, its log lines and half the second minute.
+        const QString folder = WZ_Transcode_log::transmission_dir() + "full/";
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(privatemount::tmpfs(folder, (first + second / 2) / 4096 * 4096 + 4 * 4096));
+
+        const Result r = transcode(fixture("hundred.mp4"), "full/", "2024-03-15 14:26:30");
+        QCOMPARE(r.errors, 1);
+        QCOMPARE(r.finished, 0);
+        QCOMPARE(r.error_message, QStringLiteral("Echec d'encodage de la frame"));
+        // The minute announced stays for the queue; the one cut short is gone.
+        QCOMPARE(r.bases.size(), 1);
+        QStringList left = QDir(folder).entryList(QDir::Files);
+        left.removeAll("wzlogfile.log");
+        QCOMPARE(left, (QStringList{"1_20240315_142600.wzseek", "1_20240315_142600.wzvideo"}));
+        QFile log(folder + "wzlogfile.log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray lines = log.readAll();
+        QVERIFY(lines.contains("Remove video file :: " + QFile::encodeName(folder) + "1_20240315_142700.wzvideo"));
+        QVERIFY(lines.contains("Remove seek file :: " + QFile::encodeName(folder) + "1_20240315_142700.wzseek"));
+        QVERIFY(lines.contains("Transcode ERROR :: " + QFile::encodeName(fixture("hundred.mp4"))
+                               + " :: Echec d'encodage de la frame"));
+        QVERIFY(privatemount::unmount(folder));
+    }
+
     void stop_emits_nothing()
     {
         QProgressBar bar;
@@ -296,5 +333,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstTranscode)
+int main(int argc, char **argv)
+{
+    privatemount::enter(); // before any thread exists
+    QApplication app(argc, argv);
+    TstTranscode test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_transcode.moc"
