@@ -209,10 +209,12 @@ void WZ_Transcode_log::json_remove_video_file(const QString &origin, const QStri
             list.removeAt(i);
     if (had_list)
         entry.insert(QStringLiteral("transmission_waiting_list"), list);
-    if (entry.contains(QStringLiteral("accepted_minutes"))) {
-        QJsonObject accepted = entry.value(QStringLiteral("accepted_minutes")).toObject();
-        accepted.remove(file);
-        entry.insert(QStringLiteral("accepted_minutes"), accepted);
+    for (const QString &key : {QStringLiteral("accepted_minutes"), QStringLiteral("in_flight")}) {
+        if (!entry.contains(key))
+            continue;
+        QJsonObject per_file = entry.value(key).toObject();
+        per_file.remove(file);
+        entry.insert(key, per_file);
     }
     if (!list.isEmpty() || transcoding != 0)
         root.insert(origin, entry);
@@ -368,6 +370,40 @@ QString WZ_Transcode_log::json_get_accepted_minute(const QString &origin, const 
         .value(origin)
         .toObject()
         .value(QStringLiteral("accepted_minutes"))
+        .toObject()
+        .value(file)
+        .toString();
+}
+
+void WZ_Transcode_log::json_set_in_flight(const QString &origin, const QString &file, const QString &digest)
+{
+    QMutexLocker lock(&journal_mutex());
+    QJsonObject root = load_object_locked();
+    if (!root.value(origin).isObject())
+        return;
+    QJsonObject entry = root.value(origin).toObject();
+    QJsonObject in_flight = entry.value(QStringLiteral("in_flight")).toObject();
+    if (in_flight.value(file).toString() == digest)
+        return;
+    if (digest.isEmpty())
+        in_flight.remove(file);
+    else
+        in_flight.insert(file, digest);
+    if (in_flight.isEmpty())
+        entry.remove(QStringLiteral("in_flight"));
+    else
+        entry.insert(QStringLiteral("in_flight"), in_flight);
+    root.insert(origin, entry);
+    save_locked(QJsonDocument(root));
+}
+
+QString WZ_Transcode_log::json_get_in_flight(const QString &origin, const QString &file)
+{
+    return jsonObject()
+        .object()
+        .value(origin)
+        .toObject()
+        .value(QStringLiteral("in_flight"))
         .toObject()
         .value(file)
         .toString();

@@ -42,6 +42,12 @@ public:
     // file waits; set only for an origin the journal holds.
     static void json_set_accepted_minute(const QString &origin, const QString &file, const QString &minute);
     static QString json_get_accepted_minute(const QString &origin, const QString &file);
+    // The digest of file's upload while it is on its way to the destination,
+    // written before it is sent; an empty digest clears it. A start that finds
+    // one for the same bytes does not send them again: the destination may
+    // hold them already.
+    static void json_set_in_flight(const QString &origin, const QString &file, const QString &digest);
+    static QString json_get_in_flight(const QString &origin, const QString &file);
     // True when some origin still waits for the upload of file.
     static bool json_is_file_waiting(const QString &file);
     // The video preset of a transcoding origin ("quality"; older journals have none).

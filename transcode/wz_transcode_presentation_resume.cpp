@@ -69,7 +69,8 @@ void WZ_Transcode_presentation::check_app_log()
             // took it and its files are gone, only the journal had not heard yet.
             const QString made = is_image_name(origin) ? origin : file;
             if (made.startsWith(WZ_Transcode_log::transmission_dir()) && !QFileInfo::exists(made)
-                && !WZ_Transcode_log::json_get_accepted_minute(origin, made).isEmpty()) {
+                && (!WZ_Transcode_log::json_get_accepted_minute(origin, made).isEmpty()
+                    || !WZ_Transcode_log::json_get_in_flight(origin, made).isEmpty())) {
                 log_display(QStringLiteral("::check_app_log :: already sent : ") + made);
                 WZ_Transcode_log::json_remove_video_file(origin, file);
                 continue;

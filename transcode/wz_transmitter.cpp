@@ -2,6 +2,7 @@
 
 #include "logger.h"
 #include "networkaccessmanager.h"
+#include "uploadbody.h"
 #include "wz_transcode_log.h"
 #include "wz_transcode_test_connection.h"
 #include "wzseekparser.h"
@@ -144,6 +145,10 @@ void WZ_Transmitter::run()
         const QDateTime t = QDateTime::fromString(file_datetime, QStringLiteral("yyyyMMddHHmmsszzz"));
         start = t.isValid() ? t.toString(QStringLiteral("yyyyMMddHHmmss")) : file_datetime;
         test_file = picture_path;
+        jpeg_payload = image_payload(picture_path, file_datetime);
+        jpeg_digest = QString::fromLatin1(QCryptographicHash::hash(jpeg_payload, QCryptographicHash::Sha256).toHex());
+        if (image_sent_before())
+            return;
     } else {
         logText("[ERROR] WZ_Transmitter :: no file to transmit");
         end_job(End::Error);
@@ -215,6 +220,9 @@ void WZ_Transmitter::end_job(End how)
         data_file.close();
     }
     const QString file = image_job ? picture_path : data_path;
+    // Refused or lost on the way: a retry, or the next start, sends it again.
+    if (image_job && how == End::Error)
+        WZ_Transcode_log::json_set_in_flight(origin_file, picture_path, QString());
     if (how == End::Finished)
         emit finished(origin_file, file, row);
     else if (how == End::Error)
@@ -370,9 +378,23 @@ void WZ_Transmitter::post(const QNetworkRequest &request, const QByteArray &body
     last_is_image = image;
     network_error = false;
     batch_timer.restart();
-    current_reply = network->post(request, body);
+    current_reply = send_post(request, body, image);
     connect_reply(image);
     arm_watchdog();
+}
+
+QNetworkReply *WZ_Transmitter::send_post(const QNetworkRequest &request, const QByteArray &body, bool image)
+{
+    if (!image)
+        return network->post(request, body);
+    // Noted once the connection stands, before the first byte leaves: a stop
+    // from then on keeps the picture from a second copy.
+    auto *device = new UploadBody(body, [origin = origin_file, path = picture_path, digest = jpeg_digest] {
+        WZ_Transcode_log::json_set_in_flight(origin, path, digest);
+    });
+    QNetworkReply *reply = network->post(request, device);
+    device->setParent(reply);
+    return reply;
 }
 
 void WZ_Transmitter::connect_reply(bool image)
@@ -428,7 +450,7 @@ void WZ_Transmitter::slot_transfer_timeout()
     }
     network_error = false;
     batch_timer.restart();
-    current_reply = network->post(last_request, last_body);
+    current_reply = send_post(last_request, last_body, last_is_image);
     connect_reply(last_is_image);
     arm_watchdog();
 }

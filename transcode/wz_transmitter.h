@@ -61,6 +61,9 @@ public:
     // Lines of a seek index that hold anything but blanks.
     static int index_line_count(const QByteArray &index);
     static QByteArray boundary() { return QByteArrayLiteral("---------------------------193971182219750"); }
+    // The image upload's payload: the picture encoded as JPEG with its time
+    // stamp; empty when the picture does not decode.
+    static QByteArray image_payload(const QString &path, const QString &datetime);
 
 signals:
     void set_progress(int value);
@@ -89,6 +92,7 @@ private:
     void send_frame(int first, int count, const QString &minute);
     void finish_recording();
     void post(const QNetworkRequest &request, const QByteArray &body, bool image);
+    QNetworkReply *send_post(const QNetworkRequest &request, const QByteArray &body, bool image);
     void connect_reply(bool image);
     void arm_watchdog();
     void drop_watchdog();
@@ -97,6 +101,8 @@ private:
                         const QList<QPair<QByteArray, QByteArray>> &fields) const;
     QNetworkRequest upload_request(qint64 size) const;
     void check_datetime_for_wzalarm();
+    // True when this picture's upload was on its way when the program stopped.
+    bool image_sent_before();
     void send_jpeg();
     // Ends the job: optional signal, files closed, network released, loop left.
     enum class End { Silent, Finished, Error };
@@ -152,6 +158,8 @@ private:
     int speed_samples = 0;
     int last_progress = 0;
     double image_speed = 0;
+    QByteArray jpeg_payload;
+    QString jpeg_digest;
     QElapsedTimer batch_timer;
     QElapsedTimer job_timer;
     bool job_ended = false;

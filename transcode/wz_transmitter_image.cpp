@@ -47,14 +47,10 @@ void WZ_Transmitter::check_datetime_for_wzalarm()
     logLine("[INFO] WZ_Transmitter :: check datetime for wzalarm :: set new datetime for non WZJPEG " + file_datetime);
 }
 
-void WZ_Transmitter::send_jpeg()
+QByteArray WZ_Transmitter::image_payload(const QString &path, const QString &datetime)
 {
-    logLine("[INFO] WZ_Transmitter :: send jpeg file :: server        :: " + server);
-    logLine("[INFO] WZ_Transmitter :: send jpeg file :: port          :: " + port);
-    logText("[INFO] WZ_Transmitter :: send jpeg file :: transmit_code :: ***");
-
     // The picture, whatever its format, goes as JPEG; one that does not decode is not sent.
-    QImageReader reader(picture_path);
+    QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     const QImage image = reader.read();
     QByteArray jpeg;
@@ -65,7 +61,34 @@ void WZ_Transmitter::send_jpeg()
         if (!writer.write(image))
             jpeg.clear();
     }
-    if (jpeg.isEmpty()) {
+    if (jpeg.isEmpty())
+        return QByteArray();
+    return "--myboundary\nContent-Type: image/jpeg\nContent-Length: " + QByteArray::number(jpeg.size())
+         + "\nTimestamp: " + datetime.toUtf8() + "\n\n" + jpeg + "\n";
+}
+
+bool WZ_Transmitter::image_sent_before()
+{
+    // The destination may hold these very bytes: the program stopped after
+    // they left and before the journal heard the answer. Never a second copy.
+    if (jpeg_payload.isEmpty() || WZ_Transcode_log::json_get_in_flight(origin_file, picture_path) != jpeg_digest)
+        return false;
+    logLine(masked("[INFO] WZ_Transmitter :: send jpeg file :: already on its way before the stop " + picture_path));
+    WZ_Transcode_log::appendTextLog(log_dir, masked("Jpeg file " + picture_path
+                                                    + " not sent again :: on its way when the program stopped"));
+    show(shown_name() + QStringLiteral(" - Envoyé avant l'arrêt du programme, non renvoyé"));
+    remove_generated(picture_path, QStringLiteral("video"));
+    end_job(End::Finished);
+    return true;
+}
+
+void WZ_Transmitter::send_jpeg()
+{
+    logLine("[INFO] WZ_Transmitter :: send jpeg file :: server        :: " + server);
+    logLine("[INFO] WZ_Transmitter :: send jpeg file :: port          :: " + port);
+    logText("[INFO] WZ_Transmitter :: send jpeg file :: transmit_code :: ***");
+
+    if (jpeg_payload.isEmpty()) {
         logLine(masked("[ERROR] WZ_Transmitter :: send jpeg file :: cannot decode " + picture_path));
         fail(shown_name() + QStringLiteral(" - Image illisible"),
              "Jpeg file " + picture_path + " transmit ERROR :: image illisible");
@@ -73,9 +96,7 @@ void WZ_Transmitter::send_jpeg()
     }
     logLine(masked("[INFO] WZ_Transmitter :: send jpeg file " + picture_path));
 
-    const QByteArray payload = "--myboundary\nContent-Type: image/jpeg\nContent-Length: "
-                             + QByteArray::number(jpeg.size()) + "\nTimestamp: " + file_datetime.toUtf8() + "\n\n"
-                             + jpeg + "\n";
+    const QByteArray &payload = jpeg_payload;
     const QByteArray when = file_datetime.toUtf8();
     const QList<QPair<QByteArray, QByteArray>> fields{
         {"key", code.toUtf8()},
@@ -83,7 +104,7 @@ void WZ_Transmitter::send_jpeg()
         {"format", "JPEG"},
         {"buffertime", when},
         {"buffersize", QByteArray::number(payload.size())},
-        {"sha", QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex()}};
+        {"sha", jpeg_digest.toLatin1()}};
     const QByteArray body = envelope("Content-Disposition: form-data; name=\"wzframe\"; filename=\"wzframe.jpg\"\r\n"
                                      "Content-Type: application/octet-stream\r\n\r\n",
                                      payload, fields);
@@ -151,10 +172,8 @@ void WZ_Transmitter::slot_jpeg_finished()
     WZ_Transcode_log::appendTextLog(log_dir, masked("Video file transmit finished :: " + picture_path + " in "
                                                     + duration_text() + " - average speed "
                                                     + tr("(%1/sec)").arg(format_size(image_speed, true))));
-    // Noted before the file goes, so that a restart in between does not send it again.
-    const QString minute = file_datetime.left(12);
-    WZ_Transcode_log::json_set_accepted_minute(origin_file, picture_path,
-                                               minute.isEmpty() ? QStringLiteral("sent") : minute);
+    // Its in-flight mark stays until the window drops the entry: a restart
+    // in between does not send it again.
     remove_generated(picture_path, QStringLiteral("video"));
     end_job(End::Finished);
 }

@@ -2,7 +2,8 @@
 // ends on the destination exactly as an uninterrupted one: a child process
 // hosts the tab (offscreen, its own HOME) and sends a video, a PNG and a day
 // card to the simulated destination; it is killed at scripted moments and at
-// random ones, and started again until its work is done.
+// random ones, and started again until its work is done. The destination's
+// pictures are compared as a sorted list: a second copy shows.
 #include "http_singleton.h"
 #include "korvanesim.h"
 #include "networkaccessmanager.h"
@@ -38,6 +39,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -187,15 +189,18 @@ int host_tab(int argc, char **argv)
 
 // ---- the test -----------------------------------------------------------
 
-enum class Kill { None, Frame, Post, Save, Gone, Random };
+enum class Kill { None, Frame, Post, ImagePost, Save, Gone, Random };
 
 struct Outcome
 {
     QByteArray bytes;
     QList<SimRecImport::Frame> frames;
-    QSet<QByteArray> images;
+    // Every picture the destination took, sorted: a second copy shows.
+    QList<QByteArray> images;
     int conflicts = 0;
     bool journal_empty = false;
+    // Pictures the program did not send again: on their way when it was killed.
+    int not_resent = 0;
     bool leftovers = false;
     int starts = 0;
     bool killed = false;
@@ -219,6 +224,7 @@ private slots:
 private:
     Outcome run(Kill kill, int at);
     void compare(const Outcome &outcome);
+    bool pictures_once(const Outcome &outcome) const;
 
     QTemporaryDir dir;
     TestPki pki{TestPki::Profile::EmbeddedAuthority};
@@ -229,9 +235,11 @@ private:
     QString day;
     Outcome reference;
     qint64 reference_ms = 0; // the uninterrupted run's work after its dispatch
-    // The upload post after which the child dies before the answer; 0: none.
+    // The upload post (or picture post) after which the child dies before the answer; 0: none.
     int kill_at_post = 0;
     int posts = 0;
+    int kill_at_image = 0;
+    int image_posts = 0;
     QProcess *child = nullptr;
 };
 
@@ -246,6 +254,8 @@ void TestTranscodeKill::initTestCase()
         const SimResponse response = recImport.handle(request);
         if (!request.body.contains("action=checkkey") && ++posts == kill_at_post && child)
             child->kill(); // stored, but the answer never reaches the child
+        if (request.body.contains("name=\"format\"\r\n\r\nJPEG\r\n") && ++image_posts == kill_at_image && child)
+            child->kill();
         return response;
     });
     sim->addRoute("POST", SimRecImport::dataImportPath(),
@@ -289,6 +299,8 @@ Outcome TestTranscodeKill::run(Kill kill, int at)
     recImport.acceptCode(kCode);
     posts = 0;
     kill_at_post = kill == Kill::Post ? at : 0;
+    image_posts = 0;
+    kill_at_image = kill == Kill::ImagePost ? at : 0;
     const QString home = dir.filePath(QStringLiteral("home-%1").arg(QRandomGenerator::global()->generate()));
     QDir().mkpath(home);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -346,7 +358,8 @@ Outcome TestTranscodeKill::run(Kill kill, int at)
     out.bytes = recImport.reassembled(kCode);
     out.frames = recImport.frames(kCode);
     for (const SimRecImport::Image &image : recImport.images())
-        out.images.insert(image.timestamp.toLatin1() + ':' + image.jpeg);
+        out.images.append(image.timestamp.toLatin1() + ':' + image.jpeg);
+    std::sort(out.images.begin(), out.images.end());
     out.conflicts = recImport.conflicts(kCode);
     // The child's folders: the same paths under its own HOME.
     const QString ours = QDir::homePath();
@@ -358,6 +371,13 @@ Outcome TestTranscodeKill::run(Kill kill, int at)
                        QDir::Files,
                        QDirIterator::Subdirectories);
     out.leftovers = files.hasNext();
+    QDirIterator logs(home + WZ_Transcode_log::transmission_dir().mid(ours.size()), {"wzlogfile.log"}, QDir::Files,
+                      QDirIterator::Subdirectories);
+    while (logs.hasNext()) {
+        QFile log(logs.next());
+        if (log.open(QIODevice::ReadOnly))
+            out.not_resent += int(log.readAll().count(" not sent again :: "));
+    }
     return out;
 }
 
@@ -373,6 +393,19 @@ void TestTranscodeKill::compare(const Outcome &outcome)
     QVERIFY(!outcome.leftovers);
 }
 
+// No picture twice, none but the reference's; one may be missing only when
+// the program said it did not send it again (killed while it was on its way,
+// whether it arrived or not is the destination's to know).
+bool TestTranscodeKill::pictures_once(const Outcome &outcome) const
+{
+    if (std::adjacent_find(outcome.images.begin(), outcome.images.end()) != outcome.images.end())
+        return false;
+    for (const QByteArray &image : outcome.images)
+        if (!reference.images.contains(image))
+            return false;
+    return reference.images.size() - outcome.images.size() <= outcome.not_resent;
+}
+
 void TestTranscodeKill::scriptedKills_data()
 {
     QTest::addColumn<Kill>("kill");
@@ -381,6 +414,9 @@ void TestTranscodeKill::scriptedKills_data()
     QTest::newRow("while a minute is written") << Kill::Frame << 250;
     QTest::newRow("between the first post and its answer") << Kill::Post << 1;
     QTest::newRow("between the third post and its answer") << Kill::Post << 3;
+    // The destination took the picture; the answer never came back.
+    QTest::newRow("between the first picture's post and its answer") << Kill::ImagePost << 1;
+    QTest::newRow("between the second picture's post and its answer") << Kill::ImagePost << 2;
     QTest::newRow("inside the second journal save") << Kill::Save << 2;
     QTest::newRow("inside the eighth journal save") << Kill::Save << 8;
     // Each of the three minute files in turn.
@@ -413,18 +449,18 @@ void TestTranscodeKill::randomKills()
         const Outcome outcome = run(Kill::Random, at);
         killed += outcome.killed ? 1 : 0;
         const bool same = outcome.journal_empty && outcome.conflicts == 0 && outcome.frames == reference.frames
-                       && outcome.bytes == reference.bytes && outcome.images == reference.images
-                       && !outcome.leftovers;
+                       && outcome.bytes == reference.bytes && pictures_once(outcome) && !outcome.leftovers;
         if (same)
             ++passed;
         else
             qWarning("random kill %d at %d ms (seed %u) ended otherwise: %d starts, last exit %d, journal %s, "
-                     "%d conflicts, %lld of %lld frames (%s), %s bytes, %lld of %lld images, leftovers %d",
+                     "%d conflicts, %lld of %lld frames (%s), %s bytes, %lld of %lld images (%d not sent again), "
+                     "leftovers %d",
                      i, at, seed, outcome.starts, outcome.last_exit, outcome.journal_empty ? "empty" : "not empty",
                      outcome.conflicts, qint64(outcome.frames.size()), qint64(reference.frames.size()),
                      outcome.frames == reference.frames ? "same" : "differ",
                      outcome.bytes == reference.bytes ? "same" : "different", qint64(outcome.images.size()),
-                     qint64(reference.images.size()), int(outcome.leftovers));
+                     qint64(reference.images.size()), outcome.not_resent, int(outcome.leftovers));
     }
     qInfo("random kills: %d of 20 runs passed (%d killed before the end), seed %u", passed, killed, seed);
     QCOMPARE(passed, 20);

@@ -403,6 +403,48 @@ private slots:
         QCOMPARE(sim->requestCount(SimRecImport::dataImportPath()), redirect ? 1 : 0);
     }
 
+    void picture_on_its_way_at_the_stop_data()
+    {
+        QTest::addColumn<bool>("same_bytes");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("the same picture: never a second copy") << true << 0;
+        QTest::newRow("another picture under that name: sent") << false << 1;
+    }
+    void picture_on_its_way_at_the_stop()
+    {
+        QFETCH(bool, same_bytes);
+        QFETCH(int, sent);
+        const QString path = outside.path() + "/cam1_7_20240515_143000.jpg";
+        QImage image(32, 24, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QVERIFY(image.save(path));
+        // The journal of a run killed after the picture left, before its answer.
+        WZ_Transcode_log::json_add_video_file(path, "cam1_7_20240515_143000.jpg", "127.0.0.1", port(), kCode,
+                                              "20240515143000");
+        const QByteArray payload = WZ_Transmitter::image_payload(path, "20240515143000");
+        QVERIFY(!payload.isEmpty());
+        WZ_Transcode_log::json_set_in_flight(
+            path, path, QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex());
+        if (!same_bytes) {
+            image.fill(Qt::darkRed);
+            QVERIFY(image.save(path));
+        }
+        WZ_Transmitter t;
+        QProgressBar bar;
+        t.set_destination("127.0.0.1", port(), kCode);
+        t.set_files(QString(), QString(), path);
+        t.set_origin(path);
+        t.set_datetime("20240515143000");
+        t.set_progress_widgets(&bar, &bar);
+        const Job job = run(t, bar);
+        QCOMPARE(job.finished, 1);
+        QCOMPARE(int(recImport.images().size()), sent);
+        QVERIFY(QFile::exists(path)); // the user's own picture
+        if (same_bytes)
+            QCOMPARE(job.bar, QStringLiteral("cam1_7_20240515_143000.jpg - Envoyé avant l'arrêt du programme, non renvoyé"));
+        WZ_Transcode_log::json_remove_video_file(path, QString());
+    }
+
     void format_size_data()
     {
         QTest::addColumn<double>("bytes");
