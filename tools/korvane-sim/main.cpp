@@ -1,5 +1,5 @@
 // korvane-sim: the simulated recorder on its own, for `make run`.
-//   korvane-sim --port N [--http-port M] [--bind 127.0.0.1]
+//   korvane-sim --port N [--http-port M] [--bind 127.0.0.1] [--transmission-code CODE]
 #include "korvanesim.h"
 #include "simbanner.h"
 #include "simbridgepage.h"
@@ -11,6 +11,7 @@
 #include "simworkspace.h"
 #include "simapplist.h"
 #include "simaudio.h"
+#include "simrecimport.h"
 #include "simregistration.h"
 
 #include <QCommandLineParser>
@@ -48,7 +49,10 @@ int main(int argc, char **argv)
                                       QStringLiteral("M"), QStringLiteral("8080"));
     const QCommandLineOption bind(QStringLiteral("bind"), QStringLiteral("Adresse d'écoute."),
                                   QStringLiteral("adresse"), QStringLiteral("127.0.0.1"));
-    parser.addOptions({port, httpPort, bind});
+    const QCommandLineOption transmissionCode(QStringLiteral("transmission-code"),
+                                              QStringLiteral("Code de transmission accepté par l'import."),
+                                              QStringLiteral("code"), QStringLiteral("KORVANE1"));
+    parser.addOptions({port, httpPort, bind, transmissionCode});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -77,6 +81,10 @@ int main(int argc, char **argv)
     apps.install(sim);
     SimRegistration registration(sim);
     SimAudio audio(sim);
+    // A transmission destination too: code check and uploads of the transcode tab.
+    SimRecImport recImport;
+    recImport.install(sim);
+    recImport.acceptCode(parser.value(transmissionCode));
     // The camera banner takes the session of the pages, whatever it is.
     SimBanner banner;
     banner.setToken(QString());
@@ -90,6 +98,8 @@ int main(int argc, char **argv)
         << "?codec=h264&fps=25\n"
         << "korvane-sim: page en direct avec son incrustation " << sim.httpsUrl(QStringLiteral("/live.php")).toString() << '\n'
         << "korvane-sim: son en direct " << sim.httpsUrl(SimAudio::livePath()).toString() << '\n'
+        << "korvane-sim: import des transmissions " << sim.httpsUrl(SimRecImport::path()).toString()
+        << ", code " << parser.value(transmissionCode) << '\n'
         << "korvane-sim: autorité de test " << sim.pki()->certificatePath(TestPki::Kind::Ca) << '\n';
     out.flush();
 
