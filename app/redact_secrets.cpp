@@ -18,7 +18,7 @@ QRegularExpression caseless(const QString &pattern)
     return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
 }
 
-using MaskRules = std::array<MaskRule, 7>;
+using MaskRules = std::array<MaskRule, 8>;
 
 // Applied in this order, each to the result of the one before. Never destroyed:
 // threads may still log while the process exits.
@@ -56,6 +56,18 @@ const MaskRules &maskRules()
         {caseless(QStringLiteral(
              R"(([a-z][a-z0-9+.\-]{0,31}://[^\s/?#@:"\\]*:)[^\s/?#"\\]+@)")),
          QStringLiteral(R"(\1***@)")},
+        // Fields whose name ends in a secret word ("token", "x-auth-token",
+        // "session_auto_key"), whatever form the line writes them in:
+        // "name + value", "name - value", "name=value", "name: value" and the
+        // same with the name and the value in quotes (JSON). A value may hold
+        // commas (PHP session ids do), not the one before a JSON key.
+        // "name :: " is a step of a line, not a field.
+        {caseless(QStringLiteral(
+             R"((?<![A-Za-z0-9_])(?<![A-Za-z0-9]-)((?:[A-Za-z0-9]+[_-])*))"
+             R"((token|key|userkey|password|password64|passwd|pwd|pass|pass64|session|sessionid|session_id|sessid|)"
+             R"(phpsessid|secret|wzaccount|wzaccount64))"
+             R"(((?:\\?")?(?:\s+[+-]\s+|\s*=\s*|\s*(?<!:):(?!:)\s*)(?:\\?")?)(?:[^\s&"\\,;]|,(?!\\?"))+)")),
+         QStringLiteral(R"(\1\2\3***)")},
     }};
     return *rules;
 }
@@ -65,7 +77,7 @@ bool mayHoldSecret(const QString &text)
 {
     static const char *const words[] = {
         "key=", "password", "passwd", "pwd", "pass64", "session", "phpsessid", "wzvpndomain",
-        "token", "wzaccount", "userkey", "secret", "auto_key", "auth=", "access_key",
+        "token", "wzaccount", "userkey", "secret", "auto_key", "auth=", "access_key", "key", "pass", "sessid",
     };
     for (const char *word : words) {
         if (text.contains(QLatin1String(word), Qt::CaseInsensitive))

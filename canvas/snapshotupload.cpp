@@ -21,11 +21,6 @@ std::function<QNetworkAccessManager *()> &upload_access()
     static std::function<QNetworkAccessManager *()> provider;
     return provider;
 }
-
-QString masked(const QString &name, const QString &value)
-{
-    return name == QLatin1String("PHPSESSID") ? QStringLiteral("***") : value;
-}
 } // namespace
 
 SnapshotUpload::SnapshotUpload(Trusted trusted) : trusted(std::move(trusted))
@@ -64,7 +59,8 @@ QHash<QString, QString> SnapshotUpload::form_fields(const QString &query, bool f
             name = part.left(eq);
             value = part.mid(eq + 1);
         }
-        logLine(step + PageText::for_log(name) + QStringLiteral(" + ") + PageText::for_log(masked(name, value)));
+        // The logger masks the values of secret-named fields, the session id's too.
+        logLine(step + PageText::for_log(name) + QStringLiteral(" + ") + PageText::for_log(value));
         parameters.insert(name, value);
     }
     return parameters;
@@ -121,7 +117,7 @@ void SnapshotUpload::post(QImage image, QHash<QString, QString> parameters, cons
     parameters.insert(QStringLiteral("PHPSESSID"), session_id);
     for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
         logLine(QStringLiteral("[INFO] Plugin :: headers value ") + PageText::for_log(it.key()) + QStringLiteral(" - ")
-                + PageText::for_log(masked(it.key(), it.value())));
+                + PageText::for_log(it.value()));
         QHttpPart part;
         part.setHeader(QNetworkRequest::ContentDispositionHeader,
                        QByteArray("form-data; name=\"") + it.key().toUtf8() + '"');

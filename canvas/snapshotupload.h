@@ -27,7 +27,8 @@ public:
     // The form fields of an upload address's query. A full-size snapshot keeps
     // the text between the first and second "=" of each part; the view's own
     // takes everything after the first "=" and skips parts without a name.
-    // Each field is logged after `step`, the session id masked.
+    // Each field is logged after `step`; the logger masks the values of the
+    // fields with secret names, the session id among them.
     static QHash<QString, QString> form_fields(const QString &query, bool full, const QString &step);
 
     // Sends `image` to `upload_uri` with the session; nothing without both.

@@ -116,6 +116,8 @@ private slots:
     void createdPrivate();
     void redaction_data();
     void redaction();
+    void secretFields_data();
+    void secretFields();
     void levels_data();
     void levels();
     void debugQuoting();
@@ -243,6 +245,22 @@ void TestLogger::redaction_data()
     QTest::newRow("URL port and @ in path")
         << "http://10.0.0.5:8080/a@b" << "http://10.0.0.5:8080/a@b";
 
+    // Fields with a secret name, in the forms the program's lines write them.
+    QTest::newRow("field name + value")
+        << "[INFO] Plugin :: get snapshot :: send image params :: token + 0123abcd"
+        << "[INFO] Plugin :: get snapshot :: send image params :: token + ***";
+    QTest::newRow("field name - value")
+        << "[INFO] Plugin :: headers value session - s355" << "[INFO] Plugin :: headers value session - ***";
+    QTest::newRow("field with a prefix") << "api_key = k3y; x-auth-token: t0k" << "api_key = ***; x-auth-token: ***";
+    QTest::newRow("cookie field with commas")
+        << "Cookie: PHPSESSID=ab,cd-ef; lang=fr" << "Cookie: PHPSESSID=***; lang=fr";
+    QTest::newRow("JSON fields without a word of the JSON rule")
+        << "{\"key\":\"k3y\",\"pass\": \"p4ss\",\"n\":1}" << "{\"key\":\"***\",\"pass\": \"***\",\"n\":1}";
+    QTest::newRow("JSON number value") << "{\\\"key\\\":1234,\\\"n\\\":1}" << "{\\\"key\\\":***,\\\"n\\\":1}";
+    QTest::newRow("secret word inside a name, or a step, is no field")
+        << "[INFO] X :: monkey - banana :: tokens + 3 :: keyframe=1 :: session_count: 2 :: token :: renewed"
+        << "[INFO] X :: monkey - banana :: tokens + 3 :: keyframe=1 :: session_count: 2 :: token :: renewed";
+
     // The access key of a User-Agent.
     QTest::newRow("User-Agent")
         << "LUMORA-1.0.0_1.RELEASE (OS debian_6.1.0_x86_64; access_time 20260307090502; "
@@ -258,6 +276,42 @@ void TestLogger::redaction()
     QTEST(redactSecrets(text), "masked");
     // The word pre-filter lets through every text that an expression changes.
     QTEST(redactSecretsUnfiltered(text), "masked");
+}
+
+// Each field of a secret name, in each form a line may write it, reaches the
+// log file with its name and without its value.
+void TestLogger::secretFields_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("form"); // %1 the name, %2 the value
+    const QStringList forms{
+        QStringLiteral("[INFO] Plugin :: get snapshot :: send image params :: %1 + %2"),
+        QStringLiteral("[INFO] Plugin :: headers value %1 - %2"),
+        QStringLiteral("[INFO] Plugin :: form %1=%2&camera=3"),
+        QStringLiteral("[DEBUG] BRIDGE :: {\"%1\":\"%2\",\"camera\":3}"),
+        QStringLiteral("[DEBUG] HTTP :: > %1: %2"),
+    };
+    const QStringList formNames{"name + value", "name - value", "name=value", "JSON", "header"};
+    for (const char *name : {"token", "key", "password", "pass", "auto_key", "session", "PHPSESSID", "X-Auth-Token"}) {
+        for (int f = 0; f < forms.size(); ++f)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(name), formNames.at(f))))
+                << QString::fromLatin1(name) << forms.at(f);
+    }
+}
+
+void TestLogger::secretFields()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, form);
+    const QString canary = QStringLiteral("C4n4ry9f8e7d");
+    const qint64 start = logSize();
+    StderrRedirect err;
+    logLine(form.arg(name, canary));
+    QVERIFY(!err.text().contains(canary.toLatin1()));
+    QVERIFY2(!readLog().mid(start).contains(canary.toLatin1()), lastLine().constData());
+    const QByteArray line = lastLine();
+    QVERIFY2(line.contains(name.toLatin1()) && line.contains("***"), line.constData());
+    QVERIFY(line.contains("camera") || !form.contains(QLatin1String("camera")));
 }
 
 void TestLogger::levels_data()

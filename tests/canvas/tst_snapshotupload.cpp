@@ -4,6 +4,7 @@
 #include "snapshotupload.h"
 
 #include "../support/logcapture.h"
+#include "logger.h"
 
 #include <QNetworkAccessManager>
 #include <QTcpServer>
@@ -19,8 +20,37 @@ private slots:
     void label_data();
     void label();
     void post_reaches_a_trusted_address();
+    void secret_fields_sent_not_logged_data();
+    void secret_fields_sent_not_logged();
     void untrusted_address_gets_nothing();
 };
+
+namespace {
+// The lines as the log file gets them: masked by the program's logger.
+QString logged(const LogCapture &log)
+{
+    QStringList out;
+    for (const QString &line : log.all())
+        out << redactSecrets(line);
+    return out.join(QLatin1Char('\n'));
+}
+
+// A listener that keeps what its one client sends.
+struct Recorder
+{
+    QTcpServer server;
+    QByteArray request;
+    bool start(QObject *context)
+    {
+        QObject::connect(&server, &QTcpServer::newConnection, context, [this, context] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, context, [this, socket] { request += socket->readAll(); });
+        });
+        return server.listen(QHostAddress::LocalHost);
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+};
+} // namespace
 
 void TestSnapshotUpload::form_fields_data()
 {
@@ -51,8 +81,8 @@ void TestSnapshotUpload::form_fields()
     pairs.sort();
     QCOMPARE(pairs, fields);
     // The session id is never written to the log.
-    QVERIFY(log.has(QStringLiteral("[INFO] step :: PHPSESSID + ***")));
-    QVERIFY(!log.has(QStringLiteral("secret")));
+    QVERIFY(logged(log).contains(QStringLiteral("[INFO] step :: PHPSESSID + ***")));
+    QVERIFY(!logged(log).contains(QStringLiteral("secret")));
 }
 
 void TestSnapshotUpload::label_data()
@@ -103,6 +133,49 @@ void TestSnapshotUpload::post_reaches_a_trusted_address()
     QVERIFY(request.contains("Cookie: PHPSESSID=S355"));
     QVERIFY(request.contains("filename=\"test.jpg\""));
     QVERIFY(request.contains("\xff\xd8\xff")); // the JPEG's start
+    SnapshotUpload::set_network_access(nullptr);
+}
+
+void TestSnapshotUpload::secret_fields_sent_not_logged_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("full");
+    for (const char *name : {"token", "key", "password", "pass", "auto_key", "session", "session_auto_key"}) {
+        QTest::newRow(qPrintable(QStringLiteral("view, ") + QLatin1String(name))) << QString::fromLatin1(name) << false;
+        QTest::newRow(qPrintable(QStringLiteral("full, ") + QLatin1String(name))) << QString::fromLatin1(name) << true;
+    }
+}
+
+// A field of the upload address with a secret name goes to the server as it is
+// and reaches the log, in both of its lines, without its value.
+void TestSnapshotUpload::secret_fields_sent_not_logged()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, full);
+    const QByteArray canary = "C4n4ry0f" + name.toLatin1();
+    Recorder recorder;
+    QVERIFY(recorder.start(this));
+    QNetworkAccessManager access;
+    SnapshotUpload::set_network_access([&access] { return &access; });
+    SnapshotUpload upload([](const QString &) { return true; });
+    LogCapture log;
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    upload.send(image, QStringLiteral("S355"),
+                recorder.base() + QStringLiteral("/upload.php?camera=3&") + name + QLatin1Char('=')
+                    + QString::fromLatin1(canary),
+                full);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.request.contains(canary), 10000);
+    QVERIFY(recorder.request.contains("name=\"" + name.toLatin1() + "\"\r\n\r\n" + canary));
+    const QString shown = logged(log);
+    QVERIFY2(!shown.contains(QString::fromLatin1(canary)), qPrintable(shown));
+    QVERIFY(!shown.contains(QLatin1String("S355")));
+    const QString step = full ? QStringLiteral("[INFO] Plugin :: get snapshot full :: send image params :: ")
+                              : QStringLiteral("[INFO] Plugin :: get snapshot :: send image params :: ");
+    QVERIFY2(shown.contains(step + name + QStringLiteral(" + ***")), qPrintable(shown));
+    QVERIFY(shown.contains(QStringLiteral("[INFO] Plugin :: headers value ") + name + QStringLiteral(" - ***")));
+    QVERIFY(shown.contains(QStringLiteral("[INFO] Plugin :: headers value PHPSESSID - ***")));
+    QVERIFY(shown.contains(QStringLiteral("[INFO] Plugin :: headers value camera - 3")));
     SnapshotUpload::set_network_access(nullptr);
 }
 
