@@ -1,6 +1,7 @@
 #include "curltls.h"
 
 #include "logger.h"
+#include "pagetext.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -85,7 +86,7 @@ int debug_line(CURL *, curl_infotype type, char *data, size_t size, void *user)
         l.remove(QLatin1Char('\r'));
         if (!l.isEmpty())
             logLine(QStringLiteral("[DEBUG] ") + component + QStringLiteral(" :: curl :: ")
-                    + QLatin1String(dir) + CurlTls::masked_line(l));
+                    + QLatin1String(dir) + PageText::for_log(CurlTls::masked_line(l)));
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "audiorecorder.h"
 
 #include "logger.h"
+#include "pagetext.h"
 #include "upload_file.h"
 
 #include <QAudioDevice>
@@ -151,7 +152,7 @@ void AudioRecorder::upload_now()
         return;
     }
     logLine(QStringLiteral("[INFO] AudioRecorder :: upload file :: ") + recording_path);
-    logLine(QStringLiteral("[INFO] AudioRecorder :: upload url :: ") + pending_url);
+    logLine(QStringLiteral("[INFO] AudioRecorder :: upload url :: ") + PageText::for_log(pending_url));
     const QString file = recording_path + QStringLiteral(".mp4");
     send_audio_state_to_javascript(QStringLiteral("Uploading ") + quoted_name(file) + QStringLiteral("..."));
     auto *uploader = new Upload_file(this);
@@ -183,7 +184,7 @@ void AudioRecorder::remove_recordings()
 
 void AudioRecorder::send_audio_state_to_javascript(const QString &message)
 {
-    logLine(QStringLiteral("[INFO] AudioRecorder :: send message to JS : ") + message);
+    logLine(QStringLiteral("[INFO] AudioRecorder :: send message to JS : ") + PageText::for_log(message));
     emit send_mesg(QJsonObject{{QStringLiteral("mesg_type"), QStringLiteral("audio_recording")},
                                {QStringLiteral("state"), message}});
 }
@@ -191,8 +192,8 @@ void AudioRecorder::send_audio_state_to_javascript(const QString &message)
 void AudioRecorder::send_audio_state_with_param_to_javascript(const QString &message, const QString &paramName,
                                                               const QString &paramValue)
 {
-    logLine(QStringLiteral("[INFO] AudioRecorder :: send message to JS : ") + message + QStringLiteral(" / ")
-            + paramValue);
+    logLine(QStringLiteral("[INFO] AudioRecorder :: send message to JS : ") + PageText::for_log(message)
+            + QStringLiteral(" / ") + PageText::for_log(paramValue));
     emit send_mesg(QJsonObject{{QStringLiteral("mesg_type"), QStringLiteral("audio_recording")},
                                {QStringLiteral("state"), message},
                                {paramName, paramValue}});

@@ -2,13 +2,14 @@
 
 #include "ff_audio_decoder_sdl_player.h"
 #include "logger.h"
+#include "pagetext.h"
 
 AudioStream::AudioStream(const QString &scheme_, const QString &address_, const QString &uri_,
                          const QString &port_, const QString &codec_, bool autoplay)
     : codec(codec_), uri(uri_), scheme(scheme_), address(address_), port(port_)
 {
     logLine(QStringLiteral("[INFO] AudioStream :: ip         : ") + address);
-    logLine(QStringLiteral("[INFO] AudioStream :: url        : ") + uri);
+    logLine(QStringLiteral("[INFO] AudioStream :: url        : ") + PageText::for_log(uri));
     logLine(QStringLiteral("[INFO] AudioStream :: autoplay   : ") + QString::number(autoplay ? 1 : 0));
     if (autoplay)
         begin_stream();

@@ -4,6 +4,7 @@
 #include "curltls.h"
 #include "http_header_parser.h"
 #include "logger.h"
+#include "pagetext.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -57,7 +58,7 @@ ff_audio_decoder_sdl_player::ff_audio_decoder_sdl_player(const QString &scheme, 
                                                          const QString &codec)
     : m_scheme(scheme), m_address(address), m_uri(uri), m_port(port), m_codec(codec)
 {
-    logLine(QStringLiteral("[INFO] Audio Streamdecoder :: url ") + uri);
+    logLine(QStringLiteral("[INFO] Audio Streamdecoder :: url ") + PageText::for_log(uri));
     for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i)
         logLine(QStringLiteral("[INFO] Audio Streamdecoder :: Audio Driver ") + QString::fromUtf8(SDL_GetAudioDriver(i)));
     m_device_open = false;
@@ -190,7 +191,9 @@ bool ff_audio_decoder_sdl_player::direct_streaming(bool url_mode)
     m_direct_started = true;
     m_decoding = true;
     m_url_mode = url_mode;
-    logLine(QStringLiteral("[INFO] Audio Streamdecoder :: DO DIRECT STREAMING ::  ") + m_stream_url);
+    // The address holds the page's text: capped once for every line below.
+    const QString url_log = PageText::for_log(m_stream_url);
+    logLine(QStringLiteral("[INFO] Audio Streamdecoder :: DO DIRECT STREAMING ::  ") + url_log);
     m_bundle = true;
     m_last_packet_ns = now_ns();
 
@@ -216,13 +219,13 @@ bool ff_audio_decoder_sdl_player::direct_streaming(bool url_mode)
 
     const QString open_error = QStringLiteral("Audio stream error : Could not open stream.");
     if (!allowed_input(m_stream_url))
-        return fail(QStringLiteral("[ERROR] Audio Streamdecoder :: Could not open ") + m_stream_url
+        return fail(QStringLiteral("[ERROR] Audio Streamdecoder :: Could not open ") + url_log
                         + QStringLiteral(" // error ") + QString::number(AVERROR(EPROTONOSUPPORT)),
                     open_error);
 
     m_input = avformat_alloc_context();
     if (!m_input)
-        return fail(QStringLiteral("[ERROR] Audio Streamdecoder :: Could not open ") + m_stream_url
+        return fail(QStringLiteral("[ERROR] Audio Streamdecoder :: Could not open ") + url_log
                         + QStringLiteral(" // error ") + QString::number(AVERROR(ENOMEM)),
                     open_error);
     m_input->interrupt_callback.callback = interrupt_rule;
@@ -238,7 +241,7 @@ bool ff_audio_decoder_sdl_player::direct_streaming(bool url_mode)
         if (!m_curl_input->open()) {
             avformat_free_context(m_input);
             m_input = nullptr;
-            return fail(QStringLiteral("[ERROR] Audio Streamdecoder :: Could not open ") + m_stream_url
+            return fail(QStringLiteral("[ERROR] Audio Streamdecoder :: Could not open ") + url_log
                             + QStringLiteral(" // libcurl :: ") + m_curl_input->error(),
                         open_error);
         }
@@ -246,7 +249,7 @@ bool ff_audio_decoder_sdl_player::direct_streaming(bool url_mode)
         m_input->flags |= AVFMT_FLAG_CUSTOM_IO;
     }
 
-    logLine(QStringLiteral("[INFO] Audio Streamdecoder :: open input ") + m_stream_url);
+    logLine(QStringLiteral("[INFO] Audio Streamdecoder :: open input ") + url_log);
     int ret = avformat_open_input(&m_input, m_stream_url.toUtf8().constData(), nullptr, &options);
     if (ret < 0) {
         m_input = nullptr;  // freed by the failed open
@@ -254,13 +257,13 @@ bool ff_audio_decoder_sdl_player::direct_streaming(bool url_mode)
                                      ? QStringLiteral(" // libcurl :: ") + m_curl_input->error()
                                      : QString();
         m_curl_input.reset();
-        return fail(QStringLiteral("[ERROR] Audio Streamdecoder :: Could not open ") + m_stream_url
+        return fail(QStringLiteral("[ERROR] Audio Streamdecoder :: Could not open ") + url_log
                         + QStringLiteral(" // error ") + QString::number(ret) + transfer,
                     open_error);
     }
     logText("[INFO] Audio Streamdecoder :: find stream info");
     if (avformat_find_stream_info(m_input, nullptr) < 0)
-        return fail(QStringLiteral("[ERROR] Audio Streamdecoder :: Could not retrieve stream info from ") + m_stream_url,
+        return fail(QStringLiteral("[ERROR] Audio Streamdecoder :: Could not retrieve stream info from ") + url_log,
                     QStringLiteral("Audio stream error : Could not retrieve stream info."));
     av_dump_format(m_input, 0, m_stream_url.toUtf8().constData(), 0);
     logLine(QStringLiteral("[INFO] Audio Streamdecoder :: streams ") + QString::number(m_input->nb_streams));
@@ -273,24 +276,24 @@ bool ff_audio_decoder_sdl_player::direct_streaming(bool url_mode)
     }
     logLine(QStringLiteral("[INFO] Audio Streamdecoder :: stream index ") + QString::number(index));
     if (index < 0)
-        return fail(QStringLiteral("[ERROR] Audio Streamdecoder :: Could not retrieve audio stream from ") + m_stream_url,
+        return fail(QStringLiteral("[ERROR] Audio Streamdecoder :: Could not retrieve audio stream from ") + url_log,
                     QStringLiteral("Audio stream error : Could not retrieve audio stream."));
     AVCodecParameters *par = m_input->streams[index]->codecpar;
     const AVCodec *codec = avcodec_find_decoder(par->codec_id);
     if (!codec)
         return fail(QStringLiteral("[ERROR] Audio Streamdecoder :: Failed to open codec id ") + QString::number(par->codec_id)
-                        + QStringLiteral(" in ") + m_stream_url,
+                        + QStringLiteral(" in ") + url_log,
                     QStringLiteral("Audio stream error : Failed to open codec."));
     m_decoder = avcodec_alloc_context3(codec);
     if (!m_decoder)
-        return fail(QStringLiteral("[ERROR] Audio Streamdecoder :: Failed to allocate context in ") + m_stream_url,
+        return fail(QStringLiteral("[ERROR] Audio Streamdecoder :: Failed to allocate context in ") + url_log,
                     QStringLiteral("Audio stream error : Failed to allocate context."));
     if (avcodec_parameters_to_context(m_decoder, par) < 0)
-        return fail(QStringLiteral("[ERROR] Audio Streamdecoder :: Failed to set parameters in ") + m_stream_url,
+        return fail(QStringLiteral("[ERROR] Audio Streamdecoder :: Failed to set parameters in ") + url_log,
                     QStringLiteral("Audio stream error : Failed to to set parameters."));
     if (avcodec_open2(m_decoder, codec, &options) < 0)
         return fail(QStringLiteral("[ERROR] Audio Streamdecoder :: Failed to open decoder for stream ") + QString::number(index)
-                        + QStringLiteral(" in ") + m_stream_url,
+                        + QStringLiteral(" in ") + url_log,
                     QStringLiteral("Audio stream error : Failed to open decoder for stream."));
     m_resampler = swr_alloc();
     m_frame = av_frame_alloc();

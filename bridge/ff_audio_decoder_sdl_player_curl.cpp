@@ -5,6 +5,7 @@
 #include "curltls.h"
 #include "http_header_parser.h"
 #include "logger.h"
+#include "pagetext.h"
 
 #include <curl/curl.h>
 
@@ -52,7 +53,8 @@ void ff_audio_decoder_sdl_player::read_stream(char *buffer_curl, int array_size)
         direct_streaming(true);
         return;
     }
-    logLine(QStringLiteral("[INFO] Audio Streamdecoder :: DO MULTIPART STREAMING + ") + m_stream_url);
+    logLine(QStringLiteral("[INFO] Audio Streamdecoder :: DO MULTIPART STREAMING + ")
+            + PageText::for_log(m_stream_url));
     m_stop = true;
     emit send_message(QStringLiteral("RED"), QStringLiteral("Audio stream error : Format too old."));
     emit stop_timer();
@@ -61,9 +63,10 @@ void ff_audio_decoder_sdl_player::read_stream(char *buffer_curl, int array_size)
 bool ff_audio_decoder_sdl_player::get_stream_with_libcurl(const QString &scheme, const QString &host,
                                                           const QString &path, const QString &port)
 {
-    logLine(QStringLiteral("[INFO] Audio Streamdecoder :: get_stream_with_libcurl :: ") + path);
+    logLine(QStringLiteral("[INFO] Audio Streamdecoder :: get_stream_with_libcurl :: ") + PageText::for_log(path));
     m_stream_url = scheme + QStringLiteral("://") + host + QLatin1Char(':') + port + path;
-    logLine(QStringLiteral("[INFO] Audio Streamdecoder :: get_stream_with_libcurl :: create url :: ") + m_stream_url);
+    logLine(QStringLiteral("[INFO] Audio Streamdecoder :: get_stream_with_libcurl :: create url :: ")
+            + PageText::for_log(m_stream_url));
     if (!m_header_parser)
         m_header_parser = new Http_header_parser;
 

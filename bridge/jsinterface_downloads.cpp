@@ -106,9 +106,10 @@ ExportChoice ask_export_options(QWidget *parent, const QString &base, bool optio
     choice.add_packages = answer.add_packages;
     if (answer.add_packages) {
         for (const PageDialogs::Package &p : answer.packages) {
-            logLine(QStringLiteral("DL: ") + DownloadBinary::maskToken(p.url) + QStringLiteral(" name= ") + p.name
-                    + QStringLiteral(" arch= ") + p.arch + QStringLiteral(" os= ") + p.os
-                    + QStringLiteral(" sha256= ") + p.sha256);
+            logLine(QStringLiteral("DL: ")
+                    + PageInput::log_text(DownloadBinary::maskToken(p.url) + QStringLiteral(" name= ") + p.name
+                                          + QStringLiteral(" arch= ") + p.arch + QStringLiteral(" os= ") + p.os
+                                          + QStringLiteral(" sha256= ") + p.sha256));
             choice.packages.insert(p.name, p.url);
             if (p.sha256.isEmpty())
                 choice.sha256.remove(p.name);
@@ -249,7 +250,8 @@ void JsInterface::archive_download(const QJsonObject &m)
     const QString target = choice.folder + QLatin1Char('/') + archive_id;
     if (!QFileInfo::exists(target))
         QDir().mkdir(target);
-    logLine(QStringLiteral("[INFO] JSInterface :: wzarchive download :: dirPath + ") + absolute_folder(target));
+    logLine(QStringLiteral("[INFO] JSInterface :: wzarchive download :: dirPath + ")
+            + PageInput::log_text(absolute_folder(target)));
 
     const QString url = base + QStringLiteral("/cgi-bin/wzapictrl?key=") + m_view->get_session_id()
                         + QStringLiteral("&wzctrl=wzdownload&data_type=wzarchive&archive_id=") + archive_id;

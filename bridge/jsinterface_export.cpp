@@ -5,6 +5,7 @@
 #include "downloadmanager.h"
 #include "jsonparser.h"
 #include "logger.h"
+#include "pageinput.h"
 #include "pagedialogs.h"
 #include "pagehost.h"
 #include "videoformat.h"
@@ -97,7 +98,8 @@ void JsInterface::video_export(const QJsonObject &m)
             folder = chosen + QLatin1Char('/');
         if (!folder.isEmpty()) {
             export_path = folder + file_name;
-            logLine(QStringLiteral("[INFO] JSInterface :: video_export :: register in directory :: ") + export_path);
+            logLine(QStringLiteral("[INFO] JSInterface :: video_export :: register in directory :: ")
+                    + PageInput::log_text(export_path));
         }
     }
     if (export_path.isEmpty())

@@ -3,6 +3,7 @@
 #include "ff_audio_decoder_sdl_player.h"
 #include "http_singleton.h"
 #include "logger.h"
+#include "pagetext.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -16,9 +17,9 @@ SoundPlayer::SoundPlayer()
 
 SoundPlayer::SoundPlayer(const QString &url_, bool autoplay_) : url(url_), autoplay(autoplay_)
 {
-    logLine(QStringLiteral("[INFO] SoundPlayer :: SoundPlayer Created + ") + url);
+    logLine(QStringLiteral("[INFO] SoundPlayer :: SoundPlayer Created + ") + PageText::for_log(url));
     if (autoplay) {
-        logLine(QStringLiteral("[INFO] SoundPlayer :: SoundPlayer soundplay :: ") + url);
+        logLine(QStringLiteral("[INFO] SoundPlayer :: SoundPlayer soundplay :: ") + PageText::for_log(url));
         play();
     }
 }
@@ -54,7 +55,7 @@ void SoundPlayer::stop_play()
 
 void SoundPlayer::get_stream(const QString &url_)
 {
-    logLine(QStringLiteral("[INFO] SoundPlayer :: get stream + ") + url_);
+    logLine(QStringLiteral("[INFO] SoundPlayer :: get stream + ") + PageText::for_log(url_));
     url = url_;
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));

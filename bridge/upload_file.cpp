@@ -2,6 +2,7 @@
 
 #include "curltls.h"
 #include "logger.h"
+#include "pagetext.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -68,8 +69,8 @@ void Upload_file::upload(const QString &path, const QString &url, const QString 
 void Upload_file::finished(QNetworkReply *reply)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    logLine(QStringLiteral("[INFO] Upload_file :: Finished ") + reply->url().toString() + QStringLiteral(" :: HTTP ")
-            + QString::number(status));
+    logLine(QStringLiteral("[INFO] Upload_file :: Finished ") + PageText::for_log(reply->url().toString())
+            + QStringLiteral(" :: HTTP ") + QString::number(status));
     if (reply->url().toString().contains(upload_url)) {
         if (reply->error() == QNetworkReply::NoError) {
             logLine(QStringLiteral("[INFO] Upload_file + del_file ") + file_path);
@@ -77,7 +78,8 @@ void Upload_file::finished(QNetworkReply *reply)
                 logLine(QStringLiteral("[INFO] Upload_file :: remove ") + file_path);
             emit send_message(QStringLiteral("Upload finished."));
         } else {
-            logLine(QStringLiteral("[ERROR] Upload_file :: upload failed :: ") + reply->errorString());
+            logLine(QStringLiteral("[ERROR] Upload_file :: upload failed :: ")
+                    + PageText::for_log(reply->errorString()));
             emit send_message(QStringLiteral("Failed to upload : ") + reply->errorString());
         }
     }

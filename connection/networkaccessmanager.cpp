@@ -4,6 +4,7 @@
 
 #include "http_singleton.h"
 #include "logger.h"
+#include "pagetext.h"
 #include "safeurl.h"
 
 #include <QCoreApplication>
@@ -153,8 +154,9 @@ void NetworkAccessManager::requestFinished(QNetworkReply *reply)
     // ("Erreur inconnue") and would not match an English word.
     if (reply->error() == QNetworkReply::NoError)
         return;
-    const QString error = reply->errorString();
-    logLine(QStringLiteral("[ERROR] NetworkController :: requestfinished :: ") + SafeUrl::forLog(reply->url()));
+    // Both carry the address, which a page may have made as long as it likes.
+    logLine(QStringLiteral("[ERROR] NetworkController :: requestfinished :: ")
+            + PageText::for_log(SafeUrl::forLog(reply->url())));
     logLine(QStringLiteral("[ERROR] NetworkController :: requestfinished error string :: ")
-            + SafeUrl::forLog(error));
+            + PageText::for_log(SafeUrl::forLog(reply->errorString())));
 }

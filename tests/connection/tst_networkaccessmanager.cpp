@@ -2,6 +2,7 @@
 #include "http_singleton.h"
 #include "korvanesim.h"
 #include "networkaccessmanager.h"
+#include "pagetext.h"
 #include "testpki.h"
 
 #include <QCoreApplication>
@@ -12,9 +13,12 @@
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QLibraryInfo>
 #include <QTest>
 #include <QTranslator>
+
+#include <memory>
 
 class TestNetworkAccessManager : public QObject
 {
@@ -30,6 +34,7 @@ private slots:
     void proxy_data();
     void proxy();
     void failedRequestLogsTwoLines();
+    void longAddressIsCapped();
     void successLogsNothing_data();
     void successLogsNothing();
     void diskCacheServesOnlyStaticAnswers();
@@ -231,6 +236,42 @@ void TestNetworkAccessManager::failedRequestLogsTwoLines()
     QVERIFY(lines.at(1).size() > 62);
     QVERIFY(!log.text().contains(QLatin1String("s3cret")));
     QVERIFY(!log.text().contains(QLatin1String("admin")));
+}
+
+// A page makes an address as long as it likes: the address and the error text
+// that repeats it are each cut to one capped line, a secret past the cut never
+// written.
+void TestNetworkAccessManager::longAddressIsCapped()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    connect(&server, &QTcpServer::newConnection, this, [&server] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        auto request = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, socket, [socket, request] {
+            *request += socket->readAll();
+            if (request->contains("\r\n\r\n"))
+                socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        });
+    });
+    const QString path = QStringLiteral("/upload/") + QString(1 << 20, QLatin1Char('u'));
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()) + path
+                   + QStringLiteral("?token=C4n4ry5e4d3c"));
+    LogCapture log;
+    NetworkAccessManager manager;
+    QNetworkReply *reply = manager.get(QNetworkRequest(url));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(reply->error(), QNetworkReply::ContentNotFoundError);
+    QVERIFY(reply->errorString().contains(path));
+    const QStringList lines = log.matching(QStringLiteral("NetworkController ::"));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.at(0).startsWith(QStringLiteral("[ERROR] NetworkController :: requestfinished :: ")
+                                   + url.toString().left(200)));
+    QVERIFY(lines.at(1).startsWith(QLatin1String("[ERROR] NetworkController :: requestfinished error string :: ")));
+    for (const QString &line : lines)
+        QVERIFY2(line.size() <= 100 + PageText::cap, qPrintable(QString::number(line.size())));
+    QVERIFY(!log.text().contains(QLatin1String("C4n4ry5e4d3c")));
 }
 
 void TestNetworkAccessManager::successLogsNothing_data()
