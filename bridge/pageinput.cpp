@@ -47,7 +47,8 @@ bool PageInput::page_rect(const QRect &origin, double left, double top, double w
     if (!to_int(double(origin.left()) + left, &x) || !to_int(double(origin.top()) + top, &y)
         || !to_int(width, &w) || !to_int(height, &h))
         return false;
-    if (w > limit.width() || h > limit.height())
+    // A negative size would make an empty window whose stream still runs.
+    if (w < 0 || h < 0 || w > limit.width() || h > limit.height())
         return false;
     // QRect keeps the far edges as x + w - 1 and y + h - 1, adding x + w first:
     // both sums must fit in int.

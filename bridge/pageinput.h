@@ -25,8 +25,8 @@ public:
 
     // The overlay rectangle: origin's corner plus left and top (added as reals,
     // truncated), size width by height truncated. false when a value is refused:
-    // a size beyond limit (the virtual desktop), or a rectangle whose edges do
-    // not fit in int.
+    // a negative size, a size beyond limit (the virtual desktop), or a
+    // rectangle whose edges do not fit in int.
     static bool page_rect(const QRect &origin, double left, double top, double width,
                           double height, const QSize &limit, QRect *out);
 

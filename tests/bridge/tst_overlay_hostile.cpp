@@ -126,6 +126,8 @@ void TestOverlayHostile::hostileLoad_data()
     QTest::newRow("20000 x 20000") << id + R"("width": 20000, "height": 20000)" << "geometry refused";
     QTest::newRow("100000 x 100000") << id + R"("width": 100000, "height": 100000)" << "geometry refused";
     QTest::newRow("wider than the desktop") << id + R"("width": 1921)" << "geometry refused";
+    QTest::newRow("negative size") << id + R"("width": -320, "height": -180)" << "geometry refused";
+    QTest::newRow("int min size") << id + R"("width": -2147483648, "height": -2147483648)" << "geometry refused";
 }
 
 void TestOverlayHostile::hostileLoad()
@@ -158,6 +160,8 @@ void TestOverlayHostile::hostilePosition_data()
     QTest::newRow("20000 x 20000") << R"({"id": 1, "left": 0, "top": 0, "width": 20000, "height": 20000})";
     QTest::newRow("100000 x 100000") << R"({"id": 1, "left": 0, "top": 0, "width": 100000, "height": 100000})";
     QTest::newRow("taller than the desktop") << R"({"id": 1, "left": 0, "top": 0, "width": 10, "height": 1081})";
+    QTest::newRow("negative size") << R"({"id": 1, "left": 0, "top": 0, "width": -320, "height": -180})";
+    QTest::newRow("int min size") << R"({"id": 1, "left": 0, "top": 0, "width": -2147483648, "height": -2147483648})";
 }
 
 // The page's own placement of a live overlay: the rectangle is refused, the

@@ -83,6 +83,15 @@ void TestPageInput::pageRect_data()
                                   << QRect(0, 0, 1920, 1080);
     QTest::newRow("wider than the desktop") << QRect() << 0.0 << 0.0 << 1921.0 << 10.0 << false << QRect();
     QTest::newRow("taller than the desktop") << QRect() << 0.0 << 0.0 << 10.0 << 20000.0 << false << QRect();
+    // A negative size is refused, however far below zero; one that truncates to 0 is not negative.
+    QTest::newRow("negative size") << QRect(100, 50, 1, 1) << 10.0 << 10.0 << -320.0 << -180.0 << false << QRect();
+    QTest::newRow("negative width") << QRect() << 0.0 << 0.0 << -1.0 << 10.0 << false << QRect();
+    QTest::newRow("negative height") << QRect() << 0.0 << 0.0 << 10.0 << -1.0 << false << QRect();
+    QTest::newRow("int min size") << QRect(100, 50, 1, 1) << 0.0 << 0.0 << -2147483648.0 << -2147483648.0 << false
+                                  << QRect();
+    QTest::newRow("int min size far right") << QRect() << 2147483000.0 << 2147483000.0 << -2147483648.0
+                                            << -2147483648.0 << false << QRect();
+    QTest::newRow("fraction below zero") << QRect() << 0.0 << 0.0 << -0.5 << 10.0 << true << QRect(0, 0, 0, 10);
 }
 
 void TestPageInput::pageRect()
