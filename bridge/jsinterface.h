@@ -31,6 +31,9 @@ public:
 
     // The page-to-native kinds, in dispatch order.
     static const QStringList &message_types();
+    // Entries of one "video_plugins_position" message written to the log;
+    // past them one line counts the rest.
+    static constexpr int logged_positions = 8;
     // url with its last "starttime" part set to the reload time as
     // yyyyMMddHHmmss; the empty text when nothing is to be rewritten.
     static QString rewrite_starttime(const QString &url, const QString &reload_timestamp);

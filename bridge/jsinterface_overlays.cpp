@@ -194,33 +194,50 @@ void JsInterface::plugins_position(const QJsonObject &m)
     const QString head = QStringLiteral("[INFO] JSInterface :: MESG value (jsonobject) :: video_plugins_position :: ");
     PluginController *registry = m_view->get_plugin_controller();
     const QJsonArray list = JSONparser::read_array(m, QStringLiteral("video_plugins"));
+    // A page may send any number of entries: the first ones are logged, the
+    // rest only counted, so that one message cannot flood the log.
+    qsizetype index = 0, placed = 0, refused = 0;
     for (const QJsonValue &v : list) {
+        const bool logged = index++ < logged_positions;
         const QJsonObject o = v.toObject();
         const int id = JSONparser::read_int(o, QStringLiteral("id"), -1);
         const double height = JSONparser::read_real(o, QStringLiteral("height"), -1);
         const double width = JSONparser::read_real(o, QStringLiteral("width"), -1);
         const double left = JSONparser::read_real(o, QStringLiteral("left"), -1);
         const double top = JSONparser::read_real(o, QStringLiteral("top"), -1);
-        const QString four = g6(top) + QLatin1Char('x') + g6(left) + QStringLiteral(" - ") + g6(width)
-                             + QLatin1Char('x') + g6(height);
-        logLine(head + QString::number(id) + QStringLiteral(" : ") + four);
+        const QString four = logged ? g6(top) + QLatin1Char('x') + g6(left) + QStringLiteral(" - ") + g6(width)
+                                          + QLatin1Char('x') + g6(height)
+                                    : QString();
+        if (logged)
+            logLine(head + QString::number(id) + QStringLiteral(" : ") + four);
         QRect origin;
         if (!m_view->page_origin(&origin))
             continue;
         QRect rect;
         if (!PageInput::page_rect(origin, left, top, width, height, VideoPlugin::desktop_size(), &rect)) {
-            logLine(head + QStringLiteral("plugin ") + QString::number(id) + QStringLiteral(" : geometry refused"));
+            ++refused;
+            if (logged)
+                logLine(head + QStringLiteral("plugin ") + QString::number(id) + QStringLiteral(" : geometry refused"));
             continue;
         }
         VideoPlugin *plugin = registry->is_empty() ? nullptr : registry->get_video_plugin(id);
         Canvas *canvas = plugin ? plugin->get_canvas() : nullptr;
         if (!canvas)
             continue;
-        logLine(head + QStringLiteral("plugin ") + QString::number(id) + QStringLiteral(" : set geometry  ") + four);
+        ++placed;
+        if (logged)
+            logLine(head + QStringLiteral("plugin ") + QString::number(id) + QStringLiteral(" : set geometry  ")
+                    + four);
         canvas->setGeometry(rect);
         if (!m_view->is_window_hidden() && !canvas->isVisible()) {
             canvas->show();
             canvas->raise();
         }
     }
+    if (index > logged_positions)
+        logLine(head + QStringLiteral("%1 entries, %2 placed, %3 refused, %4 not logged")
+                           .arg(index)
+                           .arg(placed)
+                           .arg(refused)
+                           .arg(index - logged_positions));
 }
