@@ -2,6 +2,7 @@
 
 #include "http_singleton.h"
 #include "logger.h"
+#include "pagetext.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -68,7 +69,7 @@ int PtzCtrlWeb::post_continuous(QString event_url, bool hold, int picture_width,
                          + resolution(picture_width, picture_height, session_id);
     static const QRegularExpression session(QStringLiteral("(PHPSESSID=)[^&]*"));
     logLine(QStringLiteral("[INFO] PTZ Ctrl Web :: post continuous :: ")
-            + QString(text).replace(session, QStringLiteral("\\1****")));
+            + PageText::for_log(QString(text).replace(session, QStringLiteral("\\1****"))));
     send(text);
     return 1;
 }

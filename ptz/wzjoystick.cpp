@@ -2,6 +2,7 @@
 
 #include "logger.h"
 #include "nativeptzinterface.h"
+#include "pagetext.h"
 #include "ptzctrlweb.h"
 #include "qjoystick.h"
 
@@ -122,7 +123,7 @@ void WZJoystick::getJoystickEvents()
 void WZJoystick::set_event_url(QString url)
 {
     event_url = url;
-    log_info(QStringLiteral("event url :  ") + event_url);
+    log_info(QStringLiteral("event url :  ") + PageText::for_log(event_url));
 }
 
 void WZJoystick::set_sens(double value)
@@ -388,8 +389,9 @@ void WZJoystick::send_quit_stop()
 
 void WZJoystick::get_direct_ptz_message(int status, QString command, QString fault, QString driver)
 {
-    log_info(QStringLiteral("get direct PTZ message { ") + driver + QStringLiteral("} ") + command
-             + QStringLiteral(" / ") + fault + QLatin1Char('[') + QString::number(status) + QLatin1Char(']'));
+    log_info(QStringLiteral("get direct PTZ message { ") + PageText::for_log(driver) + QStringLiteral("} ")
+             + PageText::for_log(command) + QStringLiteral(" / ") + PageText::for_log(fault) + QLatin1Char('[')
+             + QString::number(status) + QLatin1Char(']'));
     if (status == -2) {
         send_state_to_js(fault, true);
         send_to_js_enabled = false;
@@ -418,8 +420,9 @@ void WZJoystick::enable_send_to_js()
 void WZJoystick::set_native_ptz(QString type, QString proto, QString ip, QString port, QString user,
                                 double pan_tilt_ratio, double zoom_ratio, QString password, QString channel_text)
 {
-    logLine(QStringLiteral("[INFO] WZJOYSTICK :: Native PTZ {") + type + QStringLiteral("} ") + ip
-            + QStringLiteral(" + ") + port + QStringLiteral(" + ") + user);
+    logLine(QStringLiteral("[INFO] WZJOYSTICK :: Native PTZ {") + PageText::for_log(type) + QStringLiteral("} ")
+            + PageText::for_log(ip) + QStringLiteral(" + ") + PageText::for_log(port) + QStringLiteral(" + ")
+            + PageText::for_log(user));
     channel = channel_text;
     if (native_ptz)
         return;
@@ -429,7 +432,8 @@ void WZJoystick::set_native_ptz(QString type, QString proto, QString ip, QString
                                 QString::number(pan_tilt_ratio, 'g', 6), QString::number(zoom_ratio, 'g', 6),
                                 channel);
     if (!driver) {
-        logLine(QStringLiteral("[WARN] WZJOYSTICK :: Native PTZ type ") + type + QStringLiteral("not found"));
+        logLine(QStringLiteral("[WARN] WZJOYSTICK :: Native PTZ type ") + PageText::for_log(type)
+                + QStringLiteral("not found"));
         return;
     }
     native_ptz = driver;

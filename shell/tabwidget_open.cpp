@@ -6,6 +6,7 @@
 #include "browserapplication.h"
 #include "connectiontest.h"
 #include "logger.h"
+#include "pagetext.h"
 #include "mainwindow.h"
 #include "sessionredirect.h"
 #include "webview.h"
@@ -33,7 +34,7 @@ void TabWidget::openUrlInNewTab(QUrl url)
         logLine(QStringLiteral("[WARN] Tab view :: invalid current index ") + QString::number(index));
         return;
     }
-    logLine(QStringLiteral("[INFO] Tab view :: open Url In New Tab ") + url.toString());
+    logLine(QStringLiteral("[INFO] Tab view :: open Url In New Tab ") + PageText::for_log(url.toString()));
     WebView *current = view_at(index);
     if (!current) {
         logText("[WARN] Tab view :: open Url In New Tab :: current view is not a webview");
@@ -42,7 +43,7 @@ void TabWidget::openUrlInNewTab(QUrl url)
     const QString server = serverOf(current);
     const QString session = current->get_session_id();
     WebView *tab = createTab(false, QString(), false, false, QString(), false);
-    logLine(QStringLiteral("[INFO] Tab view :: open Url In New Tab :: url ") + url.toString());
+    logLine(QStringLiteral("[INFO] Tab view :: open Url In New Tab :: url ") + PageText::for_log(url.toString()));
     tab->set_server_url(QUrl(server));
     tab->load(QUrl(SessionRedirect::address(server, session, SessionRedirect::page_of(url))));
 }
@@ -69,7 +70,7 @@ void TabWidget::cloneTabinTab(int index)
     const QString session = source->get_session_id();
     const QUrl address = source->url();
     WebView *tab = createTab(false, QString(), false, false, QString(), false);
-    logLine(QStringLiteral("[INFO] Tab view :: cloneTabinTab :: view->url() ") + address.toString());
+    logLine(QStringLiteral("[INFO] Tab view :: cloneTabinTab :: view->url() ") + PageText::for_log(address.toString()));
     tab->set_server_url(QUrl(server));
     tab->load(QUrl(SessionRedirect::address(server, session, SessionRedirect::page_of(address))));
 }
@@ -122,10 +123,10 @@ void TabWidget::openDirectUrlInNewTab(QUrl url, bool is_korvane)
     const int index = currentIndex();
     if (index < 0 || index >= count())
         return;
-    logLine(QStringLiteral("[INFO] Tab view :: open direct Url In New Tab ") + url.toString());
+    logLine(QStringLiteral("[INFO] Tab view :: open direct Url In New Tab ") + PageText::for_log(url.toString()));
     const QString server = authorityOf(url);
     if (is_korvane) {
-        logLine(QStringLiteral("[INFO] Tab view :: checkConnect url :: ") + server);
+        logLine(QStringLiteral("[INFO] Tab view :: checkConnect url :: ") + PageText::for_log(server));
         m_connectionTest->setUrls(server, url.toString());
         m_connectionTest->set_use_ca_certificate(false);
         checkConnect(server, url.scheme().contains(QLatin1String("https")));

@@ -6,6 +6,7 @@
 #include "downloadmanager.h"
 #include "http_singleton.h"
 #include "logger.h"
+#include "pagetext.h"
 #include "plugincontroller.h"
 #include "webview.h"
 
@@ -57,7 +58,7 @@ void TabWidget::webViewIconChanged()
     const int index = indexOf(view);
     if (!view || index == -1)
         return;
-    logLine(QStringLiteral("[INFO] Tab view :: webViewIconChanged :: ") + view->url().toString());
+    logLine(QStringLiteral("[INFO] Tab view :: webViewIconChanged :: ") + PageText::for_log(view->url().toString()));
     if (view->has_analyse_tool())
         setTabIcon(index, QIcon(kRecordIcon));
     else
@@ -78,8 +79,9 @@ void TabWidget::webViewTitleChanged(QString title)
 
 void TabWidget::webViewUrlChanged(QUrl url)
 {
-    logLine(QStringLiteral("[INFO] Tab view :: webview :: webViewUrlChanged ") + url.toString());
-    logLine(QStringLiteral("[INFO] Tab view :: webview :: webViewUrlChanged ") + url.toString(QUrl::RemovePath));
+    logLine(QStringLiteral("[INFO] Tab view :: webview :: webViewUrlChanged ") + PageText::for_log(url.toString()));
+    logLine(QStringLiteral("[INFO] Tab view :: webview :: webViewUrlChanged ")
+            + PageText::for_log(url.toString(QUrl::RemovePath)));
     const int index = indexOf(qobject_cast<QWidget *>(sender()));
     if (index != -1)
         tabBar()->setTabData(index, url);

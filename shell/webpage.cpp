@@ -3,6 +3,7 @@
 #include "ff_audio_decoder_sdl_player.h"
 #include "listclientcertificateprompter.h"
 #include "logger.h"
+#include "pagetext.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -43,7 +44,7 @@ void WebPage::set_client_certificate_prompter(ClientCertificatePrompter *prompte
 void WebPage::handleCertificateError(QWebEngineCertificateError error)
 {
     logLine(QStringLiteral("[INFO] Web page :: handleCertificateError :: url=%1 :: type=%2 :: desc=%3")
-                .arg(error.url().toString())
+                .arg(PageText::for_log(error.url().toString()))
                 .arg(int(error.type()))
                 .arg(error.description()));
     error.defer();

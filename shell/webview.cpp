@@ -7,6 +7,7 @@
 #include "tabwidget.h"
 #include "jsinterface.h"
 #include "logger.h"
+#include "pagetext.h"
 #include "plugincontroller.h"
 #include "sessionredirect.h"
 #include "webpage.h"
@@ -36,14 +37,15 @@ int default_port(const QString &scheme)
     return -1;
 }
 
+// A page address as a log line may hold it: the session id masked, capped.
 QString masked_session(const QString &text, const QString &session_id)
 {
     if (session_id.isEmpty())
-        return text;
+        return PageText::for_log(text);
     QString out = text;
     out.replace(session_id, QStringLiteral("********"));
     out.replace(QString::fromLatin1(QUrl::toPercentEncoding(session_id)), QStringLiteral("********"));
-    return out;
+    return PageText::for_log(out);
 }
 
 } // namespace
@@ -217,20 +219,21 @@ void WebView::do_redirect(QUrl target)
     if (target.isEmpty() || !target.isValid() || !m_needRedirect
         || target.toString().contains(QLatin1String("wzaccount")))
         return;
-    logLine(QStringLiteral("[INFO] Web View :: do_redirect :: need to redirect url ") + target.toString());
+    logLine(QStringLiteral("[INFO] Web View :: do_redirect :: need to redirect url ")
+            + masked_session(target.toString(), m_sessionId));
     // The session id goes to the session's own server only; any other address loads as it is.
     if (!same_origin(m_serverOrigin, target)) {
         logLine(QStringLiteral("[WARN] Web View :: do_redirect :: not the session's server, plain load :: ")
-                + target.toString());
+                + masked_session(target.toString(), m_sessionId));
         m_needRedirect = false;
         return;
     }
     logLine(QStringLiteral("[INFO] Web View :: do_redirect :: need to redirect url :: server_url ")
-            + target.scheme() + QStringLiteral("://") + target.authority());
+            + masked_session(target.scheme() + QStringLiteral("://") + target.authority(), m_sessionId));
     logLine(QStringLiteral("[INFO] Web View :: do_redirect :: need to redirect url :: url.query() ")
-            + target.query());
+            + masked_session(target.query(), m_sessionId));
     logLine(QStringLiteral("[INFO] Web View :: do_redirect :: need to redirect url :: url.path() ")
-            + target.path());
+            + masked_session(target.path(), m_sessionId));
     const QUrl redirect = redirect_url(target, m_sessionId);
     logLine(QStringLiteral("[INFO] Web View :: do_redirect :: load redirect url ")
             + masked_session(redirect.toString(), m_sessionId));
@@ -251,7 +254,8 @@ void WebView::set_need_reload(QString camera_id)
         const QUrl current = url();
         logLine(QStringLiteral("[INFO] Web View :: set need reload :: url :: ")
                 + masked_session(current.toString(), m_sessionId));
-        logLine(QStringLiteral("[INFO] Web View :: set need reload :: url query :: ") + current.query());
+        logLine(QStringLiteral("[INFO] Web View :: set need reload :: url query :: ")
+                + masked_session(current.query(), m_sessionId));
         const QString query = current.query();
         if (!query.isEmpty() && query.contains(QLatin1String("idcam"))) {
             QStringList parts = query.split(QLatin1Char('&'));
@@ -259,14 +263,16 @@ void WebView::set_need_reload(QString camera_id)
             for (QString &part : parts) {
                 if (!part.contains(QLatin1String("idcam")))
                     continue;
-                logLine(QStringLiteral("[INFO] Web View :: set need reload :: value contains idcam :: ") + part);
+                logLine(QStringLiteral("[INFO] Web View :: set need reload :: value contains idcam :: ")
+                        + masked_session(part, m_sessionId));
                 part = QStringLiteral("idcam=")
                        + QString::fromLatin1(QUrl::toPercentEncoding(camera_id));
                 replaced = true;
             }
             const QString new_query = parts.join(QLatin1Char('&'));
             if (replaced && !new_query.isEmpty()) {
-                logLine(QStringLiteral("[INFO] Web View :: set need reload :: new_query :: ") + new_query);
+                logLine(QStringLiteral("[INFO] Web View :: set need reload :: new_query :: ")
+                        + masked_session(new_query, m_sessionId));
                 QUrl next = current;
                 next.setQuery(new_query, QUrl::TolerantMode);
                 logLine(QStringLiteral("[INFO] Web View :: set need reload :: new url :: ")

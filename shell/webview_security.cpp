@@ -4,6 +4,7 @@
 #include "networkaccessmanager.h"
 
 #include "logger.h"
+#include "pagetext.h"
 #include "messageboxwebcertificateprompter.h"
 #include "webpage.h"
 
@@ -184,9 +185,10 @@ void WebView::handleCertificateError(QWebEngineCertificateError error)
     const int type = int(error.type());
     const bool danger = !is_soft_certificate_error(type) || rotated;
     const QString url_text = error.url().toString();
+    const QString url_log = PageText::for_log(url_text);
     if (known) {
         logLine(QStringLiteral("[INFO] Web view :: handleCertificateError :: silent accept (known fingerprint) :: url=%1")
-                    .arg(url_text));
+                    .arg(url_log));
         error.acceptCertificate();
         return;
     }
@@ -194,7 +196,7 @@ void WebView::handleCertificateError(QWebEngineCertificateError error)
     // another view during the run (a restored tab, a new window): not asked again.
     if (!chain.isEmpty() && !rotated && accepted_in_views().contains(key + QLatin1Char('|') + QString::fromLatin1(fingerprint.toHex()))) {
         logLine(QStringLiteral("[INFO] Web view :: handleCertificateError :: silent accept (accepted in another view) :: url=%1")
-                    .arg(url_text));
+                    .arg(url_log));
         m_acceptedFingerprints.insert(key, fingerprint);
         error.acceptCertificate();
         return;
@@ -202,12 +204,12 @@ void WebView::handleCertificateError(QWebEngineCertificateError error)
     if (m_pendingCertificateErrors.contains(key)) {
         m_pendingCertificateErrors[key].append(error);
         logLine(QStringLiteral("[INFO] Web view :: handleCertificateError :: queued under active dialog :: url=%1")
-                    .arg(url_text));
+                    .arg(url_log));
         return;
     }
     m_pendingCertificateErrors.insert(key, {});
     logLine(QStringLiteral("[INFO] Web view :: handleCertificateError :: url=%1 :: type=%2 :: desc=%3 :: rotated=%4 :: mode=%5")
-                .arg(url_text)
+                .arg(url_log)
                 .arg(type)
                 .arg(error.description(), rotated ? QStringLiteral("yes") : QStringLiteral("no"),
                      danger ? QStringLiteral("danger") : QStringLiteral("warning")));
@@ -259,7 +261,7 @@ void WebView::handleCertificateError(QWebEngineCertificateError error)
     if (!self)
         return;
     if (accepted) {
-        logLine(QStringLiteral("[INFO] Web view :: handleCertificateError :: user accepted :: url=%1").arg(url_text));
+        logLine(QStringLiteral("[INFO] Web view :: handleCertificateError :: user accepted :: url=%1").arg(url_log));
         error.acceptCertificate();
         // Kept for this host and port only; another host asks again.
         if (!fingerprint.isEmpty()) {
@@ -269,7 +271,7 @@ void WebView::handleCertificateError(QWebEngineCertificateError error)
             NetworkAccessManager::acceptCertificate(error.url(), chain.first());
         }
     } else {
-        logLine(QStringLiteral("[INFO] Web view :: handleCertificateError :: user rejected :: url=%1").arg(url_text));
+        logLine(QStringLiteral("[INFO] Web view :: handleCertificateError :: user rejected :: url=%1").arg(url_log));
         error.rejectCertificate();
         m_acceptedFingerprints.remove(key);
         if (!fingerprint.isEmpty())
@@ -293,7 +295,7 @@ void WebView::handleCertificateError(QWebEngineCertificateError error)
         const QString html = blocked_page(error.url().host(), kind_text, int(queued.size()) + 1);
         QTimer::singleShot(50, this, [this, html]() {
             logLine(QStringLiteral("[INFO] Web view :: handleCertificateError :: rendering error page (current url=%1)")
-                        .arg(url().toString()));
+                        .arg(PageText::for_log(url().toString())));
             stop();
             setHtml(html, QUrl());
         });

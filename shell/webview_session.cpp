@@ -4,6 +4,7 @@
 #include "downloadbinary.h"
 #include "http_singleton.h"
 #include "logger.h"
+#include "pagetext.h"
 #include "pagesession.h"
 #include "plugincontroller.h"
 #include "userworkspace_utility.h"
@@ -42,7 +43,7 @@ void WebView::on_load_finished(bool ok)
         return;
     }
     m_currentUrl = url();
-    logLine(QStringLiteral("[INFO] Web View :: loadFinished :: url :: ") + m_currentUrl.toString());
+    logLine(QStringLiteral("[INFO] Web View :: loadFinished :: url :: ") + PageText::for_log(m_currentUrl.toString()));
     logLine(QStringLiteral("[INFO] Web View :: loadFinished :: success :: ") + QString::number(ok ? 1 : 0));
     m_loadProgress = ok ? 100 : -1;
     emit favIconChanged(favIcon());
@@ -70,7 +71,7 @@ void WebView::on_load_finished(bool ok)
         }
     } else {
         logLine(QStringLiteral("[WARN] Web View :: loadFinished :: page outside the server, globals not read :: ")
-                + m_currentUrl.toString());
+                + PageText::for_log(m_currentUrl.toString()));
     }
 
     for (QScreen *screen : QGuiApplication::screens()) {
@@ -96,18 +97,21 @@ void WebView::read_user_session(const QVariant &result)
         logLine(QStringLiteral("[INFO] Web View :: loadFinished :: get session_auto_key ") + masked(s.session_auto_key));
     m_sessionAutoKey = s.session_auto_key;
     if (!s.server_hostname.isEmpty())
-        logLine(QStringLiteral("[INFO] Web View :: loadFinished :: get server_hostname ") + s.server_hostname);
+        logLine(QStringLiteral("[INFO] Web View :: loadFinished :: get server_hostname ")
+                + PageText::for_log(s.server_hostname));
     m_serverHostname = s.server_hostname;
     if (!s.user_login.isEmpty())
-        logLine(QStringLiteral("[INFO] Web View :: loadFinished :: get user login ") + s.user_login);
+        logLine(QStringLiteral("[INFO] Web View :: loadFinished :: get user login ") + PageText::for_log(s.user_login));
     m_userLogin = s.user_login;
     m_serverAddress = s.server_address;
-    logLine(QStringLiteral("[INFO] Web View :: loadFinished :: get server address ") + m_serverAddress);
+    logLine(QStringLiteral("[INFO] Web View :: loadFinished :: get server address ")
+            + PageText::for_log(m_serverAddress));
     m_serverProto = s.server_proto;
     logLine(QStringLiteral("[INFO] Web View :: loadFinished :: get server proto ") + m_serverProto);
     m_serverPort = s.server_port;
     if (s.port_given)
-        logLine(QStringLiteral("[INFO] Web View :: loadFinished :: get server_port ") + m_serverPort);
+        logLine(QStringLiteral("[INFO] Web View :: loadFinished :: get server_port ")
+                + PageText::for_log(m_serverPort));
 
     // Once a run, and only with the server's own address (this page is the
     // server's). It runs after this handler, from the event loop, so that its
@@ -120,7 +124,8 @@ void WebView::read_user_session(const QVariant &result)
         QTimer::singleShot(0, this, [check] {
             DownloadBinary updater(Http_singleton::app_version(), nullptr, nullptr);
             updater.setQuitAfterLaunch(true);
-            logLine(QStringLiteral("[INFO] Web View :: loadFinished :: check for update on :: ") + check);
+            logLine(QStringLiteral("[INFO] Web View :: loadFinished :: check for update on :: ")
+                    + PageText::for_log(check));
             updater.checkServerAppUpdate(QUrl::fromUserInput(check));
         });
     }
