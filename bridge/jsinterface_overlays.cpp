@@ -195,7 +195,11 @@ void JsInterface::plugins_position(const QJsonObject &m)
     PluginController *registry = m_view->get_plugin_controller();
     const QJsonArray list = JSONparser::read_array(m, QStringLiteral("video_plugins"));
     // A page may send any number of entries: the first ones are logged, the
-    // rest only counted, so that one message cannot flood the log.
+    // rest only counted, so that one message cannot flood the log. The page
+    // origin is the same for all of them (asking the shell for it logs).
+    QRect origin;
+    const bool has_origin = !list.isEmpty() && m_view->page_origin(&origin);
+    const QSize desktop = VideoPlugin::desktop_size();
     qsizetype index = 0, placed = 0, refused = 0;
     for (const QJsonValue &v : list) {
         const bool logged = index++ < logged_positions;
@@ -210,11 +214,10 @@ void JsInterface::plugins_position(const QJsonObject &m)
                                     : QString();
         if (logged)
             logLine(head + QString::number(id) + QStringLiteral(" : ") + four);
-        QRect origin;
-        if (!m_view->page_origin(&origin))
+        if (!has_origin)
             continue;
         QRect rect;
-        if (!PageInput::page_rect(origin, left, top, width, height, VideoPlugin::desktop_size(), &rect)) {
+        if (!PageInput::page_rect(origin, left, top, width, height, desktop, &rect)) {
             ++refused;
             if (logged)
                 logLine(head + QStringLiteral("plugin ") + QString::number(id) + QStringLiteral(" : geometry refused"));

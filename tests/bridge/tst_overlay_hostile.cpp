@@ -32,6 +32,7 @@ private slots:
     void hostileLoad();
     void hostilePosition_data();
     void hostilePosition();
+    void positionFlood();
     void cleanupTestCase();
 
 private:
@@ -176,6 +177,23 @@ void TestOverlayHostile::hostilePosition()
     QTRY_VERIFY(log.has(QStringLiteral(
         "[INFO] JSInterface :: MESG value (jsonobject) :: video_plugins_position :: plugin 1 : geometry refused")));
     QVERIFY(!log.has(QStringLiteral(": set geometry")));
+    QCOMPARE(m_canvas->geometry(), before);
+}
+
+// One placement message of 100,000 entries: each is applied (refused here),
+// and the log gets the first few with one count of all, not lines by entry.
+void TestOverlayHostile::positionFlood()
+{
+    LogCapture log;
+    const QRect before = m_canvas->geometry();
+    run(QStringLiteral(R"(wzBridge.mesg({"mesg_type": "video_plugins_position", "video_plugins":
+        Array.from({length: 100000}, (_, i) => i % 2 ? {id: 1, left: 0, top: 0, width: -320, height: -180}
+                                                     : {id: 99, left: 0, top: 0, width: 320, height: 180})}))"));
+    QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("[INFO] JSInterface :: MESG value (jsonobject) :: "
+                                                    "video_plugins_position :: 100000 entries, 0 placed, 50000 "
+                                                    "refused, 99992 not logged")),
+                             20000);
+    QVERIFY2(log.all().size() < 100, qPrintable(QString::number(log.all().size())));
     QCOMPARE(m_canvas->geometry(), before);
 }
 
