@@ -102,8 +102,8 @@ QJsonDocument WZDownload_log::read_download_log()
         return QJsonDocument(QJsonObject());
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    QJsonObject journal;
+    if (!parse_journal(file.readAll(), &journal, &error)) {
         logLine(QStringLiteral("WZDownload_log:: JSON parse error: ") + error.errorString() + QStringLiteral(" @offset ")
                 + QString::number(error.offset));
         file.close();
@@ -113,7 +113,18 @@ QJsonDocument WZDownload_log::read_download_log()
         QFile::copy(download_log_path(), bad);
         return QJsonDocument(QJsonObject());
     }
-    return document;
+    return QJsonDocument(journal);
+}
+
+bool WZDownload_log::parse_journal(const QByteArray &bytes, QJsonObject *journal, QJsonParseError *error)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, error);
+    if (error->error != QJsonParseError::NoError || !document.isObject()) {
+        *journal = QJsonObject();
+        return false;
+    }
+    *journal = document.object();
+    return true;
 }
 
 void WZDownload_log::write_download_log(const QJsonDocument &document)
@@ -150,7 +161,11 @@ QStringList WZDownload_log::keys_with_state(const QJsonObject &journal, bool dow
 QList<DownloadFileRecord> WZDownload_log::get_downloading_files()
 {
     JournalLock lock;
-    const QJsonObject journal = read_download_log().object();
+    return downloading_records(read_download_log().object());
+}
+
+QList<DownloadFileRecord> WZDownload_log::downloading_records(const QJsonObject &journal)
+{
     QList<DownloadFileRecord> records;
     for (const QString &key : keys_with_state(journal, true)) {
         logLine(QStringLiteral("WZDownload_log::jsonObject :: key  ") + key);

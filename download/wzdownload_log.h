@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class QJsonObject;
+struct QJsonParseError;
 
 // The journal of the files of recording downloads still to fetch,
 // ~/.Lumora/WZDOWNLOAD/.download_log.json, so that an interrupted download
@@ -25,6 +26,11 @@ public:
     static QStringList get_downloading_keys();
     static QStringList get_finished_keys();
     static QStringList keys_with_state(const QJsonObject &journal, bool downloading);
+    // The reading of the journal's bytes: false (and an empty journal) when
+    // they hold no JSON object.
+    static bool parse_journal(const QByteArray &bytes, QJsonObject *journal, QJsonParseError *error);
+    // One record to resume per entry still downloading, in key order.
+    static QList<DownloadFileRecord> downloading_records(const QJsonObject &journal);
     static void add_file(const QString &file_name, const QString &file_size, const QString &file_url,
                          const QString &key);
     static void add_files(const QList<DownloadFileRecord> &records);
