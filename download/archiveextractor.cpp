@@ -1,5 +1,6 @@
 #include "archiveextractor.h"
 
+#include "archiveentryfilter.h"
 #include "logger.h"
 
 #include <QDir>
@@ -45,22 +46,6 @@ QString text_of(struct archive *a)
     return text ? QString::fromUtf8(text) : QString();
 }
 
-// No folder between the root and the target is a symbolic link on disk.
-bool no_link_on_the_way(const QString &root, const QString &target)
-{
-    const QStringList parts = target.mid(root.size() + 1).split(QLatin1Char('/'));
-    QString path = root;
-    for (const QString &part : parts) {
-        path += QLatin1Char('/') + part;
-        const QFileInfo info(path);
-        if (info.isSymLink())
-            return false;
-        if (!info.exists())
-            return true;
-    }
-    return true;
-}
-
 bool hidden_below(const QString &root, const QString &path)
 {
     for (const QString &part : path.mid(root.size() + 1).split(QLatin1Char('/'))) {
@@ -72,7 +57,7 @@ bool hidden_below(const QString &root, const QString &path)
 
 struct Reader
 {
-    struct archive *in = archive_read_new();
+    struct archive *in = ArchiveEntryFilter::new_reader();
     struct archive *out = archive_write_disk_new();
     ~Reader()
     {
@@ -250,8 +235,6 @@ bool ArchiveExtractor::checkArchive()
 bool ArchiveExtractor::extract(QList<Staged> *staged)
 {
     Reader r;
-    archive_read_support_format_all(r.in);
-    archive_read_support_filter_all(r.in);
     archive_write_disk_set_options(r.out, ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
 
     if (archive_read_open_filename(r.in, m_archivePath.toUtf8().constData(), 10240) != ARCHIVE_OK) {
@@ -272,8 +255,7 @@ bool ArchiveExtractor::extract(QList<Staged> *staged)
         fail(QStringLiteral("Extraction arrêtée : l'archive dépasse la taille autorisée (%1 octets).").arg(ceiling));
         return false;
     };
-    // Bytes the entries so far declare or wrote, whichever is more.
-    qint64 total = 0;
+    ArchiveEntryFilter filter(root, staging, ceiling);
 
     for (int index = 0;; ++index) {
         struct archive_entry *entry = nullptr;
@@ -286,24 +268,20 @@ bool ArchiveExtractor::extract(QList<Staged> *staged)
                 m_errorString = QLatin1String(kInterrupted);
             return false;
         }
-        const QString name = QString::fromUtf8(archive_entry_pathname(entry));
-        // A hard link is reported as a regular file carrying a link target.
-        if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry)) {
-            logLine(QLatin1String(kSkippedType) + name);
+        QString target;
+        switch (filter.check(entry, &target)) {
+        case ArchiveEntryFilter::Verdict::NotRegular:
+            logLine(QLatin1String(kSkippedType) + QString::fromUtf8(archive_entry_pathname(entry)));
             continue;
-        }
-        const QString target = QDir::cleanPath(root + QLatin1Char('/') + name);
-        const bool inStaging = target == staging || target.startsWith(staging + QLatin1Char('/'));
-        if (!target.startsWith(root + QLatin1Char('/')) || inStaging || !no_link_on_the_way(root, target)) {
-            logLine(QLatin1String(kSkippedOutside) + name);
+        case ArchiveEntryFilter::Verdict::Outside:
+            logLine(QLatin1String(kSkippedOutside) + QString::fromUtf8(archive_entry_pathname(entry)));
             continue;
-        }
-        // The size the entry unpacks to (a sparse one's included) counts
-        // before a byte is written: the writer extends the file to it.
-        const qint64 declared = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
-        if (declared < 0 || declared > ceiling - total)
+        case ArchiveEntryFilter::Verdict::TooBig:
             return tooBig();
-        total += declared;
+        case ArchiveEntryFilter::Verdict::Write:
+            break;
+        }
+        const qint64 declared = filter.declared();
 
         Staged file{staging + QLatin1Char('/') + QString::number(staged->size()), target, QString()};
         const QByteArray stagedUtf8 = file.staged.toUtf8();
@@ -313,7 +291,6 @@ bool ArchiveExtractor::extract(QList<Staged> *staged)
             return false;
         }
         std::unique_ptr<Sha256> sha(m_hashFiles ? new Sha256 : nullptr);
-        qint64 counted = declared;
         qint64 hashed = 0;
         for (;;) {
             const void *block = nullptr;
@@ -328,12 +305,8 @@ bool ArchiveExtractor::extract(QList<Staged> *staged)
                 return false;
             }
             const qint64 end = offset + qint64(size);
-            if (end > counted) {
-                if (end - counted > ceiling - total)
-                    return tooBig();
-                total += end - counted;
-                counted = end;
-            }
+            if (!filter.add_block(end))
+                return tooBig();
             if (sha && offset >= hashed) {
                 sha->addZeros(offset - hashed);
                 sha->add(block, size);
