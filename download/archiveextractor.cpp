@@ -188,6 +188,7 @@ void ArchiveExtractor::startExtraction()
     m_errorString.clear();
     m_damaged = false;
     m_complete = false;
+    m_refused = false;
     reach(Stage::Begin, 0);
     if (!m_expectedSha.isEmpty()) {
         const bool intact = checkArchive();
@@ -214,6 +215,13 @@ void ArchiveExtractor::startExtraction()
             QFile::remove(path);
         for (auto it = created.crbegin(); it != created.crend(); ++it)
             QDir().rmdir(*it);
+        if (m_refused && m_removeArchive) {
+            if (QFile::remove(m_archivePath))
+                logLine(QStringLiteral("[INFO] ArchiveExtractor :: archive refusee, supprimee :: ") + m_archivePath);
+            else
+                logLine(QStringLiteral("[WARN] ArchiveExtractor :: archive refusee, suppression impossible :: ")
+                        + m_archivePath);
+        }
         emit extractionFinished(false);
         return;
     }
@@ -239,6 +247,8 @@ bool ArchiveExtractor::extract(QList<Staged> *staged)
 
     if (archive_read_open_filename(r.in, m_archivePath.toUtf8().constData(), 10240) != ARCHIVE_OK) {
         m_errorString = text_of(r.in);
+        // A file that reads but is no archive libarchive knows is refused.
+        m_refused = QFile(m_archivePath).open(QIODevice::ReadOnly);
         return false;
     }
     const QString root = QDir::cleanPath(QFileInfo(m_destination).absoluteFilePath());
@@ -252,6 +262,7 @@ bool ArchiveExtractor::extract(QList<Staged> *staged)
     if (available >= 0)
         ceiling = std::min(ceiling, std::max<qint64>(0, available - m_reserve));
     const auto tooBig = [this, ceiling] {
+        m_refused = true;
         fail(QStringLiteral("Extraction arrêtée : l'archive dépasse la taille autorisée (%1 octets).").arg(ceiling));
         return false;
     };
@@ -263,6 +274,7 @@ bool ArchiveExtractor::extract(QList<Staged> *staged)
         if (status == ARCHIVE_EOF)
             return true;
         if (status != ARCHIVE_OK) {
+            m_refused = true;
             m_errorString = text_of(r.in);
             if (m_errorString.isEmpty())
                 m_errorString = QLatin1String(kInterrupted);
@@ -300,6 +312,7 @@ bool ArchiveExtractor::extract(QList<Staged> *staged)
             if (read == ARCHIVE_EOF)
                 break;
             if (read != ARCHIVE_OK) {
+                m_refused = true;
                 const QString detail = text_of(r.in);
                 fail(QLatin1String(kInterrupted) + (detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail)));
                 return false;

@@ -15,7 +15,9 @@
 // destination (".<archive name>.unpacking"), flushed to disk, and take their
 // names only once every one of them is whole; a failed extraction removes what
 // it wrote. A half-written file never carries its final name, so an extraction
-// cut by a crash is simply run again.
+// cut by a crash is simply run again. An archive that is refused for what it
+// holds (past the ceiling, cut short, unreadable) goes too when the archive is
+// to be removed: nothing would ever unpack it.
 class ArchiveExtractor : public QObject
 {
     Q_OBJECT
@@ -88,4 +90,5 @@ private:
     bool m_damaged = false;
     bool m_sync = true;
     bool m_complete = false;
+    bool m_refused = false;
 };

@@ -207,15 +207,20 @@ private slots:
         QCOMPARE(files_under(m_outside), QStringList({"sentinel"}));
     }
 
+    // An archive refused for what it holds is removed with the rest when the
+    // caller asked for its removal: nothing would unpack it again.
     void failures_data()
     {
         QTest::addColumn<QByteArray>("content"); // empty: a truncated archive
-        QTest::newRow("not an archive") << QByteArray("Error: this is no archive at all\n");
-        QTest::newRow("truncated") << QByteArray();
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("not an archive") << QByteArray("Error: this is no archive at all\n") << true;
+        QTest::newRow("truncated") << QByteArray() << true;
+        QTest::newRow("truncated, kept by the caller") << QByteArray() << false;
     }
     void failures()
     {
         QFETCH(QByteArray, content);
+        QFETCH(bool, remove);
         if (content.isEmpty()) {
             QVERIFY(write_tar(m_archive, {{"a", AE_IFREG, QByteArray(40000, 'a')}, {"b", AE_IFREG, QByteArray(40000, 'b')}}));
             QFile file(m_archive);
@@ -225,16 +230,18 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
+        LogCapture log;
         ArchiveExtractor extractor(m_archive, m_dest);
-        extractor.setRemoveArchive(true);
+        extractor.setRemoveArchive(remove);
         QSignalSpy finished(&extractor, &ArchiveExtractor::extractionFinished);
         QSignalSpy hashed(&extractor, &ArchiveExtractor::fileHashed);
         extractor.startExtraction();
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.at(0).at(0).toBool(), false);
         QVERIFY(!extractor.errorString().isEmpty());
-        QVERIFY(QFile::exists(m_archive)); // kept after a failure
         QVERIFY(hashed.isEmpty());
+        QCOMPARE(files_under(m_dest), remove ? QStringList() : QStringList({"pack.wztar"}));
+        QCOMPARE(log.has(QStringLiteral("archive refusee, supprimee :: ") + m_archive), remove);
     }
 
     // A small archive that unpacks to more than the ceiling stops there.
@@ -259,8 +266,8 @@ private slots:
     }
 
     // What an archive declares counts before anything is written: an archive
-    // past the ceiling is refused at once and leaves nothing behind, a cut one
-    // leaves no file of the size it claimed.
+    // past the ceiling is refused at once and leaves nothing behind, itself
+    // included; a cut one leaves no file of the size it claimed.
     void hostileArchives_data()
     {
         QTest::addColumn<QString>("kind");
@@ -321,7 +328,7 @@ private slots:
         QCOMPARE(finished.at(0).at(0).toBool(), false);
         QVERIFY2(QRegularExpression(error).match(extractor.errorString()).hasMatch(), qPrintable(extractor.errorString()));
         QVERIFY(hashed.isEmpty());
-        QCOMPARE(files_under(m_dest), QStringList({"pack.wztar"}));
+        QCOMPARE(files_under(m_dest), QStringList()); // the refused archive too
         QCOMPARE(files_under(m_outside), QStringList({"sentinel"}));
         QVERIFY(!extractor.filesComplete());
     }

@@ -270,8 +270,8 @@ private slots:
     }
 
     // An archive that cannot be unpacked (cut in its second entry, served
-    // with its own digest) is shown failed on the row, leaves no recording
-    // behind, stays on disk and is done with in the journal.
+    // with its own digest) is shown failed on the row, leaves nothing behind,
+    // the archive itself included, and is done with in the journal.
     void failedUnpackingIsShown()
     {
         WZDownload_log::clear_download_log();
@@ -293,13 +293,13 @@ private slots:
 
         const QString archive = list.first().get_register_path();
         QCOMPARE(item.failed_files(), QStringList{archive});
-        QVERIFY(read(archive) == cut);
+        QVERIFY(!QFile::exists(archive));
         QStringList left;
         QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext())
             left << QFileInfo(it.next()).fileName();
         left.sort();
-        QCOMPARE(left, QStringList({QFileInfo(archive).fileName(), "hash.json"}));
+        QCOMPARE(left, QStringList({"hash.json"}));
         QVERIFY(WZDownload_log::get_downloading_files().isEmpty());
         QCOMPARE(WZDownload_log::get_finished_keys(), QStringList{archive});
 
