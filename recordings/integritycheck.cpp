@@ -111,6 +111,11 @@ QJsonArray IntegrityCheck::get_json_array(const QString &path) const
         error(QStringLiteral("get json array :: faild to openfile READ :: ") + path);
         return {};
     }
+    return journal_entries(plain);
+}
+
+QJsonArray IntegrityCheck::journal_entries(const QByteArray &plain)
+{
     return QJsonDocument::fromJson(plain).array();
 }
 

@@ -30,6 +30,8 @@ public:
     int count_files(const QString &folder) const;
     QStringList list_files(const QString &folder) const;
     QJsonArray get_json_array(const QString &path) const;
+    // The entries of a decrypted journal; empty when it holds no array.
+    static QJsonArray journal_entries(const QByteArray &plain);
     void log_file_differences(const QJsonArray &entries, const QStringList &files) const;
     void check_integrity();
 

@@ -35,10 +35,19 @@ QString WZFile::decrypt_file(const QFileInfo &file)
 
 void WZFile::create_wznfo_index_file(const QFileInfo &file, const QHash<int, QString> &table)
 {
-    QJsonArray cameras;
-    for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
+    for (auto it = table.constBegin(); it != table.constEnd(); ++it)
         logLine(QStringLiteral("[INFO] WZFile :: create wznfo index file :: camera  ") + QString::number(it.key())
                 + QStringLiteral(" - ") + it.value());
+    const QByteArray text = wznfo_index_text(table);
+    logLine(QStringLiteral("[INFO] WZFile :: create wznfo index file :: path    ") + file.filePath());
+    logLine(QStringLiteral("[INFO] WZFile :: create wznfo index file :: value  ") + QString::fromUtf8(text));
+    Encrypt().encryptToFile(text, QFile::encodeName(file.filePath()).constData());
+}
+
+QByteArray WZFile::wznfo_index_text(const QHash<int, QString> &table)
+{
+    QJsonArray cameras;
+    for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
         QJsonObject camera;
         camera.insert(QStringLiteral("cam_id"), it.key());
         camera.insert(QStringLiteral("cam_name"), it.value());
@@ -47,15 +56,16 @@ void WZFile::create_wznfo_index_file(const QFileInfo &file, const QHash<int, QSt
     QJsonObject root;
     root.insert(QStringLiteral("cameras"), cameras);
     // QJsonObject sorts keys: "cam_id" before "cam_name", as the format wants.
-    const QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Compact);
-    logLine(QStringLiteral("[INFO] WZFile :: create wznfo index file :: path    ") + file.filePath());
-    logLine(QStringLiteral("[INFO] WZFile :: create wznfo index file :: value  ") + QString::fromUtf8(text));
-    Encrypt().encryptToFile(text, QFile::encodeName(file.filePath()).constData());
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
 QHash<int, QString> WZFile::check_and_parse_nfo_file(const QFileInfo &file, QHash<int, QString> table)
 {
-    const QString file_name = file.fileName();
+    return parse_nfo_text(file.fileName(), decrypt_file(file), std::move(table));
+}
+
+QHash<int, QString> WZFile::parse_nfo_text(const QString &file_name, const QString &plain, QHash<int, QString> table)
+{
     QString name_id;
     bool has_name_id = false;
     if (!file_name.contains(QLatin1String("index")) && file_name.contains(QLatin1Char('_'))) {
@@ -63,7 +73,6 @@ QHash<int, QString> WZFile::check_and_parse_nfo_file(const QFileInfo &file, QHas
         has_name_id = true;
     }
 
-    const QString plain = decrypt_file(file);
     if (plain.isEmpty())
         return table;
     const QJsonObject object = QJsonDocument::fromJson(plain.toUtf8()).object();
@@ -120,7 +129,11 @@ QHash<int, QString> WZFile::hash_cameras_list(const QString &folder, QHash<int, 
 
 WZTag *WZFile::parse_tag_file(const QFileInfo &file)
 {
-    const QString plain = decrypt_file(file);
+    return parse_tag_text(decrypt_file(file));
+}
+
+WZTag *WZFile::parse_tag_text(const QString &plain)
+{
     if (plain.isEmpty())
         return nullptr;
     const QJsonObject object = QJsonDocument::fromJson(plain.toUtf8()).object();

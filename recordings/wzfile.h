@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class QTextStream;
 class WZTag;
 
 // Camera index files (.wznfo) and tag files (.wztag) of the recording folder.
@@ -27,6 +28,16 @@ public:
                                                                    QHash<int, QString> table);
     static WZTag *parse_tag_file(const QFileInfo &file);
     static WZTag *check_and_parse_tag_file_old_format(const QFileInfo &file);
+
+    // The readers of what the files hold once decrypted (or opened, for the
+    // old format): the operations above read their file and hand it on.
+    static QHash<int, QString> parse_nfo_text(const QString &file_name, const QString &plain,
+                                              QHash<int, QString> table);
+    static QHash<int, QString> parse_nfo_lines_old_format(QTextStream &stream, QHash<int, QString> table);
+    static WZTag *parse_tag_text(const QString &plain);
+    static void parse_tag_lines_old_format(QTextStream &stream, WZTag *tag);
+    // The day form's text of a table, as create_wznfo_index_file writes it.
+    static QByteArray wznfo_index_text(const QHash<int, QString> &table);
 
     // One line of the old format decoded: "prefix_payload" where the payload is
     // Base64, reversed, then passed through the scrambled alphabet.

@@ -57,6 +57,11 @@ QHash<int, QString> WZFile::check_and_parse_nfo_file_old_format(const QFileInfo 
     if (!file.exists() || !input.open(QIODevice::ReadOnly | QIODevice::Text))
         return table;
     QTextStream stream(&input);
+    return parse_nfo_lines_old_format(stream, std::move(table));
+}
+
+QHash<int, QString> WZFile::parse_nfo_lines_old_format(QTextStream &stream, QHash<int, QString> table)
+{
     QString line;
     while (stream.readLineInto(&line)) {
         QString id;
@@ -93,6 +98,12 @@ WZTag *WZFile::check_and_parse_tag_file_old_format(const QFileInfo &file)
     if (!input.open(QIODevice::ReadOnly | QIODevice::Text))
         return tag;
     QTextStream stream(&input);
+    parse_tag_lines_old_format(stream, tag);
+    return tag;
+}
+
+void WZFile::parse_tag_lines_old_format(QTextStream &stream, WZTag *tag)
+{
     QString line;
     while (stream.readLineInto(&line)) {
         logLine(QStringLiteral("[INFO] WZFile :: check_and_parse_tag_file_old_format :: line      ") + line);
@@ -122,5 +133,4 @@ WZTag *WZFile::check_and_parse_tag_file_old_format(const QFileInfo &file)
                 tag->set_encoded_at(value);
         }
     }
-    return tag;
 }

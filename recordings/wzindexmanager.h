@@ -32,6 +32,12 @@ public:
     bool writeDayIndexJson(const QFileInfo &day, const QByteArray &json, QString *written = nullptr);
     void get_value_from_indexfile(const QString &day, QList<QFileInfo> *videos, QList<QFileInfo> *alarms,
                                   QList<QFileInfo> *tags, QList<QFileInfo> *audios, QList<QFileInfo> *previews);
+    // The reader of an index's bytes for the day where it lies now: fills the
+    // lists and, when the day has moved, gives the index to write back in
+    // *rewritten (left empty otherwise).
+    static void read_day_index(const QByteArray &bytes, const QString &day_folder, QList<QFileInfo> *videos,
+                               QList<QFileInfo> *alarms, QList<QFileInfo> *tags, QList<QFileInfo> *audios,
+                               QList<QFileInfo> *previews, QByteArray *rewritten);
     QString get_wzvideo_indexfile_lastmodified_hash(const QFileInfo &day);
     QList<QFileInfo> wznfo_with_multiple_directory(const QString &folder);
 

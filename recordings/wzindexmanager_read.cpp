@@ -99,9 +99,33 @@ void WZIndexManager::get_value_from_indexfile(const QString &day_folder, QList<Q
         logLine(QStringLiteral("[WARN] ") + kLog + QStringLiteral("failed to open index file: ") + file.errorString());
         return;
     }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QByteArray bytes = file.readAll();
     file.close();
+    QByteArray rewritten;
+    read_day_index(bytes, day_folder, videos, alarms, tags, audios, previews, &rewritten);
+    if (rewritten.isEmpty())
+        return;
+
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) {
+        logLine(QStringLiteral("[WARN] ") + kLog + QStringLiteral("cannot rewrite index: ") + out.errorString());
+        return;
+    }
+    if (out.write(rewritten) != rewritten.size()) {
+        out.cancelWriting();
+        logLine(QStringLiteral("[WARN] ") + kLog + QStringLiteral("rewrite short write"));
+        return;
+    }
+    if (!out.commit())
+        logLine(QStringLiteral("[WARN] ") + kLog + QStringLiteral("rewrite commit failed: ") + out.errorString());
+}
+
+void WZIndexManager::read_day_index(const QByteArray &bytes, const QString &day_folder, QList<QFileInfo> *videos,
+                                    QList<QFileInfo> *alarms, QList<QFileInfo> *tags, QList<QFileInfo> *audios,
+                                    QList<QFileInfo> *previews, QByteArray *rewritten)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         logLine(QStringLiteral("[WARN] ") + kLog + QStringLiteral("invalid JSON: ") + error.errorString());
         return;
@@ -119,7 +143,7 @@ void WZIndexManager::get_value_from_indexfile(const QString &day_folder, QList<Q
                                                                  {"wzaudio_files", audios},
                                                                  {"wzpreview_files", previews}};
     bool changed = false;
-    QHash<QString, QJsonArray> rewritten;
+    QHash<QString, QJsonArray> kept_lists;
     for (const auto &[key_text, list] : lists) {
         const QString key = QLatin1String(key_text);
         QJsonArray kept;
@@ -138,26 +162,14 @@ void WZIndexManager::get_value_from_indexfile(const QString &day_folder, QList<Q
             if (is_absolute_text(text) && now != text)
                 changed = true;
         }
-        rewritten.insert(key, kept);
+        kept_lists.insert(key, kept);
     }
-    if (!changed)
+    if (!changed || !rewritten)
         return;
 
     logLine(QStringLiteral("[INFO] ") + kLog + QStringLiteral("root moved — rewriting index"));
-    for (auto it = rewritten.constBegin(); it != rewritten.constEnd(); ++it)
+    for (auto it = kept_lists.constBegin(); it != kept_lists.constEnd(); ++it)
         index.insert(it.key(), it.value());
     index.insert(QStringLiteral("root_directory"), day);
-    const QByteArray bytes = QJsonDocument(index).toJson(QJsonDocument::Compact);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        logLine(QStringLiteral("[WARN] ") + kLog + QStringLiteral("cannot rewrite index: ") + out.errorString());
-        return;
-    }
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        logLine(QStringLiteral("[WARN] ") + kLog + QStringLiteral("rewrite short write"));
-        return;
-    }
-    if (!out.commit())
-        logLine(QStringLiteral("[WARN] ") + kLog + QStringLiteral("rewrite commit failed: ") + out.errorString());
+    *rewritten = QJsonDocument(index).toJson(QJsonDocument::Compact);
 }
