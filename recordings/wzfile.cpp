@@ -17,8 +17,9 @@ int whole_number(const QJsonValue &value, int fallback)
 {
     if (!value.isDouble())
         return fallback;
+    // The range first: converting a double out of it is undefined.
     const double d = value.toDouble();
-    if (d != double(qint64(d)) || d < double(INT_MIN) || d > double(INT_MAX))
+    if (!(d >= double(INT_MIN) && d <= double(INT_MAX)) || d != double(int(d)))
         return fallback;
     return int(d);
 }

@@ -80,6 +80,11 @@ void TestWZFile::nfo_forms_data()
         << "index.wznfo" << QByteArray(R"({"cameras":[],"cam_id":2,"cam_name":"Hall"})") << QStringList{"2=Hall"} << false;
     QTest::newRow("cam_id not a whole number counts as 0")
         << "index.wznfo" << QByteArray(R"({"cam_id":2.5,"cam_name":"Hall"})") << QStringList{"0=Hall"} << false;
+    QTest::newRow("cam_id past 32 bits counts as 0")
+        << "index.wznfo" << QByteArray(R"({"cameras":[{"cam_id":2147483648,"cam_name":"Hall"}]})") << QStringList{"0=Hall"}
+        << false;
+    QTest::newRow("cam_id past 64 bits counts as 0")
+        << "index.wznfo" << QByteArray(R"({"cam_id":2.2e69,"cam_name":"Hall"})") << QStringList{"0=Hall"} << false;
     QTest::newRow("not JSON") << "index.wznfo" << QByteArray("cam_id=3") << QStringList{} << false;
 }
 
