@@ -2,17 +2,12 @@
 #include "vivezozuinferfacecontroller.h"
 
 #include "logger.h"
+#include "playerdaylists.h"
 #include "playerprompter.h"
 #include "wzfile.h"
 
 #include <QDate>
 #include <QDir>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QMap>
-#include <QRegularExpression>
-#include <QUrl>
-#include <QVariantMap>
 
 namespace {
 const QString Info = QStringLiteral("[INFO] VIVezozu Interface Controller :: ");
@@ -55,50 +50,12 @@ QStringList VIVezozuInferfaceController::get_available_days(QString root_directo
 
 QList<qint64> VIVezozuInferfaceController::day_timestamp_list() const
 {
-    QList<qint64> times;
-    for (const QFileInfo &entry : camera_files_for_selected_date()) {
-        const QStringList parts = entry.filePath().split(QLatin1Char('/'));
-        const int n = parts.size();
-        const QDate date = QDate::fromString(parts[n - 3], QStringLiteral("yyyy-MM-dd"));
-        const QTime at = QTime::fromString(parts[n - 2], QStringLiteral("hhmmss"));
-        if (!date.isValid() || !at.isValid())
-            continue;
-        times.append(at.msecsSinceStartOfDay());
-    }
-    return times;
+    return PlayerDayLists::timestamps(camera_files_for_selected_date());
 }
 
 QVariantList VIVezozuInferfaceController::day_alarm_list_string() const
 {
-    static const QRegularExpression alarm(QStringLiteral("(\\d+)_(\\d+)_(\\d{8}_\\d{6})"));
-    QMap<QString, QVariantMap> table;
-    for (const QFileInfo &entry : m_day_alarm_files) {
-        const QString path = entry.absoluteFilePath();
-        const QString name = entry.fileName();
-        QString base = name;
-        base.remove(QStringLiteral("-thumb"));
-        base.remove(QStringLiteral(".jpg"));
-        QVariantMap &map = table[base];
-        if (name.contains(QLatin1String("-thumb")))
-            map.insert(QStringLiteral("thumbnail"), path);
-        else
-            map.insert(QStringLiteral("image"), path);
-        map.insert(QStringLiteral("filename"), base + QStringLiteral(".jpg"));
-        const QRegularExpressionMatch match = alarm.match(base);
-        if (match.hasMatch()) {
-            map.insert(QStringLiteral("cameraId"), match.captured(1));
-            map.insert(QStringLiteral("alarmId"), match.captured(2));
-            map.insert(QStringLiteral("datetime"), match.captured(3).remove(QLatin1Char('_')));
-            map.insert(QStringLiteral("severity"), QStringLiteral("medium"));
-            map.insert(QStringLiteral("type"), QStringLiteral("alarm"));
-        }
-    }
-    QVariantList alarms;
-    for (auto it = table.cbegin(); it != table.cend(); ++it) {
-        if (it.value().value(QStringLiteral("cameraId")).toString().toInt() == m_selected_camera_id)
-            alarms.append(it.value());
-    }
-    return alarms;
+    return PlayerDayLists::alarms(m_day_alarm_files, m_selected_camera_id);
 }
 
 QVariantList VIVezozuInferfaceController::day_tags_list_string() const
@@ -112,21 +69,7 @@ QVariantList VIVezozuInferfaceController::day_tags_list_string() const
                 QStringLiteral(" bytes"));
         texts.append(text);
     }
-    QVariantList tags;
-    for (const QString &text : texts) {
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject()) {
-            qWarning().noquote() << "Erreur de parsing JSON:" << error.errorString();
-            continue;
-        }
-        const QJsonObject object = document.object();
-        const QJsonValue id = object.value(QStringLiteral("tag_cam_id"));
-        if (!id.isDouble() || id.toInteger() != m_selected_camera_id)
-            continue;
-        tags.append(object.toVariantMap());
-    }
-    return tags;
+    return PlayerDayLists::tags(texts, m_selected_camera_id);
 }
 
 QStringList VIVezozuInferfaceController::day_audio_list_string() const
@@ -140,27 +83,7 @@ QStringList VIVezozuInferfaceController::day_audio_list_string() const
 
 QVariantList VIVezozuInferfaceController::day_preview_list_string() const
 {
-    static const QRegularExpression preview(QStringLiteral("(\\d+)_([0-9]{8})_([0-9]{6})_(?:video)?preview\\.jpg"));
-    QVariantList previews;
-    for (const QFileInfo &entry : m_day_preview_files) {
-        const QRegularExpressionMatch match = preview.match(entry.fileName());
-        if (!match.hasMatch())
-            continue;
-        const QTime time = QTime::fromString(match.captured(3), QStringLiteral("hhmmss"));
-        if (!time.isValid())
-            continue;
-        bool ok = false;
-        const int id = match.captured(1).toInt(&ok);
-        if ((ok ? id : 0) != m_selected_camera_id)
-            continue;
-        QVariantMap map;
-        map.insert(QStringLiteral("id"), ok ? id : 0);
-        map.insert(QStringLiteral("date"), match.captured(2));
-        map.insert(QStringLiteral("ms"), time.msecsSinceStartOfDay());
-        map.insert(QStringLiteral("url"), QUrl::fromLocalFile(entry.absoluteFilePath()).toString());
-        previews.append(map);
-    }
-    return previews;
+    return PlayerDayLists::previews(m_day_preview_files, m_selected_camera_id);
 }
 
 int VIVezozuInferfaceController::check_timeline_type(const QString &folder)

@@ -4,21 +4,15 @@
 
 #include "canvas.h"
 #include "logger.h"
+#include "playerdaylists.h"
 #include "recordinglayout.h"
 #include "wzstreamreadandcontrol.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QRegularExpression>
+#include <QTime>
 
 namespace {
 const QString Info = QStringLiteral("[INFO] VIVezozu Interface Controller :: ");
 const QString Warn = QStringLiteral("[WARN] VIVezozu Interface Controller :: ");
-
-QTime name_time(const QString &part)
-{
-    return QTime::fromString(part.section(QLatin1Char('.'), 0, 0), QStringLiteral("HHmmss"));
-}
 
 // Entries whose seek index is missing, or whose data and seek files are both
 // empty, are left out of one search.
@@ -58,26 +52,7 @@ QString opened_file(const WZStreamReadAndControl &engine, const QString &request
 
 QList<QFileInfo> VIVezozuInferfaceController::camera_files_for_selected_date() const
 {
-    static const QRegularExpression day_pattern(QStringLiteral("\\d{4}-\\d{2}-\\d{2}"));
-    static const QRegularExpression time_pattern(QStringLiteral("\\d{6}"));
-    const QString camera = QString::number(m_selected_camera_id);
-    QList<QFileInfo> files;
-    for (const QFileInfo &entry : m_day_video_files) {
-        const QStringList parts = entry.filePath().split(QLatin1Char('/'));
-        if (parts.size() <= 3)
-            continue;
-        const int n = parts.size();
-        const QString &root = parts[n - 4];
-        const QString &day = parts[n - 3];
-        const QString &time = parts[n - 2];
-        const QString &file = parts[n - 1];
-        if (!is_korvane_directory(root) || !day.contains(day_pattern) || day != m_selected_date ||
-            !time.contains(time_pattern) || !file.endsWith(QLatin1String(".wzvideo"), Qt::CaseInsensitive) ||
-            file.split(QLatin1Char('_')).first() != camera)
-            continue;
-        files.append(entry);
-    }
-    return files;
+    return PlayerDayLists::camera_files(m_day_video_files, m_selected_camera_id, m_selected_date);
 }
 
 bool VIVezozuInferfaceController::timeline_get_datetime(const QString &timestamp, int camera_id, int tolerance)
@@ -92,70 +67,7 @@ bool VIVezozuInferfaceController::timeline_get_datetime(const QString &timestamp
     }
     media = playable(media, Info + QStringLiteral("timeline get datetime :: remove "), true);
 
-    const QDateTime stamp = QDateTime::fromString(timestamp, QStringLiteral("yyyyMMddHHmmss"));
-    const QTime t = stamp.time();
-    const int k = tolerance;
-    const QString change = Info + QStringLiteral("timeline get datetime :: change for file                 ");
-    int chosen = -1;
-    int last_passed = -1;
-    for (int i = 0; i < media.size() && chosen < 0; ++i) {
-        const QStringList parts = media[i].fileName().split(QLatin1Char('_'));
-        if (parts.size() < 3)
-            continue;
-        if (camera_id == -1)
-            camera_id = parts[0].toInt();
-        if (parts[0].toInt() != camera_id || stamp.date() != QDate::fromString(parts[1], QStringLiteral("yyyyMMdd")))
-            continue;
-        last_passed = i;
-        const QTime s = name_time(parts[2]);
-        if (k == 0) {
-            // S <= t < E, within the day.
-            if (!s.isValid())
-                continue;
-            const int from_start = s.secsTo(t);
-            if (from_start >= 0 && from_start < m_file_duration_s)
-                chosen = i;
-            continue;
-        }
-        QTime n;
-        if (i + 1 < media.size()) {
-            const QStringList next = media[i + 1].fileName().split(QLatin1Char('_'));
-            if (next.size() >= 3)
-                n = name_time(next[2]);
-        }
-        const int o = t.secsTo(s);
-        const int x = n.isValid() ? t.secsTo(n) : 0;
-        if (0 < o && o < k) {
-            chosen = i;
-        } else if (0 < x && x < k) {
-            if (qAbs(o) < k && qAbs(o) < x) {
-                logLine(Info + QStringLiteral("timeline get datetime :: video time to file              ") +
-                        QString::number(o));
-                chosen = i;
-            } else {
-                logLine(Info + QStringLiteral("timeline get datetime ::video time to next file         ") +
-                        QString::number(x));
-                chosen = i + 1;
-            }
-            logLine(change + media[chosen].filePath());
-        } else if (0 < qAbs(o) && qAbs(o) < k && !(0 < qAbs(x) && qAbs(x) < k)) {
-            logLine(Info + QStringLiteral("timeline get datetime :: video time to begin file        ") +
-                    QString::number(o));
-            logLine(change + media[i].filePath());
-            chosen = i;
-        }
-    }
-    if (chosen < 0 && last_passed >= 0 && k > 0) {
-        const QStringList parts = media[last_passed].fileName().split(QLatin1Char('_'));
-        const QTime e = name_time(parts[2]).addSecs(m_file_duration_s);
-        const int to_end = t.secsTo(e);
-        if (-k < to_end && to_end < 0) {
-            logLine(Info + QStringLiteral("timeline get datetime :: video time to end file          ") +
-                    QString::number(to_end));
-            logLine(change + media[last_passed].filePath());
-            chosen = last_passed;
-        }
-    }
+    const int chosen = PlayerDayLists::timeline_choice(media, timestamp, camera_id, tolerance, m_file_duration_s);
     if (chosen < 0) {
         logLine(Warn + QStringLiteral("timeline get datetime :: file not found"));
         return false;
