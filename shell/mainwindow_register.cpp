@@ -8,13 +8,12 @@
 #include "favorisregister.h"
 #include "logger.h"
 #include "mainconnectionwidget.h"
+#include "pagesession.h"
 #include "tabwidget.h"
 #include "webview.h"
 #include "wztheme.h"
 
 #include <QInputDialog>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -89,9 +88,9 @@ void MainWindow::register_favorite_from_session(QVariant result)
         return;
 
     const QString vpn_domain = view->get_vpn_domain();
-    const QJsonObject data = QJsonDocument::fromJson(result.toString().toUtf8()).object();
-    const QString login = data.value(QStringLiteral("user_login")).toString();
-    const QString password = data.value(QStringLiteral("user_pass64")).toString();
+    QString login;
+    QString password;
+    PageSession::read_user_json(PageSession::global_object(result.toString()), &login, &password);
     logLine(QStringLiteral("[INFO] Main Window :: identifiants de session reçus (masqués) :: login %1 / mot de passe %2")
                 .arg(login.isEmpty() ? QStringLiteral("absent") : QStringLiteral("présent"),
                      password.isEmpty() ? QStringLiteral("absent") : QStringLiteral("présent")));

@@ -1,5 +1,6 @@
 #include "pagesession.h"
 
+#include <QJsonDocument>
 #include <QJsonValue>
 
 namespace {
@@ -45,4 +46,22 @@ PageSession PageSession::read(const QJsonObject &session, const QUrl &page_url)
     else
         s.server_port = QStringLiteral("-1");
     return s;
+}
+
+QJsonObject PageSession::global_object(const QString &text)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    return doc.isObject() ? doc.object() : QJsonObject();
+}
+
+bool PageSession::page_auto_reload(const QJsonObject &control)
+{
+    const QJsonValue v = control.value(QLatin1String("wzpageautoreload"));
+    return v.isBool() ? v.toBool() : true;
+}
+
+void PageSession::read_user_json(const QJsonObject &data, QString *login, QString *password)
+{
+    *login = data.value(QStringLiteral("user_login")).toString();
+    *password = data.value(QStringLiteral("user_pass64")).toString();
 }

@@ -19,4 +19,12 @@ struct PageSession
 
     // session: the parsed global (an empty object when it was no JSON object).
     static PageSession read(const QJsonObject &session, const QUrl &page_url);
+
+    // A page global as the script hands it back: the JSON object of its text,
+    // or an empty object when the text holds none.
+    static QJsonObject global_object(const QString &text);
+    // "wzpageautoreload" of the application-control global: true unless false.
+    static bool page_auto_reload(const QJsonObject &control);
+    // The login and Base64 password of the global "wzuserjsondata".
+    static void read_user_json(const QJsonObject &data, QString *login, QString *password);
 };

@@ -10,7 +10,6 @@
 #include "userworkspace_utility.h"
 
 #include <QGuiApplication>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -20,12 +19,6 @@ namespace {
 QString masked(const QString &)
 {
     return QStringLiteral("********");
-}
-
-QJsonObject object_of(const QVariant &result)
-{
-    const QJsonDocument doc = QJsonDocument::fromJson(result.toString().toUtf8());
-    return doc.isObject() ? doc.object() : QJsonObject();
 }
 
 } // namespace
@@ -89,7 +82,7 @@ void WebView::read_user_session(const QVariant &result)
     // The page may have gone elsewhere while the script ran.
     if (!is_server_page())
         return;
-    const PageSession s = PageSession::read(object_of(result), url());
+    const PageSession s = PageSession::read(PageSession::global_object(result.toString()), url());
     if (!s.session_id.isEmpty())
         logLine(QStringLiteral("[INFO] Web View :: loadFinished :: get sessionid ") + masked(s.session_id));
     m_sessionId = s.session_id;
@@ -140,8 +133,7 @@ void WebView::read_app_control(const QVariant &result)
 {
     if (result.isNull() || !result.isValid())
         return;
-    const QJsonValue v = object_of(result).value(QLatin1String("wzpageautoreload"));
-    m_pageAutoReload = v.isBool() ? v.toBool() : true;
+    m_pageAutoReload = PageSession::page_auto_reload(PageSession::global_object(result.toString()));
     logLine(QStringLiteral("[INFO] Web View :: loadFinished :: wzappcontrol :: page auto reload ")
             + QString::number(m_pageAutoReload ? 1 : 0));
 }
