@@ -11,6 +11,20 @@ QString text_of(const QJsonObject &object, const char *key)
     return v.isString() ? v.toString() : QString();
 }
 
+// Decimal digits naming a port: the text goes into the server's address, where
+// anything else ("443@elsewhere", "8443/x") would name another server.
+bool port_number(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 5)
+        return false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    const int port = text.toInt();
+    return port > 0 && port < 65536;
+}
+
 } // namespace
 
 PageSession PageSession::read(const QJsonObject &session, const QUrl &page_url)
@@ -21,13 +35,14 @@ PageSession PageSession::read(const QJsonObject &session, const QUrl &page_url)
     s.server_hostname = text_of(session, "server_hostname");
     s.user_login = text_of(session, "user_login");
 
+    // Every user joins the address, ":" and the port into the server's address:
+    // the address is the page's host as a URL writes it (an IPv6 one between
+    // brackets), never with the page's port.
     const QString address = text_of(session, "server_address");
-    if (address.isEmpty())
-        s.server_address = page_url.adjusted(QUrl::RemovePort).authority();
-    else if (address == page_url.host())
-        s.server_address = address;
+    if (!address.isEmpty() && address == page_url.host())
+        s.server_address = page_url.adjusted(QUrl::RemovePort | QUrl::RemoveUserInfo).authority();
     else
-        s.server_address = page_url.authority();
+        s.server_address = page_url.adjusted(QUrl::RemovePort).authority();
 
     s.server_proto = page_url.scheme();
 
@@ -35,7 +50,7 @@ PageSession PageSession::read(const QJsonObject &session, const QUrl &page_url)
     s.port_given = session.contains(QLatin1String("server_port"));
     const bool wrong_default = (s.server_proto == QLatin1String("https") && port == QLatin1String("80"))
                                || (s.server_proto == QLatin1String("http") && port == QLatin1String("443"));
-    if (!port.isEmpty() && !wrong_default)
+    if (port_number(port) && !wrong_default)
         s.server_port = port;
     else if (page_url.port() != -1)
         s.server_port = QString::number(page_url.port());

@@ -5,7 +5,9 @@
 #include <QUrl>
 
 // The session fields a server page hands over in its global "wzusersession",
-// completed from the page's own address where the page leaves them out.
+// completed from the page's own address where the page leaves them out (or
+// names a port that is no port number). The server address is always the
+// page's own host, without a port: its users append ":" and the port.
 struct PageSession
 {
     QString session_id;

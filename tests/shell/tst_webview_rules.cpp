@@ -1,6 +1,7 @@
 // The web view's rules that need no page: the session redirect address, the
 // session read from the page globals, origins, certificate keys and the file filter.
 #include "pagesession.h"
+#include "sessionredirect.h"
 #include "webpage.h"
 #include "webview.h"
 
@@ -90,8 +91,12 @@ void TestWebViewRules::pageSession_data()
                                             << httpsBare << "srv.example" << "https" << "443" << "";
     QTest::newRow("http with 443") << QByteArray(R"({"server_port":"443"})")
                                    << httpBare << "srv.example" << "http" << "80" << "";
-    QTest::newRow("another host keeps the page's authority") << QByteArray(R"({"server_address":"10.1.1.1"})")
-                                                             << https8443 << "srv.example:8443" << "https" << "8443" << "";
+    // The address is joined to ":" and the port: never the page's port in it.
+    QTest::newRow("another host keeps the page's host") << QByteArray(R"({"server_address":"10.1.1.1"})")
+                                                        << https8443 << "srv.example" << "https" << "8443" << "";
+    QTest::newRow("IPv6 page naming its own host") << QByteArray(R"({"server_address":"fd00::20","server_port":"8080"})")
+                                                   << QUrl(QStringLiteral("http://[fd00::20]:8080/index.php"))
+                                                   << "[fd00::20]" << "http" << "8080" << "";
     QTest::newRow("no address: host without port") << QByteArray(R"({"sessionid":"S2"})")
                                                    << QUrl(QStringLiteral("https://op@srv.example:8443/x.php"))
                                                    << "op@srv.example" << "https" << "8443" << "S2";
@@ -100,6 +105,14 @@ void TestWebViewRules::pageSession_data()
     QTest::newRow("non-string values are empty") << QByteArray(R"({"sessionid":12,"server_port":8443})")
                                                  << httpsBare << "srv.example" << "https" << "443" << "";
     QTest::newRow("not JSON") << QByteArray("undefined") << https8443 << "srv.example" << "https" << "8443" << "";
+    // The port goes into the server's address: only a port number is taken.
+    QTest::newRow("port naming another host") << QByteArray(R"({"server_address":"srv.example","server_port":"443@evil.example"})")
+                                              << https8443 << "srv.example" << "https" << "8443" << "";
+    QTest::newRow("port with a path") << QByteArray(R"({"server_port":"8443/x"})")
+                                      << httpsBare << "srv.example" << "https" << "443" << "";
+    QTest::newRow("port out of range") << QByteArray(R"({"server_port":"65536"})")
+                                       << httpBare << "srv.example" << "http" << "80" << "";
+    QTest::newRow("port zero") << QByteArray(R"({"server_port":"0"})") << httpBare << "srv.example" << "http" << "80" << "";
 }
 
 void TestWebViewRules::pageSession()
@@ -116,6 +129,11 @@ void TestWebViewRules::pageSession()
     QCOMPARE(s.server_proto, proto);
     QCOMPARE(s.server_port, port);
     QCOMPARE(s.session_id, session);
+    // The server that the tabs, the update check and the favourite registration reach.
+    const QUrl server = QUrl::fromUserInput(SessionRedirect::server_of(s.server_proto, s.server_address, s.server_port)
+                                            + QStringLiteral("/cgi-bin/dadaz"));
+    QCOMPARE(server.host(), page.host());
+    QCOMPARE(server.port(), port.toInt());
 }
 
 void TestWebViewRules::sameOrigin_data()
