@@ -244,7 +244,12 @@ QString Settings::get_render_hint()
     QFile file(render_hint_path());
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return QString();
-    return QString::fromUtf8(file.readAll()).trimmed();
+    return render_hint_of(file.readAll());
+}
+
+QString Settings::render_hint_of(const QByteArray &content)
+{
+    return QString::fromUtf8(content).trimmed();
 }
 
 void Settings::set_render_hint(const QString &word)

@@ -51,6 +51,8 @@ public:
 
     static QString render_hint_path();
     static QString get_render_hint();
+    // The hint a file's content gives.
+    static QString render_hint_of(const QByteArray &content);
     static void set_render_hint(const QString &word);
 
     // The set this value works on, as stored (empty: the default set), and the

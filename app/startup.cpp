@@ -138,15 +138,6 @@ void registerFonts()
 
 } // namespace
 
-RenderBackend renderBackendFor(const QString &hint)
-{
-    if (hint.contains(QLatin1String("opengl")))
-        return RenderBackend::OpenGL;
-    if (hint.contains(QLatin1String("software")))
-        return RenderBackend::Software;
-    return RenderBackend::Rhi;
-}
-
 int lumoraMain(int argc, char *argv[])
 {
     // setenv is not thread-safe: the fixed variables go first, while this is
