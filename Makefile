@@ -7,6 +7,8 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 20
+# Fuzz targets run side by side, one per core.
+FUZZ_JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 # Sanitized web views are heavy: fewer of them side by side.
@@ -47,7 +49,7 @@ test-fuzz: deps
 	    -DLUMORA_BUILD_FUZZ=ON -DLUMORA_BUILD_TESTS=OFF -DLUMORA_BUILD_BENCH=OFF; \
 	fi
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target lumora_fuzzers
-	@bash fuzz/run.sh $(FUZZ_DIR)/fuzz $(FUZZ_SECONDS)
+	@bash fuzz/run.sh $(FUZZ_DIR)/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true

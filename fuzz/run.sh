@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Short fuzz pass: fuzz/run.sh BUILD_FUZZ_DIR [SECONDS]
+# Short fuzz pass: fuzz/run.sh BUILD_FUZZ_DIR [SECONDS [JOBS]]
 # Every target replays its seeds (fuzz/corpus/<target>/) one by one, then fuzzes
-# for SECONDS from them. The targets run side by side; new inputs and crash
-# artifacts go to a scratch folder, never into the committed seeds.
+# for SECONDS from them. JOBS targets (default: one per core) run side by side,
+# so that each has a core for its SECONDS however many targets there are; new
+# inputs and crash artifacts go to a scratch folder, never into the committed
+# seeds.
 set -u
 bin=$1
 seconds=${2:-20}
+jobs=${3:-$(nproc)}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/lumora-fuzz.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -35,16 +38,18 @@ run_one() {
   } >"$log" 2>&1
 }
 
-pids=()
+start=$SECONDS
 for t in "${targets[@]}"; do
-  run_one "$t" &
-  pids+=($!)
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+    wait -n
+  done
+  { run_one "$t"; echo $? >"$work/$t.rc"; } &
 done
+wait
 
 failed=0
-for i in "${!targets[@]}"; do
-  t=${targets[$i]}
-  if wait "${pids[$i]}"; then
+for t in "${targets[@]}"; do
+  if [ "$(cat "$work/$t.rc" 2>/dev/null)" = 0 ]; then
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/$t.log" | grep -o '[0-9]*$')
     echo "fuzz: $t ok (${runs:-?} runs)"
   else
@@ -56,4 +61,5 @@ for i in "${!targets[@]}"; do
     done
   fi
 done
+echo "fuzz: ${#targets[@]} targets, $jobs at a time, $((SECONDS - start)) s"
 exit $failed
