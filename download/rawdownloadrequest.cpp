@@ -33,7 +33,11 @@ QUrl RawDownloadRequest::build(const QString &path, const QList<QPair<QString, Q
     query.addQueryItem(QStringLiteral("key"), query_value(m_key));
     for (const auto &item : items)
         query.addQueryItem(item.first, query_value(item.second));
-    QUrl url(m_server_url + path, QUrl::TolerantMode);
+    // One "/" between the base address and the path, however the base ends.
+    QString base = m_server_url;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    QUrl url(base + path, QUrl::TolerantMode);
     url.setQuery(query);
     return url;
 }

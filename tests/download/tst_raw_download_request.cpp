@@ -12,36 +12,43 @@ class tst_RawDownloadRequest : public QObject
 private slots:
     void requests_data()
     {
+        QTest::addColumn<QString>("server");
         QTest::addColumn<bool>("vpn");
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("kind"); // 0 days, 1 files, 2 file
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("expected");
         const QString base = "http://127.0.0.1:8080";
-        QTest::newRow("days") << false << "K1" << 0 << "" << base + "/cgi-bin/wzapictrl?key=K1&wzctrl=wzdownload&datatype=evideorec";
-        QTest::newRow("files") << false << "K1" << 1 << "2024-03-05"
+        QTest::newRow("days") << base << false << "K1" << 0 << "" << base + "/cgi-bin/wzapictrl?key=K1&wzctrl=wzdownload&datatype=evideorec";
+        QTest::newRow("files") << base << false << "K1" << 1 << "2024-03-05"
                                << base + "/cgi-bin/wzapictrl?key=K1&wzctrl=wzdownload&datatype=evideorecfiles&dataday=2024-03-05";
-        QTest::newRow("file") << false << "K1" << 2 << "2024-03-05/1_20240305_143012.wzvideo"
+        QTest::newRow("file") << base << false << "K1" << 2 << "2024-03-05/1_20240305_143012.wzvideo"
                               << base + "/cgi-bin/wzdownload?key=K1&idfile=evideorec/2024-03-05/1_20240305_143012.wzvideo";
-        QTest::newRow("vpn days") << true << "K1" << 0 << ""
+        QTest::newRow("vpn days") << base << true << "K1" << 0 << ""
                                   << base + "/cgi-bin/wzapictrl?wzvpndomain=&key=K1&wzctrl=wzdownload&datatype=evideorec";
-        QTest::newRow("vpn file") << true << "K1" << 2 << "a.wz" << base + "/cgi-bin/wzdownload?wzvpndomain=&key=K1&idfile=evideorec/a.wz";
+        QTest::newRow("vpn file") << base << true << "K1" << 2 << "a.wz" << base + "/cgi-bin/wzdownload?wzvpndomain=&key=K1&idfile=evideorec/a.wz";
         // Values never add a parameter nor lose a character.
-        QTest::newRow("key with delimiters") << false << "a&b=c+d%e#f" << 0 << ""
+        QTest::newRow("key with delimiters") << base << false << "a&b=c+d%e#f" << 0 << ""
                                              << base + "/cgi-bin/wzapictrl?key=a%26b%3Dc%2Bd%25e%23f&wzctrl=wzdownload&datatype=evideorec";
-        QTest::newRow("day with a parameter") << false << "K" << 1 << "2024-03-05&datatype=evideorec"
+        QTest::newRow("day with a parameter") << base << false << "K" << 1 << "2024-03-05&datatype=evideorec"
                                               << base + "/cgi-bin/wzapictrl?key=K&wzctrl=wzdownload&datatype=evideorecfiles&dataday=2024-03-05%26datatype%3Devideorec";
-        QTest::newRow("entry with blanks and plus") << false << "K" << 2 << "d/a b+c.wz"
+        QTest::newRow("entry with blanks and plus") << base << false << "K" << 2 << "d/a b+c.wz"
                                                     << base + "/cgi-bin/wzdownload?key=K&idfile=evideorec/d/a%20b%2Bc.wz";
+        // The base address may end with "/": one "/" before the path all the same.
+        QTest::newRow("base with a slash") << base + "/" << false << "K1" << 0 << ""
+                                           << base + "/cgi-bin/wzapictrl?key=K1&wzctrl=wzdownload&datatype=evideorec";
+        QTest::newRow("base with slashes") << base + "//" << false << "K1" << 2 << "a.wz"
+                                           << base + "/cgi-bin/wzdownload?key=K1&idfile=evideorec/a.wz";
     }
     void requests()
     {
+        QFETCH(QString, server);
         QFETCH(bool, vpn);
         QFETCH(QString, key);
         QFETCH(int, kind);
         QFETCH(QString, value);
         QFETCH(QString, expected);
-        const RawDownloadRequest request("http://127.0.0.1:8080", key, vpn, QString());
+        const RawDownloadRequest request(server, key, vpn, QString());
         const QUrl url = kind == 0 ? request.days() : kind == 1 ? request.files(value) : request.file(value);
         QCOMPARE(url.toString(QUrl::FullyEncoded), expected);
         // What a server decodes is what went in.
