@@ -16,3 +16,11 @@ void DownloadHeaders::read_line(const QByteArray &line)
     if (text.contains(QLatin1String("Content-Digest:")))
         sha = QString(text).remove(QStringLiteral("Content-Digest: sha-256="));
 }
+
+QString DownloadHeaders::summary() const
+{
+    if (status == 0)
+        return QString();
+    const QString type = content_type.section(QLatin1Char(':'), 1).trimmed();
+    return QStringLiteral("HTTP ") + QString::number(status) + (type.isEmpty() ? QString() : QStringLiteral(", ") + type);
+}

@@ -14,4 +14,7 @@ struct DownloadHeaders
     QString sha;  // the "Content-Digest: sha-256=" value, line end included
 
     void read_line(const QByteArray &line);
+    // What the answer was, for the user: "HTTP 503, text/html"; empty before
+    // any status line.
+    QString summary() const;
 };

@@ -35,6 +35,9 @@ public:
     // the thread has ended.
     void set_hash_output(bool on) { m_hashOutput = on; }
     QString written_sha256() const { return m_writtenSha; }
+    // The status and content type of the answer ("HTTP 503, text/html"),
+    // empty when none came; read it once the thread has ended.
+    QString answer() const { return m_headers.summary(); }
 
 signals:
     void download_finished(QString file_sha);

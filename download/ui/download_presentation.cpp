@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -43,6 +44,12 @@ bool is_running(const Presentation_Interface *row)
 bool is_waiting(const Presentation_Interface *row)
 {
     return !row->isFinished() && !row->isStarted();
+}
+
+// What a finished export shows in "Réussis": the size of the file it wrote.
+QString finished_text(Presentation_Interface *copy)
+{
+    return copy->sizeText(QFileInfo(copy->get_filename()).size());
 }
 }
 
@@ -218,6 +225,7 @@ void Download_presentation::update()
             if (multi && !multi->isStarted() && (multi->isStopped() || !multi->get_failed_files().isEmpty())) {
                 logText("[INFO] Download Presentation :: multi type :: update :: error detected");
                 auto *copy = new DownloadMultiItems_Presentation(multi->get_failed_files(), {}, multi->get_archive_path());
+                copy->show_failure_reasons(multi->failure_reasons());
                 connect_copy(copy);
                 copy->setType(QStringLiteral("multi"));
                 copy->setStoppedFlag(true);
@@ -237,7 +245,7 @@ void Download_presentation::update()
                 auto *copy = new DownloadEncodeItem_Presentation(this, encode->get_filename());
                 copy->setType(QStringLiteral("encode"));
                 copy->setFinished();
-                copy->downloadInfoLabel->setText(encode->downloadInfoLabel->text());
+                copy->downloadInfoLabel->setText(finished_text(copy));
                 move_to(encode, copy, m_succeeded, m_successModel, finished_downloadsView);
                 logLine(QStringLiteral("[INFO] Download Presentation :: encode type :: STOPPED FILE        ")
                         + encode->get_filename());
@@ -272,7 +280,9 @@ void Download_presentation::update()
             logText("[INFO] Download Presentation :: item downloaded Successfully");
             auto *copy = new DownloadItem_Presentation(row->get_filename());
             copy->setType(row->getType());
-            copy->downloadInfoLabel->setText(row->downloadInfoLabel->text());
+            // A file row ends on its own finished text; a player export on its last progress.
+            copy->downloadInfoLabel->setText(row->getType() == QLatin1String("vivezozu") ? finished_text(copy)
+                                                                                          : row->downloadInfoLabel->text());
             move_to(row, copy, m_succeeded, m_successModel, finished_downloadsView);
             logLine(QStringLiteral("[INFO] Download Presentation ::STOPPED FILE        ") + row->get_filename());
             logText("[INFO] Download Presentation ::START NEW DOWNLOAD  ");

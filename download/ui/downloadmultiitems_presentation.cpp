@@ -331,6 +331,8 @@ bool DownloadMultiItems_Presentation::retry_current(const QString &url)
     end_thread(false);
     m_output.close();
     m_fetching = false;
+    // The bar shows what arrived, not the attempt that failed.
+    show_progress(0);
     tryAgainButton->setEnabled(true);
     tryAgainButton->hide();
     openRepButton->setEnabled(false);
@@ -450,6 +452,7 @@ void DownloadMultiItems_Presentation::end_thread(bool disconnect)
     m_thread->set_stop();
     m_thread->wait();
     m_writtenSha = m_thread->written_sha256();
+    m_lastAnswer = m_thread->answer();
     delete m_thread;
     m_thread = nullptr;
 }
@@ -499,12 +502,26 @@ void DownloadMultiItems_Presentation::fetch(const DownloadFileRecord &record)
 void DownloadMultiItems_Presentation::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
 {
     Q_UNUSED(bytesTotal);
+    show_progress(bytesReceived);
+}
+
+void DownloadMultiItems_Presentation::show_progress(qint64 bytesReceived)
+{
     if (m_fullDatasize <= 0)
         return;
+    // The files that arrived, then what came of the current one, never more
+    // than its announced size: a failed file or attempt adds nothing.
     qint64 done = 0;
-    for (int i = 0; i < m_index && i < m_files.size(); ++i)
-        done += m_files.at(i).get_file_size().toLongLong();
-    m_progress->setValue(int(qMin<qint64>(done + bytesReceived / 1024, m_progress->maximum())));
+    for (int i = 0; i < m_index && i < m_files.size(); ++i) {
+        if (!m_failed.contains(m_files.at(i).get_register_path()))
+            done += m_files.at(i).get_file_size().toLongLong();
+    }
+    const qint64 current =
+        m_index >= 0 && m_index < m_files.size() ? m_files.at(m_index).get_file_size().toLongLong() : 0;
+    // Never full while a file is still on its way: the row ends (and hides
+    // its bar) once the last one has arrived.
+    const qint64 value = qMin<qint64>(done + qMin(bytesReceived / 1024, current), m_progress->maximum() - 1);
+    m_progress->setValue(int(qBound<qint64>(0, value, qint64(m_progress->maximum()))));
 }
 
 void DownloadMultiItems_Presentation::item_finished(QString file_sha)
@@ -564,7 +581,8 @@ void DownloadMultiItems_Presentation::error(QString url, QString code)
     end_thread(false);
     m_output.close();
     if (m_index >= 0 && m_index < m_files.size()) {
-        failed(m_files.at(m_index).get_register_path(), code);
+        failed(m_files.at(m_index).get_register_path(),
+               m_lastAnswer.isEmpty() ? code : code + QStringLiteral(" (") + m_lastAnswer + QLatin1Char(')'));
         WZDownload_log::set_video_downloading(m_files.at(m_index).get_register_path(), false);
     }
     file_done();
@@ -573,8 +591,28 @@ void DownloadMultiItems_Presentation::error(QString url, QString code)
 void DownloadMultiItems_Presentation::failed(const QString &path, const QString &why)
 {
     m_failed << path;
+    m_reasons.insert(path, why);
     m_label->setText(QStringLiteral("%1 fichiers, %2 en erreur").arg(m_files.size()).arg(m_failed.size()));
     m_label->setToolTip(QFileInfo(path).fileName() + QStringLiteral(" : ") + why);
+}
+
+void DownloadMultiItems_Presentation::show_failure_reasons(const QHash<QString, QString> &reasons)
+{
+    m_reasons = reasons;
+    QStringList lines;
+    for (const DownloadFileRecord &record : std::as_const(m_files)) {
+        const QString path = record.get_register_path();
+        if (reasons.contains(path))
+            lines << QFileInfo(path).fileName() + QStringLiteral(" : ") + reasons.value(path);
+    }
+    if (lines.isEmpty())
+        return;
+    QString text = lines.first();
+    if (lines.size() > 1)
+        text += tr_multi(" et %1 autre(s)").arg(lines.size() - 1);
+    downloadInfoLabel->setVisible(true);
+    downloadInfoLabel->setText(m_archivePath.isEmpty() ? text : m_archivePath + QStringLiteral(" — ") + text);
+    downloadInfoLabel->setToolTip(lines.join(QLatin1Char('\n')));
 }
 
 void DownloadMultiItems_Presentation::file_done()

@@ -5,6 +5,7 @@
 #include "wzdownload_owner.h"
 
 #include <QFile>
+#include <QHash>
 #include <QList>
 
 #include <functional>
@@ -60,6 +61,10 @@ public:
     // Pending or running: files left and not stopped.
     bool is_active() const override { return !m_done && !m_files.isEmpty(); }
     QStringList failed_files() const { return m_failed; }
+    // Why each failed file failed, by register path.
+    QHash<QString, QString> failure_reasons() const { return m_reasons; }
+    // A failed copy names the failed files and their causes after its folder.
+    void show_failure_reasons(const QHash<QString, QString> &reasons);
     bool is_paused() const { return m_paused; }
     int extractions_running() const { return int(m_unpackers.size()); }
 
@@ -95,6 +100,8 @@ private:
     void check_all_done();
     bool retry_current(const QString &url);
     void setupMultiRow();
+    // The bar for the files that arrived and the current file's bytes.
+    void show_progress(qint64 bytesReceived);
 
     QList<DownloadFileRecord> m_files;
     QString m_archivePath;
@@ -113,6 +120,8 @@ private:
     bool m_fetching = false;
     bool m_done = false;
     QStringList m_failed;
+    QHash<QString, QString> m_reasons;
+    QString m_lastAnswer; // what the last transfer's server answered
     QList<DownloadFileRecord> m_doneBefore; // a copy's files that arrived earlier
     int m_retries = 0;
     bool m_registered = false;

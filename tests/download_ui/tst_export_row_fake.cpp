@@ -6,6 +6,7 @@
 #include "fakeexportthread.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -95,7 +96,9 @@ void tst_ExportRowFake::barScaleFromTheFirstReport()
     r.thread->succeed();
     QTRY_COMPARE(r.window.succeeded_items().size(), 1);
     QCOMPARE(r.window.items().size(), 0);
-    QCOMPARE(r.window.succeeded_items().first()->downloadInfoLabel->text(), QString("Création de l'archive ..."));
+    // Its copy says what it ended with (the size of its file), not its last step.
+    Presentation_Interface *copy = r.window.succeeded_items().first();
+    QCOMPARE(copy->downloadInfoLabel->text(), copy->sizeText(QFileInfo(copy->get_filename()).size()));
     // The ended thread went with its row, once.
     QTRY_VERIFY(r.thread.isNull());
 }
