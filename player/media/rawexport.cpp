@@ -1,6 +1,7 @@
 #include "rawexport.h"
 
 #include "logger.h"
+#include "recordinglayout.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -72,14 +73,15 @@ void RawExport::run()
         }
         failed |= !copyFile(src, out);
         emit valueChanged((c + 1) * 100 / (2 * n));
-        const QString seek = QString(src).replace(QLatin1String(".wzvideo"), QLatin1String(".wzseek"));
+        // Only the recording's suffix names its companions, never a folder above it.
+        const QString seek = RecordingLayout::with_suffix(src, QStringLiteral(".wzseek"));
         failed |= !copyFile(seek, mirrored(folder, seek));
         emit valueChanged((c + 2) * 100 / (2 * n));
         c += 2;
-        const QString audio = QString(src).replace(QLatin1String(".wzvideo"), QLatin1String(".wzaudio"));
+        const QString audio = RecordingLayout::with_suffix(src, QStringLiteral(".wzaudio"));
         if (QFileInfo::exists(audio)) {
             failed |= !copyFile(audio, mirrored(folder, audio));
-            const QString audio_seek = QString(src).replace(QLatin1String(".wzvideo"), QLatin1String(".wzaudioseek"));
+            const QString audio_seek = RecordingLayout::with_suffix(src, QStringLiteral(".wzaudioseek"));
             if (QFileInfo::exists(audio_seek))
                 failed |= !copyFile(audio_seek, mirrored(folder, audio_seek));
         }

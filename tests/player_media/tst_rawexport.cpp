@@ -17,6 +17,8 @@ private slots:
     void initTestCase();
     void copies_the_range_as_a_recordings_tree();
     void earlier_copy_in_place_and_conflicts();
+    void companions_whatever_the_folders_data();
+    void companions_whatever_the_folders();
 
 private:
     struct Run
@@ -25,7 +27,8 @@ private:
         int ended = 0;
         QList<int> errors;
     };
-    Run run(const QString &destination);
+    Run run(const QString &destination, const QList<QFileInfo> &files);
+    Run run(const QString &destination) { return run(destination, videos); }
     QTemporaryDir tmp;
     RecDay day;
     QList<QFileInfo> videos;
@@ -45,12 +48,12 @@ void TestRawExport::initTestCase()
     QCOMPARE(videos.size(), 4);
 }
 
-TestRawExport::Run TestRawExport::run(const QString &destination)
+TestRawExport::Run TestRawExport::run(const QString &destination, const QList<QFileInfo> &files)
 {
     Run r;
     auto *copy = new RawExport();
     copy->setTarget(QFileInfo(destination + "/ignored.korvane"));
-    copy->setFiles(videos);
+    copy->setFiles(files);
     connect(copy, &RawExport::valueChanged, this, [&](int v) { r.progress << v; });
     connect(copy, &RawExport::endingsignal, this, [&] { ++r.ended; });
     connect(copy, &RawExport::error, this, [&](int code) { r.errors << code; });
@@ -105,6 +108,44 @@ void TestRawExport::earlier_copy_in_place_and_conflicts()
     QCOMPARE(third.ended, 0);
     QCOMPARE(third.errors, QList<int>{-9});
     QCOMPARE(QFileInfo(blocked).size(), qint64(5));
+}
+
+void TestRawExport::companions_whatever_the_folders_data()
+{
+    QTest::addColumn<QString>("parent"); // the folder that holds the recordings root
+    QTest::newRow("named like a recording") << "odd.wzvideo.d";
+    QTest::newRow("ending like a recording") << "disk.wzvideo";
+    QTest::newRow("named like a seek file") << "old.wzseek/x.wzvideo";
+}
+
+// Only the suffix of a recording names its companions, never a folder above it.
+void TestRawExport::companions_whatever_the_folders()
+{
+    QFETCH(QString, parent);
+    RecordingsGenerator gen(tmp.path() + "/" + parent);
+    RecDayPlan plan;
+    plan.previews = false;
+    plan.journal = false;
+    plan.cameras = {RecCameraPlan(1, QStringLiteral("Quai"), {1}, RecCodec::H264, QString(), true)};
+    const RecDay odd = gen.add_day(plan);
+    QList<QFileInfo> files;
+    for (const QString &p : odd.video_paths())
+        files.append(QFileInfo(p));
+    QCOMPARE(files.size(), 1);
+    const QString dest = tmp.path() + "/from-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+    const Run r = run(dest, files);
+    QVERIFY(r.errors.isEmpty());
+    QCOMPARE(r.ended, 1);
+    QStringList copied;
+    for (const RecFile &f : odd.files) {
+        for (const QString &source : {f.data_path, f.seek_path}) {
+            const QString copy = RawExport::mirrored(dest, source);
+            QVERIFY2(QFileInfo(copy).size() == QFileInfo(source).size(), qPrintable(copy));
+            copied << QFileInfo(copy).suffix();
+        }
+    }
+    copied.sort();
+    QCOMPARE(copied, (QStringList{"wzaudio", "wzaudioseek", "wzseek", "wzvideo"}));
 }
 
 QTEST_GUILESS_MAIN(TestRawExport)
