@@ -3,6 +3,7 @@
 #include "frame.h"
 #include "logger.h"
 #include "maskquery.h"
+#include "pendingoutput.h"
 #include "wzdownload_log.h"
 #include "wzstreamencoder.h"
 #include "wzstreamparser.h"
@@ -236,13 +237,6 @@ void WZDownload_encode_data::run()
         run_encode();
 }
 
-void WZDownload_encode_data::remove_created_video()
-{
-    if (QFileInfo::exists(register_filepath) && !QFile::remove(register_filepath))
-        logLine(QStringLiteral("[WARN] Raw data downloader :: raw wzstream :: archive :: Failed to remove file ")
-                + register_filepath);
-}
-
 int WZDownload_encode_data::finish_files(bool descriptor_failure_ends)
 {
     Q_UNUSED(descriptor_failure_ends);
@@ -258,6 +252,9 @@ int WZDownload_encode_data::finish_files(bool descriptor_failure_ends)
 
 void WZDownload_encode_data::run_encode()
 {
+    // Written under a temporary name beside the export, which takes its name
+    // only once complete: a failure leaves nothing under it.
+    PendingOutput pending(register_filepath);
     WZStreamEncoder *encoder = nullptr;
     int encoded = 0;
     int empty_polls = 0;
@@ -292,13 +289,14 @@ void WZDownload_encode_data::run_encode()
                 encoder = new WZStreamEncoder;
                 // A part without a usable rate would give the encoder no time base.
                 const int fps = frame->get_fps() >= 1 ? int(frame->get_fps()) : 25;
-                if (!encoder->initEncoder(register_filepath, video_format.toLower(), 2048, fps, frame->get_width(),
-                                          frame->get_height(), time_overlay != 0, QStringLiteral("large"),
-                                          AVPixelFormat(frame->get_pix_fmt()), nullptr, 10)) {
+                if (!pending.open()
+                    || !encoder->initEncoder(pending.path(), video_format.toLower(), 2048, fps, frame->get_width(),
+                                             frame->get_height(), time_overlay != 0, QStringLiteral("large"),
+                                             AVPixelFormat(frame->get_pix_fmt()), nullptr, 10)) {
                     logText("[ERROR] Raw data downloader :: raw wzstream :: failed to init encoder");
                     delete encoder;
                     encoder = nullptr;
-                    remove_created_video();
+                    pending.discard();
                     set_stop();
                     emit error(-5);
                     break;
@@ -333,15 +331,21 @@ void WZDownload_encode_data::run_encode()
                     emit finished();
                 break;
             }
-            encoder->end_encoding();
+            const bool closed = encoder->end_encoding();
             delete encoder;
             encoder = nullptr;
             if (encoded < kMinFrames) {
-                remove_created_video();
+                pending.discard();
                 emit error(stopped_by_user ? -34 : -14);
             } else if (stopped_by_user) {
-                remove_created_video();
+                pending.discard();
                 emit error(-34);
+            } else if (!closed || !pending.commit()) {
+                // A full disk: the file has no end (no index) and is no export.
+                logLine(QStringLiteral("[ERROR] Raw data downloader :: raw wzstream :: export file not written :: ")
+                        + register_filepath);
+                pending.discard();
+                emit error(-4);
             } else if (code == -10) {
                 emit error(-10);
             } else {

@@ -68,7 +68,6 @@ private:
     void run_encode();
     void run_remux();
     int finish_files(bool descriptor_failure_ends);
-    void remove_created_video();
     QString temporary_path(const char *suffix) const;
 
     WZStreamParser *parser = nullptr;

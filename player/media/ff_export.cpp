@@ -2,12 +2,13 @@
 
 #include "frame.h"
 #include "logger.h"
+#include "pendingoutput.h"
+#include "recordinglayout.h"
 #include "wzaudiopacketextractor.h"
 #include "wzaudiovideofilereader.h"
 #include "wzstreamencoder.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QMutexLocker>
 #include <QRegularExpression>
 
@@ -146,9 +147,7 @@ void ff_export::run()
     if (audio_flag) {
         QStringList sound_paths;
         for (const QFileInfo &file : files) {
-            QString path = file.absoluteFilePath();
-            path.replace(QLatin1String(".wzvideo"), QLatin1String(".wzaudio"));
-            sound_paths.append(path);
+            sound_paths.append(RecordingLayout::with_suffix(file.absoluteFilePath(), QStringLiteral(".wzaudio")));
         }
         qint64 from = -1;
         qint64 to = -1;
@@ -158,6 +157,9 @@ void ff_export::run()
                         : QStringLiteral("aucun audio à exporter (absent ou filtré)"));
     }
 
+    // Written under a temporary name beside the export, which takes its name
+    // only once complete.
+    PendingOutput pending(output);
     WZStreamEncoder *encoder = nullptr;
     qint64 t0 = -1;
     int next_packet = 0;
@@ -191,15 +193,15 @@ void ff_export::run()
                 continue;
             }
             encoder = new WZStreamEncoder();
-            const bool ok = encoder->initEncoder(output, encoder_name(codec_name), encoder_value, int(reader->fps()),
-                                                 frame->get_width(), frame->get_height(), overlay, size_word,
-                                                 AVPixelFormat(frame->get_pix_fmt()),
-                                                 with_sound ? extractor.codec_parameters() : nullptr, 16);
+            const bool ok = pending.open()
+                            && encoder->initEncoder(pending.path(), encoder_name(codec_name), encoder_value,
+                                                    int(reader->fps()), frame->get_width(), frame->get_height(),
+                                                    overlay, size_word, AVPixelFormat(frame->get_pix_fmt()),
+                                                    with_sound ? extractor.codec_parameters() : nullptr, 16);
             if (!ok) {
                 fail(QStringLiteral("failed to init encoder"));
                 delete encoder;
                 encoder = nullptr;
-                QFile::remove(output);
                 failure = EncoderSetupFailed;
                 break;
             }
@@ -253,14 +255,16 @@ void ff_export::run()
     extractor.release();
 
     if (failure == 0 && encoded.load() == 0) {
-        QFile::remove(output);
         failure = user_stop.load() ? UserStop : EmptyWindow;
         if (failure == EmptyWindow)
             fail(QStringLiteral("aucune frame encodée -> export vide"));
     }
+    if (failure == 0 && !pending.commit()) {
+        fail(QStringLiteral("export non enregistré sous ") + output);
+        failure = WriteFailed;
+    }
     if (failure) {
-        if (failure == EncoderSetupFailed || failure == UserStop)
-            QFile::remove(output);
+        pending.discard();
         emit error(failure);
         return;
     }

@@ -17,7 +17,9 @@ class WZAudioVideoFileReader;
 // the first key picture, and the recorded AAC sound is copied when asked.
 // Every run ends with the thread's finished signal, after exactly one of
 // endingsignal() (pictures were written, or the user stopped after some) and
-// error(code). The owner releases the object on finished; by then the reader
+// error(code). The file is written under a temporary name in its folder and
+// takes its own name only once complete; a failed run leaves nothing behind.
+// The owner releases the object on finished; by then the reader
 // has been joined on the export thread, so the destructor never blocks.
 class ff_export : public QThread
 {

@@ -4,6 +4,8 @@
 #include "wzdownload_encode_data.h"
 #include "wzdownload_log.h"
 
+#include "../support/smalltmpfs.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
@@ -209,6 +211,26 @@ private slots:
         QCOMPARE(outcome.errors, QList<int>{-34});
         QCOMPARE(outcome.finished, 0);
         QVERIFY(!QFile::exists(path));
+    }
+
+    // A disk that fills up once more than the 50 frames of a kept export are
+    // written: the write error, and no broken file under the export's name
+    // nor anywhere else in its folder.
+    void fullDiskLeavesNothing()
+    {
+        const QString folder = m_tmp.filePath("small");
+        const SmallTmpfs disk(folder, 400);
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.why()));
+        const QString path = folder + "/full.mp4";
+        std::unique_ptr<WZDownload_encode_data> exporter(make(path, "h264", "0", 30));
+        const Outcome outcome = run_export(*exporter);
+        QCOMPARE(outcome.errors, QList<int>{-4});
+        QCOMPARE(outcome.finished, 0);
+        QVERIFY(outcome.frames >= 50);
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     void existingFilesRefusedBeforeTheRequest_data()

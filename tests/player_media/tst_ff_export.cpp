@@ -2,7 +2,9 @@
 #include "recordingsgenerator.h"
 
 #include "../support/logcapture.h"
+#include "../support/smalltmpfs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,6 +26,10 @@ private slots:
     void band_darkens_the_top();
     void failures_data();
     void failures();
+    void sound_beside_a_folder_named_like_a_recording();
+    void over_an_earlier_file();
+    void full_disk_data();
+    void full_disk();
 
 private:
     struct Outcome
@@ -197,6 +203,97 @@ void TestExport::failures()
     QCOMPARE(r.errors, QList<int>{code});
     QCOMPARE(r.ended, 0);
     QVERIFY(!QFile::exists(out));
+}
+
+// The sound files are the recordings' own, whatever the folders above are called.
+void TestExport::sound_beside_a_folder_named_like_a_recording()
+{
+    RecordingsGenerator gen(tmp.path() + "/odd.wzvideo.d");
+    RecDayPlan plan;
+    plan.seconds = 5;
+    plan.fps = 25;
+    plan.size = QSize(320, 240);
+    plan.previews = false;
+    plan.journal = false;
+    plan.cameras = {RecCameraPlan(1, QStringLiteral("Quai"), {1}, RecCodec::H264, QString(), true)};
+    const RecDay odd = gen.add_day(plan);
+    LogCapture log;
+    ff_export exporter;
+    QList<QFileInfo> files;
+    for (const QString &p : odd.video_paths())
+        files.append(QFileInfo(p));
+    exporter.set_files(files);
+    exporter.set_begin_time(QStringLiteral("101500"));
+    exporter.set_end_time(QStringLiteral("101503"));
+    exporter.set_camera_names(odd.cameras);
+    exporter.set_stream_id(QStringLiteral("1"));
+    const QString out = tmp.path() + "/odd.mp4";
+    exporter.set_parameters(out, QStringLiteral("libx264"), 2048, false, QStringLiteral("normal"));
+    exporter.set_audio_export(true);
+    QSignalSpy ended(&exporter, &ff_export::endingsignal);
+    QSignalSpy finished(&exporter, &QThread::finished);
+    exporter.start();
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(log.has("audio inclus dans l'export"));
+    const QJsonArray s = probe(out);
+    QCOMPARE(s.size(), 2);
+    QCOMPARE(s.at(1).toObject().value("codec_name").toString(), QStringLiteral("aac"));
+}
+
+// An earlier file of the same name (the user agreed to replace it) stays as
+// it is through a failed export and is replaced by a complete one.
+void TestExport::over_an_earlier_file()
+{
+    const QString folder = tmp.path() + "/again";
+    QVERIFY(QDir().mkpath(folder));
+    const QString out = folder + "/same.mp4";
+    QFile earlier(out);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+    earlier.close();
+    QCOMPARE(run_export(out, "libx264", false, false, "120000", "120100").errors, QList<int>{-10});
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("earlier"));
+    earlier.close();
+    QCOMPARE(run_export(out, "libx264", false, false, "101550", "101551").ended, 1);
+    QCOMPARE(probe(out).at(0).toObject().value("codec_name").toString(), QStringLiteral("h264"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"same.mp4"});
+    // With the rights of any new file.
+    QFile other(tmp.path() + "/other");
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.close();
+    QCOMPARE(QFileInfo(out).permissions(), QFileInfo(other.fileName()).permissions());
+}
+
+void TestExport::full_disk_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<bool>("audio");
+    QTest::newRow("mp4 H.264 with sound") << "full.mp4" << "libx264" << true;
+    QTest::newRow("avi MJPEG") << "full.avi" << "mjpeg" << false;
+}
+
+// A disk that fills up half-way: the write error, and no broken file under
+// the export's name nor anywhere else in its folder.
+void TestExport::full_disk()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, codec);
+    QFETCH(bool, audio);
+    const QString folder = tmp.path() + "/small-" + QFileInfo(name).suffix();
+    const SmallTmpfs disk(folder, 96);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    const QString out = folder + QLatin1Char('/') + name;
+    const Outcome r = run_export(out, codec, audio, false);
+    QCOMPARE(r.errors, QList<int>{-4});
+    QCOMPARE(r.ended, 0);
+    QVERIFY(r.progress > 0);
+    QVERIFY(!QFile::exists(out));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 QTEST_MAIN(TestExport)
