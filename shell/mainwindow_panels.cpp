@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 
 #include "bandeau_display.h"
+#include "browserapplication.h"
 #include "bandeauconfig.h"
 #include "centralwidget_vivezozu.h"
 #include "centralwidget_wzdownload.h"
@@ -11,6 +12,7 @@
 #include "logger.h"
 #include "maintoolbar.h"
 #include "tabwidget.h"
+#include "vivezozuinferfacecontroller.h"
 #include "webview.h"
 #include "wz_player_qmlpresentation.h"
 #include "wz_transcode_presentation.h"
@@ -229,6 +231,8 @@ void MainWindow::display_vivezozu_new_version()
         return;
     auto *container = new Centralwidget_vivezozu(this);
     auto *panel = new WZ_Player_qmlpresentation(nullptr);
+    // Its video exports become rows of the download tab.
+    BrowserApplication::connectExportController(panel->controller()->export_controller());
     panel_layout(container)->addWidget(panel);
     container->m_player = panel;
     m_tabWidget->addTab(container, QStringLiteral("VIVEZOZU"));
