@@ -16,6 +16,9 @@ struct SimBridgePage::State
     // In the order the pages got them: each post carries the page's time of
     // the message, and posts in flight side by side may arrive in any order.
     QList<QPair<double, QJsonObject>> received;
+    QList<QPair<QString, QString>> menu;
+    std::function<bool(const QString &)> known;
+    std::function<QString()> open;
 };
 
 namespace {
@@ -28,8 +31,28 @@ QByteArray js_value(const QJsonValue &v)
     return out;
 }
 
-QByteArray bridge_page(const QJsonArray &messages, int gap, const QString &title, const QByteArray &body,
-                       const QString &session = QString(), const QJsonArray &positions = QJsonArray())
+QString request_host(const SimRequest &r)
+{
+    const QByteArray h = r.header("Host");
+    const int colon = h.lastIndexOf(':');
+    return QString::fromLatin1(colon > 0 ? h.left(colon) : h);
+}
+
+QByteArray menu_html(const QList<QPair<QString, QString>> &links)
+{
+    if (links.isEmpty())
+        return QByteArray();
+    QByteArray html = "<nav class=\"menu\"><h2>Menu de l'enregistreur</h2><ul>\n";
+    for (const auto &link : links)
+        html += "<li><a href=\"" + link.second.toHtmlEscaped().toUtf8() + "\">" + link.first.toHtmlEscaped().toUtf8()
+                + "</a></li>\n";
+    return html + "</ul></nav>\n";
+}
+
+} // namespace
+
+QByteArray SimBridgePage::page(const QString &title, const QByteArray &body, const QString &session,
+                               const QJsonArray &messages, int gap, const QJsonArray &positions)
 {
     QByteArray html;
     html += "<!DOCTYPE html><html lang=\"fr\"><head><meta charset=\"utf-8\"><title>" + title.toUtf8()
@@ -75,15 +98,21 @@ QByteArray bridge_page(const QJsonArray &messages, int gap, const QString &title
             "}\n</script>\n";
     html += "<style>body{background:#1B1B1B;color:#E0E0E0;font-family:sans-serif;margin:0;}"
             "h1{color:#2196F3;font-size:20px;margin:8px 16px;}"
-            ".slot{position:absolute;border:2px solid #2196F3;color:#707070;}</style></head><body>\n";
+            ".slot{position:absolute;border:2px solid #2196F3;color:#707070;}"
+            "a{color:#2196F3;}button{background:#2A2A2A;color:#E0E0E0;border:1px solid #3A3A3A;border-radius:6px;"
+            "padding:7px 14px;margin:4px 0;font-size:14px;cursor:pointer;}button:hover{border-color:#2196F3;}"
+            "section{margin:8px 16px;}p{margin:6px 0;}p.nav{margin:4px 16px;}"
+            ".menu{position:absolute;left:720px;top:60px;width:300px;}.menu h2{font-size:16px;color:#B0B0B0;margin:0 0 8px;}"
+            ".menu li{margin:6px 0;}</style></head><body>\n";
     html += body;
     html += "</body></html>\n";
     return html;
 }
 
-// Fills the recorder's plain address into overlay loads that lack it.
-QJsonArray with_address(QJsonArray messages, const QString &host, int http_port)
+QJsonArray SimBridgePage::withRecorderAddress(const QJsonArray &sent, const SimRequest &request, int httpPort)
 {
+    const QString host = request_host(request);
+    QJsonArray messages = sent;
     for (int i = 0; i < messages.size(); ++i) {
         QJsonObject m = messages.at(i).toObject();
         if (m.value(QStringLiteral("mesg_type")) != QLatin1String("video_overlay_load"))
@@ -93,20 +122,34 @@ QJsonArray with_address(QJsonArray messages, const QString &host, int http_port)
         if (!m.contains(QStringLiteral("proto")))
             m.insert(QStringLiteral("proto"), QStringLiteral("http"));
         if (!m.contains(QStringLiteral("videoport")))
-            m.insert(QStringLiteral("videoport"), http_port);
+            m.insert(QStringLiteral("videoport"), httpPort);
         messages[i] = m;
     }
     return messages;
 }
 
-QString request_host(const SimRequest &r)
+QString SimBridgePage::cookieSession(const SimRequest &request)
 {
-    const QByteArray h = r.header("Host");
-    const int colon = h.lastIndexOf(':');
-    return QString::fromLatin1(colon > 0 ? h.left(colon) : h);
+    for (const QByteArray &part : request.header("Cookie").split(';')) {
+        const QByteArray item = part.trimmed();
+        if (item.startsWith("PHPSESSID="))
+            return QString::fromLatin1(item.mid(10));
+    }
+    return QString();
 }
 
-} // namespace
+void SimBridgePage::setMenu(const QList<QPair<QString, QString>> &links)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->menu = links;
+}
+
+void SimBridgePage::setSessions(const std::function<bool(const QString &)> &known, const std::function<QString()> &open)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->known = known;
+    m_state->open = open;
+}
 
 QString SimBridgePage::streamPath(const QString &kind)
 {
@@ -138,14 +181,13 @@ SimBridgePage::SimBridgePage(KorvaneSim &sim) : m_state(std::make_shared<State>(
         int gap = q.value(QStringLiteral("gap")).toInt(&ok);
         if (!ok || gap < 0)
             gap = 300;
-        const QJsonArray sent = with_address(messages, request_host(r), owner->httpUrl().port());
-        return SimResponse::text(bridge_page(sent, gap, QStringLiteral("Pont Korvane simulé"),
-                                             "<h1>Page de test du pont</h1>\n",
-                                             q.value(QStringLiteral("session"))),
+        const QJsonArray sent = withRecorderAddress(messages, r, owner->httpUrl().port());
+        return SimResponse::text(page(QStringLiteral("Pont Korvane simulé"), "<h1>Page de test du pont</h1>\n",
+                                      q.value(QStringLiteral("session")), sent, gap),
                                  200, "text/html; charset=utf-8");
     });
 
-    sim.addRoute("GET", QStringLiteral("/live.php"), [owner](const SimRequest &r) {
+    sim.addRoute("GET", QStringLiteral("/live.php"), [owner, state](const SimRequest &r) {
         const QJsonObject place = liveOverlay();
         QJsonObject load{{QStringLiteral("mesg_type"), QStringLiteral("video_overlay_load")},
                          {QStringLiteral("video_id"), 1},
@@ -159,7 +201,7 @@ SimBridgePage::SimBridgePage(KorvaneSim &sim) : m_state(std::make_shared<State>(
                          {QStringLiteral("videoinfos"), true}};
         for (auto it = place.begin(); it != place.end(); ++it)
             load.insert(it.key(), it.value());
-        const QJsonArray sent = with_address(QJsonArray{load}, request_host(r), owner->httpUrl().port());
+        const QJsonArray sent = withRecorderAddress(QJsonArray{load}, r, owner->httpUrl().port());
         const QByteArray slot = QByteArray("<div class=\"slot\" style=\"left:")
                                 + QByteArray::number(place.value(QStringLiteral("left")).toInt() - 2) + "px;top:"
                                 + QByteArray::number(place.value(QStringLiteral("top")).toInt() - 2) + "px;width:"
@@ -170,16 +212,26 @@ SimBridgePage::SimBridgePage(KorvaneSim &sim) : m_state(std::make_shared<State>(
         for (auto it = place.begin(); it != place.end(); ++it)
             position.insert(it.key(), it.value());
         // As every page of a recorder, the live page names the session of its cookie.
-        QString session;
-        for (const QByteArray &part : r.header("Cookie").split(';')) {
-            const QByteArray item = part.trimmed();
-            if (item.startsWith("PHPSESSID="))
-                session = QString::fromLatin1(item.mid(10));
+        QString session = cookieSession(r);
+        QList<QPair<QString, QString>> menu;
+        std::function<bool(const QString &)> known;
+        std::function<QString()> open;
+        {
+            QMutexLocker lock(&state->mutex);
+            menu = state->menu;
+            known = state->known;
+            open = state->open;
         }
-        return SimResponse::text(bridge_page(sent, 300, QStringLiteral("Direct — Korvane simulé"),
-                                             "<h1>Direct — caméra 1</h1>\n" + slot, session,
-                                             QJsonArray{position}),
-                                 200, "text/html; charset=utf-8");
+        const bool opened = open && !(known && known(session));
+        if (opened)
+            session = open();
+        SimResponse response = SimResponse::text(page(QStringLiteral("Direct — Korvane simulé"),
+                                                      "<h1>Direct — caméra 1</h1>\n" + slot + menu_html(menu), session,
+                                                      sent, 300, QJsonArray{position}),
+                                                 200, "text/html; charset=utf-8");
+        if (opened)
+            response.setHeader("Set-Cookie", "PHPSESSID=" + session.toLatin1() + "; Path=/; HttpOnly");
+        return response;
     });
 
     sim.addRoute("POST", QStringLiteral("/bridge/record"), [state](const SimRequest &r) {
