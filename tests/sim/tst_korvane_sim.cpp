@@ -714,12 +714,14 @@ void TestKorvaneSim::program()
     p.start(KORVANE_SIM_PROGRAM, {"--port", "0", "--http-port", "0"});
     QVERIFY(p.waitForStarted(5000));
     QByteArray out;
-    while (!out.contains("autorité") && p.waitForReadyRead(10000))
+    // It writes its recordings and certificates first.
+    while (!out.contains("korvane-sim: prêt\n") && p.waitForReadyRead(60000))
         out += p.readAllStandardOutput();
     const auto m = QRegularExpression("https://127\\.0\\.0\\.1:(\\d+) et http://127\\.0\\.0\\.1:(\\d+)")
                        .match(QString::fromUtf8(out));
     QVERIFY2(m.hasMatch(), out.constData());
-    const QString caPath = QString::fromUtf8(out).section(' ', -1).trimmed();
+    const QString caPath =
+        QRegularExpression("korvane-sim: autorité de test (\\S+)\n").match(QString::fromUtf8(out)).captured(1);
     QVERIFY(QFile::exists(caPath));
     QFile caFile(caPath);
     QVERIFY(caFile.open(QIODevice::ReadOnly));

@@ -1,27 +1,22 @@
 // korvane-sim: the simulated recorder on its own, for `make run`.
-//   korvane-sim --port N [--http-port M] [--bind 127.0.0.1] [--transmission-code CODE]
-#include "korvanesim.h"
-#include "simbanner.h"
-#include "simbridgepage.h"
-#include "simsnapshotreceiver.h"
-#include "simwebpages.h"
-#include "simplayback.h"
-#include "simvideostream.h"
-
-#include "simworkspace.h"
-#include "simapplist.h"
-#include "simaudio.h"
-#include "simrecimport.h"
-#include "simregistration.h"
+//   korvane-sim [--port N] [--http-port M] [--bind 127.0.0.1] [--code CODE]
+// It prints one line per road, then "korvane-sim: prêt", then one line per
+// request and per transmission or crash report received.
+#include "simprogram.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 namespace {
 
@@ -39,6 +34,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvane-sim"));
+    // The encoders' notes on the recordings and test patterns they make stay out of the terminal.
+    av_log_set_level(AV_LOG_ERROR);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Enregistreur Korvane simulé"));
@@ -49,67 +46,54 @@ int main(int argc, char **argv)
                                       QStringLiteral("M"), QStringLiteral("8080"));
     const QCommandLineOption bind(QStringLiteral("bind"), QStringLiteral("Adresse d'écoute."),
                                   QStringLiteral("adresse"), QStringLiteral("127.0.0.1"));
-    const QCommandLineOption transmissionCode(QStringLiteral("transmission-code"),
-                                              QStringLiteral("Code de transmission accepté par l'import."),
-                                              QStringLiteral("code"), QStringLiteral("KORVANE1"));
-    parser.addOptions({port, httpPort, bind, transmissionCode});
+    const QCommandLineOption code(QStringLiteral("code"), QStringLiteral("Code de transmission accepté (8 caractères)."),
+                                  QStringLiteral("code"), QStringLiteral("DEMO2024"));
+    parser.addOptions({port, httpPort, bind, code});
     parser.process(app);
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    KorvaneSim::Options options;
+    SimProgram::Options options;
     bool portOk = false;
     bool httpOk = false;
-    options.httpsPort = quint16(parser.value(port).toUShort(&portOk));
-    options.httpPort = quint16(parser.value(httpPort).toUShort(&httpOk));
-    options.address = QHostAddress(parser.value(bind));
-    if (!portOk || !httpOk || options.address.isNull()) {
+    options.listeners.httpsPort = quint16(parser.value(port).toUShort(&portOk));
+    options.listeners.httpPort = quint16(parser.value(httpPort).toUShort(&httpOk));
+    options.listeners.address = QHostAddress(parser.value(bind));
+    options.transmissionCode = parser.value(code);
+    if (!portOk || !httpOk || options.listeners.address.isNull()) {
         err << "korvane-sim: port ou adresse invalide\n";
         return 2;
     }
+    if (options.transmissionCode.isEmpty() || options.transmissionCode.size() > 8) {
+        err << "korvane-sim: code de transmission de 1 à 8 caractères\n";
+        return 2;
+    }
 
-    KorvaneSim sim(options);
-    SimWebPages pages(sim);
-    SimBridgePage bridge(sim);
-    SimSnapshotReceiver snapshots(sim);
-    SimVideoStream::install(sim);
-    SimPlayback playback(sim);
-
-    SimWorkspace workspaces;
-    workspaces.install(sim);
-    SimAppList apps;
-    apps.install(sim);
-    SimRegistration registration(sim);
-    SimAudio audio(sim);
-    // A transmission destination too: code check and uploads of the transcode tab.
-    SimRecImport recImport;
-    recImport.install(sim);
-    recImport.acceptCode(parser.value(transmissionCode));
-    // The camera banner takes the session of the pages, whatever it is.
-    SimBanner banner;
-    banner.setToken(QString());
-    banner.install(sim);
-    if (!sim.start()) {
-        err << "korvane-sim: " << sim.errorString() << '\n';
+    SimProgram program(options);
+    QString error;
+    if (!program.start(&error)) {
+        err << "korvane-sim: " << error << '\n';
         return 1;
     }
-    out << "korvane-sim: " << sim.httpsUrl().toString() << " et " << sim.httpUrl().toString() << '\n'
-        << "korvane-sim: flux vidéo " << sim.httpUrl(SimVideoStream::defaultPath()).toString()
-        << "?codec=h264&fps=25\n"
-        << "korvane-sim: page en direct avec son incrustation " << sim.httpsUrl(QStringLiteral("/live.php")).toString() << '\n'
-        << "korvane-sim: son en direct " << sim.httpsUrl(SimAudio::livePath()).toString() << '\n'
-        << "korvane-sim: import des transmissions " << sim.httpsUrl(SimRecImport::path()).toString()
-        << ", code " << parser.value(transmissionCode) << '\n'
-        << "korvane-sim: autorité de test " << sim.pki()->certificatePath(TestPki::Kind::Ca) << '\n';
+    for (const QString &line : program.roads())
+        out << "korvane-sim: " << line << '\n';
+    out << "korvane-sim: prêt\n";
     out.flush();
 
     // Method, path and listener only: bodies and headers carry keys.
-    QObject::connect(&sim, &KorvaneSim::requestReceived, &app, [&out](const SimRequest &r) {
+    KorvaneSim &sim = program.sim();
+    QObject::connect(&sim, &KorvaneSim::requestReceived, &app, [&out, &program](const SimRequest &r) {
         out << (r.tls ? "https " : "http  ") << r.method << ' ' << r.path;
         if (!r.fault.isEmpty())
             out << " [" << r.fault << ']';
         out << '\n';
         out.flush();
+        // Once the request is answered: what it brought.
+        QTimer::singleShot(0, qApp, [&out, &program] {
+            for (const QString &line : program.news())
+                out << "korvane-sim: " << line << '\n';
+            out.flush();
+        });
     });
 
     // Quit through the event loop on SIGINT/SIGTERM, so the temporary certificates are removed.
