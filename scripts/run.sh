@@ -45,7 +45,8 @@ if [ -x "$sim" ]; then
   fi
   authority=$(sed -n 's/^korvane-sim: autorité de test //p' "$sim_log")
   drop_maintenance
-  printf '\n[maintenance]\napps_url=https://127.0.0.1:8443/wzapps/\ncrash_report_url=https://127.0.0.1:8443/traitement\nmaker_ca_file=%s\n' \
+  if [ -s "$settings" ] && [ -n "$(tail -c1 "$settings")" ]; then echo >> "$settings"; fi
+  printf '[maintenance]\napps_url=https://127.0.0.1:8443/wzapps/\ncrash_report_url=https://127.0.0.1:8443/traitement\nmaker_ca_file=%s\n' \
     "$authority" >> "$settings"
   echo "Mises à jour et rapports de plantage : l'enregistreur simulé, pour ce lancement (${settings})"
   # Without arguments, straight to the recorder's live page and its overlay.

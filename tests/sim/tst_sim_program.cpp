@@ -275,19 +275,31 @@ void TestSimProgram::firstRequest()
     QVERIFY2(answer.body.contains(holds), answer.body.left(600).constData());
 }
 
-// The live page's menu, as a recorder's: every road page is linked and answers.
+// The menu of the live page and of the landing page, as a recorder's: every
+// road page is linked and answers; the banner's over TLS, where its tiles are
+// read from this server.
 void TestSimProgram::liveMenuLinksEveryRoad()
 {
     const Answer live = get(m_program.http(QStringLiteral("/live.php")));
     QCOMPARE(live.status, 200);
-    QCOMPARE(SimRoadPages::menu().size(), 5);
-    for (const auto &link : SimRoadPages::menu()) {
-        QVERIFY2(live.body.contains("href=\"" + link.second.toUtf8() + "\">" + link.first.toUtf8() + "</a>"),
-                 qPrintable(link.second));
-        const Answer page = get(m_program.http(link.second));
+    const Answer landing = get(m_program.https(QStringLiteral("/index.php")));
+    QCOMPARE(landing.status, 200);
+    const QList<QPair<QString, QString>> menu = SimRoadPages::menu(m_program.httpsPort, QStringLiteral("127.0.0.1"));
+    QCOMPARE(menu.size(), 5);
+    for (const auto &link : menu) {
+        const QByteArray anchor = "href=\"" + link.second.toUtf8() + "\">" + link.first.toUtf8() + "</a>";
+        QVERIFY2(live.body.contains(anchor), qPrintable(link.second));
+        QVERIFY2(landing.body.contains(anchor), qPrintable(link.second));
+        const QString url = link.second.startsWith(QLatin1String("https://")) ? link.second : m_program.http(link.second);
+        const Answer page = get(url);
         QCOMPARE(page.status, 200);
-        QVERIFY2(page.body.contains("/js/qwebchannel.js"), qPrintable(link.second));
+        QVERIFY2(page.body.contains("/js/qwebchannel.js"), qPrintable(url));
     }
+    QCOMPARE(menu.at(2).second, m_program.https(SimRoadPages::bannerPath()));
+    // Reached over plain HTTP, the banner's page sends the visitor to its TLS address.
+    const Answer plain = get(m_program.http(SimRoadPages::bannerPath()));
+    QVERIFY(plain.body.contains("<a href=\"" + menu.at(2).second.toUtf8() + "\">"));
+    QVERIFY(!get(menu.at(2).second).body.contains("port 79"));
 }
 
 // What the recorder lists is what its folder holds, byte for byte, with the digests it gives.

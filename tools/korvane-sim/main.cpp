@@ -96,6 +96,24 @@ int main(int argc, char **argv)
         });
     });
 
+    // The cameras' requests (ONVIF: the operation and its verdict).
+    for (const auto &camera : program.cameras()) {
+        const QString name = camera.first;
+        QObject::connect(&camera.second->sim(), &KorvaneSim::requestReceived, &app,
+                         [&out, &program, name](const SimRequest &r) {
+                             if (name != QLatin1String("onvif")) {
+                                 out << "caméra " << name << ' ' << r.method << ' ' << r.path << '\n';
+                                 out.flush();
+                                 return;
+                             }
+                             QTimer::singleShot(0, qApp, [&out, &program] {
+                                 for (const QString &line : program.onvifNews())
+                                     out << "caméra onvif " << line << '\n';
+                                 out.flush();
+                             });
+                         });
+    }
+
     // Quit through the event loop on SIGINT/SIGTERM, so the temporary certificates are removed.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
         auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);

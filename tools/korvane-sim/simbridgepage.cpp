@@ -100,7 +100,7 @@ QByteArray SimBridgePage::page(const QString &title, const QByteArray &body, con
             "h1{color:#2196F3;font-size:20px;margin:8px 16px;}"
             ".slot{position:absolute;border:2px solid #2196F3;color:#707070;}"
             "a{color:#2196F3;}button{background:#2A2A2A;color:#E0E0E0;border:1px solid #3A3A3A;border-radius:6px;"
-            "padding:7px 14px;margin:4px 0;font-size:14px;cursor:pointer;}button:hover{border-color:#2196F3;}"
+            "padding:7px 14px;margin:4px 0;font-family:inherit;font-size:14px;cursor:pointer;}button:hover{border-color:#2196F3;}"
             "section{margin:8px 16px;}p{margin:6px 0;}p.nav{margin:4px 16px;}"
             ".menu{position:absolute;left:720px;top:60px;width:300px;}.menu h2{font-size:16px;color:#B0B0B0;margin:0 0 8px;}"
             ".menu li{margin:6px 0;}</style></head><body>\n";

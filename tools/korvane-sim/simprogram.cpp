@@ -111,7 +111,6 @@ SimProgram::SimProgram(const Options &options)
     SimWebPages *pages = &m_pages;
     m_bridge.setSessions([pages](const QString &id) { return pages->sessions().contains(id); },
                          [pages] { return pages->openSession(); });
-    m_bridge.setMenu(SimRoadPages::menu());
 
     m_onvif = std::make_unique<SimCamera>(std::make_unique<SimCameraOnvif>());
     for (const QString &name : SimCamera::personalities())
@@ -171,8 +170,31 @@ bool SimProgram::start(QString *error)
         *error = m_sim.errorString();
         return false;
     }
+    // The menu of every page, once the TLS port (the banner's road) is known.
+    const QList<QPair<QString, QString>> menu = SimRoadPages::menu(m_sim.httpsPort(), m_sim.httpUrl().host());
+    m_bridge.setMenu(menu);
+    SimWebPages::Settings pages = m_pages.settings();
+    pages.menu = QList<QPair<QString, QString>>{{QStringLiteral("Direct avec incrustation"), QStringLiteral("/live.php")}}
+                 + menu;
+    m_pages.setSettings(pages);
     offerUpdate();
     return true;
+}
+
+QList<QPair<QString, SimCamera *>> SimProgram::cameras() const
+{
+    QList<QPair<QString, SimCamera *>> all{{QStringLiteral("onvif"), m_onvif.get()}};
+    for (const auto &camera : m_cameras)
+        all.append({camera->personality()->name(), camera.get()});
+    return all;
+}
+
+QStringList SimProgram::onvifNews()
+{
+    const QStringList log = m_onvif->personalityAs<SimCameraOnvif>()->log();
+    const QStringList lines = log.mid(m_onvifSeen);
+    m_onvifSeen = int(log.size());
+    return lines;
 }
 
 void SimProgram::offerUpdate()
@@ -209,7 +231,8 @@ void SimProgram::offerUpdate()
     m_maker.setIndex(track, QStringLiteral("STABLE"), QJsonDocument(QJsonArray{metadata, entry}).toJson());
     m_maker.setChangelog(track, "## Lumora " + m_offered.toUtf8()
                                     + " (démonstration)\n\n- Version proposée par l'enregistreur simulé\n"
-                                      "- Le paquet ne contient qu'un texte : son installation échoue\n");
+                                      "- Le paquet ne contient qu'un texte : l'accepter l'enregistre, vérifie son empreinte, "
+                                      "le remet au bureau et ferme Lumora\n");
     m_maker.setPackage(name, package);
 }
 

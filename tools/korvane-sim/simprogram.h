@@ -57,6 +57,11 @@ public:
     // images and crash reports.
     QStringList news();
 
+    // The cameras beside the recorder, by personality ("onvif" first).
+    QList<QPair<QString, SimCamera *>> cameras() const;
+    // "<operation> <verdict>" of each ONVIF request since the last call.
+    QStringList onvifNews();
+
     QString transmissionCode() const { return m_code; }
     QString offeredVersion() const { return m_offered; }
 
@@ -90,4 +95,5 @@ private:
     int m_uploadsSeen = 0;
     int m_imagesSeen = 0;
     int m_reportsSeen = 0;
+    int m_onvifSeen = 0;
 };

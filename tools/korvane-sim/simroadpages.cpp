@@ -21,6 +21,15 @@ namespace {
 
 using Roads = SimRoadPages::Roads;
 
+// One visit of a page: the pages' settings, the menu as the visitor reaches it
+// and whether the page came over TLS.
+struct Visit
+{
+    Roads roads;
+    QList<QPair<QString, QString>> menu;
+    bool tls = false;
+};
+
 QString stamp(const QDateTime &time)
 {
     return time.toString(QStringLiteral("yyyyMMddHHmmss"));
@@ -37,10 +46,10 @@ QByteArray escaped(const QString &text)
 }
 
 // The links of the menu, on top of every page.
-QByteArray nav()
+QByteArray nav(const Visit &v)
 {
     QByteArray html = "<p class=\"nav\"><a href=\"/live.php\">Direct</a>";
-    for (const auto &link : SimRoadPages::menu())
+    for (const auto &link : v.menu)
         html += " · <a href=\"" + escaped(link.second) + "\">" + escaped(link.first) + "</a>";
     return html + "</p>\n";
 }
@@ -69,8 +78,9 @@ QByteArray buttons(const QList<QPair<QString, QJsonObject>> &entries)
     return html;
 }
 
-QByteArray downloads(const Roads &roads)
+QByteArray downloads(const Visit &v)
 {
+    const Roads &roads = v.roads;
     const QJsonObject period{{QStringLiteral("mesg_type"), QStringLiteral("raw_video_download")},
                              {QStringLiteral("cameras_list"), roads.cameras},
                              {QStringLiteral("datetime_start"), stamp(roads.recordedFrom)},
@@ -84,7 +94,7 @@ QByteArray downloads(const Roads &roads)
                            {QStringLiteral("default_name"), roads.fileName},
                            {QStringLiteral("download_uri"), QStringLiteral("/wzdownload/") + roads.fileName
                                                                 + QStringLiteral("?digest=1")}};
-    QByteArray html = "<h1>Téléchargements</h1>\n" + nav() + "<section>\n<p>Enregistrements des caméras "
+    QByteArray html = "<h1>Téléchargements</h1>\n" + nav(v) + "<section>\n<p>Enregistrements des caméras "
                       + escaped(roads.cameras) + " du " + escaped(shown(roads.recordedFrom)) + " au "
                       + escaped(shown(roads.recordedTo))
                       + ". Le poste demande le dossier où les ranger (il y crée le dossier "
@@ -97,8 +107,9 @@ QByteArray downloads(const Roads &roads)
     return html + buttons(entries) + "</section>\n";
 }
 
-QByteArray video_export(const Roads &roads)
+QByteArray video_export(const Visit &v)
 {
+    const Roads &roads = v.roads;
     QList<QPair<QString, QJsonObject>> entries;
     for (const char *format : {"H264_MP4", "H264_AVI"}) {
         const QJsonObject message{{QStringLiteral("mesg_type"), QStringLiteral("video_export")},
@@ -114,22 +125,34 @@ QByteArray video_export(const Roads &roads)
         entries.append({QStringLiteral("Exporter en ") + QString::fromLatin1(format).section(QLatin1Char('_'), 1),
                         message});
     }
-    return "<h1>Export vidéo</h1>\n" + nav() + "<section>\n<p>" + QByteArray::number(roads.exportSeconds)
+    return "<h1>Export vidéo</h1>\n" + nav(v) + "<section>\n<p>" + QByteArray::number(roads.exportSeconds)
            + " secondes de " + escaped(roads.exportCameraName) + " à partir du " + escaped(shown(roads.exportStart))
            + ", lues sur l'enregistreur et écrites dans un fichier vidéo que le poste propose d'enregistrer.</p>\n"
            + buttons(entries) + "</section>\n";
 }
 
-QByteArray banner(const Roads &roads)
+QByteArray banner(const Visit &v)
 {
-    QByteArray html = "<h1>Bandeau des caméras</h1>\n" + nav()
+    const Roads &roads = v.roads;
+    QByteArray html = "<h1>Bandeau des caméras</h1>\n" + nav(v)
                       + "<section>\n<p>Le bouton « Bandeau (clic droit pour configurer) » de la barre d'outils du "
                         "poste ouvre le bandeau de ces caméras (son clic droit le configure) ; un double clic sur "
                         "une vignette ouvre la page de la caméra dans un onglet.</p>\n<ul>\n";
     for (const auto &camera : roads.bannerCameras)
         html += "<li><a href=\"/view_k.php?idcam=" + QByteArray::number(camera.first) + "\">" + escaped(camera.second)
                 + "</a></li>\n";
-    return html + "</ul>\n</section>\n";
+    html += "</ul>\n";
+    // Over plain HTTP the banner reads its tiles on port 79, a recorder's stream port.
+    if (!v.tls) {
+        for (const auto &link : v.menu) {
+            if (link.second.startsWith(QLatin1String("https://")) && link.second.endsWith(SimRoadPages::bannerPath()))
+                html += "<p>Sur une adresse HTTP, le bandeau lit ses vignettes sur le port 79, celui des flux d'un "
+                        "enregistreur : ouvrez cette page sur l'adresse HTTPS de l'enregistreur, <a href=\""
+                        + escaped(link.second) + "\">" + escaped(link.second)
+                        + "</a>, en acceptant son certificat.</p>\n";
+        }
+    }
+    return html + "</section>\n";
 }
 
 QJsonObject overlay(int id, int left, int top, int width, int height)
@@ -169,10 +192,11 @@ struct Live
     QJsonArray positions;
 };
 
-Live onvif(const Roads &roads)
+Live onvif(const Visit &v)
 {
+    const Roads &roads = v.roads;
     Live live;
-    live.body = "<h1>Caméra ONVIF</h1>\n" + nav();
+    live.body = "<h1>Caméra ONVIF</h1>\n" + nav(v);
     if (roads.onvif.port == 0)
         return live;
     QJsonObject load = overlay(1, 40, 120, 640, 360);
@@ -189,10 +213,11 @@ Live onvif(const Roads &roads)
     return live;
 }
 
-Live ptz(const Roads &roads)
+Live ptz(const Visit &v)
 {
+    const Roads &roads = v.roads;
     Live live;
-    live.body = "<h1>Caméras PTZ</h1>\n" + nav()
+    live.body = "<h1>Caméras PTZ</h1>\n" + nav(v)
                 + "<section><p>Chaque vue pilote directement sa caméra : clic, molette, sélection d'une zone.</p>"
                   "</section>\n";
     int id = 0;
@@ -217,11 +242,13 @@ Live ptz(const Roads &roads)
 
 } // namespace
 
-QList<QPair<QString, QString>> SimRoadPages::menu()
+QList<QPair<QString, QString>> SimRoadPages::menu(quint16 httpsPort, const QString &host)
 {
+    const QString banner = httpsPort == 0 ? bannerPath()
+                                          : QStringLiteral("https://%1:%2%3").arg(host).arg(httpsPort).arg(bannerPath());
     return {{QStringLiteral("Téléchargements"), downloadsPath()},
             {QStringLiteral("Export vidéo"), exportPath()},
-            {QStringLiteral("Bandeau des caméras"), bannerPath()},
+            {QStringLiteral("Bandeau des caméras"), banner},
             {QStringLiteral("Caméra ONVIF"), onvifPath()},
             {QStringLiteral("Caméras PTZ"), ptzPath()}};
 }
@@ -231,19 +258,23 @@ SimRoadPages::SimRoadPages(KorvaneSim &sim, SimWebPages &pages) : m_state(std::m
     std::shared_ptr<State> state = m_state;
     SimWebPages *sessions = &pages;
     KorvaneSim *owner = &sim;
-    using Page = std::function<Live(const Roads &)>;
+    using Page = std::function<Live(const Visit &)>;
     const auto add = [&](const QString &path, const QString &title, const Page &make) {
         sim.addRoute("GET", path, [state, sessions, owner, title, make](const SimRequest &r) {
-            Roads roads;
+            Visit visit;
             {
                 QMutexLocker lock(&state->mutex);
-                roads = state->roads;
+                visit.roads = state->roads;
             }
+            visit.tls = r.tls;
+            const QByteArray host = r.header("Host");
+            const int colon = host.lastIndexOf(':');
+            visit.menu = menu(owner->httpsPort(), QString::fromLatin1(colon > 0 ? host.left(colon) : host));
             QString session = SimBridgePage::cookieSession(r);
             const bool opened = session.isEmpty() || !sessions->sessions().contains(session);
             if (opened)
                 session = sessions->openSession();
-            const Live live = make(roads);
+            const Live live = make(visit);
             const QJsonArray loads = SimBridgePage::withRecorderAddress(live.loads, r, owner->httpUrl().port());
             SimResponse response =
                 SimResponse::text(SimBridgePage::page(title, live.body, session, loads, 300, live.positions), 200,
@@ -253,8 +284,8 @@ SimRoadPages::SimRoadPages(KorvaneSim &sim, SimWebPages &pages) : m_state(std::m
             return response;
         });
     };
-    const auto still = [](QByteArray (*make)(const Roads &)) {
-        return [make](const Roads &roads) { return Live{make(roads), {}, {}}; };
+    const auto still = [](QByteArray (*make)(const Visit &)) {
+        return [make](const Visit &visit) { return Live{make(visit), {}, {}}; };
     };
     add(downloadsPath(), QStringLiteral("Téléchargements — Korvane simulé"), still(&downloads));
     add(exportPath(), QStringLiteral("Export vidéo — Korvane simulé"), still(&video_export));

@@ -98,7 +98,11 @@ QByteArray page(const SimRequest &r, const QString &session, const SimWebPages::
             + (session.isEmpty() ? QByteArray("aucune") : QByteArray("ouverte")) + "</p>\n";
     html += "<ul><li><a href=\"/main.php?section=live\">Direct</a></li>"
             "<li><a href=\"/files/export.txt\">Export</a></li>"
-            "<li><a href=\"/auth/index.php\">Administration</a></li></ul>\n";
+            "<li><a href=\"/auth/index.php\">Administration</a></li>";
+    for (const auto &link : s.menu)
+        html += "<li><a href=\"" + link.second.toHtmlEscaped().toUtf8() + "\">" + link.first.toHtmlEscaped().toUtf8()
+                + "</a></li>";
+    html += "</ul>\n";
     html += "</body></html>\n";
     return html;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -41,6 +43,7 @@ public:
         QString authUser = QStringLiteral("admin");
         QString authPassword = QStringLiteral("secret");
         bool sendServerAddress = true; // put server_address/proto/port in the session
+        QList<QPair<QString, QString>> menu; // more links of the pages' menu (label, address)
     };
 
     void setSettings(const Settings &settings);
