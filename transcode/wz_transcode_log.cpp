@@ -63,26 +63,34 @@ QJsonDocument load_locked()
 
 void (*g_save_hook)() = nullptr;
 
-void save_locked(const QJsonDocument &document)
+bool save_locked(const QJsonDocument &document)
 {
     const QString path = WZ_Transcode_log::journal_path();
     if (!makePrivatePath(QFileInfo(path).absolutePath())) {
         logText(kCantOpen);
-        return;
+        return false;
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         logText(kCantOpen);
-        return;
+        return false;
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(document.toJson(QJsonDocument::Indented));
-    if (g_save_hook) {
-        file.flush();
-        g_save_hook();
-    }
-    if (!file.commit())
+    const QByteArray bytes = document.toJson(QJsonDocument::Indented);
+    // The bytes reach the file before it replaces the journal: a commit
+    // alone would put an empty journal in place on a full disk.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
         logText(kCantOpen);
+        return false;
+    }
+    if (g_save_hook)
+        g_save_hook();
+    if (!file.commit()) {
+        logText(kCantOpen);
+        return false;
+    }
+    return true;
 }
 
 QJsonObject load_object_locked()
@@ -151,13 +159,13 @@ QJsonDocument WZ_Transcode_log::jsonObject()
     return load_locked();
 }
 
-void WZ_Transcode_log::json_save(const QJsonDocument &document)
+bool WZ_Transcode_log::json_save(const QJsonDocument &document)
 {
     QMutexLocker lock(&journal_mutex());
-    save_locked(document);
+    return save_locked(document);
 }
 
-void WZ_Transcode_log::json_add_video_file(const QString &origin, const QString &file, const QString &server,
+bool WZ_Transcode_log::json_add_video_file(const QString &origin, const QString &file, const QString &server,
                                            const QString &port, const QString &transmission_key,
                                            const QString &datetime)
 {
@@ -181,10 +189,10 @@ void WZ_Transcode_log::json_add_video_file(const QString &origin, const QString 
         list.append(file);
     entry.insert(QStringLiteral("transmission_waiting_list"), list);
     root.insert(origin, entry);
-    save_locked(QJsonDocument(root));
+    return save_locked(QJsonDocument(root));
 }
 
-void WZ_Transcode_log::json_remove_video_file(const QString &origin, const QString &file)
+bool WZ_Transcode_log::json_remove_video_file(const QString &origin, const QString &file)
 {
     QMutexLocker lock(&journal_mutex());
     QJsonObject root = load_object_locked();
@@ -192,15 +200,14 @@ void WZ_Transcode_log::json_remove_video_file(const QString &origin, const QStri
     logLine(mask("[INFO] WZTranscode Log ::json_remove_video_file " + origin + " // " + file,
                  stored.value(QStringLiteral("transmission_key")).toString()));
     if (!root.contains(origin))
-        return;
+        return true;
     if (is_image_origin(origin)) {
         root.remove(origin);
-        save_locked(QJsonDocument(root));
-        return;
+        return save_locked(QJsonDocument(root));
     }
     QJsonObject entry = stored;
     if (!entry.contains(QStringLiteral("is_transcoding")))
-        return;
+        return true;
     const int transcoding = entry.value(QStringLiteral("is_transcoding")).toInt(0);
     const bool had_list = entry.contains(QStringLiteral("transmission_waiting_list"));
     QJsonArray list = entry.value(QStringLiteral("transmission_waiting_list")).toArray();
@@ -220,28 +227,30 @@ void WZ_Transcode_log::json_remove_video_file(const QString &origin, const QStri
         root.insert(origin, entry);
     else
         root.remove(origin);
-    save_locked(QJsonDocument(root));
+    return save_locked(QJsonDocument(root));
 }
 
-void WZ_Transcode_log::json_remove_file_from_all(const QString &file)
+bool WZ_Transcode_log::json_remove_file_from_all(const QString &file)
 {
     const QStringList origins = jsonObject().object().keys();
+    bool saved = true;
     for (const QString &origin : origins)
-        json_remove_video_file(origin, file);
+        saved = json_remove_video_file(origin, file) && saved;
+    return saved;
 }
 
-void WZ_Transcode_log::json_set_video_transcoding(const QString &origin, int value)
+bool WZ_Transcode_log::json_set_video_transcoding(const QString &origin, int value)
 {
     QMutexLocker lock(&journal_mutex());
     QJsonObject root = load_object_locked();
     logLine(mask(QStringLiteral("[INFO] WZTranscode Log ::json_set_video_transcoding %1 // %2").arg(origin).arg(value),
                  root.value(origin).toObject().value(QStringLiteral("transmission_key")).toString()));
     if (!root.contains(origin))
-        return;
+        return true;
     QJsonObject entry = root.value(origin).toObject();
     entry.insert(QStringLiteral("is_transcoding"), value);
     root.insert(origin, entry);
-    save_locked(QJsonDocument(root));
+    return save_locked(QJsonDocument(root));
 }
 
 QStringList WZ_Transcode_log::json_get_video_files()
@@ -280,32 +289,32 @@ QHash<QString, QString> WZ_Transcode_log::json_get_transmission_parameters(const
     return out;
 }
 
-void WZ_Transcode_log::json_set_video_quality(const QString &origin, const QString &quality)
+bool WZ_Transcode_log::json_set_video_quality(const QString &origin, const QString &quality)
 {
     QMutexLocker lock(&journal_mutex());
     QJsonObject root = load_object_locked();
     if (!root.value(origin).isObject())
-        return;
+        return true;
     QJsonObject entry = root.value(origin).toObject();
     entry.insert(QStringLiteral("quality"), quality);
     root.insert(origin, entry);
-    save_locked(QJsonDocument(root));
+    return save_locked(QJsonDocument(root));
 }
 
-void WZ_Transcode_log::json_mark_file_sent(const QString &origin, const QString &file)
+bool WZ_Transcode_log::json_mark_file_sent(const QString &origin, const QString &file)
 {
     QMutexLocker lock(&journal_mutex());
     QJsonObject root = load_object_locked();
     if (!root.value(origin).isObject())
-        return;
+        return true;
     QJsonObject entry = root.value(origin).toObject();
     QJsonArray sent = entry.value(QStringLiteral("sent_files")).toArray();
     if (sent.contains(file))
-        return;
+        return true;
     sent.append(file);
     entry.insert(QStringLiteral("sent_files"), sent);
     root.insert(origin, entry);
-    save_locked(QJsonDocument(root));
+    return save_locked(QJsonDocument(root));
 }
 
 QStringList WZ_Transcode_log::json_get_sent_files(const QString &origin)
@@ -349,18 +358,18 @@ bool WZ_Transcode_log::json_is_file_waiting(const QString &file)
     return false;
 }
 
-void WZ_Transcode_log::json_set_accepted_minute(const QString &origin, const QString &file, const QString &minute)
+bool WZ_Transcode_log::json_set_accepted_minute(const QString &origin, const QString &file, const QString &minute)
 {
     QMutexLocker lock(&journal_mutex());
     QJsonObject root = load_object_locked();
     if (!root.value(origin).isObject())
-        return;
+        return true;
     QJsonObject entry = root.value(origin).toObject();
     QJsonObject accepted = entry.value(QStringLiteral("accepted_minutes")).toObject();
     accepted.insert(file, minute);
     entry.insert(QStringLiteral("accepted_minutes"), accepted);
     root.insert(origin, entry);
-    save_locked(QJsonDocument(root));
+    return save_locked(QJsonDocument(root));
 }
 
 QString WZ_Transcode_log::json_get_accepted_minute(const QString &origin, const QString &file)
@@ -375,16 +384,16 @@ QString WZ_Transcode_log::json_get_accepted_minute(const QString &origin, const 
         .toString();
 }
 
-void WZ_Transcode_log::json_set_in_flight(const QString &origin, const QString &file, const QString &digest)
+bool WZ_Transcode_log::json_set_in_flight(const QString &origin, const QString &file, const QString &digest)
 {
     QMutexLocker lock(&journal_mutex());
     QJsonObject root = load_object_locked();
     if (!root.value(origin).isObject())
-        return;
+        return true;
     QJsonObject entry = root.value(origin).toObject();
     QJsonObject in_flight = entry.value(QStringLiteral("in_flight")).toObject();
     if (in_flight.value(file).toString() == digest)
-        return;
+        return true;
     if (digest.isEmpty())
         in_flight.remove(file);
     else
@@ -394,7 +403,7 @@ void WZ_Transcode_log::json_set_in_flight(const QString &origin, const QString &
     else
         entry.insert(QStringLiteral("in_flight"), in_flight);
     root.insert(origin, entry);
-    save_locked(QJsonDocument(root));
+    return save_locked(QJsonDocument(root));
 }
 
 QString WZ_Transcode_log::json_get_in_flight(const QString &origin, const QString &file)

@@ -9,6 +9,9 @@
 // The transmission journal (what is still to transcode or to upload, per source
 // file) and the dated text logs of the working folders. Static operations only,
 // each one reading or writing its file afresh under one process-wide mutex.
+// Every write answers whether the journal on disk holds its change (true
+// also when there was nothing to change); a write that failed left the file
+// as it was.
 class WZ_Transcode_log : public QObject
 {
     Q_OBJECT
@@ -21,18 +24,20 @@ public:
     static QString destination_dir(const QString &server, const QString &port, const QString &code);
     // The text with every occurrence of the non-empty code shown as "***".
     static QString mask(const QString &text, const QString &code);
+    // What the operator is shown when a journal write did not reach the disk.
+    static QString save_failure_text() { return QStringLiteral("Erreur d'enregistrement du journal de transmission"); }
 
     // One dated line in folder's text log; folder (and what leads to it) is
     // created owner-only when missing. An empty folder writes nothing.
     static void appendTextLog(const QString &folder, const QString &text);
     static QJsonDocument jsonObject();
-    static void json_save(const QJsonDocument &document);
-    static void json_add_video_file(const QString &origin, const QString &file, const QString &server,
+    static bool json_save(const QJsonDocument &document);
+    static bool json_add_video_file(const QString &origin, const QString &file, const QString &server,
                                     const QString &port, const QString &transmission_key,
                                     const QString &datetime);
-    static void json_remove_video_file(const QString &origin, const QString &file);
-    static void json_remove_file_from_all(const QString &file);
-    static void json_set_video_transcoding(const QString &origin, int value);
+    static bool json_remove_video_file(const QString &origin, const QString &file);
+    static bool json_remove_file_from_all(const QString &file);
+    static bool json_set_video_transcoding(const QString &origin, int value);
     static QStringList json_get_video_files();
     static bool json_is_video_transcoding(const QString &origin);
     static QStringList json_get_waiting_list(const QString &origin);
@@ -40,21 +45,21 @@ public:
     // The last minute ("yyyyMMddHHmm") of file that the destination accepted,
     // so that a restart goes on after it. Kept in the origin's entry while the
     // file waits; set only for an origin the journal holds.
-    static void json_set_accepted_minute(const QString &origin, const QString &file, const QString &minute);
+    static bool json_set_accepted_minute(const QString &origin, const QString &file, const QString &minute);
     static QString json_get_accepted_minute(const QString &origin, const QString &file);
     // The digest of file's upload while it is on its way to the destination,
     // written before it is sent; an empty digest clears it. A start that finds
     // one for the same bytes does not send them again: the destination may
     // hold them already.
-    static void json_set_in_flight(const QString &origin, const QString &file, const QString &digest);
+    static bool json_set_in_flight(const QString &origin, const QString &file, const QString &digest);
     static QString json_get_in_flight(const QString &origin, const QString &file);
     // True when some origin still waits for the upload of file.
     static bool json_is_file_waiting(const QString &file);
     // The video preset of a transcoding origin ("quality"; older journals have none).
-    static void json_set_video_quality(const QString &origin, const QString &quality);
+    static bool json_set_video_quality(const QString &origin, const QString &quality);
     // Minute files of an origin that the destination holds whole, so that a
     // transcode done again does not send them twice.
-    static void json_mark_file_sent(const QString &origin, const QString &file);
+    static bool json_mark_file_sent(const QString &origin, const QString &file);
     static QStringList json_get_sent_files(const QString &origin);
 
     // Whether path is a file the program made for upload: inside the
