@@ -8,11 +8,12 @@
 // A request body held in memory that runs a step once, just before its first
 // byte is handed to the network: the network layer asks for the body only
 // once the connection to the server stands, so what the step records holds
-// from the moment the bytes can reach the server.
+// from the moment the bytes can reach the server. A step that answers false
+// keeps every byte back: the body reads as an error.
 class UploadBody : public QIODevice
 {
 public:
-    UploadBody(const QByteArray &data, std::function<void()> before_first_byte, QObject *parent = nullptr);
+    UploadBody(const QByteArray &data, std::function<bool()> before_first_byte, QObject *parent = nullptr);
 
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_data.size(); }
@@ -23,5 +24,6 @@ protected:
 
 private:
     QByteArray m_data;
-    std::function<void()> m_before_first_byte;
+    std::function<bool()> m_before_first_byte;
+    bool m_refused = false;
 };

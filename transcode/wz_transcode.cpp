@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProgressBar>
 
 #include <cmath>
 
@@ -38,17 +37,6 @@ WZ_Transcode::~WZ_Transcode()
     quit();
     wait();
     release();
-}
-
-void WZ_Transcode::set_progress_widgets(QProgressBar *bar, QWidget *owner)
-{
-    progressbar = bar;
-    widget = owner;
-    if (bar) {
-        // Queued to the bar's thread; a bar deleted meanwhile drops them.
-        connect(this, &WZ_Transcode::bar_maximum, bar, &QProgressBar::setMaximum, Qt::QueuedConnection);
-        connect(this, &WZ_Transcode::bar_text, bar, &QProgressBar::setFormat, Qt::QueuedConnection);
-    }
 }
 
 QString WZ_Transcode::minute_base_name(const QDateTime &t)
@@ -85,9 +73,9 @@ void WZ_Transcode::run()
         return;
     discard_open_pair();
     logText("[ERROR] WZTranscode :: Error during transcoding");
-    emit bar_text("[" + filename + "] Erreur - "
+    emit progress_text("[" + filename + "] Erreur - "
                   + (error_message.isEmpty() ? QStringLiteral("Echec de transcodage") : error_message));
-    emit error(filename, widget);
+    emit error(filename);
 }
 
 void WZ_Transcode::release()
@@ -207,7 +195,7 @@ bool WZ_Transcode::minute_change()
                     QStringLiteral("Echec d'écriture du fichier video."));
     made_video = false;
     made_seek = false;
-    emit minute_finished(filename, current_base, widget);
+    emit minute_finished(filename, current_base);
     return open_pair(next);
 }
 
@@ -299,7 +287,7 @@ bool WZ_Transcode::transcode()
     }
     logLine(QStringLiteral("[INFO] WZTranscode :: run :: selected bitrate :: %1").arg(bitrate));
     logLine(QStringLiteral("[INFO] WZTranscode :: run :: selected size :: %1x%2").arg(width).arg(height));
-    emit bar_maximum(int(qMin<qint64>(frame_total, INT_MAX)));
+    emit progress_maximum(int(qMin<qint64>(frame_total, INT_MAX)));
 
     ret = avcodec_open2(decoder_context, decoder, nullptr);
     if (ret < 0)
@@ -368,9 +356,9 @@ bool WZ_Transcode::transcode()
     if (run_flag) {
         made_video = false;
         made_seek = false;
-        emit minute_finished(filename, current_base, widget);
-        emit bar_text("Encodage termine  [" + filename + "]");
-        emit finished(filename, widget);
+        emit minute_finished(filename, current_base);
+        emit progress_text("Encodage termine  [" + filename + "]");
+        emit finished(filename);
         const qint64 s = timer.elapsed() / 1000;
         WZ_Transcode_log::appendTextLog(output_dir, "End of file reached :: " + filename + " in "
                                                         + QStringLiteral("%1:%2:%3")
@@ -405,7 +393,7 @@ bool WZ_Transcode::encode_picture(AVFrame *picture)
 {
     ++frame_count;
     const qint64 percent = frame_total > 0 ? qint64(frame_count) * 100 / frame_total : 0;
-    emit bar_text(QStringLiteral("%1 %  Encodage en cours  [%2]").arg(percent).arg(filename));
+    emit progress_text(QStringLiteral("%1 %  Encodage en cours  [%2]").arg(percent).arg(filename));
     emit set_progress(frame_count);
     encoder_frame = picture;
     if (!run_flag || !encoder)

@@ -2,8 +2,6 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QPointer>
-#include <QProgressBar>
 #include <QString>
 #include <QThread>
 
@@ -19,11 +17,11 @@ struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
-class QWidget;
 class WZStreamEncoder;
 
 // Transcodes one video file, on its own thread, into one-minute recording pairs
-// (.wzvideo data with its .wzseek index) in H.264 at a quality preset.
+// (.wzvideo data with its .wzseek index) in H.264 at a quality preset. Reports
+// its progress as a count and texts, its pairs and its end by the input path.
 class WZ_Transcode : public QThread
 {
     Q_OBJECT
@@ -35,9 +33,7 @@ public:
     void append_output_path(const QString &sub_path) { output_dir += sub_path; }
     void set_file_datetime(const QString &text) { file_datetime = text; }
     void set_quality(const QString &text) { quality = text; }
-    void set_progress_widgets(QProgressBar *bar, QWidget *owner);
     QString get_filename() const { return filename; }
-    QProgressBar *get_progressbar() const { return progressbar; }
     QString get_output_dir() const { return output_dir; }
     QString get_error_message() const { return error_message; }
     int get_fps() const { return fps; }
@@ -48,12 +44,12 @@ public:
 
 signals:
     void set_progress(int frames);
-    void finished(QString input, QWidget *owner);
-    void minute_finished(QString input, QString minute_base, QWidget *owner);
-    void error(QString input, QWidget *owner);
-    // The bar's maximum and text, queued to the bar's thread.
-    void bar_maximum(int maximum);
-    void bar_text(QString text);
+    void finished(QString input);
+    void minute_finished(QString input, QString minute_base);
+    void error(QString input);
+    // The progress's maximum (the frame total) and its text.
+    void progress_maximum(int maximum);
+    void progress_text(QString text);
 
 protected:
     void run() override;
@@ -94,8 +90,6 @@ private:
     int width = 0;
     int codec_id = 27;
     QString quality;
-    QPointer<QProgressBar> progressbar;
-    QPointer<QWidget> widget;
     std::atomic_bool run_flag{true};
     QElapsedTimer timer;
     QString seek_path;

@@ -14,7 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
-#include <QProgressBar>
 #include <QTimer>
 
 WZ_Transmitter::WZ_Transmitter() = default;
@@ -44,12 +43,6 @@ void WZ_Transmitter::set_files(const QString &data, const QString &seek, const Q
     picture_path = image;
 }
 
-void WZ_Transmitter::set_progress_widgets(QProgressBar *progress, QWidget *owner)
-{
-    bar = progress;
-    row = owner;
-}
-
 void WZ_Transmitter::stop()
 {
     stop_flag = true;
@@ -70,25 +63,17 @@ QString WZ_Transmitter::masked(const QString &text) const
 
 void WZ_Transmitter::show(const QString &text)
 {
-    QPointer<QProgressBar> target = bar;
-    if (!target)
-        return;
-    // Widgets belong to the GUI thread; a bar gone meanwhile drops the text.
-    QMetaObject::invokeMethod(target, [target, text] {
-        if (target)
-            target->setFormat(text);
-    });
+    emit progress_text(text);
 }
 
-void WZ_Transmitter::show_style(const QString &style)
+void WZ_Transmitter::journal_lost(const QString &file_line)
 {
-    QPointer<QProgressBar> target = bar;
-    if (!target)
+    if (job_ended)
         return;
-    QMetaObject::invokeMethod(target, [target, style] {
-        if (target)
-            target->setStyleSheet(style);
-    });
+    logLine(masked("[ERROR] WZ_Transmitter :: journal not saved :: " + file_line));
+    emit journal_failed();
+    fail(shown_name() + QStringLiteral(" - ") + WZ_Transcode_log::save_failure_text(),
+         file_line + " transmit ERROR :: journal not saved");
 }
 
 bool WZ_Transmitter::destination_complete()
@@ -221,12 +206,14 @@ void WZ_Transmitter::end_job(End how)
     }
     const QString file = image_job ? picture_path : data_path;
     // Refused or lost on the way: a retry, or the next start, sends it again.
-    if (image_job && how == End::Error)
-        WZ_Transcode_log::json_set_in_flight(origin_file, picture_path, QString());
+    if (image_job && how == End::Error && !WZ_Transcode_log::json_set_in_flight(origin_file, picture_path, QString())) {
+        logLine(masked("[ERROR] WZ_Transmitter :: journal not saved :: Jpeg file " + picture_path));
+        emit journal_failed();
+    }
     if (how == End::Finished)
-        emit finished(origin_file, file, row);
+        emit finished(origin_file, file);
     else if (how == End::Error)
-        emit error(origin_file, file, row);
+        emit error(origin_file, file);
     exit(0);
 }
 
@@ -360,13 +347,7 @@ void WZ_Transmitter::send_frame(int first, int count, const QString &minute)
     network = new NetworkAccessManager();
     WZ_Transcode_test_connection::prepare(network, request.url());
     network->setUserAgentVpn(vpn_exception);
-    if (bar) {
-        QPointer<QProgressBar> target = bar;
-        QMetaObject::invokeMethod(target, [target] {
-            if (target)
-                target->setMaximum(100);
-        });
-    }
+    emit progress_maximum(100);
     post(request, body, false);
 }
 
@@ -388,9 +369,12 @@ QNetworkReply *WZ_Transmitter::send_post(const QNetworkRequest &request, const Q
     if (!image)
         return network->post(request, body);
     // Noted once the connection stands, before the first byte leaves: a stop
-    // from then on keeps the picture from a second copy.
-    auto *device = new UploadBody(body, [origin = origin_file, path = picture_path, digest = jpeg_digest] {
-        WZ_Transcode_log::json_set_in_flight(origin, path, digest);
+    // from then on keeps the picture from a second copy. Not noted, nothing leaves.
+    auto *device = new UploadBody(body, [this, origin = origin_file, path = picture_path, digest = jpeg_digest] {
+        if (WZ_Transcode_log::json_set_in_flight(origin, path, digest))
+            return true;
+        QMetaObject::invokeMethod(this, [this] { journal_lost("Jpeg file " + picture_path); }, Qt::QueuedConnection);
+        return false;
     });
     QNetworkReply *reply = network->post(request, device);
     device->setParent(reply);
@@ -485,7 +469,10 @@ void WZ_Transmitter::send_frames_finished()
         return;
     }
     repeats = 0;
-    WZ_Transcode_log::json_set_accepted_minute(origin_file, data_path, current_minute);
+    if (!WZ_Transcode_log::json_set_accepted_minute(origin_file, data_path, current_minute)) {
+        journal_lost("Video file " + data_path);
+        return;
+    }
     if (next_index >= records.size()) {
         finish_recording();
         return;

@@ -7,7 +7,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QProgressBar>
 #include <QString>
 #include <QThread>
 
@@ -17,13 +16,15 @@
 
 class NetworkAccessManager;
 class QTimer;
-class QWidget;
 class WZ_Transcode_test_connection;
 
 // Uploads one recording (a .wzvideo with its .wzseek index), minute by minute,
 // or one image to a destination's import interface. The thread reads the index
 // and checks the destination; the posts and their answers run on the thread
-// the object belongs to (the GUI thread). Ends each job with finished or error.
+// the object belongs to (the GUI thread). Reports its progress as a value and
+// a text, and ends each job with finished or error. A journal write that
+// fails ends the job (journal_failed, then error): without it a restart could
+// send the same bytes twice.
 class WZ_Transmitter : public QThread
 {
     Q_OBJECT
@@ -34,11 +35,9 @@ public:
     void set_destination(const QString &server, const QString &port, const QString &code);
     void set_files(const QString &data_path, const QString &seek_path, const QString &image_path);
     void set_origin(const QString &origin) { origin_file = origin; }
-    void set_progress_widgets(QProgressBar *bar, QWidget *row);
     void set_datetime(const QString &text) { file_datetime = text; }
 
     bool is_running() const { return running_flag; }
-    QProgressBar *progress_bar() const { return bar; }
     QString video_path() const { return data_path; }
     QString image_path() const { return picture_path; }
     QString job_log_dir() const { return log_dir; }
@@ -67,9 +66,15 @@ public:
 
 signals:
     void set_progress(int value);
-    void finished(QString origin, QString file, QWidget *row);
-    void error(QString origin, QString file, QWidget *row);
+    void finished(QString origin, QString file);
+    void error(QString origin, QString file);
     void update_status(double value);
+    // The progress's maximum and its text.
+    void progress_maximum(int maximum);
+    void progress_text(QString text);
+    // The destination refused the upload at its check.
+    void destination_refused();
+    void journal_failed();
 
 public slots:
     void slot_uploadProgress(qlonglong sent, qlonglong total);
@@ -109,7 +114,8 @@ private:
     void end_job(End how);
     void fail(const QString &bar_text, const QString &log_line);
     void show(const QString &text);
-    void show_style(const QString &style);
+    // A journal write of this job did not reach the disk.
+    void journal_lost(const QString &file_line);
     void remove_generated(const QString &path, const QString &label);
     QString shown_name() const;
     QString duration_text() const;
@@ -143,8 +149,6 @@ private:
     QString start_time;
     bool vpn_exception = false;
     bool image_job = false;
-    QPointer<QProgressBar> bar;
-    QPointer<QWidget> row;
     QTimer *watchdog = nullptr;
     int watchdog_ms = WatchdogMs;
     int repeats = 0;

@@ -3,7 +3,6 @@
 #include "logger.h"
 
 #include <QFileInfo>
-#include <QProgressBar>
 #include <QTime>
 
 #include <cmath>
@@ -99,8 +98,7 @@ void WZ_Transmitter::slot_uploadProgress(qlonglong sent, qlonglong total)
             emit set_progress(progress);
         }
         const double left = speed > 0 ? double(total - sent) / speed : -1.0;
-        if (bar)
-            show(QString::number(last_progress) + " % effectué - " + shown_name() + time_left_text(left)
+        show(QString::number(last_progress) + " % effectué - " + shown_name() + time_left_text(left)
                  + tr(" - %1/s ").arg(format_size(speed, false)) + tr(" - %1/s ").arg(format_size(speed, true)));
     }
     arm_watchdog();
@@ -112,7 +110,7 @@ void WZ_Transmitter::display_error_message(const QString &message, const QString
     logLine(masked("[INFO] WZ_Transmitter :: display error :: filename : " + file));
     if (!stop_flag) {
         show(shown_name() + " - " + (message.isEmpty() ? QStringLiteral("ERREUR DE TRANSMISSION") : message));
-        show_style(QStringLiteral("QProgressBar { background-color: red; }"));
+        emit destination_refused();
     }
     end_job(End::Error);
 }

@@ -6,10 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QProgressBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QtTest>
 
 #include <malloc.h>
@@ -43,18 +42,17 @@ class TstTranscode : public QObject
                      const QString &quality = QString())
     {
         Result r;
-        QProgressBar bar;
         WZ_Transcode t;
         t.set_filename(input);
         t.append_output_path(sub);
         t.set_file_datetime(datetime);
         if (!quality.isEmpty())
             t.set_quality(quality);
-        t.set_progress_widgets(&bar, &bar);
+        connect(&t, &WZ_Transcode::progress_text, this, [&](const QString &text) { r.bar_text = text; });
         connect(&t, &WZ_Transcode::minute_finished, this,
-                [&](const QString &, const QString &base, QWidget *) { r.bases << base; });
-        connect(&t, &WZ_Transcode::finished, this, [&](const QString &, QWidget *) { ++r.finished; });
-        connect(&t, &WZ_Transcode::error, this, [&](const QString &, QWidget *) { ++r.errors; });
+                [&](const QString &, const QString &base) { r.bases << base; });
+        connect(&t, &WZ_Transcode::finished, this, [&](const QString &) { ++r.finished; });
+        connect(&t, &WZ_Transcode::error, this, [&](const QString &) { ++r.errors; });
         t.start();
         if (!QTest::qWaitFor([&] { return r.finished + r.errors > 0; }, 240000))
             qWarning("transcode did not end");
@@ -62,7 +60,6 @@ class TstTranscode : public QObject
         t.wait();
         QCoreApplication::processEvents();
         r.error_message = t.get_error_message();
-        r.bar_text = bar.format();
         return r;
     }
 
@@ -306,12 +303,10 @@ private slots:
 
     void stop_emits_nothing()
     {
-        QProgressBar bar;
         WZ_Transcode t;
         t.set_filename(fixture("hundred.mp4"));
         t.append_output_path("stopped/");
         t.set_file_datetime("2024-03-15 14:26:30");
-        t.set_progress_widgets(&bar, &bar);
         int signals_seen = 0;
         connect(&t, &WZ_Transcode::minute_finished, this, [&] { ++signals_seen; });
         connect(&t, &WZ_Transcode::finished, this, [&] { ++signals_seen; });
@@ -336,7 +331,7 @@ private slots:
 int main(int argc, char **argv)
 {
     privatemount::enter(); // before any thread exists
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     TstTranscode test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -105,7 +105,7 @@ void TestTranscodeHttps::send(WZ_Transcode_presentation &window, const QStringLi
     QCOMPARE(window.file_widgets().size(), paths.size());
     window.transcode_test_connection();
     QTRY_VERIFY_WITH_TIMEOUT(window.file_widgets().isEmpty(), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(window.transmit_waiting_list().isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine()->transmit_waiting_list().isEmpty(), 30000);
 }
 
 void TestTranscodeHttps::acceptedOnceForTheWholeRun()
@@ -129,7 +129,7 @@ void TestTranscodeHttps::acceptedOnceForTheWholeRun()
     send(window, {second + ".wzvideo"});
 
     QCOMPARE(texts, QStringList());
-    QCOMPARE(window.transmit_error_list(), QStringList());
+    QCOMPARE(window.engine()->transmit_error_list(), QStringList());
     // One question in the whole run, for the destination's own certificate.
     QCOMPARE(prompter.questions.size(), 1);
     QCOMPARE(prompter.questions.first().fingerprint,

@@ -134,7 +134,7 @@ int host_tab(int argc, char **argv)
         if (save_kill > 0)
             g_saves_left = save_kill;
         if (frame_kill > 0) {
-            if (auto *job = qobject_cast<WZ_Transcode *>(window.transcode_job(video))) {
+            if (auto *job = qobject_cast<WZ_Transcode *>(window.engine()->transcode_job(video))) {
                 QObject::connect(job, &WZ_Transcode::set_progress, job, [frame_kill](int frames) {
                     if (frames >= frame_kill)
                         std::raise(SIGKILL); // in the middle of a minute file
@@ -170,12 +170,12 @@ int host_tab(int argc, char **argv)
             dispatched = true;
             arm();
         }
-        if (!window.transcode_error_list().isEmpty() || !window.transmit_error_list().isEmpty()) {
+        if (!window.engine()->transcode_error_list().isEmpty() || !window.engine()->transmit_error_list().isEmpty()) {
             say("failed");
             app.exit(3);
             return;
         }
-        if (window.transcode_waiting_list().isEmpty() && window.transmit_waiting_list().isEmpty()
+        if (window.engine()->transcode_waiting_list().isEmpty() && window.engine()->transmit_waiting_list().isEmpty()
             && WZ_Transcode_log::json_get_video_files().isEmpty()) {
             say("done");
             app.exit(0);

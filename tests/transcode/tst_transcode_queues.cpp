@@ -109,8 +109,8 @@ void TestTranscodeQueues::uploadPeer()
     QVERIFY(write(base + ".wzseek", seek_line("20240301100000000", "1")));
     WZ_Transcode_presentation window;
     fill(window, "form.example:7001", "", kCode);
-    window.transmit_data(base, base, QString());
-    WZ_Transmitter *transmitter = window.transmitter(base + ".wzvideo");
+    window.engine()->transmit_data(base, base, QString());
+    WZ_Transmitter *transmitter = window.engine()->transmitter(base + ".wzvideo");
     QVERIFY(transmitter);
     const auto stored = WZ_Transcode_log::json_get_transmission_parameters(base);
     QCOMPARE(stored.value("server"), server);
@@ -141,12 +141,12 @@ void TestTranscodeQueues::stopTransmissions()
 
     WZ_Transcode_presentation window;
     for (const QString &base : {first, second, recording})
-        window.transmit_data(base, base, "127.0.0.1", port, kCode, QString());
-    const QStringList before = window.transmit_waiting_list();
+        window.engine()->transmit_data(base, base, "127.0.0.1", port, kCode, QString());
+    const QStringList before = window.engine()->transmit_waiting_list();
     QCOMPARE(before.size(), 3);
     QCOMPARE(window.form()->label_title_transmission->text(), QStringLiteral("Transmissions en cours (3)"));
-    QTRY_VERIFY(window.transmitter(first + ".wzvideo")->is_running()); // at its check, which never answers
-    QVERIFY(!window.transmitter(second + ".wzvideo")->is_running());
+    QTRY_VERIFY(window.engine()->transmitter(first + ".wzvideo")->is_running()); // at its check, which never answers
+    QVERIFY(!window.engine()->transmitter(second + ".wzvideo")->is_running());
 
     if (answer == "yes" || answer == "no") {
         prompter->answer_yes = answer == "yes";
@@ -171,7 +171,7 @@ void TestTranscodeQueues::stopTransmissions()
         QVERIFY(!answerer.isActive());
     }
     if (answer != "yes") {
-        QCOMPARE(window.transmit_waiting_list(), before);
+        QCOMPARE(window.engine()->transmit_waiting_list(), before);
         QCOMPARE(rows(window.form()->layout_progress_transmit), 3);
         QVERIFY(QFile::exists(first + ".wzvideo"));
         QCOMPARE(WZ_Transcode_log::json_get_waiting_list(first), QStringList{first + ".wzvideo"});
@@ -180,7 +180,7 @@ void TestTranscodeQueues::stopTransmissions()
         finish(window, *prompter);
         return;
     }
-    QVERIFY(window.transmit_waiting_list().isEmpty());
+    QVERIFY(window.engine()->transmit_waiting_list().isEmpty());
     QCOMPARE(rows(window.form()->layout_progress_transmit), 0);
     QCOMPARE(window.form()->label_title_transmission->text(), QStringLiteral("Transmissions"));
     QVERIFY(window.form()->button_stop_transmit->isEnabled());
@@ -247,8 +247,8 @@ void TestTranscodeQueues::dayFolderPeriods()
     QStringList expected;
     for (const QString &file : sent)
         expected << day.folder + "/" + file;
-    QCOMPARE(window.transmit_waiting_list(), expected);
-    QVERIFY(window.transcode_waiting_list().isEmpty());
+    QCOMPARE(window.engine()->transmit_waiting_list(), expected);
+    QVERIFY(window.engine()->transcode_waiting_list().isEmpty());
     for (const QString &file : expected) {
         if (!file.endsWith(".wzvideo"))
             continue;
@@ -284,11 +284,11 @@ void TestTranscodeQueues::plainFolderQueuesEverything()
 
     WZ_Transcode_presentation window;
     window.transcode_dir(folder, "127.0.0.1", silent.port_text(), kCode, "", "", "");
-    QCOMPARE(window.transcode_waiting_list().size() + window.transcode_error_list().size(), 1);
-    QCOMPARE(window.transmit_waiting_list(), (QStringList{folder + "/photo.jpg", folder + "/rec.wzvideo"}));
+    QCOMPARE(window.engine()->transcode_waiting_list().size() + window.engine()->transcode_error_list().size(), 1);
+    QCOMPARE(window.engine()->transmit_waiting_list(), (QStringList{folder + "/photo.jpg", folder + "/rec.wzvideo"}));
     QCOMPARE(WZ_Transcode_log::json_get_transmission_parameters(folder + "/rec").value("port"), silent.port_text());
     window.transcode_dir(dir.filePath("missing"), "127.0.0.1", silent.port_text(), kCode, "", "", "");
-    QCOMPARE(window.transmit_waiting_list().size(), 2);
+    QCOMPARE(window.engine()->transmit_waiting_list().size(), 2);
     finish(window, *prompter);
 }
 
@@ -319,12 +319,12 @@ void TestTranscodeQueues::conversionSizes()
 
     WZ_Transcode_presentation window;
     fill(window, "127.0.0.1", silent.port_text(), kCode);
-    window.convert_jpeg(path, path, "20240301100000", preset);
-    const QString output = WZ_Transcode_presentation::converted_jpeg_path(path, converted);
+    window.engine()->convert_jpeg(path, path, "20240301100000", preset);
+    const QString output = WZ_Transcode_queues::converted_jpeg_path(path, converted);
     QVERIFY(output.endsWith(QStringLiteral("_%1x%2.jpeg").arg(converted.width()).arg(converted.height())));
     QCOMPARE(QImage(output).size(), converted);
-    QCOMPARE(window.transmit_waiting_list(), QStringList{output});
-    QCOMPARE(window.transmitter(output)->get_datetime(), QStringLiteral("20240301100000"));
+    QCOMPARE(window.engine()->transmit_waiting_list(), QStringList{output});
+    QCOMPARE(window.engine()->transmitter(output)->get_datetime(), QStringLiteral("20240301100000"));
     finish(window, *prompter);
     QVERIFY(QFile::exists(path));
 }
@@ -340,9 +340,9 @@ void TestTranscodeQueues::sameNamesFromTwoFolders()
     QVERIFY(picture.save(dir.filePath("b/photo.png")));
     WZ_Transcode_presentation window;
     fill(window, "127.0.0.1", silent.port_text(), kCode);
-    window.convert_jpeg(dir.filePath("a/photo.png"), dir.filePath("a/photo.png"), "", "MEDIUM (1280x960)");
-    window.convert_jpeg(dir.filePath("b/photo.png"), dir.filePath("b/photo.png"), "", "MEDIUM (1280x960)");
-    const QStringList queued = window.transmit_waiting_list();
+    window.engine()->convert_jpeg(dir.filePath("a/photo.png"), dir.filePath("a/photo.png"), "", "MEDIUM (1280x960)");
+    window.engine()->convert_jpeg(dir.filePath("b/photo.png"), dir.filePath("b/photo.png"), "", "MEDIUM (1280x960)");
+    const QStringList queued = window.engine()->transmit_waiting_list();
     QCOMPARE(queued.size(), 2);
     QVERIFY(queued.at(0) != queued.at(1));
     QCOMPARE(QImage(queued.at(0)).pixelColor(5, 5).green() > 200, true);
@@ -375,16 +375,16 @@ void TestTranscodeQueues::resumeTranscodingOrigin()
         QVERIFY(!QFile::exists(file.chopped(8) + ".wzseek"));
     }
     QVERIFY(QFile::exists(users));
-    QCOMPARE(window.transcode_waiting_list(), QStringList{video});
+    QCOMPARE(window.engine()->transcode_waiting_list(), QStringList{video});
     QCOMPARE(window.form()->label_title_transcode->text(), QStringLiteral("Transcodages en cours (1)"));
-    auto *job = static_cast<WZ_Transcode *>(window.transcode_job(video));
+    auto *job = static_cast<WZ_Transcode *>(window.engine()->transcode_job(video));
     QCOMPARE(job->get_output_dir(), WZ_Transcode_log::destination_dir("127.0.0.1", port, kCode));
     const auto stored = WZ_Transcode_log::json_get_transmission_parameters(video);
     QCOMPARE(stored.value("quality"), QStringLiteral("LOW (640x480)"));
     QCOMPARE(stored.value("datetime"), QStringLiteral("2024-03-15 14:26:30"));
     QVERIFY(WZ_Transcode_log::json_is_video_transcoding(video));
     // Its first minute comes again and waits for its upload.
-    QTRY_VERIFY_WITH_TIMEOUT(window.transcode_waiting_list().isEmpty(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine()->transcode_waiting_list().isEmpty(), 60000);
     QCOMPARE(WZ_Transcode_log::json_get_waiting_list(video), QStringList{listed.first()});
     finish(window, *prompter);
 }
@@ -408,12 +408,12 @@ void TestTranscodeQueues::resumeWaitingUploads()
                                                                                  QJsonObject{{"is_transcoding", 0}}}});
 
     WZ_Transcode_presentation window;
-    QVERIFY(window.transcode_waiting_list().isEmpty());
-    QCOMPARE(window.transmit_waiting_list(), (QStringList{a + ".wzvideo", b + ".wzvideo", stuck + ".wzvideo"}));
+    QVERIFY(window.engine()->transcode_waiting_list().isEmpty());
+    QCOMPARE(window.engine()->transmit_waiting_list(), (QStringList{a + ".wzvideo", b + ".wzvideo", stuck + ".wzvideo"}));
     QCOMPARE(rows(window.form()->layout_progress_transmit), 3);
-    QTRY_VERIFY(window.transmitter(a + ".wzvideo")->is_running());
-    QVERIFY(!window.transmitter(b + ".wzvideo")->is_running());
-    QVERIFY(!window.transmitter(stuck + ".wzvideo")->is_running());
+    QTRY_VERIFY(window.engine()->transmitter(a + ".wzvideo")->is_running());
+    QVERIFY(!window.engine()->transmitter(b + ".wzvideo")->is_running());
+    QVERIFY(!window.engine()->transmitter(stuck + ".wzvideo")->is_running());
     QVERIFY(!WZ_Transcode_log::json_is_video_transcoding(stuck));
     QVERIFY(QFile::exists(stuck + ".wzvideo"));
     finish(window, *prompter);
@@ -431,9 +431,9 @@ void TestTranscodeQueues::resumeRecordingWithCapitalSuffix()
     write_journal(QJsonObject{{base, entry}});
 
     WZ_Transcode_presentation window;
-    QCOMPARE(window.transmit_waiting_list(), QStringList{base + ".WZVIDEO"});
-    QTRY_VERIFY(window.transmitter(base + ".WZVIDEO")->is_running()); // at its check, which never answers
-    QCOMPARE(window.transmitter(base + ".WZVIDEO")->video_path(), base + ".WZVIDEO");
+    QCOMPARE(window.engine()->transmit_waiting_list(), QStringList{base + ".WZVIDEO"});
+    QTRY_VERIFY(window.engine()->transmitter(base + ".WZVIDEO")->is_running()); // at its check, which never answers
+    QCOMPARE(window.engine()->transmitter(base + ".WZVIDEO")->video_path(), base + ".WZVIDEO");
     finish(window, *prompter);
 }
 
@@ -453,9 +453,9 @@ void TestTranscodeQueues::resumeImages()
     };
     write_journal(QJsonObject{{named, entry("cam1_20240515_143000.jpg")}, {plain, entry("holiday.jpg")}});
     WZ_Transcode_presentation window;
-    QCOMPARE(window.transmit_waiting_list(), (QStringList{named, plain}));
-    QCOMPARE(window.transmitter(named)->get_datetime(), QStringLiteral("20240515143000"));
-    QCOMPARE(window.transmitter(plain)->get_datetime(), QStringLiteral("20200101120000"));
+    QCOMPARE(window.engine()->transmit_waiting_list(), (QStringList{named, plain}));
+    QCOMPARE(window.engine()->transmitter(named)->get_datetime(), QStringLiteral("20240515143000"));
+    QCOMPARE(window.engine()->transmitter(plain)->get_datetime(), QStringLiteral("20200101120000"));
     finish(window, *prompter);
     QVERIFY(QFile::exists(named)); // the user's pictures
 }
@@ -488,7 +488,7 @@ void TestTranscodeQueues::resumeAfterEndedUploads()
     write_journal(QJsonObject{{origin, video}, {jpeg, image}});
 
     WZ_Transcode_presentation window;
-    QCOMPARE(window.transmit_waiting_list(), (QStringList{lost + ".wzvideo", cut + ".wzvideo"}));
+    QCOMPARE(window.engine()->transmit_waiting_list(), (QStringList{lost + ".wzvideo", cut + ".wzvideo"}));
     QCOMPARE(WZ_Transcode_log::json_get_video_files(), QStringList{origin});
     QCOMPARE(WZ_Transcode_log::json_get_waiting_list(origin), (QStringList{lost + ".wzvideo", cut + ".wzvideo"}));
     QCOMPARE(WZ_Transcode_log::json_get_accepted_minute(origin, cut + ".wzvideo"), QStringLiteral("202403151427"));

@@ -24,7 +24,7 @@
 
 using transcodefixture::write;
 using namespace transcodesend;
-using Kind = WZ_Transcode_presentation::CardKind;
+using Kind = WZ_Transcode_queues::CardKind;
 
 // The send action: destination fields, what each card becomes, the check's
 // start time, duplicates, and the transcode queue with its minutes, failures,
@@ -56,7 +56,7 @@ private:
     QStringList boxes;
 };
 
-Q_DECLARE_METATYPE(WZ_Transcode_presentation::CardKind)
+Q_DECLARE_METATYPE(WZ_Transcode_queues::CardKind)
 
 using transcodefixture::write_servers;
 
@@ -171,7 +171,7 @@ void TestTranscodeSend::classification()
         QVERIFY(QDir().mkpath(full));
     else
         QVERIFY(write(full));
-    QCOMPARE(WZ_Transcode_presentation::classify(QFileInfo(full), imagePreset != 0), kind);
+    QCOMPARE(WZ_Transcode_queues::classify(QFileInfo(full), imagePreset != 0), kind);
 }
 
 void TestTranscodeSend::dispatchRoutesEachCard()
@@ -197,8 +197,8 @@ void TestTranscodeSend::dispatchRoutesEachCard()
     QVERIFY(window.file_widgets().isEmpty());
     QCOMPARE(window.form()->lbl_title_informations->text(), QStringLiteral("Liste des fichiers"));
     const QString clip = QFileInfo(dir.filePath("send/clip.MP4")).absoluteFilePath();
-    QCOMPARE(window.transcode_waiting_list(), QStringList{clip});
-    const QStringList sent = window.transmit_waiting_list();
+    QCOMPARE(window.engine()->transcode_waiting_list(), QStringList{clip});
+    const QStringList sent = window.engine()->transmit_waiting_list();
     QCOMPARE(sent.size(), 3);
     QCOMPARE(sent.at(0), QFileInfo(dir.filePath("send/cam.wzvideo")).absoluteFilePath());
     QCOMPARE(sent.at(1), QFileInfo(dir.filePath("send/photo.PNG")).absoluteFilePath());
@@ -250,9 +250,9 @@ void TestTranscodeSend::recordingSuffixInAnyCase()
     window.insert_into_transmit_list(folder + "/" + video);
     fill(window, "127.0.0.1", destination.port(), kCode);
     window.transcode_data();
-    QCOMPARE(window.transmit_waiting_list(), QStringList{folder + "/" + video});
-    QTRY_VERIFY_WITH_TIMEOUT(window.transmit_waiting_list().isEmpty(), 30000);
-    QCOMPARE(window.transmit_error_list(), QStringList());
+    QCOMPARE(window.engine()->transmit_waiting_list(), QStringList{folder + "/" + video});
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine()->transmit_waiting_list().isEmpty(), 30000);
+    QCOMPARE(window.engine()->transmit_error_list(), QStringList());
     QCOMPARE(destination.recImport.uploads().size(), 1);
     QCOMPARE(destination.recImport.reassembled(kCode), data);
     finish(window, *prompter);
@@ -295,7 +295,7 @@ void TestTranscodeSend::declinedDuplicateQueuesNothing()
     QVERIFY(write(dir.filePath("dup/photo.jpg")));
     WZ_Transcode_presentation window;
     fill(window, "127.0.0.1", silent.port_text(), kCode);
-    window.transmit_jpeg_data(QFileInfo(dir.filePath("dup/photo.jpg")).absoluteFilePath(),
+    window.engine()->transmit_jpeg_data(QFileInfo(dir.filePath("dup/photo.jpg")).absoluteFilePath(),
                               dir.filePath("dup/photo.jpg"), "127.0.0.1", silent.port_text(), kCode, "");
     window.insert_into_transmit_list(dir.filePath("dup/first.jpg"));
     window.insert_into_transmit_list(dir.filePath("dup/photo.jpg"));
@@ -308,7 +308,7 @@ void TestTranscodeSend::declinedDuplicateQueuesNothing()
     QCOMPARE(prompter->questions.first().noText, QStringLiteral("Non"));
     QVERIFY(window.form()->pushButton_videoTranscode->isEnabled());
     QCOMPARE(window.form()->pushButton_videoTranscode->styleSheet(), QStringLiteral("color: #fff;"));
-    QCOMPARE(window.transmit_waiting_list().size(), 1); // the first card was not queued either
+    QCOMPARE(window.engine()->transmit_waiting_list().size(), 1); // the first card was not queued either
     QCOMPARE(window.file_widgets().size(), 2);
     finish(window, *prompter);
 }
@@ -329,21 +329,21 @@ void TestTranscodeSend::videosOneAfterTheOther()
     window.transcode_file(dir.filePath("two//two.mp4"), "127.0.0.1", destination.port(), kCode,
                           "2024-03-15 15:00:00");
     window.transcode_file(two, "127.0.0.1", destination.port(), kCode, ""); // the same job: ignored
-    QCOMPARE(window.transcode_waiting_list(), (QStringList{one, two}));
+    QCOMPARE(window.engine()->transcode_waiting_list(), (QStringList{one, two}));
     QCOMPARE(window.form()->label_title_transcode->text(), QStringLiteral("Transcodages en cours (2)"));
     // The preset shown in the window goes into the journal with the job.
     QCOMPARE(WZ_Transcode_log::json_get_transmission_parameters(one).value("quality"),
              QStringLiteral("Qualité originale"));
 
-    QThread *first = window.transcode_job(one);
-    QThread *second = window.transcode_job(two);
+    QThread *first = window.engine()->transcode_job(one);
+    QThread *second = window.engine()->transcode_job(two);
     QVERIFY(first && second);
     QVERIFY(!second->isRunning());
     QStringList minutes_while_running;
     connect(static_cast<WZ_Transcode *>(first), &WZ_Transcode::minute_finished, this,
-            [&](const QString &origin, const QString &base, QWidget *) {
+            [&](const QString &origin, const QString &base) {
                 // Queued behind the window's own slot: the minute is already on its way.
-                if (window.transcode_waiting_list().contains(origin) && window.transmitter(base + ".wzvideo"))
+                if (window.engine()->transcode_waiting_list().contains(origin) && window.engine()->transmitter(base + ".wzvideo"))
                     minutes_while_running << base;
                 if (minutes_while_running.size() == 2) {
                     // Both panels at work: build/screenshots/transcode_progress.png
@@ -356,14 +356,14 @@ void TestTranscodeSend::videosOneAfterTheOther()
     connect(static_cast<WZ_Transcode *>(first), &WZ_Transcode::finished, this, [&] {
         label_after_first = window.form()->label_title_transcode->text();
     });
-    QTRY_VERIFY_WITH_TIMEOUT(window.transcode_waiting_list().isEmpty(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine()->transcode_waiting_list().isEmpty(), 120000);
     QCOMPARE(label_after_first, QStringLiteral("Transcodages en cours (1)"));
     QCOMPARE(minutes_while_running.size(), 3); // 14:26, 14:27, 14:28
     QCOMPARE(window.form()->label_title_transcode->text(), QStringLiteral("Transcodages"));
     QCOMPARE(rows(window.form()->layout_progress_transcode), 0);
 
-    QTRY_VERIFY_WITH_TIMEOUT(window.transmit_waiting_list().isEmpty(), 120000);
-    QCOMPARE(window.transmit_error_list(), QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine()->transmit_waiting_list().isEmpty(), 120000);
+    QCOMPARE(window.engine()->transmit_error_list(), QStringList());
     QCOMPARE(destination.recImport.uploads().size(), 4);
     QCOMPARE(window.form()->label_title_transmission->text(), QStringLiteral("Transmissions"));
     QCOMPARE(rows(window.form()->layout_progress_transmit), 4); // finished rows stay
@@ -382,12 +382,12 @@ void TestTranscodeSend::failedJobAndRetry()
     WZ_Transcode_presentation window;
     window.transcode_file(broken, "127.0.0.1", silent.port_text(), kCode, "2024-03-15 16:00:00");
     window.transcode_file(good, "127.0.0.1", silent.port_text(), kCode, "2024-03-15 14:26:30");
-    QTRY_VERIFY_WITH_TIMEOUT(window.transcode_waiting_list().isEmpty(), 60000);
-    QCOMPARE(window.transcode_error_list(), QStringList{broken});
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine()->transcode_waiting_list().isEmpty(), 60000);
+    QCOMPARE(window.engine()->transcode_error_list(), QStringList{broken});
     auto *retry = window.findChild<QPushButton *>(broken);
     QVERIFY(retry);
     QCOMPARE(retry->text(), QStringLiteral("Recommencer"));
-    QProgressBar *bar = static_cast<WZ_Transcode *>(window.transcode_job(broken))->get_progressbar();
+    QProgressBar *bar = window.transcode_bar(broken);
     QVERIFY(bar->styleSheet().contains("background-color: red"));
     // A failed video is not transcoded again at every start.
     QVERIFY(!WZ_Transcode_log::json_get_video_files().contains(broken));
@@ -397,8 +397,8 @@ void TestTranscodeSend::failedJobAndRetry()
     QCOMPARE(window.form()->label_title_transcode->text(), QStringLiteral("Transcodages en cours (1)"));
     QVERIFY(bar->styleSheet().contains("background-color: gray"));
     QVERIFY(WZ_Transcode_log::json_is_video_transcoding(broken));
-    QTRY_VERIFY_WITH_TIMEOUT(window.transcode_waiting_list().isEmpty(), 60000);
-    QVERIFY(!window.transcode_job(broken)); // finished this time
+    QTRY_VERIFY_WITH_TIMEOUT(window.engine()->transcode_waiting_list().isEmpty(), 60000);
+    QVERIFY(!window.engine()->transcode_job(broken)); // finished this time
     QVERIFY(window.findChild<QPushButton *>(broken) == nullptr);
     QCOMPARE(window.form()->label_title_transcode->text(), QStringLiteral("Transcodages"));
     finish(window, *prompter);
@@ -423,7 +423,7 @@ void TestTranscodeSend::stopTranscodes()
     WZ_Transcode_presentation window;
     for (const char *name : {"a.mp4", "b.mp4", "c.mp4"})
         window.transcode_file(folder + "/" + name, "127.0.0.1", silent.port_text(), kCode, "");
-    const QStringList before = window.transcode_waiting_list();
+    const QStringList before = window.engine()->transcode_waiting_list();
     QCOMPARE(before.size(), 3);
     prompter->answer_yes = yes;
     window.stop_transcode();
@@ -431,17 +431,17 @@ void TestTranscodeSend::stopTranscodes()
     QCOMPARE(prompter->questions.first().text,
              QStringLiteral("Souhaitez-vous vraiment annuler et supprimer les transcodages ?"));
     if (!yes) {
-        QCOMPARE(window.transcode_waiting_list(), before);
+        QCOMPARE(window.engine()->transcode_waiting_list(), before);
         QCOMPARE(rows(window.form()->layout_progress_transcode), 3);
     } else {
-        QVERIFY(window.transcode_waiting_list().isEmpty());
-        QVERIFY(!window.transcode_job(before.first()));
+        QVERIFY(window.engine()->transcode_waiting_list().isEmpty());
+        QVERIFY(!window.engine()->transcode_job(before.first()));
         QCOMPARE(window.form()->label_title_transcode->text(), QStringLiteral("Transcodages"));
         QCOMPARE(rows(window.form()->layout_progress_transcode), 0);
         QVERIFY(WZ_Transcode_log::json_get_video_files().isEmpty());
         // Queued again afterwards, it is a new job.
         window.transcode_file(folder + "/b.mp4", "127.0.0.1", silent.port_text(), kCode, "");
-        QCOMPARE(window.transcode_waiting_list().size(), 1);
+        QCOMPARE(window.engine()->transcode_waiting_list().size(), 1);
         QCOMPARE(rows(window.form()->layout_progress_transcode), 1);
     }
     for (const char *name : {"a.mp4", "b.mp4", "c.mp4"})
@@ -460,11 +460,11 @@ void TestTranscodeSend::closeStopsWithoutWaiting()
     const QString video = QFileInfo(dir.filePath("close/long.mp4")).absoluteFilePath();
 
     auto *window = new WZ_Transcode_presentation;
-    window->transmit_data(base, base, "127.0.0.1", silent.port_text(), kCode, "");
-    WZ_Transmitter *transmitter = window->transmitter(base + ".wzvideo");
+    window->engine()->transmit_data(base, base, "127.0.0.1", silent.port_text(), kCode, "");
+    WZ_Transmitter *transmitter = window->engine()->transmitter(base + ".wzvideo");
     QTRY_VERIFY(transmitter->is_running()); // waiting for its check
     window->transcode_file(video, "127.0.0.1", silent.port_text(), kCode, "2024-03-01 10:00:00");
-    auto *job = static_cast<WZ_Transcode *>(window->transcode_job(video));
+    auto *job = static_cast<WZ_Transcode *>(window->engine()->transcode_job(video));
     QSignalSpy done(job, &WZ_Transcode::finished);
     QSignalSpy failed(job, &WZ_Transcode::error);
     QSignalSpy minutes(job, &WZ_Transcode::minute_finished);
@@ -477,8 +477,8 @@ void TestTranscodeSend::closeStopsWithoutWaiting()
     QCOMPARE(failed.count(), 0);
     QVERIFY(minutes.count() < 5);
     // Queues, journal and files stay for the next start.
-    QCOMPARE(window->transcode_waiting_list(), QStringList{video});
-    QCOMPARE(window->transmit_waiting_list(), QStringList{base + ".wzvideo"});
+    QCOMPARE(window->engine()->transcode_waiting_list(), QStringList{video});
+    QCOMPARE(window->engine()->transmit_waiting_list(), QStringList{base + ".wzvideo"});
     QVERIFY(WZ_Transcode_log::json_is_video_transcoding(video));
     QCOMPARE(WZ_Transcode_log::json_get_waiting_list(base), QStringList{base + ".wzvideo"});
     QVERIFY(QFile::exists(base + ".wzvideo"));

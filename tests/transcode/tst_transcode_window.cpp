@@ -163,8 +163,8 @@ void TestTranscodeWindow::alreadyQueued()
     QFETCH(QString, name);
     QFETCH(bool, queued);
     WZ_Transcode_presentation window;
-    window.transcode_waiting_list() = transcodes;
-    window.transmit_waiting_list() = transmissions;
+    window.engine()->transcode_waiting_list() = transcodes;
+    window.engine()->transmit_waiting_list() = transmissions;
     QCOMPARE(window.check_file_already_in_list(name), queued);
 }
 

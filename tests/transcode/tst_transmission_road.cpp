@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QProcess>
-#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -51,7 +50,7 @@ private slots:
         QStringList pairs;
         bool finished = false;
         connect(&transcoder, &WZ_Transcode::minute_finished, this,
-                [&](const QString &, const QString &base, QWidget *) { pairs << base; });
+                [&](const QString &, const QString &base) { pairs << base; });
         connect(&transcoder, &WZ_Transcode::finished, this, [&] { finished = true; });
         transcoder.start();
         QTRY_VERIFY_WITH_TIMEOUT(finished, 240000);
@@ -68,11 +67,9 @@ private slots:
         for (const QString &base : pairs) {
             WZ_Transcode_log::json_add_video_file(input, base + ".wzvideo", server, port, code, "");
             WZ_Transmitter transmitter;
-            QProgressBar bar;
             transmitter.set_destination(server, port, code);
             transmitter.set_files(base + ".wzvideo", base + ".wzseek", QString());
             transmitter.set_origin(input);
-            transmitter.set_progress_widgets(&bar, &bar);
             int ends = 0;
             int done = 0;
             connect(&transmitter, &WZ_Transmitter::finished, this, [&] { ++ends; ++done; });
@@ -94,5 +91,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstTransmissionRoad)
+QTEST_GUILESS_MAIN(TstTransmissionRoad)
 #include "tst_transmission_road.moc"

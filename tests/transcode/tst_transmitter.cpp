@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
-#include <QProgressBar>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -76,7 +75,19 @@ class TstTransmitter : public QObject
         QString bar;
     };
 
-    static Job run(WZ_Transmitter &t, QProgressBar &bar)
+    // What a progress bar would show: the last text and value.
+    struct Bar
+    {
+        QString text;
+        int value = 0;
+        explicit Bar(WZ_Transmitter &t)
+        {
+            connect(&t, &WZ_Transmitter::progress_text, &t, [this](const QString &shown) { text = shown; });
+            connect(&t, &WZ_Transmitter::set_progress, &t, [this](int v) { value = v; });
+        }
+    };
+
+    static Job run(WZ_Transmitter &t, Bar &bar)
     {
         Job job;
         QMetaObject::Connection a = connect(&t, &WZ_Transmitter::finished, &t, [&] { ++job.finished; });
@@ -88,16 +99,15 @@ class TstTransmitter : public QObject
         QCoreApplication::processEvents();
         disconnect(a);
         disconnect(b);
-        job.bar = bar.format();
+        job.bar = bar.text;
         return job;
     }
 
-    void configure(WZ_Transmitter &t, QProgressBar &bar, const QString &base, const QString &origin = "/v/a.mp4")
+    void configure(WZ_Transmitter &t, const QString &base, const QString &origin = "/v/a.mp4")
     {
         t.set_destination("127.0.0.1", port(), kCode);
         t.set_files(base + ".wzvideo", base + ".wzseek", QString());
         t.set_origin(origin);
-        t.set_progress_widgets(&bar, &bar);
     }
 
     void verify_code_hidden(const LogCapture &log)
@@ -156,8 +166,8 @@ private slots:
         const QByteArray source = contents(base + ".wzvideo");
 
         WZ_Transmitter t;
-        QProgressBar bar;
-        configure(t, bar, base);
+        Bar bar(t);
+        configure(t, base);
         const Job job = run(t, bar);
         QCOMPARE(job.errors, 0);
         QCOMPARE(job.finished, 1);
@@ -217,9 +227,8 @@ private slots:
             QVERIFY(QFile::resize(base + ".wzvideo", kept));
 
         WZ_Transmitter t;
-        QProgressBar progress;
-        configure(t, progress, base);
-        connect(&t, &WZ_Transmitter::set_progress, &progress, &QProgressBar::setValue);
+        Bar progress(t);
+        configure(t, base);
         const Job job = run(t, progress);
         int frames = 0;
         for (const SimRecImport::Upload &upload : recImport.uploads())
@@ -235,7 +244,7 @@ private slots:
         QCOMPARE(job.finished, 0);
         QCOMPARE(job.errors, 1);
         QVERIFY2(job.bar.startsWith(name + bar_text), qPrintable(job.bar));
-        QVERIFY(progress.value() < 100);
+        QVERIFY(progress.value < 100);
         QVERIFY(QFile::exists(base + ".wzvideo"));
         QVERIFY(QFile::exists(base + ".wzseek"));
         QVERIFY(contents(destination() + "wzlogfile.log")
@@ -247,8 +256,8 @@ private slots:
         const QString base = make_pair(destination(), {"202403151200", "202403151201"}, 5);
         recImport.scriptUploadAnswers({"ERR_FRAME_CORRUPTED"});
         WZ_Transmitter t;
-        QProgressBar bar;
-        configure(t, bar, base);
+        Bar bar(t);
+        configure(t, base);
         const Job job = run(t, bar);
         QCOMPARE(job.errors, 1);
         QCOMPARE(job.finished, 0);
@@ -267,8 +276,8 @@ private slots:
         WZ_Transcode_log::json_add_video_file(origin, base + ".wzvideo", "127.0.0.1", port(), kCode, "");
         recImport.scriptUploadAnswers({"OK", "ERR_DATA_UPLOAD_FAILED"});
         WZ_Transmitter t;
-        QProgressBar bar;
-        configure(t, bar, base, origin);
+        Bar bar(t);
+        configure(t, base, origin);
         Job job = run(t, bar);
         QCOMPARE(job.errors, 1);
         QCOMPARE(WZ_Transcode_log::json_get_accepted_minute(origin, base + ".wzvideo"), minutes[0]);
@@ -299,8 +308,8 @@ private slots:
         sim->setFaultScript(SimRecImport::path(), {SimFault::none().once(), SimFault::stall().count(stalls)});
         WZ_Transmitter t;
         t.set_watchdog_interval(300);
-        QProgressBar bar;
-        configure(t, bar, base);
+        Bar bar(t);
+        configure(t, base);
         const Job job = run(t, bar);
         QCOMPARE(job.finished + job.errors, 1);
         QCOMPARE(job.finished, succeeds ? 1 : 0);
@@ -336,8 +345,8 @@ private slots:
             seek.write("20240315120000000:audio1:audio/aac:12\n\n");
         }
         WZ_Transmitter t;
-        QProgressBar bar;
-        configure(t, bar, base, "/not/in/journal.mp4");
+        Bar bar(t);
+        configure(t, base, "/not/in/journal.mp4");
         if (kind == "nodest")
             t.set_destination("", "", "");
         if (kind == "badcode")
@@ -378,11 +387,10 @@ private slots:
         }
         recImport.setImageRedirect(redirect);
         WZ_Transmitter t;
-        QProgressBar bar;
+        Bar bar(t);
         t.set_destination("127.0.0.1", port(), kCode);
         t.set_files(QString(), QString(), path);
         t.set_origin(path);
-        t.set_progress_widgets(&bar, &bar);
         const Job job = run(t, bar);
         QCOMPARE(job.finished, ok ? 1 : 0);
         QCOMPARE(job.errors, ok ? 0 : 1);
@@ -430,12 +438,11 @@ private slots:
             QVERIFY(image.save(path));
         }
         WZ_Transmitter t;
-        QProgressBar bar;
+        Bar bar(t);
         t.set_destination("127.0.0.1", port(), kCode);
         t.set_files(QString(), QString(), path);
         t.set_origin(path);
         t.set_datetime("20240515143000");
-        t.set_progress_widgets(&bar, &bar);
         const Job job = run(t, bar);
         QCOMPARE(job.finished, 1);
         QCOMPARE(int(recImport.images().size()), sent);
@@ -494,5 +501,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstTransmitter)
+QTEST_GUILESS_MAIN(TstTransmitter)
 #include "tst_transmitter.moc"

@@ -1,5 +1,5 @@
 // Folders of the send list: a recordings day by camera and period, or any folder whole.
-#include "wz_transcode_presentation.h"
+#include "wz_transcode_queues.h"
 
 #include "logger.h"
 #include "recordinglayout.h"
@@ -79,32 +79,32 @@ bool before(const QDateTime &a, const QDateTime &b)
 }
 }
 
-bool WZ_Transcode_presentation::dir_has_no_wzvideo(const QString &path)
+bool WZ_Transcode_queues::dir_has_no_wzvideo(const QString &path)
 {
     if (path.isEmpty())
         return true;
     return QDir(path).entryList({QStringLiteral("*.wzvideo")}, QDir::Files).isEmpty();
 }
 
-QList<QFileInfo> WZ_Transcode_presentation::get_day_fileinfos_list(const QString &path) const
+QList<QFileInfo> WZ_Transcode_queues::get_day_fileinfos_list(const QString &path) const
 {
     return dir_has_no_wzvideo(path) ? get_subdir_fileinfos_list(path) : get_dir_fileinfos_list(path);
 }
 
-QList<QFileInfo> WZ_Transcode_presentation::get_dir_fileinfos_list(const QString &path) const
+QList<QFileInfo> WZ_Transcode_queues::get_dir_fileinfos_list(const QString &path) const
 {
     QList<QFileInfo> out;
     if (path.isEmpty())
         return out;
     const QDir dir(path);
-    const QFileInfoList entries = dir.entryInfoList(p_video_filters + p_wzvideo_filters + p_image_filters);
+    const QFileInfoList entries = dir.entryInfoList(video_filters() + wzvideo_filters() + image_filters());
     for (const QFileInfo &entry : entries)
         if (QFileInfo::exists(dir.filePath(seek_counterpart(entry.fileName()))))
             out.append(entry);
     return out;
 }
 
-QList<QFileInfo> WZ_Transcode_presentation::get_subdir_fileinfos_list(const QString &path) const
+QList<QFileInfo> WZ_Transcode_queues::get_subdir_fileinfos_list(const QString &path) const
 {
     QList<QFileInfo> out;
     if (path.isEmpty())
@@ -117,7 +117,7 @@ QList<QFileInfo> WZ_Transcode_presentation::get_subdir_fileinfos_list(const QStr
         const QDir dir(sub);
         if (!dir.exists())
             continue;
-        const QStringList files = dir.entryList(p_video_filters + p_wzvideo_filters + p_image_filters, QDir::Files);
+        const QStringList files = dir.entryList(video_filters() + wzvideo_filters() + image_filters(), QDir::Files);
         for (const QString &file : files)
             if (QFileInfo::exists(dir.filePath(seek_counterpart(file))))
                 out.append(QFileInfo(sub + QLatin1Char('/') + file));
@@ -125,15 +125,9 @@ QList<QFileInfo> WZ_Transcode_presentation::get_subdir_fileinfos_list(const QStr
     return out;
 }
 
-void WZ_Transcode_presentation::transcode_dir(QString path, QString server, QString port, QString code,
-                                              QString camera_id, QString first_timestamp, QString last_timestamp)
-{
-    transcode_dir_to(path, Destination{server, port, code}, camera_id, first_timestamp, last_timestamp);
-}
-
-void WZ_Transcode_presentation::transcode_dir_to(const QString &path, const Destination &destination,
-                                                 const QString &camera_id, const QString &first_timestamp,
-                                                 const QString &last_timestamp)
+void WZ_Transcode_queues::transcode_dir(const QString &path, const Destination &destination,
+                                        const QString &camera_id, const QString &first_timestamp,
+                                        const QString &last_timestamp, const QString &quality)
 {
     log_display(QStringLiteral("transcode_dir ") + path);
     const QFileInfo folder(path);
@@ -189,12 +183,11 @@ void WZ_Transcode_presentation::transcode_dir_to(const QString &path, const Dest
         } else if (is_recording_name(entry.fileName())) {
             const QString base = RecordingLayout::with_suffix(file_path, QString());
             log_display(QStringLiteral("transmit wzvideo file ") + base);
-            route_upload(base, base, destination, QString());
-            WZ_Transcode_log::json_set_video_transcoding(base, 0);
+            transmit_recording(base, destination, QString());
         } else {
             const QString when = entry.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             log_display(QStringLiteral("transcode_file date file ") + when);
-            transcode_file(file_path, destination.server, destination.port, destination.code, when);
+            transcode_file(file_path, destination, when, quality);
         }
     }
 }

@@ -5,8 +5,6 @@
 #include "logger.h"
 #include "recordinglayout.h"
 #include "transcodeprompter.h"
-#include "wz_transcode.h"
-#include "wz_transmitter.h"
 #include "wz_drop_enable.h"
 #include "wz_transcode_presentation_form.h"
 #include "wz_transcode_presentation_model.h"
@@ -67,11 +65,12 @@ QPixmap icon(const QString &path)
 }
 
 WZ_Transcode_presentation::WZ_Transcode_presentation(QWidget *parent)
-    : QWidget(parent), ui(new WZ_Transcode_presentation_form)
+    : QWidget(parent), ui(new WZ_Transcode_presentation_form), p_queues(new WZ_Transcode_queues(this))
 {
     ui->setupUi(this);
+    connect_engine();
     init_treeview();
-    check_app_log();
+    p_queues->check_app_log();
 
     for (QScrollArea *area : {ui->ui_scrollArea_transcode, ui->ui_scrollArea_transmit, ui->ui_scrollArea_send_filelist}) {
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -84,7 +83,6 @@ WZ_Transcode_presentation::WZ_Transcode_presentation(QWidget *parent)
     ui->ui_scrollArea_send_filelist->setContentsMargins(0, 0, 0, 0);
 
     setObjectName(QStringLiteral("WZ_Transcode_presentation"));
-    p_transmit_paused = false;
 
     const ExternalServerProvider provider;
     externalserver_list = provider.get_server_list();
@@ -131,14 +129,11 @@ void WZ_Transcode_presentation::init_treeview()
     p_proxy_model = new Wz_transcode_presentation_treeproxy_model(nullptr);
 
     if (p_video_filters.isEmpty())
-        p_video_filters = {QStringLiteral("*.mov"), QStringLiteral("*.mp4"), QStringLiteral("*.m4a"),
-                           QStringLiteral("*.mkv"), QStringLiteral("*.3gp"), QStringLiteral("*.3g2"),
-                           QStringLiteral("*.mj2"), QStringLiteral("*.avi")};
+        p_video_filters = WZ_Transcode_queues::video_filters();
     if (p_wzvideo_filters.isEmpty())
-        p_wzvideo_filters = {QStringLiteral("*.wzvideo")};
+        p_wzvideo_filters = WZ_Transcode_queues::wzvideo_filters();
     if (p_image_filters.isEmpty())
-        p_image_filters = {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.tiff"),
-                           QStringLiteral("*.png"), QStringLiteral("*.tif")};
+        p_image_filters = WZ_Transcode_queues::image_filters();
 
     p_model->setNameFilters(p_video_filters + p_wzvideo_filters + p_image_filters);
     p_model->setNameFilterDisables(false);
@@ -183,13 +178,7 @@ void WZ_Transcode_presentation::set_geometry(QRect rect)
 
 void WZ_Transcode_presentation::close()
 {
-    logText("[INFO] WZTranscode display ::close");
-    for (const QString &path : std::as_const(p_filename_waiting_list))
-        if (auto *job = qobject_cast<WZ_Transcode *>(p_transcode_thread_hash.value(path)))
-            job->stop();
-    for (const QString &key : std::as_const(p_wzvideo_filename_waiting_list))
-        if (WZ_Transmitter *transmitter = p_transmitter_hash.value(key))
-            transmitter->stop();
+    p_queues->close();
 }
 
 bool WZ_Transcode_presentation::check_file_already_in_list(const QString &name) const
@@ -197,11 +186,11 @@ bool WZ_Transcode_presentation::check_file_already_in_list(const QString &name) 
     log_display(QStringLiteral("check_file_already_in_list :: filename     :: ") + name);
     if (is_day_name(name))
         return false;
-    for (const QString &entry : p_filename_waiting_list) {
+    for (const QString &entry : p_queues->transcode_waiting_list()) {
         if (entry.contains(name))
             return true;
     }
-    for (const QString &entry : p_wzvideo_filename_waiting_list) {
+    for (const QString &entry : p_queues->transmit_waiting_list()) {
         if (entry.contains(name))
             return true;
     }

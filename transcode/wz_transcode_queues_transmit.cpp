@@ -1,33 +1,21 @@
-// The transmission queue of the transcode window: one upload at a time.
-#include "wz_transcode_presentation.h"
+// The transmission queue: one upload at a time.
+#include "wz_transcode_queues.h"
 
 #include "logger.h"
 #include "recordinglayout.h"
-#include "transcodeprompter.h"
 #include "wz_transcode_log.h"
-#include "wz_transcode_presentation_form.h"
 #include "wz_transmitter.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QPointer>
 
 namespace {
 void log_display(const QString &text)
 {
     logLine(QStringLiteral("[INFO] WZTranscode display ") + text);
 }
-
-const char kBarFinished[] = "QProgressBar::chunk { background-color: gray; width: 20px; }";
-const char kBarFailed[] =
-    "QProgressBar::chunk { background-color: red; width: 20px; } QProgressBar {background-color: rgba(255,0,0,0.5); }";
-const char kBarRetried[] = "QProgressBar::chunk { background-color: gray; width: 20px; } QProgressBar "
-                           "{background-color: rgba(255,255,255,0.2); }";
 
 bool is_image_name(const QString &text)
 {
@@ -57,30 +45,15 @@ QString after_last_slash(const QString &path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
-}
 
-QProgressBar *WZ_Transcode_presentation::add_progress_row(QVBoxLayout *layout, const QString &format)
+QString waiting_text(const QString &name)
 {
-    auto *row = new QWidget;
-    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    auto *row_layout = new QHBoxLayout(row);
-    auto *bar = new QProgressBar(row);
-    bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    bar->setFormat(format);
-    bar->setMinimumHeight(30);
-    bar->setValue(0);
-    row_layout->addWidget(bar);
-    QLayoutItem *spacer = nullptr;
-    if (layout->count() > 0 && layout->itemAt(layout->count() - 1)->spacerItem())
-        spacer = layout->takeAt(layout->count() - 1);
-    layout->addWidget(row, 0, Qt::AlignTop);
-    if (spacer)
-        layout->addItem(spacer);
-    return bar;
+    return QStringLiteral("Transfert en attente ...  [") + name + QStringLiteral("]");
+}
 }
 
-void WZ_Transcode_presentation::transmit_data(QString video_origin_filename, QString filename_fullpath,
-                                              QString file_datetime)
+void WZ_Transcode_queues::transmit_data(QString video_origin_filename, QString filename_fullpath,
+                                        QString file_datetime)
 {
     log_display(QStringLiteral(":: transmit_data :: origin   :: ") + video_origin_filename);
     Destination destination;
@@ -101,7 +74,7 @@ void WZ_Transcode_presentation::transmit_data(QString video_origin_filename, QSt
         const QFileInfo holder(QFileInfo(filename_fullpath).absolutePath());
         const QString root = QFileInfo(WZ_Transcode_log::transmission_dir()).canonicalFilePath();
         const QStringList parts = holder.fileName().split(QLatin1Char('_'));
-        const Destination form = resolve_form_destination(false);
+        const Destination form = p_form_destination ? p_form_destination() : Destination();
         if (!root.isEmpty() && holder.canonicalPath() == root && parts.size() == 3) {
             destination.server = parts.at(0);
             destination.port = parts.at(1);
@@ -115,8 +88,8 @@ void WZ_Transcode_presentation::transmit_data(QString video_origin_filename, QSt
     route_upload(video_origin_filename, filename_fullpath, destination, file_datetime);
 }
 
-void WZ_Transcode_presentation::route_upload(const QString &origin, const QString &path,
-                                             const Destination &destination, const QString &datetime)
+void WZ_Transcode_queues::route_upload(const QString &origin, const QString &path, const Destination &destination,
+                                       const QString &datetime)
 {
     log_display(QStringLiteral(":: transmit_data :: server   :: ") + destination.server);
     log_display(QStringLiteral(":: transmit_data :: port     :: ") + destination.port);
@@ -128,8 +101,43 @@ void WZ_Transcode_presentation::route_upload(const QString &origin, const QStrin
         transmit_data(origin, path, destination.server, destination.port, destination.code, datetime);
 }
 
-void WZ_Transcode_presentation::transmit_data(QString video_origin_filename, QString filename_fullpath,
-                                              QString server, QString port, QString transmit_code, QString)
+void WZ_Transcode_queues::transmit_recording(const QString &base, const Destination &destination,
+                                             const QString &datetime)
+{
+    route_upload(base, base, destination, datetime);
+    saved(WZ_Transcode_log::json_set_video_transcoding(base, 0));
+}
+
+WZ_Transmitter *WZ_Transcode_queues::make_transmitter(const QString &key)
+{
+    auto *transmitter = new WZ_Transmitter;
+    connect(transmitter, &WZ_Transmitter::finished, this, &WZ_Transcode_queues::transmit_finished);
+    connect(transmitter, &WZ_Transmitter::error, this, &WZ_Transcode_queues::transmit_error);
+    connect(transmitter, &WZ_Transmitter::journal_failed, this, [this] { halt(); });
+    // Reports of an upload that gave way to another under the same key say nothing.
+    const QPointer<WZ_Transmitter> self(transmitter);
+    auto current = [this, key, self] { return self && p_transmitter_hash.value(key) == self; };
+    connect(transmitter, &WZ_Transmitter::set_progress, this, [this, key, current](int value) {
+        if (current())
+            emit upload_progress(key, value);
+    });
+    connect(transmitter, &WZ_Transmitter::progress_maximum, this, [this, key, current](int maximum) {
+        if (current())
+            emit upload_progress_maximum(key, maximum);
+    });
+    connect(transmitter, &WZ_Transmitter::progress_text, this, [this, key, current](const QString &text) {
+        if (current())
+            emit upload_progress_text(key, text);
+    });
+    connect(transmitter, &WZ_Transmitter::destination_refused, this, [this, key, current] {
+        if (current())
+            emit upload_refused(key);
+    });
+    return transmitter;
+}
+
+void WZ_Transcode_queues::transmit_data(QString video_origin_filename, QString filename_fullpath, QString server,
+                                        QString port, QString transmit_code, QString)
 {
     log_display(QStringLiteral(":: transmit data :: server        :: ") + server);
     log_display(QStringLiteral(":: transmit data :: port          :: ") + port);
@@ -139,18 +147,18 @@ void WZ_Transcode_presentation::transmit_data(QString video_origin_filename, QSt
     if (p_transmitter_hash.contains(video) && p_wzvideo_filename_waiting_list.contains(video))
         return; // already on its way
 
-    auto *transmitter = new WZ_Transmitter;
+    WZ_Transmitter *transmitter = make_transmitter(video);
     transmitter->set_destination(server, port, transmit_code);
     transmitter->set_files(video, seek, QString());
     transmitter->set_origin(video_origin_filename);
-    QProgressBar *bar = add_upload_row(transmitter, after_last_slash(video));
-    WZ_Transcode_log::json_add_video_file(video_origin_filename, video, server, port, transmit_code, QString());
-    enqueue_upload(transmitter->video_path(), transmitter, bar, QStringLiteral(":: transmit data :: waiting list size : "));
+    saved(WZ_Transcode_log::json_add_video_file(video_origin_filename, video, server, port, transmit_code, QString()));
+    enqueue_upload(transmitter->video_path(), transmitter, waiting_text(after_last_slash(video)),
+                   QStringLiteral(":: transmit data :: waiting list size : "));
 }
 
-void WZ_Transcode_presentation::transmit_jpeg_data(QString jpeg_origin_filename, QString filename_fullpath,
-                                                   QString server, QString port, QString transmit_code,
-                                                   QString file_datetime)
+void WZ_Transcode_queues::transmit_jpeg_data(QString jpeg_origin_filename, QString filename_fullpath,
+                                             QString server, QString port, QString transmit_code,
+                                             QString file_datetime)
 {
     log_display(QStringLiteral("::transmit_jpeg_data :: server        :: ") + server);
     log_display(QStringLiteral("::transmit_jpeg_data :: port          :: ") + port);
@@ -160,7 +168,7 @@ void WZ_Transcode_presentation::transmit_jpeg_data(QString jpeg_origin_filename,
         return;
     const QString name = after_last_slash(filename_fullpath);
 
-    auto *transmitter = new WZ_Transmitter;
+    WZ_Transmitter *transmitter = make_transmitter(key);
     transmitter->set_destination(server, port, transmit_code);
     transmitter->set_files(QString(), QString(), jpeg_origin_filename);
     transmitter->set_origin(jpeg_origin_filename);
@@ -181,103 +189,74 @@ void WZ_Transcode_presentation::transmit_jpeg_data(QString jpeg_origin_filename,
         when = info.lastModified().toString(QStringLiteral("yyyyMMddHHmmss"));
     transmitter->set_datetime(when);
 
-    QProgressBar *bar = add_upload_row(transmitter, name);
-    WZ_Transcode_log::json_add_video_file(jpeg_origin_filename, name, server, port, transmit_code, when);
-    WZ_Transcode_log::json_set_video_transcoding(jpeg_origin_filename, 0);
-    enqueue_upload(key, transmitter, bar, QStringLiteral(":: transmit jpeg :: wainting list size : "));
+    if (saved(WZ_Transcode_log::json_add_video_file(jpeg_origin_filename, name, server, port, transmit_code, when)))
+        saved(WZ_Transcode_log::json_set_video_transcoding(jpeg_origin_filename, 0));
+    enqueue_upload(key, transmitter, waiting_text(name), QStringLiteral(":: transmit jpeg :: wainting list size : "));
 }
 
-QProgressBar *WZ_Transcode_presentation::add_upload_row(WZ_Transmitter *transmitter, const QString &name)
-{
-    QProgressBar *bar = add_progress_row(ui->layout_progress_transmit,
-                                         QStringLiteral("Transfert en attente ...  [") + name + QStringLiteral("]"));
-    transmitter->set_progress_widgets(bar, bar->parentWidget());
-    connect(transmitter, &WZ_Transmitter::set_progress, bar, &QProgressBar::setValue);
-    connect(transmitter, &WZ_Transmitter::finished, this, &WZ_Transcode_presentation::transmit_finished);
-    connect(transmitter, &WZ_Transmitter::error, this, &WZ_Transcode_presentation::transmit_error);
-    return bar;
-}
-
-void WZ_Transcode_presentation::enqueue_upload(const QString &key, WZ_Transmitter *transmitter, QProgressBar *bar,
-                                               const QString &size_log)
+void WZ_Transcode_queues::enqueue_upload(const QString &key, WZ_Transmitter *transmitter, const QString &text,
+                                         const QString &size_log)
 {
     // An earlier upload of the same file (failed, or done) gives way to this one.
     if (WZ_Transmitter *old = p_transmitter_hash.value(key))
         old->deleteLater();
-    if (QProgressBar *old_bar = p_transmit_progressbar_hash.value(key); old_bar && old_bar != bar) {
-        ui->layout_progress_transmit->removeWidget(old_bar->parentWidget());
-        old_bar->parentWidget()->deleteLater();
-    }
     p_transmitter_hash.insert(key, transmitter);
-    p_transmit_progressbar_hash.insert(key, bar);
     p_wzvideo_filename_error_list.removeAll(key);
     p_wzvideo_filename_waiting_list.append(key);
+    emit upload_added(key, text);
     log_display(size_log + QString::number(p_wzvideo_filename_waiting_list.size()));
     if (p_wzvideo_filename_waiting_list.size() == 1)
         start_transmit_head();
-    update_transmit_title();
+    upload_count_changed();
 }
 
-void WZ_Transcode_presentation::start_transmit_head()
+void WZ_Transcode_queues::start_transmit_head()
 {
-    if (p_wzvideo_filename_waiting_list.isEmpty())
+    if (p_halted || p_wzvideo_filename_waiting_list.isEmpty())
         return;
     if (WZ_Transmitter *head = p_transmitter_hash.value(p_wzvideo_filename_waiting_list.first()))
         head->start(QThread::InheritPriority);
 }
 
-void WZ_Transcode_presentation::update_transmit_title()
+void WZ_Transcode_queues::upload_count_changed()
 {
-    ui->label_title_transmission->setText(
-        p_wzvideo_filename_waiting_list.isEmpty()
-            ? QStringLiteral("Transmissions")
-            : QStringLiteral("Transmissions en cours (") + QString::number(p_wzvideo_filename_waiting_list.size())
-                  + QStringLiteral(")"));
+    emit upload_count(int(p_wzvideo_filename_waiting_list.size()));
 }
 
-void WZ_Transcode_presentation::transmit_finished(QString video_origin_filename, QString wzvideo_file, QWidget *)
+void WZ_Transcode_queues::transmit_finished(const QString &video_origin_filename, const QString &wzvideo_file)
 {
     log_display(QStringLiteral(":: transmit_finished :: ") + wzvideo_file);
     if (p_wzvideo_filename_waiting_list.contains(wzvideo_file)) {
         log_display(QStringLiteral(":: position ")
                     + QString::number(p_wzvideo_filename_waiting_list.indexOf(wzvideo_file)));
-        if (WZ_Transmitter *transmitter = p_transmitter_hash.value(wzvideo_file)) {
-            if (QProgressBar *bar = transmitter->progress_bar()) {
-                bar->setValue(100);
-                bar->setStyleSheet(QString::fromLatin1(kBarFinished));
-            }
-        }
         p_wzvideo_filename_waiting_list.removeAll(wzvideo_file);
+        emit upload_done(wzvideo_file);
     }
-    if (p_wzvideo_filename_waiting_list.isEmpty()) {
-        update_transmit_title();
-    } else {
+    if (!p_wzvideo_filename_waiting_list.isEmpty()) {
         log_display(QStringLiteral("::next file ") + p_wzvideo_filename_waiting_list.first());
         start_transmit_head();
-        update_transmit_title();
     }
+    upload_count_changed();
     // A minute of a video still transcoding: a transcode done again skips it.
-    if (WZ_Transcode_log::json_is_video_transcoding(video_origin_filename))
-        WZ_Transcode_log::json_mark_file_sent(video_origin_filename, wzvideo_file);
-    WZ_Transcode_log::json_remove_video_file(video_origin_filename, wzvideo_file);
+    if (!WZ_Transcode_log::json_is_video_transcoding(video_origin_filename)
+        || saved(WZ_Transcode_log::json_mark_file_sent(video_origin_filename, wzvideo_file)))
+        saved(WZ_Transcode_log::json_remove_video_file(video_origin_filename, wzvideo_file));
     log_display(QStringLiteral(":: ") + video_origin_filename + QStringLiteral(" is transcoding ")
                 + QString::number(int(WZ_Transcode_log::json_is_video_transcoding(video_origin_filename))));
     log_display(QStringLiteral(":: ") + video_origin_filename + QStringLiteral(" list is empty  ")
                 + QString::number(int(WZ_Transcode_log::json_get_waiting_list(video_origin_filename).isEmpty())));
 }
 
-void WZ_Transcode_presentation::transmit_error(QString, QString wzvideo_file, QWidget *widget)
+void WZ_Transcode_queues::transmit_error(const QString &, const QString &wzvideo_file)
 {
     log_display(QStringLiteral("::transmit_error ") + wzvideo_file);
     if (p_wzvideo_filename_waiting_list.contains(wzvideo_file)) {
         log_display(QStringLiteral("::position ")
                     + QString::number(p_wzvideo_filename_waiting_list.indexOf(wzvideo_file)));
-        if (QProgressBar *bar = p_transmit_progressbar_hash.value(wzvideo_file))
-            bar->setStyleSheet(QString::fromLatin1(kBarFailed));
         if (!p_wzvideo_filename_error_list.contains(wzvideo_file))
             p_wzvideo_filename_error_list.append(wzvideo_file);
         p_wzvideo_filename_waiting_list.removeAll(wzvideo_file);
-        add_retry_button(widget, wzvideo_file, &WZ_Transcode_presentation::retry_transmit);
+        emit upload_failed(wzvideo_file);
         log_display(QStringLiteral(":: transmit_error -- p_wzvideo_filename_waiting_list size : ")
                     + QString::number(p_wzvideo_filename_waiting_list.size()));
     }
@@ -285,28 +264,20 @@ void WZ_Transcode_presentation::transmit_error(QString, QString wzvideo_file, QW
         log_display(QStringLiteral("::next file ") + p_wzvideo_filename_waiting_list.first());
         start_transmit_head();
     }
-    update_transmit_title();
+    upload_count_changed();
     log_display(QStringLiteral(":: transmit_error -- p_wzvideo_filename_waiting_list size : ")
                 + QString::number(p_wzvideo_filename_waiting_list.size()));
 }
 
-void WZ_Transcode_presentation::retry_transmit()
+void WZ_Transcode_queues::retry_transmit(const QString &key)
 {
-    auto *button = qobject_cast<QPushButton *>(sender());
-    if (!button)
-        return;
-    const QString key = button->objectName();
     log_display(QStringLiteral("::retry_transmit ") + key);
     if (!p_wzvideo_filename_waiting_list.contains(key))
         p_wzvideo_filename_waiting_list.append(key);
-    button->deleteLater();
     log_display(QStringLiteral("::retry_transmit    ") + QString::number(p_transmitter_hash.size()));
-    WZ_Transmitter *transmitter = p_transmitter_hash.value(key);
-    if (!transmitter || !transmitter->progress_bar())
+    if (!p_transmitter_hash.value(key))
         return;
-    QProgressBar *bar = transmitter->progress_bar();
-    bar->setFormat(QStringLiteral("Transfert en attente ...  [") + after_last_slash(key) + QStringLiteral("]"));
-    bar->setStyleSheet(QString::fromLatin1(kBarRetried));
+    emit upload_retried(key, waiting_text(after_last_slash(key)));
     int running = 0;
     for (const QString &queued : std::as_const(p_wzvideo_filename_waiting_list))
         if (WZ_Transmitter *t = p_transmitter_hash.value(queued); t && t->is_running())
@@ -315,10 +286,10 @@ void WZ_Transcode_presentation::retry_transmit()
     // Only the head runs: a retry waits at the tail behind a running upload.
     if (running == 0)
         start_transmit_head();
-    update_transmit_title();
+    upload_count_changed();
 }
 
-void WZ_Transcode_presentation::pause_transmit()
+bool WZ_Transcode_queues::pause_transmit()
 {
     log_display(QStringLiteral("::pause_transmit"));
     if (p_transmit_paused) {
@@ -327,8 +298,7 @@ void WZ_Transcode_presentation::pause_transmit()
             start_transmit_head();
         }
         p_transmit_paused = false;
-        ui->button_pause_transmit->setText(QStringLiteral("Mettre en pause"));
-        return;
+        return false;
     }
     bool paused = false;
     for (const QString &key : std::as_const(p_wzvideo_filename_waiting_list)) {
@@ -338,19 +308,11 @@ void WZ_Transcode_presentation::pause_transmit()
         }
     }
     p_transmit_paused = true;
-    ui->button_pause_transmit->setText(paused ? QStringLiteral("Reprendre") : QStringLiteral("Mettre en pause"));
+    return paused;
 }
 
-void WZ_Transcode_presentation::stop_transmit()
+void WZ_Transcode_queues::stop_transmit()
 {
-    const TranscodePrompter::Question question{
-        QStringLiteral("Attention"), QStringLiteral("Souhaitez-vous vraiment annuler et supprimer les transmissions ?"),
-        QStringLiteral("Oui"), QStringLiteral("Non")};
-    // Only "Oui" stops: Escape or a closed box leaves everything as it is.
-    if (!TranscodePrompter::current()->confirm(question))
-        return;
-    ui->button_stop_transmit->setEnabled(false);
-    ui->button_stop_transmit->setText(QStringLiteral("Chargement en cours ..."));
     log_display(QStringLiteral("::stop_transmit"));
     const QStringList waiting = p_wzvideo_filename_waiting_list;
     for (const QString &key : waiting) {
@@ -359,11 +321,7 @@ void WZ_Transcode_presentation::stop_transmit()
             transmitter->stop();
             transmitter->deleteLater();
         }
-        WZ_Transcode_log::json_remove_file_from_all(key);
-        if (QProgressBar *bar = p_transmit_progressbar_hash.take(key)) {
-            ui->layout_progress_transmit->removeWidget(bar->parentWidget());
-            bar->parentWidget()->deleteLater();
-        }
+        saved(WZ_Transcode_log::json_remove_file_from_all(key));
         p_wzvideo_filename_waiting_list.removeAll(key);
         if (key.contains(QLatin1String("WZTRANSMISSION_FILES")) && key.endsWith(QLatin1String(".wzvideo"))) {
             for (const QString &file : {key, RecordingLayout::seek_path(key)})
@@ -373,7 +331,7 @@ void WZ_Transcode_presentation::stop_transmit()
     }
     const QStringList failed = p_wzvideo_filename_error_list;
     for (const QString &key : failed) {
-        WZ_Transcode_log::json_remove_file_from_all(key);
+        saved(WZ_Transcode_log::json_remove_file_from_all(key));
         p_wzvideo_filename_error_list.removeAll(key);
     }
     for (auto it = p_transmitter_hash.begin(); it != p_transmitter_hash.end(); ++it) {
@@ -381,9 +339,6 @@ void WZ_Transcode_presentation::stop_transmit()
         it.value()->deleteLater();
     }
     p_transmitter_hash.clear();
-    p_transmit_progressbar_hash.clear();
-    clear_layout(ui->layout_progress_transmit);
-    ui->button_stop_transmit->setText(QStringLiteral("Annuler et supprimer les transmissions"));
-    ui->button_stop_transmit->setEnabled(true);
-    update_transmit_title();
+    emit uploads_stopped();
+    upload_count_changed();
 }

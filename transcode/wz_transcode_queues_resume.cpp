@@ -1,5 +1,5 @@
 // Work taken up again from the transmission journal, and images made JPEG.
-#include "wz_transcode_presentation.h"
+#include "wz_transcode_queues.h"
 
 #include "logger.h"
 #include "recordinglayout.h"
@@ -28,7 +28,7 @@ bool is_image_name(const QString &text)
 }
 }
 
-void WZ_Transcode_presentation::check_app_log()
+void WZ_Transcode_queues::check_app_log()
 {
     log_display(QStringLiteral("::check_app_log"));
     const QStringList origins = WZ_Transcode_log::json_get_video_files();
@@ -39,26 +39,26 @@ void WZ_Transcode_presentation::check_app_log()
         // Only a video file is transcoded again; a recording or an image whose
         // entry was cut short before its flag went down is sent as it is.
         if (transcoding && classify(QFileInfo(origin), false) != CardKind::Video) {
-            WZ_Transcode_log::json_set_video_transcoding(origin, 0);
+            saved(WZ_Transcode_log::json_set_video_transcoding(origin, 0));
             transcoding = false;
         }
         if (transcoding) {
             const QStringList sent = WZ_Transcode_log::json_get_sent_files(origin);
             for (const QString &file : waiting) {
                 if (sent.contains(file))
-                    WZ_Transcode_log::json_mark_file_sent(origin, file);
+                    saved(WZ_Transcode_log::json_mark_file_sent(origin, file));
                 // Made again by the transcode; only files the program made go.
                 for (const QString &made : {file, RecordingLayout::seek_path(file)})
                     if (!made.isEmpty() && WZ_Transcode_log::is_generated_file(made))
                         QFile::remove(made);
-                WZ_Transcode_log::json_remove_video_file(origin, file);
+                saved(WZ_Transcode_log::json_remove_video_file(origin, file));
             }
             const QHash<QString, QString> p = WZ_Transcode_log::json_get_transmission_parameters(origin);
             log_display(QStringLiteral("::check_app_log :: transcode file ") + origin);
-            queue_transcode(origin,
-                            Destination{p.value(QStringLiteral("server")), p.value(QStringLiteral("port")),
-                                        p.value(QStringLiteral("transmission_key"))},
-                            p.value(QStringLiteral("datetime")), p.value(QStringLiteral("quality")));
+            transcode_file(origin,
+                           Destination{p.value(QStringLiteral("server")), p.value(QStringLiteral("port")),
+                                       p.value(QStringLiteral("transmission_key"))},
+                           p.value(QStringLiteral("datetime")), p.value(QStringLiteral("quality")));
             start_transcode_head();
             continue;
         }
@@ -72,7 +72,7 @@ void WZ_Transcode_presentation::check_app_log()
                 && (!WZ_Transcode_log::json_get_accepted_minute(origin, made).isEmpty()
                     || !WZ_Transcode_log::json_get_in_flight(origin, made).isEmpty())) {
                 log_display(QStringLiteral("::check_app_log :: already sent : ") + made);
-                WZ_Transcode_log::json_remove_video_file(origin, file);
+                saved(WZ_Transcode_log::json_remove_video_file(origin, file));
                 continue;
             }
             const QHash<QString, QString> p = WZ_Transcode_log::json_get_transmission_parameters(origin);
@@ -94,7 +94,7 @@ void WZ_Transcode_presentation::check_app_log()
     }
 }
 
-QString WZ_Transcode_presentation::converted_jpeg_path(const QString &source, const QSize &size)
+QString WZ_Transcode_queues::converted_jpeg_path(const QString &source, const QSize &size)
 {
     const QFileInfo info(source);
     QString stem = info.fileName();
@@ -110,14 +110,8 @@ QString WZ_Transcode_presentation::converted_jpeg_path(const QString &source, co
          + QStringLiteral(".jpeg");
 }
 
-void WZ_Transcode_presentation::convert_jpeg(QString video_origin_filename, QString filename_fullpath,
-                                             QString file_datetime, QString convert)
-{
-    convert_jpeg_to(video_origin_filename, filename_fullpath, file_datetime, convert, Destination());
-}
-
-void WZ_Transcode_presentation::convert_jpeg_to(const QString &origin, const QString &path, const QString &datetime,
-                                                const QString &convert, const Destination &destination)
+void WZ_Transcode_queues::convert_jpeg(const QString &origin, const QString &path, const QString &datetime,
+                                       const QString &convert, const Destination &destination)
 {
     logLine(QStringLiteral("[INFO] WZTranscode display :: convert_jpeg :: origin   :: ") + origin);
     logLine(QStringLiteral("[INFO] WZTranscode display :: convert_jpeg :: path     :: ") + path);
@@ -161,7 +155,7 @@ void WZ_Transcode_presentation::convert_jpeg_to(const QString &origin, const QSt
         transmit_data(output, output, datetime);
 }
 
-QByteArray WZ_Transcode_presentation::convert_HEIC_to_JPEG(QString filename_fullpath)
+QByteArray WZ_Transcode_queues::convert_HEIC_to_JPEG(const QString &filename_fullpath)
 {
     logLine(QStringLiteral("[INFO] WZTranscode display :: convert_HEIC_to_JPEG :: values   :: image reader open ")
             + filename_fullpath);
