@@ -31,6 +31,14 @@ inline bool tmpfs(const QString &path, qint64 bytes)
         && ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
 }
 
+// The existing folder path, read-only for everyone, root included.
+inline bool read_only(const QString &path)
+{
+    const QByteArray folder = QFile::encodeName(path);
+    return entered() && ::mount(folder.constData(), folder.constData(), nullptr, MS_BIND, nullptr) == 0
+        && ::mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
 inline bool unmount(const QString &path)
 {
     return ::umount2(QFile::encodeName(path).constData(), MNT_DETACH) == 0;

@@ -49,6 +49,7 @@ private slots:
     void resumeRecordingWithCapitalSuffix();
     void resumeImages();
     void resumeAfterEndedUploads();
+    void journalFailureShown();
 
 private:
     QString minute_pair(const QString &port, const QString &name);
@@ -492,6 +493,29 @@ void TestTranscodeQueues::resumeAfterEndedUploads()
     QCOMPARE(WZ_Transcode_log::json_get_video_files(), QStringList{origin});
     QCOMPARE(WZ_Transcode_log::json_get_waiting_list(origin), (QStringList{lost + ".wzvideo", cut + ".wzvideo"}));
     QCOMPARE(WZ_Transcode_log::json_get_accepted_minute(origin, cut + ".wzvideo"), QStringLiteral("202403151427"));
+    finish(window, *prompter);
+}
+
+// The operator is told once that the journal could not be saved, and which
+// file it is; the upload queued meanwhile does not start.
+void TestTranscodeQueues::journalFailureShown()
+{
+    const QString journal = WZ_Transcode_log::journal_path();
+    QVERIFY(QDir().mkpath(journal)); // its place taken by a folder: no save succeeds
+    QStringList boxes;
+    record_boxes(*prompter, &boxes);
+    const QString first = minute_pair(silent.port_text(), "1_20240301_100000");
+    const QString second = minute_pair(silent.port_text(), "1_20240301_100100");
+    WZ_Transcode_presentation window;
+    window.engine()->transmit_data(first, first, "127.0.0.1", silent.port_text(), kCode, QString());
+    window.engine()->transmit_data(second, second, "127.0.0.1", silent.port_text(), kCode, QString());
+    QTRY_COMPARE(boxes, QStringList{"Fichier : " + journal + "<br><br>"
+                                    + "Erreur d'enregistrement du journal de transmission : transcodages et "
+                                      "transmissions arrêtés"});
+    QVERIFY(!window.engine()->transmitter(first + ".wzvideo")->isRunning());
+    QCOMPARE(rows(window.form()->layout_progress_transmit), 2);
+    QCOMPARE(window.form()->label_title_transmission->text(), QStringLiteral("Transmissions en cours (2)"));
+    QVERIFY(QDir(journal).removeRecursively());
     finish(window, *prompter);
 }
 
