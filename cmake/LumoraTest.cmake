@@ -52,7 +52,13 @@ function(lumora_add_test name)
   if(LUMORA_SANITIZE)
     list(APPEND env ${LUMORA_SANITIZER_ENV})
     if(T_WEB)
-      list(APPEND env "ASAN_OPTIONS=${LUMORA_ASAN_WEB_OPTIONS}" "QT_QUICK_BACKEND=software"
+      # A web test that also shows a Qt Quick scene (the player in a tab) takes
+      # full stacks too, for the pixmap cache's suppression.
+      set(web_options "${LUMORA_ASAN_WEB_OPTIONS}")
+      if(T_QUICK)
+        string(APPEND web_options ":fast_unwind_on_malloc=0")
+      endif()
+      list(APPEND env "ASAN_OPTIONS=${web_options}" "QT_QUICK_BACKEND=software"
                       "LIBGL_ALWAYS_INDIRECT=1")
     else()
       if(T_QUICK)
