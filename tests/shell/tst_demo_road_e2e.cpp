@@ -300,8 +300,9 @@ void TestDemoRoad::walk()
     const QString received = m_program.output().section(QStringLiteral("korvane-sim: transmission reçue : "), 1)
                                  .section(QLatin1Char('\n'), 0, 0);
     STEP_VERIFY2(received.endsWith(QStringLiteral("réponse OK")), received);
-    STEP_TRY(transmission->transmit_waiting_list().isEmpty(), 30000);
-    STEP_VERIFY2(transmission->transmit_error_list().isEmpty(), transmission->transmit_error_list().join(", "));
+    STEP_TRY(transmission->engine()->transmit_waiting_list().isEmpty(), 30000);
+    const QStringList errors = transmission->engine()->transmit_error_list();
+    STEP_VERIFY2(errors.isEmpty(), errors.join(", "));
     shot(QStringLiteral("transmission"));
     QVERIFY2(m_operator.unexpected().isEmpty(), qPrintable(m_operator.unexpected().join(QLatin1Char('\n'))));
 }
