@@ -1,5 +1,9 @@
 #include "downloadheaders.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
 void DownloadHeaders::read_line(const QByteArray &line)
 {
     const QString text = QString::fromUtf8(line);
@@ -23,4 +27,29 @@ QString DownloadHeaders::summary() const
         return QString();
     const QString type = content_type.section(QLatin1Char(':'), 1).trimmed();
     return QStringLiteral("HTTP ") + QString::number(status) + (type.isEmpty() ? QString() : QStringLiteral(", ") + type);
+}
+
+DownloadHeaders::ErrorText DownloadHeaders::error_text(const QByteArray &chunk) const
+{
+    ErrorText error;
+    if (content_type.contains(QLatin1String("html"))) {
+        QString text = QString::fromUtf8(chunk);
+        const qsizetype end = text.indexOf(QLatin1Char('\n'));
+        if (end >= 0)
+            text.truncate(end);
+        error.message = text.contains(QLatin1String("500 Internal Server Error")) ? QStringLiteral("Server error 500")
+                                                                                  : QStringLiteral("IO FAILED");
+        return error;
+    }
+    if (content_type.contains(QLatin1String("json"))) {
+        const QJsonValue value = QJsonDocument::fromJson(chunk).object().value(QLatin1String("WZRETURN_CODE"));
+        error.json = true;
+        error.code = value.isString() ? value.toString() : value.isDouble() ? QString::number(value.toDouble()) : QString();
+        if (!error.code.isEmpty()) {
+            error.message = error.code;
+            return error;
+        }
+    }
+    error.message = QStringLiteral("Erreur de téléchargement");
+    return error;
 }

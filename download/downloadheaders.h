@@ -14,6 +14,19 @@ struct DownloadHeaders
     QString sha;  // the "Content-Digest: sha-256=" value, line end included
 
     void read_line(const QByteArray &line);
+    // An answer in place of the file: a type that is no file's, or an error
+    // status. None of its body is written.
+    bool error_answer() const { return not_a_file || status >= 400; }
+
+    // What an error answer whose body starts with chunk tells the user; a
+    // JSON one also gives its "WZRETURN_CODE" as text (empty when it has none).
+    struct ErrorText
+    {
+        QString message;
+        bool json = false;
+        QString code;
+    };
+    ErrorText error_text(const QByteArray &chunk) const;
     // What the answer was, for the user: "HTTP 503, text/html"; empty before
     // any status line.
     QString summary() const;

@@ -7,8 +7,6 @@
 #include "wzdownload_owner.h"
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QUrl>
 
 #include <openssl/evp.h>
@@ -204,24 +202,10 @@ int WZDownload_thread::progress_callback(void *self, curl_off_t dltotal, curl_of
 
 QString WZDownload_thread::message_for_content(const QByteArray &chunk) const
 {
-    if (m_headers.content_type.contains(QLatin1String("html"))) {
-        QString text = QString::fromUtf8(chunk);
-        const int end = text.indexOf(QLatin1Char('\n'));
-        if (end >= 0)
-            text.truncate(end);
-        return text.contains(QLatin1String("500 Internal Server Error")) ? QStringLiteral("Server error 500")
-                                                                         : QStringLiteral("IO FAILED");
-    }
-    if (m_headers.content_type.contains(QLatin1String("json"))) {
-        const QJsonValue value = QJsonDocument::fromJson(chunk).object().value(QLatin1String("WZRETURN_CODE"));
-        const QString code = value.isString() ? value.toString()
-                             : value.isDouble() ? QString::number(value.toDouble())
-                                                : QString();
-        logLine(QStringLiteral("[INFO] WZDownload thread :: WZRETURN_CODE + ") + code);
-        if (!code.isEmpty())
-            return code;
-    }
-    return QStringLiteral("Erreur de téléchargement");
+    const DownloadHeaders::ErrorText error = m_headers.error_text(chunk);
+    if (error.json)
+        logLine(QStringLiteral("[INFO] WZDownload thread :: WZRETURN_CODE + ") + error.code);
+    return error.message;
 }
 
 void WZDownload_thread::readStream(const char *data, size_t length)
@@ -234,7 +218,7 @@ void WZDownload_thread::readStream(const char *data, size_t length)
     }
     const QByteArray chunk = QByteArray::fromRawData(data, qsizetype(length));
 
-    if (m_headers.not_a_file || m_headers.status >= 400) {
+    if (m_headers.error_answer()) {
         logLine(QStringLiteral("[WARN] WZDownload thread :: read stream :: content type :: ") + m_headers.content_type.trimmed());
         const QString message = message_for_content(chunk);
         set_stop();
