@@ -1,5 +1,6 @@
 #include "downloaditem_presentation.h"
 
+#include "downloaditemreply.h"
 #include "jsonparser.h"
 #include "logger.h"
 #include "maskquery.h"
@@ -9,8 +10,6 @@
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStyle>
@@ -23,13 +22,6 @@ const char *const kBarStyle =
 QString tr_row(const char *text)
 {
     return QCoreApplication::translate("DownloadItem_Presentation", text);
-}
-
-// Text of an answer up to its first NUL byte.
-QString answer_text(const QByteArray &data)
-{
-    const int nul = data.indexOf('\0');
-    return QString::fromUtf8(nul < 0 ? data : data.left(nul));
 }
 
 qint64 size_kib_bytes(const QString &sizeText)
@@ -148,17 +140,18 @@ void DownloadItem_Presentation::downloadReadyRead()
     if (!m_reply)
         return;
     const QString type = m_reply->header(QNetworkRequest::ContentTypeHeader).toString();
-    if (type.contains(QLatin1String("html"))) {
-        fail(answer_text(m_reply->readAll()));
+    switch (DownloadItemReply::kind(type)) {
+    case DownloadItemReply::Kind::Page:
+        fail(DownloadItemReply::page_text(m_reply->readAll()));
         return;
-    }
-    if (type.contains(QLatin1String("json"))) {
-        const QJsonObject object = QJsonDocument::fromJson(answer_text(m_reply->readAll()).toUtf8()).object();
-        const QJsonValue value = object.value(QStringLiteral("WZRETURN_CODE"));
-        const QString code = value.isString() ? value.toString() : QString();
+    case DownloadItemReply::Kind::Code: {
+        const QString code = DownloadItemReply::return_code(m_reply->readAll());
         logLine(QStringLiteral("[INFO] DownloadItem_Presentation :: WZRETURN_CODE + ") + code);
         fail(code);
         return;
+    }
+    case DownloadItemReply::Kind::Data:
+        break;
     }
     if (m_path.isEmpty())
         return;
