@@ -1,13 +1,18 @@
 // Writes the seeds of the fuzz targets that read the program's own files from
 // real ones: a recordings root made by the recordings generator, its day index
 // written by the recording store, archives of it, and a settings store written
-// through the store. Run again when a format changes:
+// through the store; and of those that read server answers from the simulated
+// recorder's: its file answers as they come off the wire and its crash-report
+// endpoint's answers. Run again when a format changes:
 //   cmake --build build-fuzz --target make_fuzz_seeds
 //   build-fuzz/fuzz/make_fuzz_seeds fuzz/corpus
 #include "encrypt.h"
 #include "http_singleton.h"
+#include "korvanesim.h"
 #include "recordingsgenerator.h"
 #include "settings.h"
+#include "simcrashendpoint.h"
+#include "simdownloads.h"
 #include "wzindexmanager.h"
 
 #include <QCoreApplication>
@@ -16,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <archive.h>
@@ -367,6 +373,86 @@ void text_seeds()
     seed("fuzz_page_globals", QStringLiteral("session_ipv6"),
          QByteArray(1, '\4') + R"({"sessionid":"S4","server_address":"fd00::20","server_port":"8080"})");
 }
+
+// A whole answer of the simulated recorder to a GET, as it comes off the wire.
+QByteArray raw_answer(const KorvaneSim &sim, const QByteArray &target)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, sim.httpPort());
+    if (!socket.waitForConnected(5000)) {
+        std::fprintf(stderr, "no connection to the simulated recorder\n");
+        std::exit(1);
+    }
+    socket.write("GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+        answer += socket.readAll();
+    answer += socket.readAll();
+    if (!answer.startsWith("HTTP/")) {
+        std::fprintf(stderr, "no answer to %s\n", target.constData());
+        std::exit(1);
+    }
+    return answer;
+}
+
+// What the recorder's file downloads answer, for the transfer thread and the
+// single-file row: a file (its digest forms, its types) or an error in its place.
+void answer_seeds()
+{
+    KorvaneSim::Options options;
+    options.https = false;
+    options.ownThread = true;
+    KorvaneSim sim(options);
+    SimDownloads downloads(sim);
+    if (!sim.start()) {
+        std::fprintf(stderr, "simulated recorder: %s\n", qPrintable(sim.errorString()));
+        std::exit(1);
+    }
+    downloads.addFile(QStringLiteral("small.wzvideo"), QByteArray("WZV1\0\x01\x02") + QByteArray(120, '\x7f'));
+    const std::pair<const char *, const char *> answers[] = {
+        {"file", "small.wzvideo"},
+        {"file_with_digest", "small.wzvideo?digest=1"},
+        {"file_digest_in_colons", "small.wzvideo?digest=colons"},
+        {"file_digest_sha512", "small.wzvideo?digest=sha512"},
+        {"file_force_download", "small.wzvideo?type=video/force-download"},
+        {"file_without_type", "small.wzvideo?type=none"},
+        {"file_typed_application_json", "small.wzvideo?type=application/json"},
+        {"file_without_length", "small.wzvideo?length=none"},
+        {"file_with_status_500", "small.wzvideo?status=500"},
+        {"html_500", "small.wzvideo?error=html500"},
+        {"html_busy", "small.wzvideo?error=html"},
+        {"json_code", "small.wzvideo?error=json"},
+        {"plain_refusal", "small.wzvideo?error=text"},
+        {"error_line", "small.wzvideo?error=errorline"},
+        {"not_found", "missing.wzvideo"},
+    };
+    for (const auto &[name, target] : answers) {
+        const QByteArray answer = raw_answer(sim, "/wzdownload/" + QByteArray(target));
+        seed("fuzz_transfer_answer", QLatin1String(name), answer);
+        seed("fuzz_download_item_reply", QLatin1String(name), answer);
+    }
+    sim.stop();
+
+    // The crash-report endpoint's answers: the first byte says whether a dump
+    // was sent (1) or only the log (0).
+    const QByteArray crash(1, '\1');
+    const QByteArray log(1, '\0');
+    const std::pair<const char *, QByteArray> crashAnswers[] = {
+        {"a_ok", crash + SimCrashEndpoint::formA(QStringLiteral("OK"), {})},
+        {"a_ok_log_report", log + SimCrashEndpoint::formA(QStringLiteral("ok"), {})},
+        {"a_ko_dump_listed", crash + SimCrashEndpoint::formA(QStringLiteral("KO"), {QStringLiteral("abc.dmp")})},
+        {"a_error_both_listed",
+         crash + SimCrashEndpoint::formA(QStringLiteral("ERROR"), {QStringLiteral("A.DMP"), QStringLiteral("WZLOGFILE.LOG")})},
+        {"a_ok_log_only", crash + SimCrashEndpoint::formA(QStringLiteral("OK"), {QStringLiteral("wzlogfile.log")})},
+        {"b_ok", crash + SimCrashEndpoint::formB(QStringLiteral("OK"), -1, QStringLiteral("OK"), -1)},
+        {"b_error_code_4", crash + SimCrashEndpoint::formB(QStringLiteral("ERROR"), 4, QStringLiteral("ERROR"), 4)},
+        {"b_error_code_3", crash + SimCrashEndpoint::formB(QStringLiteral("ERROR"), 3, QStringLiteral("OK"), -1)},
+        {"b_log_only", log + SimCrashEndpoint::formB(QString(), -1, QStringLiteral("OK"), -1)},
+        {"not_json", crash + QByteArray("<html><body>502 Bad Gateway</body></html>\n")},
+    };
+    for (const auto &[name, bytes] : crashAnswers)
+        seed("fuzz_crash_report_answer", QLatin1String(name), bytes);
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -385,6 +471,7 @@ int main(int argc, char **argv)
     archive_seeds(work.path());
     settings_seeds(work.path());
     text_seeds();
+    answer_seeds();
     std::printf("%d seeds written under %s\n", g_written, qPrintable(g_corpus));
     return 0;
 }
