@@ -4,6 +4,7 @@
 #include "http_singleton.h"
 #include "logger.h"
 #include "maskquery.h"
+#include "pagetext.h"
 #include "wzdownload_owner.h"
 
 #include <QFile>
@@ -204,7 +205,7 @@ QString WZDownload_thread::message_for_content(const QByteArray &chunk) const
 {
     const DownloadHeaders::ErrorText error = m_headers.error_text(chunk);
     if (error.json)
-        logLine(QStringLiteral("[INFO] WZDownload thread :: WZRETURN_CODE + ") + error.code);
+        logLine(QStringLiteral("[INFO] WZDownload thread :: WZRETURN_CODE + ") + PageText::for_log(error.code));
     return error.message;
 }
 
@@ -219,7 +220,8 @@ void WZDownload_thread::readStream(const char *data, size_t length)
     const QByteArray chunk = QByteArray::fromRawData(data, qsizetype(length));
 
     if (m_headers.error_answer()) {
-        logLine(QStringLiteral("[WARN] WZDownload thread :: read stream :: content type :: ") + m_headers.content_type.trimmed());
+        logLine(QStringLiteral("[WARN] WZDownload thread :: read stream :: content type :: ")
+                + PageText::for_log(m_headers.content_type.trimmed()));
         const QString message = message_for_content(chunk);
         set_stop();
         fail(message);

@@ -4,6 +4,7 @@
 #include "jsonparser.h"
 #include "logger.h"
 #include "maskquery.h"
+#include "pagetext.h"
 #include "wzdownload_log.h"
 
 #include <QApplication>
@@ -146,7 +147,7 @@ void DownloadItem_Presentation::downloadReadyRead()
         return;
     case DownloadItemReply::Kind::Code: {
         const QString code = DownloadItemReply::return_code(m_reply->readAll());
-        logLine(QStringLiteral("[INFO] DownloadItem_Presentation :: WZRETURN_CODE + ") + code);
+        logLine(QStringLiteral("[INFO] DownloadItem_Presentation :: WZRETURN_CODE + ") + PageText::for_log(code));
         fail(code);
         return;
     }
@@ -350,8 +351,9 @@ void DownloadItem_Presentation::finished()
         if (replyOk && !m_stopped)
             updateInfoLabel();
     }
+    // The text may hold the server's answer.
     logLine(QStringLiteral("[INFO] DownloadItem_Presentation::finished :: downloadInfoLabel :: ")
-            + downloadInfoLabel->text());
+            + PageText::for_log(downloadInfoLabel->text()));
     emit statusChanged();
 }
 

@@ -4,6 +4,7 @@
 #include "jsonparser.h"
 #include "logger.h"
 #include "maskquery.h"
+#include "pagetext.h"
 #include "wzdownload_log.h"
 #include "wzdownload_thread.h"
 
@@ -575,7 +576,7 @@ void DownloadMultiItems_Presentation::item_finished(QString file_sha)
 void DownloadMultiItems_Presentation::error(QString url, QString code)
 {
     logLine(QStringLiteral("[ERROR] Download MultiItems Presentation :: ") + maskQuery(url) + QStringLiteral(" :: ")
-            + code);
+            + PageText::for_log(code));
     if (retry_current(url))
         return;
     end_thread(false);

@@ -1,5 +1,6 @@
 #include "curltls.h"
 #include "korvanesim.h"
+#include "pagetext.h"
 #include "simdownloads.h"
 #include "wzdownload_owner.h"
 #include "wzdownload_thread.h"
@@ -8,6 +9,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -165,6 +168,28 @@ private slots:
         const Run run = transfer(owner, url("empty.bin"));
         QCOMPARE(run.ends, 1);
         QCOMPARE(run.error, QStringLiteral("Fichier non lisible"));
+    }
+
+    // The type and the code of an error answer are the server's texts: each
+    // goes into the log cut to the cap, while the message keeps the code whole.
+    void errorAnswerTextsCappedInTheLog()
+    {
+        const QString code = QString(3000, u'c') + QStringLiteral("-end-of-the-code");
+        m_files->addFile("coded.json", QJsonDocument(QJsonObject{{"WZRETURN_CODE", code}}).toJson(QJsonDocument::Compact));
+        LogCapture log;
+        Owner owner;
+        owner.name = m_tmp.filePath("coded.json");
+        const Run run = transfer(owner, url("coded.json", "type=text/json;p=" + QString(3000, u't') + "-end-of-the-type"));
+        QCOMPARE(run.ends, 1);
+        QCOMPARE(run.error, code);
+        const QStringList lines = log.matching("WZRETURN_CODE + ") + log.matching("read stream :: content type :: ");
+        QCOMPARE(lines.size(), 2);
+        for (const QString &line : lines) {
+            QVERIFY2(line.size() < 100 + PageText::cap, qPrintable(line.left(120)));
+            QVERIFY(!line.contains("-end-of-the"));
+        }
+        QVERIFY(lines.at(0).contains("WZRETURN_CODE + cccc"));
+        QVERIFY(lines.at(1).contains("content type :: Content-Type: text/json;p=tttt"));
     }
 
     // The second file failing before its first byte leaves the first one whole.

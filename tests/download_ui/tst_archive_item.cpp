@@ -4,6 +4,7 @@
 #include "downloadmultiitems_presentation.h"
 #include "jsonparser.h"
 #include "korvanesim.h"
+#include "pagetext.h"
 #include "simfault.h"
 #include "../support/logcapture.h"
 #include "simdownloads.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QSignalSpy>
@@ -219,6 +221,36 @@ private slots:
         QVERIFY(item.downloadInfoLabel->text().startsWith("1 / 2 fichier(s)"));
         // Each address asked for the file's digest as a query item.
         QCOMPARE(m_sim.lastRequest()->queryItems().value("file_hash"), QStringLiteral("1"));
+    }
+
+    // A JSON answer's code is the server's text: every log line of the row
+    // that carries it cuts it to the cap.
+    void codeCappedInTheLog()
+    {
+        WZDownload_log::clear_download_log();
+        const QString folder = m_tmp.filePath("korvane_coded");
+        QVERIFY(QDir().mkpath(folder));
+        const QList<DownloadFileRecord> list = records(folder, "wzrawvideo");
+        QVERIFY(!list.isEmpty());
+        const QString code = QString(3000, u'x') + QStringLiteral("-end of the code");
+        m_files->addFile("coded.json", QJsonDocument(QJsonObject{{"WZRETURN_CODE", code}}).toJson(QJsonDocument::Compact));
+        DownloadFileRecord record = list.first();
+        record.set_file_url(server() + "/wzdownload/coded.json?type=text/json");
+        DownloadMultiItems_Presentation::set_retry_base_delay(1);
+        LogCapture log;
+        DownloadMultiItems_Presentation item({record}, folder);
+        QSignalSpy done(&item, &DownloadMultiItems_Presentation::all_finished);
+        item.start();
+        QVERIFY(done.wait(30000));
+        DownloadMultiItems_Presentation::set_retry_base_delay(1000);
+        m_files->removeFile("coded.json");
+        QCOMPARE(item.get_failed_files().size(), 1);
+        const QStringList lines = log.matching("xxxxxxxx");
+        QVERIFY(!lines.isEmpty());
+        for (const QString &line : lines) {
+            QVERIFY2(line.size() < 200 + PageText::cap, qPrintable(line.left(200)));
+            QVERIFY(!line.contains("-end of the code"));
+        }
     }
 
     // The window runs an archive with one altered recording: the good file

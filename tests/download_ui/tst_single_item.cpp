@@ -1,12 +1,16 @@
 #include "downloaditem_presentation.h"
 #include "jsonparser.h"
 #include "korvanesim.h"
+#include "pagetext.h"
 #include "simdownloads.h"
 #include "wzdownload_log.h"
+
+#include "../support/logcapture.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
@@ -95,6 +99,43 @@ private slots:
             journalled |= entry.toObject().value("absolutepath").toString() == target;
         QCOMPARE(journalled, kept && !package);
         QFile::remove(m_tmp.filePath("korvane_s/2024-03-05/hash.json"));
+    }
+
+    // The text of an error answer is the server's: the row shows it whole,
+    // every log line that carries it cuts it to the cap.
+    void answerTextCappedInTheLog_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("text");  // what the row shows after "Erreur de téléchargement - "
+        QTest::addColumn<QByteArray>("body");
+        const QString code = QString(3000, u'x') + QStringLiteral("-end of the text");
+        QTest::newRow("json code") << "text/json" << code
+                                   << QJsonDocument(QJsonObject{{"WZRETURN_CODE", code}}).toJson(QJsonDocument::Compact);
+        QTest::newRow("html page") << "text/html" << "<html>" + code << ("<html>" + code).toUtf8();
+    }
+    void answerTextCappedInTheLog()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, body);
+        m_files->addFile("answer.bin", body);
+        const QString target = m_tmp.filePath("answers/answer.bin");
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        LogCapture log;
+        {
+            QNetworkAccessManager network;
+            DownloadItem_Presentation item(&network, m_sim.httpUrl("/wzdownload/answer.bin").toString() + "?type=" + type,
+                                           false, nullptr, target, "");
+            item.start();
+            QTRY_VERIFY_WITH_TIMEOUT(item.isFinished(), 10000);
+            QCOMPARE(item.downloadInfoLabel->text(), "Erreur de téléchargement - " + text);
+        }
+        const QStringList lines = log.matching("xxxxxxxx");
+        QVERIFY(!lines.isEmpty());
+        for (const QString &line : lines) {
+            QVERIFY2(line.size() < 100 + PageText::cap, qPrintable(line.left(120)));
+            QVERIFY(!line.contains("-end of the text"));
+        }
     }
 
     // A stop in the middle of the body leaves no file, neither under its
