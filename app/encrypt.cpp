@@ -117,11 +117,18 @@ QByteArray Encrypt::decryptFile(const char *path) const
         logText("[ERROR] Encrypt :: Decrypt file :: read failed");
         return QByteArray();
     }
+    const QByteArray result = decrypt(cipher, cipherLength);
+    delete[] cipher;
+    return result;
+}
 
+QByteArray Encrypt::decrypt(const unsigned char *cipher, int cipherLength)
+{
+    if (!cipher || cipherLength <= 0 || cipherLength > INT_MAX - BlockLength)
+        return QByteArray();
     const int plainCapacity = cipherLength + BlockLength;
     unsigned char *plain = new (std::nothrow) unsigned char[plainCapacity];
     if (!plain) {
-        delete[] cipher;
         logText("[ERROR] Encrypt :: Decrypt file :: alloc failed");
         return QByteArray();
     }
@@ -143,7 +150,6 @@ QByteArray Encrypt::decryptFile(const char *path) const
 
     OPENSSL_cleanse(plain, size_t(plainCapacity));
     delete[] plain;
-    delete[] cipher;
     return result;
 }
 

@@ -17,6 +17,8 @@ public:
 
     // The plain content, or an empty byte string on any failure.
     QByteArray decryptFile(const char *path) const;
+    // The same for a whole file's bytes (length of them at cipher).
+    static QByteArray decrypt(const unsigned char *cipher, int length);
     // 1 when the file was written, -1 on any failure (the previous file stays).
     int encryptToFile(const QByteArray &plain, const char *path) const;
 
