@@ -62,7 +62,11 @@ void ExternalConfiguration::get_configuration_array(const QString &path)
 {
     logLine(QStringLiteral("[INFO] External Configuration :: get configuration array ")
             + QFileInfo(path).absoluteFilePath());
-    const QByteArray plain = Encrypt().decryptFile(QFile::encodeName(path).constData());
+    read_configuration(Encrypt().decryptFile(QFile::encodeName(path).constData()));
+}
+
+void ExternalConfiguration::read_configuration(const QByteArray &plain)
+{
     if (plain.isEmpty()) {
         logText("[WARN] External Configuration :: get configuration array :: decrypted values empty :: ");
         return;

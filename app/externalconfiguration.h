@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFileInfo>
 #include <QList>
 #include <QString>
@@ -19,6 +20,8 @@ public:
     // and ./wzconfiguration.bin that exists; an empty reference when none does.
     static QFileInfo search_and_get_configuration_file();
     void get_configuration_array(const QString &path);
+    // The servers and options of the file's plain text; its servers are added.
+    void read_configuration(const QByteArray &plain);
 
 private:
     QList<ExternalServer *> m_servers;
