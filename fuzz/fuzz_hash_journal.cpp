@@ -37,13 +37,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const bool raw = data[0] & 1;
     const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
-    const QByteArray native = QFile::encodeName(journal);
-    if (raw) {
+    {
+        // The writer's cipher without its atomic save, whose flush to disk
+        // costs more than the rest of the input; the journal entry's write
+        // below saves as the program does (fuzz/run.sh keeps these files in
+        // memory).
+        QByteArray content = bytes;
+        if (!raw) {
+            unsigned char key[Encrypt::KeyLength];
+            unsigned char iv[Encrypt::IvLength];
+            Encrypt::primaryKeySet(key, iv);
+            QByteArray cipher(bytes.size() + Encrypt::BlockLength, Qt::Uninitialized);
+            const int length = Encrypt::encryptBuffer(reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                                      int(bytes.size()), key, iv,
+                                                      reinterpret_cast<unsigned char *>(cipher.data()));
+            if (length <= 0)
+                __builtin_trap();
+            content = cipher.left(length);
+        }
         QFile file(journal);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
             __builtin_trap();
-    } else if (Encrypt().encryptToFile(bytes, native.constData()) != 1) {
-        __builtin_trap();
     }
 
     JSONparser parser;

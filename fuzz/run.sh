@@ -11,7 +11,14 @@ seconds=${2:-20}
 jobs=${3:-$(nproc)}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/lumora-fuzz.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# The files the targets write themselves (the settings store, the hash journal
+# and its lock) go to their own TMPDIR, in memory when the machine has a RAM
+# folder: the program flushes them to disk at every save, which would set
+# those targets' pace.
+ram=/dev/shm
+[ -d "$ram" ] && [ -w "$ram" ] || ram=${TMPDIR:-/tmp}
+files=$(mktemp -d "$ram/lumora-fuzz-files.XXXXXX")
+trap 'rm -rf "$work" "$files"' EXIT
 
 targets=()
 for exe in "$bin"/fuzz_*; do
@@ -30,10 +37,10 @@ run_one() {
     echo "$t: no seeds under fuzz/corpus/$t" >"$log"
     return 1
   fi
-  mkdir -p "$work/$t.corpus" "$work/$t.crash"
+  mkdir -p "$work/$t.corpus" "$work/$t.crash" "$files/$t"
   {
-    "$bin/$t" "${dict[@]}" "$seeds"/* &&
-    "$bin/$t" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    TMPDIR=$files/$t "$bin/$t" "${dict[@]}" "$seeds"/* &&
+    TMPDIR=$files/$t "$bin/$t" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$work/$t.crash/" "$work/$t.corpus" "$seeds"
   } >"$log" 2>&1
 }
