@@ -3,6 +3,8 @@
 // 1xx heads come first), then the body, of which an error answer's first chunk
 // is read. The message of an error answer is never empty, and the code of a
 // JSON answer, when it has one, is that message; other answers have no code.
+// What the failed file's row then tells of the answer names its status once a
+// status line came, and nothing before.
 #include "downloadheaders.h"
 
 #include <QByteArray>
@@ -45,5 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(headers, bytes.mid(from, kChunk));
     if (headers.status >= 400)
         check(headers, QByteArray());
+    const QString summary = headers.summary();
+    if (summary.isEmpty() != (headers.status == 0))
+        __builtin_trap();
+    if (!summary.isEmpty() && !summary.startsWith(QStringLiteral("HTTP ") + QString::number(headers.status)))
+        __builtin_trap();
     return 0;
 }
