@@ -19,9 +19,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace {
-QTemporaryDir *g_dir = nullptr;
+// Removed at the run's end, like the store in it.
+std::unique_ptr<QTemporaryDir> g_dir;
 QString g_store;
 qint64 g_count = 0;
 
@@ -62,8 +64,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     qInstallMessageHandler(quiet);
     const QFileInfo shm(QStringLiteral("/dev/shm"));
-    g_dir = shm.isDir() && shm.isWritable() ? new QTemporaryDir(QStringLiteral("/dev/shm/lumora-fuzz-XXXXXX"))
-                                            : new QTemporaryDir;
+    g_dir = shm.isDir() && shm.isWritable()
+                ? std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/lumora-fuzz-XXXXXX"))
+                : std::make_unique<QTemporaryDir>();
     if (!g_dir->isValid() || !QDir(g_dir->path()).mkpath(QStringLiteral("external")))
         __builtin_trap();
     g_store = g_dir->filePath(QStringLiteral("external/config.conf"));
