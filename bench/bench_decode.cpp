@@ -1,5 +1,6 @@
 // Decode cost per frame of 1080p H.264, HEVC and MJPEG against the ffmpeg tool on
 // the same file (both on one thread), and the cost of scaling 1080p to a tile.
+#include "benchutil.h"
 #include "videodecoder.h"
 #include "wzscaler.h"
 
@@ -9,8 +10,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVector>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,13 +22,6 @@ namespace {
 
 constexpr int kFrames = 150;
 constexpr int kRounds = 5;
-
-double cpu_seconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec) + u.ru_utime.tv_usec / 1e6 + double(u.ru_stime.tv_sec) + u.ru_stime.tv_usec / 1e6;
-}
 
 bool run(const QStringList &args, QByteArray *err = nullptr)
 {
@@ -77,12 +69,12 @@ double decoder_seconds(const std::string &codec, const QVector<QByteArray> &pack
     VideoDecoder decoder;
     decoder.open(codec);
     int n = 0;
-    const double start = cpu_seconds();
+    const double start = benchutil::process_cpu_seconds();
     for (const QByteArray &p : packets)
         n += decoder.decode_frame(reinterpret_cast<const uint8_t *>(p.constData()), p.size(), false) != nullptr;
     while (decoder.flush_frame(false))
         ++n;
-    const double spent = cpu_seconds() - start;
+    const double spent = benchutil::process_cpu_seconds() - start;
     *pictures = n;
     return spent;
 }
@@ -151,10 +143,10 @@ int main(int argc, char **argv)
         scaler.setup_scaler(picture->width, picture->height, 480, 270, true,
                             static_cast<AVPixelFormat>(picture->format), AV_PIX_FMT_BGRA);
         const int runs = 300;
-        const double start = cpu_seconds();
+        const double start = benchutil::process_cpu_seconds();
         for (int i = 0; i < runs; ++i)
             scaler.scale(picture);
-        const double spent = cpu_seconds() - start;
+        const double spent = benchutil::process_cpu_seconds() - start;
         printf("scale 1920x1080 -> %dx%d BGRA (%s): %.3f ms/frame\n", scaler.get_dst_width(),
                scaler.get_dst_height(), flags.second, 1000 * spent / runs);
     }
@@ -169,7 +161,7 @@ int main(int argc, char **argv)
                             static_cast<AVPixelFormat>(picture->format), AV_PIX_FMT_BGRA);
         AVFrame *kept = av_frame_alloc();
         const int runs = 300;
-        const double start = cpu_seconds();
+        const double start = benchutil::process_cpu_seconds();
         for (int i = 0; i < runs; ++i) {
             AVFrame *out = scaler.scale(picture);
             if (held && out) {
@@ -177,7 +169,7 @@ int main(int argc, char **argv)
                 av_frame_ref(kept, out);
             }
         }
-        const double spent = cpu_seconds() - start;
+        const double spent = benchutil::process_cpu_seconds() - start;
         av_frame_free(&kept);
         printf("convert 1920x1080 BGRA (point)%s: %.3f ms/frame\n", held ? ", output kept" : "",
                1000 * spent / runs);

@@ -1,53 +1,36 @@
-// Integrity check of a generated day against `sha256sum` over the same files:
-// throughput (MiB/s) and peak resident memory of each, one run, page cache
-// warm. Both run as fresh processes under /usr/bin/time, so the generator's
-// memory counts for neither.
-// Usage: bench_integrity [minutes=8]
+// Integrity check of a generated day against `openssl dgst -sha256` over the
+// same files, the tool doing the same SHA-256 through the same library.
+// Interleaved pairs (check, openssl, check, openssl ...) with the page cache
+// warm: wall time and throughput, their medians and ranges, the time ratio
+// against parity, and the peak resident memory of each. The check runs as a
+// fresh process (its own time taken around the check alone, so that its
+// start-up is not counted), so the generator's memory counts for neither.
+// Usage: bench_integrity [pairs=5] [minutes=8]
+#include "benchutil.h"
 #include "integritycheck.h"
 #include "recordingsgenerator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
 
+using namespace benchutil;
+
 namespace {
-
-long peak_kib()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// Runs the program under /usr/bin/time: its output, and its peak RSS in KiB.
-QByteArray timed(const QString &program, const QStringList &args, long *peak)
-{
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/time"), QStringList{"-f", "peak=%M"} + QStringList{program} + args);
-    process.waitForFinished(-1);
-    const QByteArray err = process.readAllStandardError();
-    const qsizetype at = err.lastIndexOf("peak=");
-    *peak = at < 0 ? -1 : err.mid(at + 5).trimmed().toLong();
-    return process.readAllStandardOutput();
-}
 
 int check_only(const QString &day)
 {
-    const long before = peak_kib();
     IntegrityCheck check(day);
     bool verdict = false;
     QObject::connect(&check, &IntegrityCheck::end_check, [&](bool ok) { verdict = ok; });
     QElapsedTimer timer;
     timer.start();
     check.check_integrity();
-    std::printf("%f %ld %ld %d\n", timer.nsecsElapsed() / 1e9, before, peak_kib(), verdict ? 1 : 0);
+    std::printf("%f %d\n", timer.nsecsElapsed() / 1e9, verdict ? 1 : 0);
     return 0;
 }
 
@@ -55,12 +38,12 @@ int check_only(const QString &day)
 
 int main(int argc, char **argv)
 {
-    if (argc > 2 && std::strcmp(argv[1], "--check") == 0) {
-        QCoreApplication app(argc, argv);
-        return check_only(QString::fromLocal8Bit(argv[2]));
-    }
     QCoreApplication app(argc, argv);
-    const int minutes = argc > 1 ? std::atoi(argv[1]) : 8;
+    if (argc > 2 && std::strcmp(argv[1], "--check") == 0)
+        return check_only(QString::fromLocal8Bit(argv[2]));
+    const int pairs = argc > 1 ? qMax(1, std::atoi(argv[1])) : 5;
+    const int minutes = argc > 2 ? qMax(1, std::atoi(argv[2])) : 8;
+    print_machine();
 
     QTemporaryDir dir;
     RecordingsGenerator generator(dir.path());
@@ -76,26 +59,41 @@ int main(int argc, char **argv)
     for (const QString &file : day.journalled)
         bytes += QFileInfo(file).size();
     const double mib = bytes / 1048576.0;
-    std::printf("day: %d files, %.1f MiB\n", int(day.journalled.size()), mib);
+    std::printf("day: %d files, %.1f MiB; %d pairs\n", int(day.journalled.size()), mib, pairs);
 
-    long tool_peak = 0;
-    timed(QStringLiteral("sha256sum"), day.journalled, &tool_peak);  // warms the page cache
-    QElapsedTimer timer;
-    timer.start();
-    timed(QStringLiteral("sha256sum"), day.journalled, &tool_peak);
-    const double tool = timer.nsecsElapsed() / 1e9;
-
-    long check_peak = 0;
-    const QList<QByteArray> out =
-        timed(QCoreApplication::applicationFilePath(), {QStringLiteral("--check"), day.folder}, &check_peak).trimmed().split(' ');
-    if (out.size() != 4) {
-        std::printf("check run failed\n");
-        return 1;
+    const QStringList tool = QStringList{"openssl", "dgst", "-sha256"} + day.journalled;
+    const QStringList check = {QCoreApplication::applicationFilePath(), QStringLiteral("--check"), day.folder};
+    run(tool);  // warms the page cache
+    Series v;
+    bool verdicts = true;
+    for (int pair = 0; pair < pairs; ++pair) {
+        const Command ours = run(check);
+        const QList<QByteArray> out = ours.out.trimmed().split(' ');
+        if (!ours.ok() || out.size() != 2) {
+            std::printf("check run failed: %s\n", ours.err.right(300).constData());
+            return 1;
+        }
+        verdicts = verdicts && out[1] == "1";
+        const Command openssl = run(tool);
+        if (!openssl.ok() || openssl.out.count('\n') != day.journalled.size()) {
+            std::printf("openssl failed: %s\n", openssl.err.right(300).constData());
+            return 1;
+        }
+        v.add("check", out[0].toDouble());
+        v.add("openssl", openssl.wall);
+        v.add("check MiB/s", mib / out[0].toDouble());
+        v.add("openssl MiB/s", mib / openssl.wall);
+        v.add("check peak", ours.peak_kib);
+        v.add("openssl peak", openssl.peak_kib);
+        std::printf("pair %d: check %.3f s, openssl %.3f s (CPU %.3f s)\n", pair + 1, out[0].toDouble(), openssl.wall,
+                    openssl.cpu);
+        fflush(stdout);
     }
-    const double ours = out[0].toDouble();
-    std::printf("sha256sum      : %7.3f s  %8.1f MiB/s  peak RSS %ld KiB\n", tool, mib / tool, tool_peak);
-    std::printf("IntegrityCheck : %7.3f s  %8.1f MiB/s  peak RSS %ld KiB (%ld KiB before the check), verdict %s\n", ours,
-                mib / ours, check_peak, out[1].toLong(), out[3] == "1" ? "OK" : "NOT OK");
-    std::printf("throughput ratio (check / sha256sum): %.2f\n", tool / ours);
-    return out[3] == "1" ? 0 : 1;
+    std::printf("throughput: check %s MiB/s, openssl dgst -sha256 %s MiB/s\n", qPrintable(text(v.of("check MiB/s"), "%.0f")),
+                qPrintable(text(v.of("openssl MiB/s"), "%.0f")));
+    std::printf("peak RSS: check process %.0f KiB, openssl %.0f KiB; verdicts %s\n", v.of("check peak").median,
+                v.of("openssl peak").median, verdicts ? "OK" : "NOT OK");
+    print_ratio("integrity check / openssl dgst -sha256 (time)", v.of("check"), v.of("openssl"),
+                v.ratio("ratio", "check", "openssl"), 1.10, true);
+    return verdicts ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 //   on key pictures and, in a file with one key picture, between them;
 // - minute-boundary gap: from the tick that finds the end of a minute's list to
 //   the next minute's first picture out (the move takes the prefetched list).
+#include "benchutil.h"
 #include "playerfixture.h"
 #include "recordinglayout.h"
 #include "recordingsgenerator.h"
@@ -27,12 +28,6 @@ extern "C" {
 }
 
 namespace {
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0.0 : v.at(v.size() / 2);
-}
 
 // The ffmpeg program's own real time (ms) decoding a raw H.264 file.
 double ffmpeg_ms(const QString &path)
@@ -135,7 +130,7 @@ int main(int argc, char **argv)
             engine_ms << t.nsecsElapsed() / 1e6;
             cli_ms << ffmpeg_run_ms(camera.at(0), key, key, tmp.path());
         }
-        const double a = median(engine_ms), b = median(cli_ms);
+        const double a = benchutil::median(engine_ms), b = benchutil::median(cli_ms);
         printf("seek to a key picture: engine %.3f ms, ffmpeg %.3f ms, ratio %.2f (%d pictures shown)\n", a, b, a / b,
                e.shown);
     }
@@ -163,7 +158,7 @@ int main(int argc, char **argv)
             engine_ms << t.nsecsElapsed() / 1e6;
             cli_ms << ffmpeg_run_ms(file, 0, target, tmp.path());
         }
-        const double a = median(engine_ms), b = median(cli_ms);
+        const double a = benchutil::median(engine_ms), b = benchutil::median(cli_ms);
         printf("seek between key pictures (26 decoded): engine %.3f ms, ffmpeg %.3f ms, ratio %.2f\n", a, b, a / b);
     }
 
@@ -194,7 +189,7 @@ int main(int argc, char **argv)
             engine_ms << t.nsecsElapsed() / 1e6;
             cli_ms << ffmpeg_run_ms(camera.at(1), 0, 0, tmp.path());
         }
-        const double a = median(engine_ms), b = median(cli_ms);
+        const double a = benchutil::median(engine_ms), b = benchutil::median(cli_ms);
         printf("minute-boundary gap: engine %.3f ms, ffmpeg %.3f ms for the first picture, ratio %.2f\n", a, b, a / b);
     }
     return 0;

@@ -1,0 +1,314 @@
+#include "benchutil.h"
+
+#include <QFile>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+extern char **environ;
+
+namespace benchutil {
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double median(const QList<double> &v)
+{
+    return median(std::vector<double>(v.begin(), v.end()));
+}
+
+Stats stats(const std::vector<double> &v)
+{
+    Stats s;
+    s.count = int(v.size());
+    if (v.empty())
+        return s;
+    s.median = median(v);
+    s.low = *std::min_element(v.begin(), v.end());
+    s.high = *std::max_element(v.begin(), v.end());
+    return s;
+}
+
+QString text(const Stats &s, const char *format)
+{
+    return QString::asprintf(format, s.median) + QStringLiteral(" (") + QString::asprintf(format, s.low)
+         + QStringLiteral("-") + QString::asprintf(format, s.high) + QStringLiteral(")");
+}
+
+Stats Series::ratio(const std::string &name, const std::string &a, const std::string &b)
+{
+    const std::vector<double> &x = values[a];
+    const std::vector<double> &y = values[b];
+    std::vector<double> &r = values[name];
+    r.clear();
+    for (size_t i = 0; i < std::min(x.size(), y.size()); ++i)
+        r.push_back(y[i] != 0 ? x[i] / y[i] : 0);
+    return stats(r);
+}
+
+namespace {
+
+bool met(double value, double goal, bool at_most)
+{
+    return at_most ? value <= goal : value >= goal;
+}
+
+} // namespace
+
+bool print_ratio(const char *what, const Stats &a, const Stats &b, const Stats &ratio, double goal, bool at_most,
+                 const char *unit, const char *format)
+{
+    const bool ok = met(ratio.median, goal, at_most);
+    printf("%s: %s %s vs %s %s -> ratio %s over %d pairs, goal %s %.2f: %s\n", what, qPrintable(text(a, format)), unit,
+           qPrintable(text(b, format)), unit, qPrintable(text(ratio, "%.3f")), ratio.count, at_most ? "<=" : ">=", goal,
+           ok ? "met" : "NOT MET");
+    fflush(stdout);
+    return ok;
+}
+
+bool print_goal(const char *what, const Stats &value, double goal, bool at_most, const char *format)
+{
+    const bool ok = met(value.median, goal, at_most);
+    printf("%s: %s over %d runs, goal %s %s: %s\n", what, qPrintable(text(value, format)), value.count,
+           at_most ? "<=" : ">=", qPrintable(QString::asprintf(format, goal)), ok ? "met" : "NOT MET");
+    fflush(stdout);
+    return ok;
+}
+
+bool print_limit(const char *what, const Stats &value, double limit, const char *format)
+{
+    const bool ok = value.high <= limit;
+    printf("%s: worst %s (median %s, best %s) over %d runs, limit %s: %s\n", what,
+           qPrintable(QString::asprintf(format, value.high)), qPrintable(QString::asprintf(format, value.median)),
+           qPrintable(QString::asprintf(format, value.low)), value.count,
+           qPrintable(QString::asprintf(format, limit)), ok ? "met" : "NOT MET");
+    fflush(stdout);
+    return ok;
+}
+
+void print_machine()
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    QByteArray avg = load.open(QIODevice::ReadOnly) ? load.readAll().trimmed() : QByteArray("?");
+    const QList<QByteArray> parts = avg.split(' ');
+    printf("machine: %d CPUs allowed of %ld, load average %s %s %s\n", allowed_cpus(), sysconf(_SC_NPROCESSORS_ONLN),
+           parts.value(0).constData(), parts.value(1).constData(), parts.value(2).constData());
+    fflush(stdout);
+}
+
+int allowed_cpus()
+{
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+        return -1;
+    return CPU_COUNT(&allowed);
+}
+
+void limit_cpus(int cpus)
+{
+    cpu_set_t allowed, chosen;
+    CPU_ZERO(&chosen);
+    if (cpus <= 0 || sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+        return;
+    for (int c = 0, n = 0; c < CPU_SETSIZE && n < cpus; ++c)
+        if (CPU_ISSET(c, &allowed)) {
+            CPU_SET(c, &chosen);
+            ++n;
+        }
+    sched_setaffinity(0, sizeof(chosen), &chosen);
+}
+
+bool pin_cpus(const QString &list)
+{
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    for (const QString &part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok1 = false, ok2 = true;
+        const int first = part.section(QLatin1Char('-'), 0, 0).toInt(&ok1);
+        const int last = part.contains(QLatin1Char('-')) ? part.section(QLatin1Char('-'), 1, 1).toInt(&ok2) : first;
+        if (!ok1 || !ok2 || first < 0 || last < first || last >= CPU_SETSIZE)
+            return false;
+        for (int c = first; c <= last; ++c)
+            CPU_SET(c, &chosen);
+    }
+    return CPU_COUNT(&chosen) > 0 && sched_setaffinity(0, sizeof(chosen), &chosen) == 0;
+}
+
+double process_cpu_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+double thread_cpu_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+double resident_mb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
+}
+
+Command run(const QStringList &argv, const QString &stdout_file)
+{
+    Command result;
+    if (argv.isEmpty())
+        return result;
+    // A child started from here would inherit this process's resident peak at
+    // its exec: the peak is taken by /usr/bin/time, whose own child starts small.
+    QTemporaryFile peak_file;
+    const bool timed = QFile::exists(QStringLiteral("/usr/bin/time")) && peak_file.open();
+    const QStringList command = timed ? QStringList{"/usr/bin/time", "-f", "%M", "-o", peak_file.fileName()} + argv : argv;
+    std::vector<QByteArray> words;
+    for (const QString &a : command)
+        words.push_back(a.toLocal8Bit());
+    std::vector<char *> args;
+    for (QByteArray &w : words)
+        args.push_back(w.data());
+    args.push_back(nullptr);
+
+    int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
+    int out_file = -1;
+    if (!stdout_file.isEmpty()) {
+        out_file = ::open(stdout_file.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out_file < 0)
+            return result;
+    } else if (pipe2(out_pipe, O_CLOEXEC) != 0) {
+        return result;
+    }
+    if (pipe2(err_pipe, O_CLOEXEC) != 0)
+        return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out_file >= 0 ? out_file : out_pipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (out_file >= 0)
+        ::close(out_file);
+    if (out_pipe[1] >= 0)
+        ::close(out_pipe[1]);
+    ::close(err_pipe[1]);
+    if (spawned != 0) {
+        if (out_pipe[0] >= 0)
+            ::close(out_pipe[0]);
+        ::close(err_pipe[0]);
+        result.err = "cannot start " + words.front();
+        return result;
+    }
+
+    // Both pipes drained together, so that neither side blocks on a full one.
+    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    QByteArray *sinks[2] = {&result.out, &result.err};
+    int open_pipes = (out_pipe[0] >= 0 ? 1 : 0) + 1;
+    char buffer[65536];
+    while (open_pipes > 0) {
+        if (poll(fds, 2, -1) < 0)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof(buffer));
+            if (n > 0) {
+                sinks[i]->append(buffer, int(n));
+            } else {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_pipes;
+            }
+        }
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    result.wall = timer.nsecsElapsed() / 1e9;
+    result.cpu = double(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec / 1e6 + double(usage.ru_stime.tv_sec)
+               + usage.ru_stime.tv_usec / 1e6;
+    result.peak_kib = timed ? peak_file.readAll().trimmed().split('\n').last().toLong() : -1;
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+Command run_shell(const QString &line)
+{
+    return run({QStringLiteral("sh"), QStringLiteral("-c"), line});
+}
+
+QString quoted(const QString &word)
+{
+    QString w = word;
+    return QLatin1Char('\'') + w.replace(QLatin1String("'"), QLatin1String("'\\''")) + QLatin1Char('\'');
+}
+
+StallProbe::StallProbe(int interval_ms) : interval(interval_ms)
+{
+    timer = new QTimer(this);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(interval);
+    connect(timer, &QTimer::timeout, this, [this] { tick(); });
+}
+
+void StallProbe::start()
+{
+    longest_ns = 0;
+    tick_count = 0;
+    stalls_ns.clear();
+    clock.start();
+    last_ns = 0;
+    timer->start();
+}
+
+void StallProbe::stop()
+{
+    tick();
+    timer->stop();
+}
+
+void StallProbe::tick()
+{
+    const qint64 now = clock.nsecsElapsed();
+    const qint64 late = now - last_ns - qint64(interval) * 1000000;
+    last_ns = now;
+    ++tick_count;
+    if (late > longest_ns)
+        longest_ns = late;
+    if (late > 5000000)
+        stalls_ns.push_back(late);
+}
+
+int StallProbe::over(double ms) const
+{
+    return int(std::count_if(stalls_ns.begin(), stalls_ns.end(), [ms](qint64 ns) { return ns > ms * 1e6; }));
+}
+
+} // namespace benchutil
