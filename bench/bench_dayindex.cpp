@@ -1,42 +1,31 @@
-// The day fingerprint and the index of a whole root, one run each:
-// - a day of 1440 time folders of six files: fingerprint cold, cached, and
-//   after one file added to a time folder, each against `find` printing the
-//   same metadata (path, modification time, size) over the day;
-// - a root of 365 days indexed by the controller, one worker per day: wall
-//   time and the peak number of threads of the process (a measurement).
-// Usage: bench_dayindex [days=365]
+// The day indexes of a whole recordings root, built by the index controller
+// (one worker per day), against a `find` walk of the same tree printing the
+// same metadata (path, modification time, size) into `sha256sum`, the walk and
+// digest a fingerprint needs. Each pair runs the controller with the index
+// absent (every index and fingerprint cache removed first), the walk, then the
+// controller again with the index present; medians, ranges and the ratios of
+// each pair are printed against their goals, with the CPU time of both sides.
+// By default the benchmark and the walk share one CPU (the first this process
+// may use: run it under taskset to choose), so that the controller's workers and
+// the walk get the same processor.
+// Usage: bench_dayindex [pairs=5] [days=30] [cpus=1 (0: all it may use)] [folders=60]
+#include "benchutil.h"
 #include "recordingsgenerator.h"
-#include "wzdirectorysnapshot.h"
 #include "wzindexcontroller.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
 
+using namespace benchutil;
+
 namespace {
-
-double seconds_of(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
-
-double run_find(const QString &day)
-{
-    return seconds_of([&] {
-        QProcess find;
-        find.setStandardOutputFile(QProcess::nullDevice());
-        find.start(QStringLiteral("find"), {day, QStringLiteral("-printf"), QStringLiteral("%P %T@ %s\\n")});
-        find.waitForFinished(-1);
-    });
-}
 
 int threads_now()
 {
@@ -50,74 +39,109 @@ int threads_now()
     return -1;
 }
 
+// The index files and fingerprint caches: <root>/.wzindex and <day>/.wzindex.
+void remove_indexes(const QString &root)
+{
+    QDir(root + QStringLiteral("/.wzindex")).removeRecursively();
+    for (const QFileInfo &day : QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        QDir(day.absoluteFilePath() + QStringLiteral("/.wzindex")).removeRecursively();
+}
+
+struct IndexRun
+{
+    double wall = 0, cpu = 0;
+    int peak_threads = 0, errors = 0;
+};
+
+IndexRun index_root(const QString &root)
+{
+    IndexRun r;
+    WZIndexController controller;
+    QEventLoop loop;
+    QObject::connect(&controller, &WZIndexController::allFinished, &loop, &QEventLoop::quit);
+    QObject::connect(&controller, &WZIndexController::errorOccurred, [&r] { ++r.errors; });
+    QTimer sampler;
+    sampler.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&sampler, &QTimer::timeout, [&r] { r.peak_threads = qMax(r.peak_threads, threads_now()); });
+    const double cpu0 = process_cpu_seconds();
+    QElapsedTimer timer;
+    timer.start();
+    sampler.start(5);
+    controller.background_generation(root);
+    if (controller.is_running())
+        loop.exec();
+    r.wall = timer.nsecsElapsed() / 1e9;
+    r.cpu = process_cpu_seconds() - cpu0;
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int days = argc > 1 ? std::atoi(argv[1]) : 365;
+    const int pairs = argc > 1 ? qMax(1, std::atoi(argv[1])) : 5;
+    const int days = argc > 2 ? qMax(1, std::atoi(argv[2])) : 30;
+    const int cpus = argc > 3 ? std::atoi(argv[3]) : 1;
+    const int folders = argc > 4 ? qMax(1, std::atoi(argv[4])) : 60;
     QTemporaryDir dir;
-
-    {
-        RecordingsGenerator generator(dir.path() + QStringLiteral("/one"));
-        RecDayPlan plan;
-        plan.start = QTime(0, 0, 0);
-        plan.minutes = 1440;
-        plan.seconds = 1;
-        plan.fps = 1;
-        plan.size = QSize(64, 48);
-        plan.journal = false;
-        plan.nfo = RecNfoForm::None;
-        plan.cameras = {RecCameraPlan{1, QString(), {1}, RecCodec::MJPEG, QString(), true}};
-        const RecDay day = generator.add_day(plan);
-        std::printf("day: 1440 time folders of 6 files\n");
-
-        run_find(day.folder);  // warms the metadata caches for both
-        const double find = run_find(day.folder);
-        QString digest;
-        const double cold = seconds_of([&] { digest = WZDirectorySnapshot().twoPhase(day.folder, nullptr, true); });
-        const double cached = seconds_of([&] { WZDirectorySnapshot().twoPhase(day.folder, nullptr, true); });
-        QFile added(day.folder + QStringLiteral("/120000/9_20240312_120000.wzvideo"));
-        added.open(QIODevice::WriteOnly);
-        added.write("new");
-        added.close();
-        QStringList deep;
-        QString after;
-        const double one_added = seconds_of([&] { after = WZDirectorySnapshot().twoPhase(day.folder, &deep, true); });
-        std::printf("find -printf        : %8.2f ms\n", find * 1e3);
-        std::printf("fingerprint cold    : %8.2f ms  ratio to find %.2f\n", cold * 1e3, cold / find);
-        std::printf("fingerprint cached  : %8.2f ms  ratio to find %.2f\n", cached * 1e3, cached / find);
-        std::printf("after one file added: %8.2f ms  ratio to find %.2f  (re-hashed: %s, digest %s)\n", one_added * 1e3,
-                    one_added / find, qPrintable(deep.join(QLatin1Char(' ')).section(QLatin1Char('/'), -1)),
-                    after != digest ? "moved" : "SAME");
+    RecordingsGenerator generator(dir.path());
+    RecDayPlan plan;
+    plan.start = QTime(8, 0, 0);
+    plan.minutes = folders;
+    plan.seconds = 2;
+    plan.fps = 1;
+    plan.size = QSize(64, 48);
+    plan.journal = false;
+    plan.nfo = RecNfoForm::Camera;
+    plan.cameras = {RecCameraPlan{1}, RecCameraPlan{2}, RecCameraPlan{3}, RecCameraPlan{4}};
+    for (int d = 0; d < days; ++d) {
+        plan.date = QDate(2024, 1, 1).addDays(d);
+        generator.add_day(plan);
     }
+    const QString root = generator.root();
+    limit_cpus(cpus);
+    print_machine();
+    const QString walk = QStringLiteral("find %1 -printf '%P %T@ %s\\n' | sha256sum").arg(quoted(root));
+    const Command files = run_shell(QStringLiteral("find %1 -type f | wc -l").arg(quoted(root)));
+    std::printf("root: %d days of %d time folders, 4 cameras, %s files; %d pairs\n", days, folders,
+                files.out.trimmed().constData(), pairs);
+    std::printf("walk: %s\n", qPrintable(walk));
 
-    {
-        RecordingsGenerator generator(dir.path() + QStringLiteral("/year"));
-        RecDayPlan plan;
-        plan.minutes = 2;
-        plan.seconds = 1;
-        plan.fps = 2;
-        plan.size = QSize(64, 48);
-        plan.journal = false;
-        for (int d = 0; d < days; ++d) {
-            plan.date = QDate(2023, 1, 1).addDays(d);
-            generator.add_day(plan);
+    run_shell(walk);  // warms the metadata caches for both
+    index_root(root);
+    Series v;
+    int errors = 0, peak_threads = 0;
+    for (int pair = 0; pair < pairs; ++pair) {
+        remove_indexes(root);
+        const IndexRun absent = index_root(root);
+        const Command find = run_shell(walk);
+        const IndexRun present = index_root(root);
+        if (!find.ok()) {
+            std::printf("find failed: %s\n", find.err.right(300).constData());
+            return 1;
         }
-        int peak = threads_now();
-        const int before = peak;
-        QTimer sampler;
-        QObject::connect(&sampler, &QTimer::timeout, [&] { peak = qMax(peak, threads_now()); });
-        sampler.start(1);
-        WZIndexController controller;
-        QElapsedTimer timer;
-        QObject::connect(&controller, &WZIndexController::allFinished, &app, &QCoreApplication::quit);
-        timer.start();
-        controller.background_generation(generator.root());
-        peak = qMax(peak, threads_now());
-        app.exec();
-        std::printf("root of %d days      : %8.1f ms wall, peak threads %d (%d before)\n", days,
-                    timer.nsecsElapsed() / 1e6, peak, before);
+        errors += absent.errors + present.errors;
+        peak_threads = qMax(peak_threads, qMax(absent.peak_threads, present.peak_threads));
+        v.add("absent", absent.wall);
+        v.add("present", present.wall);
+        v.add("find", find.wall);
+        v.add("absent cpu", absent.cpu);
+        v.add("present cpu", present.cpu);
+        v.add("find cpu", find.cpu);
+        std::printf("pair %d: index absent %.1f ms (CPU %.1f), find %.1f ms (CPU %.1f), index present %.1f ms (CPU %.1f)\n",
+                    pair + 1, absent.wall * 1e3, absent.cpu * 1e3, find.wall * 1e3, find.cpu * 1e3, present.wall * 1e3,
+                    present.cpu * 1e3);
+        fflush(stdout);
     }
+    std::printf("CPU time: index absent %s s, present %s s, find | sha256sum %s s; ratios %s and %s\n",
+                qPrintable(text(v.of("absent cpu"))), qPrintable(text(v.of("present cpu"))),
+                qPrintable(text(v.of("find cpu"))), qPrintable(text(v.ratio("absent cpu ratio", "absent cpu", "find cpu"))),
+                qPrintable(text(v.ratio("present cpu ratio", "present cpu", "find cpu"))));
+    std::printf("peak threads %d; errors reported %d\n", peak_threads, errors);
+    print_ratio("day index, index absent / find walk", v.of("absent"), v.of("find"), v.ratio("absent ratio", "absent", "find"),
+                1.2, true);
+    print_ratio("day index, index present / find walk", v.of("present"), v.of("find"),
+                v.ratio("present ratio", "present", "find"), 1.0, true);
     return 0;
 }
