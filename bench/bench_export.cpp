@@ -1,68 +1,155 @@
-// Player export against the ffmpeg CLI on the same bytes, one run each:
-// one minute of 1080p25 H.264 re-encoded with the time band (libx264, crf 16)
-// against `ffmpeg -f h264 -i <the .wzvideo> -c:v libx264 -crf 16`, as a time
-// ratio; then the peak resident memory of a long export with sound (default
-// one hour of 320x240 recordings), the export running as a fresh process.
-// Usage: bench_export [long_minutes=60]
+// The player's MP4 export against the ffmpeg program doing the same work with
+// the same encoder settings: a generated store of 320x240 10 fps H.264 with
+// sound (one recording a minute), exported over its whole span (the time band
+// of the export's window), against
+//   ffmpeg -threads 1 -f h264 -framerate 10 -i concat:<the .wzvideo files>
+//          -f concat -i <the .wzaudio files> -c:v libx264 -crf 16 -g 10 -bf 0
+//          -pix_fmt yuv420p -r 10 -fps_mode passthrough -enc_time_base 1/1000
+//          -c:a copy out.mp4
+// which are the export's settings with sound (its encoder: CRF 16, one key
+// picture a second, no B-pictures, millisecond times, the recording's AAC
+// copied; the decoder on one thread as the export's reader decodes). The
+// pictures go out without the date band, so that the two files hold the same
+// bytes: each stream's packets are compared, the container's header and
+// tables aside. Interleaved pairs (export, ffmpeg ...), each a fresh process;
+// medians, ranges, the ratio against its goal, CPU time and peak memory.
+//   bench_export [pairs=5] [minutes=2] [cpus=0 (all)] [overlay]
+// The one-hour export: bench_export 5 60.
+//   bench_export --export <day folder> <out.mp4> <begin HHmmss> <end HHmmss> <overlay 0|1>
+#include "benchutil.h"
 #include "ff_export.h"
 #include "recordingsgenerator.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
-#include <QTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTemporaryDir>
+#include <QTime>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include <cstdio>
 #include <cstring>
 
+using namespace benchutil;
+
 namespace {
 
-// One export of every video file below day with the band and sound; prints the seconds.
-int export_only(const QString &day_folder, const QString &out, const QString &begin, const QString &end)
+constexpr int kFps = 10;
+
+QList<QFileInfo> files_of(const QString &day_folder, const QString &pattern)
 {
     QList<QFileInfo> files;
-    QDirIterator it(day_folder, {QStringLiteral("*.wzvideo")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(day_folder, {pattern}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         files.append(QFileInfo(it.next()));
     std::sort(files.begin(), files.end(),
               [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
+    return files;
+}
+
+// One export of every video file below the day, as the export popup starts it
+// for an MP4 with sound; prints its seconds and pictures.
+int export_only(const QString &day_folder, const QString &out, const QString &begin, const QString &end, bool overlay)
+{
     ff_export job;
-    job.set_files(files);
+    job.set_files(files_of(day_folder, QStringLiteral("*.wzvideo")));
     job.set_begin_time(begin);
     job.set_end_time(end);
+    job.set_camera_names({{1, QStringLiteral("Banc")}});
     job.set_stream_id(QStringLiteral("1"));
-    job.set_parameters(out, QStringLiteral("libx264"), 2048, true, QStringLiteral("normal"));
+    job.set_parameters(out, QStringLiteral("libx264"), 2048, overlay, QStringLiteral("normal"));
     job.set_audio_export(true);
+    int failure = 0;
+    QObject::connect(&job, &ff_export::error, [&failure](int code) { failure = code; });
     QElapsedTimer timer;
     timer.start();
     job.start();
     job.wait();
-    std::printf("%f %d\n", timer.nsecsElapsed() / 1e9, job.encoded_count());
+    std::printf("%f %d %d\n", timer.nsecsElapsed() / 1e9, job.encoded_count(), failure);
     return 0;
 }
 
-QByteArray timed(const QString &program, const QStringList &args, long *peak)
+// Per stream of a file: its packets, their bytes and one digest over them.
+struct StreamBytes
 {
-    QProcess process;
-    process.start(QStringLiteral("/usr/bin/time"), QStringList{"-f", "peak=%M"} + QStringList{program} + args);
-    process.waitForFinished(-1);
-    const QByteArray err = process.readAllStandardError();
-    const qsizetype at = err.lastIndexOf("peak=");
-    *peak = at < 0 ? -1 : err.mid(at + 5).trimmed().toLong();
-    return process.readAllStandardOutput();
+    AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+    int packets = 0;
+    qint64 bytes = 0;
+    QByteArray digest;
+};
+
+QList<StreamBytes> payloads(const QString &path)
+{
+    QList<StreamBytes> streams;
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return streams;
+    std::vector<QCryptographicHash *> hashes;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        StreamBytes s;
+        s.type = format->streams[i]->codecpar->codec_type;
+        streams.append(s);
+        hashes.push_back(new QCryptographicHash(QCryptographicHash::Sha256));
+    }
+    AVPacket *packet = av_packet_alloc();
+    while (av_read_frame(format, packet) >= 0) {
+        StreamBytes &s = streams[packet->stream_index];
+        ++s.packets;
+        s.bytes += packet->size;
+        hashes[size_t(packet->stream_index)]->addData(
+            QByteArrayView(reinterpret_cast<const char *>(packet->data), packet->size));
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    for (int i = 0; i < streams.size(); ++i) {
+        streams[i].digest = hashes[size_t(i)]->result();
+        delete hashes[size_t(i)];
+    }
+    avformat_close_input(&format);
+    return streams;
 }
 
-RecDay make_day(const QString &parent, int minutes, int seconds, QSize size)
+QString compare_streams(const QString &ours, const QString &theirs, bool *same)
+{
+    const QList<StreamBytes> a = payloads(ours);
+    const QList<StreamBytes> b = payloads(theirs);
+    QStringList parts;
+    *same = !a.isEmpty() && a.size() == b.size();
+    for (const StreamBytes &s : a) {
+        const auto other = std::find_if(b.begin(), b.end(), [&s](const StreamBytes &t) { return t.type == s.type; });
+        const char *name = s.type == AVMEDIA_TYPE_VIDEO ? "video" : s.type == AVMEDIA_TYPE_AUDIO ? "audio" : "other";
+        if (other == b.end()) {
+            parts << QStringLiteral("%1 only in the export").arg(name);
+            *same = false;
+            continue;
+        }
+        const bool equal = s.digest == other->digest && s.packets == other->packets;
+        *same = *same && equal;
+        parts << QStringLiteral("%1 %2 packets %3 bytes / %4 packets %5 bytes %6")
+                     .arg(name)
+                     .arg(s.packets)
+                     .arg(s.bytes)
+                     .arg(other->packets)
+                     .arg(other->bytes)
+                     .arg(equal ? QStringLiteral("identical") : QStringLiteral("DIFFERENT"));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+RecDay make_day(const QString &parent, int minutes)
 {
     RecordingsGenerator generator(parent);
     RecDayPlan plan;
     plan.minutes = minutes;
-    plan.seconds = seconds;
-    plan.fps = 25;
-    plan.size = size;
+    plan.seconds = 60;
+    plan.fps = kFps;
+    plan.size = QSize(320, 240);
     plan.previews = false;
     plan.journal = false;
     plan.cameras = {RecCameraPlan{1, QStringLiteral("Banc"), {1}, RecCodec::H264, QString(), true}};
@@ -75,33 +162,80 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc > 5 && std::strcmp(argv[1], "--export") == 0)
-        return export_only(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argv[4], argv[5]);
-    const int long_minutes = argc > 1 ? std::atoi(argv[1]) : 60;
-    const QString self = QCoreApplication::applicationFilePath();
+    if (argc > 6 && std::strcmp(argv[1], "--export") == 0)
+        return export_only(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argv[4], argv[5],
+                           std::strcmp(argv[6], "1") == 0);
+    const int pairs = argc > 1 ? qMax(1, std::atoi(argv[1])) : 5;
+    const int minutes = argc > 2 ? qMax(1, std::atoi(argv[2])) : 2;
+    const int cpus = argc > 3 ? std::atoi(argv[3]) : 0;
+    const bool overlay = argc > 4 && std::strcmp(argv[4], "overlay") == 0;
+    limit_cpus(cpus);
+    print_machine();
 
     QTemporaryDir dir;
-    const RecDay minute = make_day(dir.path() + "/a", 1, 60, QSize(1920, 1080));
-    const QString video = minute.video_paths().first();
-    long peak = 0;
-    QElapsedTimer timer;
-    timer.start();
-    timed("ffmpeg", {"-v", "error", "-y", "-f", "h264", "-i", video, "-c:v", "libx264", "-crf", "16",
-                     dir.path() + "/cli.mp4"}, &peak);
-    const double cli = timer.nsecsElapsed() / 1e9;
-    const long cli_peak = peak;
-    const QList<QByteArray> ours = timed(self, {"--export", minute.folder, dir.path() + "/ours.mp4", "101500", "101600"},
-                                         &peak).trimmed().split(' ');
-    const double mine = ours.value(0).toDouble();
-    std::printf("1080p25, 60 s: export %.2f s (%s pictures, band, sound, peak %ld KiB), ffmpeg CLI %.2f s "
-                "(peak %ld KiB), ratio %.2f\n",
-                mine, ours.value(1).constData(), peak, cli, cli_peak, mine / cli);
+    const RecDay day = make_day(dir.path(), minutes);
+    const QString begin = QStringLiteral("101500");
+    const QString end = QTime(10, 15).addSecs(minutes * 60).toString(QStringLiteral("HHmmss"));
+    QStringList videos, sounds;
+    for (const QFileInfo &f : files_of(day.folder, QStringLiteral("*.wzvideo")))
+        videos << f.absoluteFilePath();
+    QFile list(dir.filePath(QStringLiteral("sound.txt")));
+    if (!list.open(QIODevice::WriteOnly))
+        return 1;
+    for (const QFileInfo &f : files_of(day.folder, QStringLiteral("*.wzaudio")))
+        list.write("file " + quoted(f.absoluteFilePath()).toUtf8() + "\n");
+    list.close();
 
-    const RecDay hour = make_day(dir.path() + "/b", long_minutes, 60, QSize(320, 240));
-    const QString end = QTime(10, 15).addSecs(long_minutes * 60).toString("HHmmss");
-    const QList<QByteArray> lng = timed(self, {"--export", hour.folder, dir.path() + "/hour.mp4", "101500", end},
-                                        &peak).trimmed().split(' ');
-    std::printf("%d min of 320x240 with sound: export %.1f s, %s pictures, peak RSS %ld KiB\n", long_minutes,
-                lng.value(0).toDouble(), lng.value(1).constData(), peak);
-    return 0;
+    const QString ours_mp4 = dir.filePath(QStringLiteral("export.mp4"));
+    const QString theirs_mp4 = dir.filePath(QStringLiteral("ffmpeg.mp4"));
+    const QStringList export_cmd{QCoreApplication::applicationFilePath(), "--export", day.folder, ours_mp4, begin, end,
+                                 overlay ? "1" : "0"};
+    const QStringList ffmpeg_cmd{"ffmpeg", "-nostdin", "-v", "error", "-y", "-threads", "1", "-f", "h264", "-framerate",
+                                 QString::number(kFps), "-i", "concat:" + videos.join('|'), "-f", "concat", "-safe", "0",
+                                 "-i", list.fileName(), "-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-crf", "16",
+                                 "-g", QString::number(kFps), "-bf", "0", "-pix_fmt", "yuv420p", "-r", QString::number(kFps),
+                                 "-fps_mode", "passthrough", "-enc_time_base", "1/1000", "-c:a", "copy", theirs_mp4};
+    std::printf("store: %d min of 320x240 %d fps H.264 with AAC sound, band %s-%s%s; %d pairs\n", minutes, kFps,
+                qPrintable(begin), qPrintable(end), overlay ? ", date band on" : "", pairs);
+    std::printf("ffmpeg: %s\n", qPrintable(ffmpeg_cmd.mid(1).join(' ').replace(videos.join('|'), "<files>")));
+
+    Series v;
+    QString pictures;
+    for (int pair = 0; pair < pairs; ++pair) {
+        const Command ours = run(export_cmd);
+        const QList<QByteArray> out = ours.out.trimmed().split(' ');
+        if (!ours.ok() || out.size() != 3 || out[2] != "0") {
+            std::printf("export failed (%s): %s\n", ours.out.trimmed().constData(), ours.err.right(400).constData());
+            return 1;
+        }
+        const Command theirs = run(ffmpeg_cmd);
+        if (!theirs.ok()) {
+            std::printf("ffmpeg failed: %s\n", theirs.err.right(400).constData());
+            return 1;
+        }
+        pictures = QString::fromLatin1(out[1]);
+        v.add("export", out[0].toDouble());
+        v.add("ffmpeg", theirs.wall);
+        v.add("export cpu", ours.cpu);
+        v.add("ffmpeg cpu", theirs.cpu);
+        v.add("export peak", ours.peak_kib);
+        v.add("ffmpeg peak", theirs.peak_kib);
+        std::printf("pair %d: export %.2f s (CPU %.2f s), ffmpeg %.2f s (CPU %.2f s)\n", pair + 1, out[0].toDouble(),
+                    ours.cpu, theirs.wall, theirs.cpu);
+        fflush(stdout);
+    }
+    bool same = false;
+    const QString bytes = compare_streams(ours_mp4, theirs_mp4, &same);
+    std::printf("bytes out (export / ffmpeg, header aside): %s -> %s\n", qPrintable(bytes),
+                same ? "the same work" : "NOT the same work");
+    std::printf("export: %s pictures, %lld bytes; ffmpeg %lld bytes\n", qPrintable(pictures),
+                QFileInfo(ours_mp4).size(), QFileInfo(theirs_mp4).size());
+    std::printf("CPU time: export %s s, ffmpeg %s s, ratio %s\n", qPrintable(text(v.of("export cpu"), "%.2f")),
+                qPrintable(text(v.of("ffmpeg cpu"), "%.2f")),
+                qPrintable(text(v.ratio("cpu ratio", "export cpu", "ffmpeg cpu"))));
+    std::printf("peak RSS: export %.0f KiB, ffmpeg %.0f KiB\n", v.of("export peak").median, v.of("ffmpeg peak").median);
+    const QString what = QStringLiteral("MP4 export of %1 min / ffmpeg, same settings (time)").arg(minutes);
+    print_ratio(qPrintable(what), v.of("export"), v.of("ffmpeg"), v.ratio("ratio", "export", "ffmpeg"), 1.15, true, "s",
+                "%.2f");
+    return same ? 0 : 1;
 }
