@@ -1,75 +1,159 @@
-// Transcode speed of WZ_Transcode against the ffmpeg program doing the same
-// work (H.264 at CRF 10, 1280x960, no sound) on the same file, as a ratio.
+// WZ_Transcode against the ffmpeg program doing the same work on the same
+// file, per quality preset: the preset's picture size (spline scaling), H.264
+// at CRF 10 with one key picture a second, macroblock-tree off (the
+// transcoder's reproducible pairs), B-pictures and threads as libx264 sets
+// them, no sound, the decoder on one thread as the transcoder's:
+//   ffmpeg -threads 1 -i in.mp4 -an -vf scale=W:H:flags=spline -c:v libx264
+//          -crf 10 -g 25 -mbtree 0 -pix_fmt yuv420p -f h264 out.h264
+// The two outputs are compared (size, and whether the coded pictures are the
+// same bytes once the parameter sets, whose timing fields differ, are set
+// aside). Interleaved pairs (transcoder, ffmpeg ...), medians, ranges and the
+// time ratio against the export's goal.
+//   bench_transcode [pairs=5] [seconds=10] [presets=all | MEDIUM | LOW,HIGH,...] [cpus=0 (all)]
+#include "benchutil.h"
 #include "wz_transcode.h"
-#include "wz_transcode_log.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
+#include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
 
-static bool ffmpeg(const QStringList &args, qint64 *ms = nullptr)
+using namespace benchutil;
+
+namespace {
+
+struct Preset
 {
-    QProcess p;
+    const char *name;
+    int width, height;  // 0: the input's
+};
+
+const Preset kPresets[] = {{"LOW", 640, 480}, {"MEDIUM", 1280, 960}, {"HIGH", 1920, 1080}, {"ORIGINAL", 0, 0}};
+
+// The H.264 stream without its parameter sets (NAL types 7 and 8).
+QByteArray coded_pictures(const QByteArray &annexb)
+{
+    QByteArray out;
+    out.reserve(annexb.size());
+    qsizetype i = 0;
+    auto next_start = [&annexb](qsizetype from) {
+        for (qsizetype k = from; k + 2 < annexb.size(); ++k)
+            if (annexb[k] == 0 && annexb[k + 1] == 0 && annexb[k + 2] == 1)
+                return k;
+        return annexb.size();
+    };
+    i = next_start(0);
+    while (i < annexb.size()) {
+        const qsizetype body = i + 3;
+        const qsizetype end = next_start(body);
+        const int type = body < annexb.size() ? annexb[body] & 0x1f : 0;
+        if (type != 7 && type != 8)
+            out += annexb.mid(body, end - body);
+        i = end;
+    }
+    return out;
+}
+
+QByteArray read_all(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct TranscodeRun
+{
+    double seconds = -1;
+    QByteArray stream;  // the minute files' data, in name order
+};
+
+TranscodeRun transcode(const QString &input, const QString &quality)
+{
+    TranscodeRun r;
+    WZ_Transcode transcoder;
+    transcoder.set_filename(input);
+    transcoder.append_output_path(QStringLiteral("bench/"));
+    QDir(transcoder.get_output_dir()).removeRecursively();
+    transcoder.set_file_datetime(QStringLiteral("2024-03-15 14:26:30"));
+    transcoder.set_quality(quality);
+    bool done = false;
+    QEventLoop loop;
+    QObject::connect(&transcoder, &WZ_Transcode::finished, &loop, [&] { done = true; loop.quit(); });
+    QObject::connect(&transcoder, &WZ_Transcode::error, &loop, [&] { loop.quit(); });
     QElapsedTimer timer;
     timer.start();
-    p.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + args);
-    const bool ok = p.waitForFinished(-1) && p.exitCode() == 0;
-    if (ms)
-        *ms = timer.elapsed();
-    return ok;
+    transcoder.start();
+    loop.exec();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    transcoder.quit();
+    transcoder.wait();
+    if (!done)
+        return r;
+    r.seconds = seconds;
+    for (const QFileInfo &f : QDir(transcoder.get_output_dir()).entryInfoList({"*.wzvideo"}, QDir::Files, QDir::Name))
+        r.stream += read_all(f.absoluteFilePath());
+    return r;
 }
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const int pairs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
+    const int seconds = argc > 2 ? qMax(2, atoi(argv[2])) : 10;
+    const QString wanted = argc > 3 ? QString::fromLatin1(argv[3]) : QStringLiteral("all");
+    limit_cpus(argc > 4 ? atoi(argv[4]) : 0);
+    print_machine();
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8()); // keeps the pairs out of the user's folder
-    const QString input = home.path() + "/input.mp4";
-    const int seconds = argc > 1 ? atoi(argv[1]) : 30;
-    if (!ffmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=640x480:rate=25:duration=%1").arg(seconds),
-                 "-c:v", "libx264", "-preset", "veryfast", input})) {
-        fprintf(stderr, "cannot make the input\n");
+    qputenv("HOME", home.path().toUtf8());  // keeps the runs out of the user's folder
+    const QString input = home.filePath(QStringLiteral("input.mp4"));
+    const Command made = run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                              QStringLiteral("testsrc2=size=640x480:rate=25:duration=%1").arg(seconds), "-c:v",
+                              "libx264", "-preset", "veryfast", input});
+    if (!made.ok()) {
+        fprintf(stderr, "cannot make the input: %s\n", made.err.constData());
         return 1;
     }
+    printf("input: %d s of 640x480 25 fps H.264; %d pairs\n", seconds, pairs);
 
-    qint64 cli_ms = 0;
-    if (!ffmpeg({"-i", input, "-an", "-c:v", "libx264", "-crf", "10", "-s", "1280x960", "-f", "h264",
-                 home.path() + "/cli.h264"},
-                &cli_ms)) {
-        fprintf(stderr, "ffmpeg failed\n");
-        return 1;
+    bool all_met = true;
+    for (const Preset &p : kPresets) {
+        if (wanted != QLatin1String("all") && !wanted.split(QLatin1Char(',')).contains(QLatin1String(p.name)))
+            continue;
+        const int w = p.width ? p.width : 640, h = p.height ? p.height : 480;
+        const QString cli_out = home.filePath(QStringLiteral("cli.h264"));
+        const QStringList cli{"ffmpeg", "-nostdin", "-v", "error", "-y", "-threads", "1", "-i", input, "-an", "-vf",
+                              QStringLiteral("scale=%1:%2:flags=spline").arg(w).arg(h), "-c:v", "libx264", "-crf", "10",
+                              "-g", "25", "-mbtree", "0", "-pix_fmt", "yuv420p", "-f", "h264", cli_out};
+        printf("\npreset %s (%dx%d): ffmpeg %s\n", p.name, w, h, qPrintable(cli.mid(1).join(QLatin1Char(' '))));
+        Series v;
+        TranscodeRun ours;
+        for (int pair = 0; pair < pairs; ++pair) {
+            ours = transcode(input, QString::fromLatin1(p.name));
+            const Command theirs = run(cli);
+            if (ours.seconds < 0 || !theirs.ok()) {
+                fprintf(stderr, "transcode or ffmpeg failed: %s\n", theirs.err.constData());
+                return 1;
+            }
+            v.add("ours", ours.seconds);
+            v.add("ffmpeg", theirs.wall);
+            printf("pair %d: WZ_Transcode %.2f s, ffmpeg %.2f s (CPU %.2f s)\n", pair + 1, ours.seconds, theirs.wall,
+                   theirs.cpu);
+            fflush(stdout);
+        }
+        const QByteArray theirs = read_all(cli_out);
+        const bool same = coded_pictures(ours.stream) == coded_pictures(theirs);
+        printf("output: WZ_Transcode %lld bytes, ffmpeg %lld bytes (size ratio %.4f); coded pictures %s\n",
+               qint64(ours.stream.size()), qint64(theirs.size()), double(ours.stream.size()) / qMax<qint64>(1, theirs.size()),
+               same ? "identical" : "DIFFERENT");
+        const QString what = QStringLiteral("transcode %1 / ffmpeg, same settings (time)").arg(QLatin1String(p.name));
+        all_met = print_ratio(qPrintable(what), v.of("ours"), v.of("ffmpeg"), v.ratio("ratio", "ours", "ffmpeg"), 1.15,
+                              true, "s", "%.2f")
+               && all_met;
     }
-
-    WZ_Transcode transcoder;
-    transcoder.set_filename(input);
-    transcoder.append_output_path(QStringLiteral("bench/"));
-    transcoder.set_file_datetime(QStringLiteral("2024-03-15 14:26:30"));
-    transcoder.set_quality(QStringLiteral("MEDIUM"));
-    bool done = false;
-    bool failed = false;
-    QObject::connect(&transcoder, &WZ_Transcode::finished, &app, [&] { done = true; app.quit(); });
-    QObject::connect(&transcoder, &WZ_Transcode::error, &app, [&] { failed = true; app.quit(); });
-    QElapsedTimer timer;
-    timer.start();
-    transcoder.start();
-    app.exec();
-    const qint64 own_ms = timer.elapsed();
-    transcoder.quit();
-    transcoder.wait();
-    if (!done || failed) {
-        fprintf(stderr, "transcode failed\n");
-        return 1;
-    }
-    qint64 bytes = 0;
-    for (const QFileInfo &f : QDir(transcoder.get_output_dir()).entryInfoList({"*.wzvideo"}, QDir::Files))
-        bytes += f.size();
-    printf("input %d s 640x480 25 fps -> 1280x960 CRF 10\n", seconds);
-    printf("ffmpeg      %8lld ms  %10lld bytes\n", cli_ms, QFileInfo(home.path() + "/cli.h264").size());
-    printf("WZ_Transcode%8lld ms  %10lld bytes\n", own_ms, bytes);
-    printf("ratio (WZ_Transcode / ffmpeg): %.2f\n", double(own_ms) / double(qMax<qint64>(cli_ms, 1)));
-    return 0;
+    return all_met ? 0 : 1;
 }
