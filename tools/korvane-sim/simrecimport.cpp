@@ -3,10 +3,23 @@
 #include "korvanesim.h"
 #include "simformparts.h"
 
-#include <QCryptographicHash>
 #include <QJsonObject>
 
+#include <openssl/evp.h>
+
 namespace {
+
+// The SHA-256 of an upload in lower-case hexadecimal, through OpenSSL: a
+// minute of 1080p is a hundred megabytes, and the destination's check must
+// not weigh on what a transmission costs.
+QString sha256_hex(const QByteArray &bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1)
+        return QString();
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+}
 
 SimResponse code_answer(const QString &code)
 {
@@ -96,8 +109,7 @@ SimResponse SimRecImport::image(const SimRequest &request, bool data_import)
                     && received.jpeg.startsWith("\xff\xd8");
         }
     }
-    const bool intact = size == payload.size()
-                     && sha == QString::fromLatin1(QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex());
+    const bool intact = size == payload.size() && sha == sha256_hex(payload);
     QMutexLocker lock(&m_mutex);
     QString answer;
     if (!keyAnswer(received.code).contains(QLatin1String("OK")))
@@ -259,9 +271,7 @@ SimResponse SimRecImport::upload(const SimRequest &request)
         }
     }
     record.sizeValid = has_payload && record.buffersize == payload.size();
-    record.shaValid = has_payload
-                   && record.sha == QString::fromLatin1(
-                          QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex());
+    record.shaValid = has_payload && record.sha == sha256_hex(payload);
     QList<Frame> received;
     const bool readable = has_payload && parsePayload(payload, &received);
     record.frames = int(received.size());
