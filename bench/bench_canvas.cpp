@@ -10,7 +10,9 @@
 //  - resident memory per view: a process of two views less one of one.
 // CPU figures are processor time, yet on a loaded machine they still rise with
 // cache and core sharing: the ratios, taken within one pair, are what to compare.
+// Views are the program's overlay windows on a private X server.
 //   bench_canvas [pairs=5] [seconds=5]
+#include "benchutil.h"
 #include "korvanesim.h"
 #include "livebench.h"
 
@@ -22,15 +24,19 @@
 #include <string>
 #include <vector>
 
+using namespace benchutil;
 using namespace livebench;
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    set_platform(argc, argv);
     QApplication app(argc, argv);
     int code = 0;
     if (view_main(argc, argv, &code))
         return code;
+    const std::unique_ptr<XServer> xserver = start_display();
+    if (!xserver)
+        return 1;
     const int pairs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
     const int seconds = argc > 2 ? qMax(1, atoi(argv[2])) : 5;
     constexpr int kWidth = 960, kHeight = 540;

@@ -1,24 +1,30 @@
-// What a live view costs, through the program's own canvas, against the ffmpeg
-// tool on the same stream: the simulated recorder's 1080p25 H.264 of ordinary bit
-// rate (4 Mbit/s, grainy moving pattern), every view in its own process so that
-// its CPU and memory are its own. Runs are interleaved (A B A B ..., medians):
-//  - CPU per shown frame of one view (unbuffered and buffered 500 ms, shown at
-//    320x180, and unbuffered at 1920x1080), as a ratio to ffmpeg decoding,
-//    scaling and converting the same stream to BGRA at the same size;
-//  - 1080p25 views per core, against the decode-bound number (ffmpeg decoding
-//    only), as a ratio;
-//  - resident memory per extra view: a process of two views less one of one;
-//  - sixteen views under a four-CPU limit: frames shown of the frames sent;
-//  - the floors these figures stand on: what ffmpeg's own decode, scale and convert
-//    reaches of the decode-bound number, the blit of one picture into a window's
-//    backing store, and the memory of a bare libavcodec decoder of the stream.
+// What a live view costs, through the program's own overlays (the windows a page
+// asks for, on a private X server), against the ffmpeg tool reading the same
+// HTTP stream of the simulated recorder: its 1080p25 H.264 of ordinary bit rate
+// (4 Mbit/s, grainy moving pattern), every view in its own process so that its
+// CPU and memory are its own, each run measured over the same stretch after the
+// same warm-up (ffmpeg's own CPU read from its threads as its frames come).
+// Runs are interleaved (ffmpeg decoding, then per size a view and ffmpeg
+// decoding, scaling and converting to BGRA at that size; A B A B ..., medians
+// and ranges of the pairs):
+//  - CPU per shown frame of one view (unbuffered at 320x180 and 1920x1080, and
+//    with "all" buffered 500 ms at 320x180) against ffmpeg's, as a ratio; the X
+//    server's share of showing the pictures is printed beside it;
+//  - 1080p25 views per core against the decode-bound number (ffmpeg decoding
+//    only, in the same pair), as a ratio, with ffmpeg's own decode, scale and
+//    convert as its floor, from the same pairs;
+//  - frames shown of the frames decoded, per view and for sixteen views under a
+//    four-CPU limit;
+//  - resident memory per extra view (a process of two views less one of one),
+//    the memory of a bare libavcodec decoder of the stream, and the blit of one
+//    picture into a window's backing store.
 // CPU figures are processor time, not wall time, yet on a loaded machine they
 // still rise with cache and core sharing: compare the ratios, which are taken
-// within one pair. Memory and frame counts are not load-dependent, but for the
-// 16-view run, whose frames shown depend on the CPU it gets.
-//   bench_liveview [pairs=5] [seconds=5] [wall]   (wall: the sixteen-view runs only)
-//   bench_liveview --view <views> <width> <height> <buffer ms> <seconds> <port> [cpus]
+// within one pair.
+//   bench_liveview [pairs=5] [seconds=3] [all | wall]   (wall: the sixteen-view runs only, in pairs)
+//   bench_liveview --view <views> <width> <height> <buffer ms> <seconds> <port> [cpus] [codec]
 //   bench_liveview --decoders <n> <file>   (resident memory of n bare decoders)
+#include "benchutil.h"
 #include "korvanesim.h"
 #include "livebench.h"
 
@@ -34,13 +40,11 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <ctime>
-
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+using namespace benchutil;
 using namespace livebench;
 
 namespace {
@@ -108,97 +112,115 @@ double blit_ms()
         pictures.back().fill(QColor(i * 40, 80, 120));
     }
     QImage store(1920, 1080, QImage::Format_RGB32);
-    auto thread_cpu = [] {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-    };
     std::vector<double> runs;
     for (int run = 0; run < 5; ++run) {
-        const double t0 = thread_cpu();
+        const double t0 = thread_cpu_seconds() * 1e3;
         for (int i = 0; i < 60; ++i) {
             QPainter painter(&store);
             painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
             painter.drawImage(QRectF(0, 0, 1920, 1080), pictures[i % pictures.size()], QRectF(0, 0, 1920, 1080));
         }
-        runs.push_back((thread_cpu() - t0) / 60);
+        runs.push_back((thread_cpu_seconds() * 1e3 - t0) / 60);
     }
     return median(runs);
 }
 
 } // namespace
 
+
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    set_platform(argc, argv);
     QApplication app(argc, argv);
     int code = 0;
     if (view_main(argc, argv, &code))
         return code;
     if (argc > 3 && QByteArray(argv[1]) == "--decoders")
         return decoders_main(atoi(argv[2]), argv[3]);
-    const int pairs = argc > 1 ? atoi(argv[1]) : 5;
-    const int seconds = argc > 2 ? atoi(argv[2]) : 5;
-    const bool wall_only = argc > 3 && QByteArray(argv[3]) == "wall";
+    const int pairs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
+    const int seconds = argc > 2 ? qMax(1, atoi(argv[2])) : 3;
+    const QByteArray mode = argc > 3 ? QByteArray(argv[3]) : QByteArray();
+    const bool wall_only = mode == "wall";
+    print_machine();
 
+    const std::unique_ptr<XServer> xserver = start_display();
+    if (!xserver)
+        return 1;
     const std::unique_ptr<KorvaneSim> sim = start_recorder();
     if (!sim)
         return 1;
-    // The recorder encodes its pattern once, before the figures; ffmpeg reads the same bytes.
+    // The recorder encodes its pattern once, before the figures.
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("stream.h264"));
-    printf("stream: 1920x1080 25 fps H.264, %.2f Mbit/s, %d frames looped; %d pairs of %d s runs\n",
-           write_pattern(file), kPattern, pairs, seconds);
+    printf("stream: 1920x1080 25 fps H.264, %.2f Mbit/s, %d frames looped, read over HTTP by views and ffmpeg; "
+           "%d pairs of %d s runs after %d ms\n",
+           write_pattern(file), kPattern, pairs, seconds, kWarmupMs);
     const int port = sim->httpPort();
-    const Config configs[] = {{"unbuffered 320x180", 320, 180, 0},
-                              {"buffered 500 ms 320x180", 320, 180, 500},
-                              {"unbuffered 1920x1080", 1920, 1080, 0}};
-    std::map<std::string, std::vector<double>> v;
-    for (int pair = 0; pair < pairs; ++pair) {
-        const double decode = ffmpeg_ms_per_frame(file_input(file), QString());
-        v["decode"].push_back(decode);
-        for (const Config &c : configs) {
-            if (wall_only)
-                break;
-            const std::string k = c.name;
-            const ViewRun one = view_process(1, c.width, c.height, c.buffer, seconds, port);
-            const double ff = ffmpeg_ms_per_frame(file_input(file), scale_filter(c.width, c.height));
-            const ViewRun two = view_process(2, c.width, c.height, c.buffer, seconds, port);
-            v[k + " cpu"].push_back(one.cpu);
-            v[k + " ffmpeg"].push_back(ff);
-            v[k + " ratio"].push_back(one.cpu / ff);
-            v[k + " per core ratio"].push_back(decode / one.cpu);
-            v[k + " ffmpeg per core ratio"].push_back(decode / ff);
-            v[k + " fps"].push_back(one.fps);
-            v[k + " extra MB"].push_back(two.rss - one.rss);
-            printf("pair %d %-24s view %.3f ms/frame (%.2f fps), ffmpeg %.3f ms/frame, ratio %.3f; "
-                   "decode only %.3f ms/frame; RSS 1 view %.1f MB, 2 views %.1f MB\n",
-                   pair + 1, c.name, one.cpu, one.fps, ff, one.cpu / ff, decode, one.rss, two.rss);
-            fflush(stdout);
-        }
+    std::vector<Config> configs{{"unbuffered 320x180", 320, 180, 0}};
+    if (mode == "all")
+        configs.push_back({"buffered 500 ms 320x180", 320, 180, 500});
+    configs.push_back({"unbuffered 1920x1080", 1920, 1080, 0});
+    if (wall_only)
+        configs.clear();
+    int id = 1;  // every ffmpeg run its own connection
+    auto stream = [&] { return url_input(port, request(id++), QStringLiteral("h264")); };
+
+    Series v;
+    auto wall_runs = [&](int pair) {
         for (const int buffer : {0, 500}) {
             const ViewRun wall = view_process(16, 480, 270, buffer, seconds * 2, port, 4);
-            v["wall " + std::to_string(buffer)].push_back(wall.share);
-            printf("pair %d 16 views 480x270 buffer %d on 4 CPUs: %.2f fps per view, shown %.4f of sent\n  %s\n",
-                   pair + 1, buffer, wall.fps, wall.share, qPrintable(wall.counts));
+            v.add("wall " + std::to_string(buffer), wall.share);
+            printf("%s16 views 480x270 buffer %d on 4 CPUs: %.2f fps per view, shown %.4f of decoded\n  %s\n",
+                   pair ? qPrintable(QStringLiteral("pair %1 ").arg(pair)) : "", buffer, wall.fps, wall.share,
+                   qPrintable(wall.counts));
+            fflush(stdout);
+        }
+    };
+    for (int pair = 0; pair < pairs; ++pair) {
+        if (wall_only) {
+            wall_runs(pair + 1);
+            continue;
+        }
+        const double decode = ffmpeg_steady_ms(stream(), QString(), seconds);
+        v.add("decode", decode);
+        for (const Config &c : configs) {
+            const std::string k = c.name;
+            const ViewRun one = view_process(1, c.width, c.height, c.buffer, seconds, port);
+            const double ff = ffmpeg_steady_ms(stream(), scale_filter(c.width, c.height), seconds);
+            v.add(k + " cpu", one.cpu);
+            v.add(k + " with X", one.cpu + one.xcpu);
+            v.add(k + " ffmpeg", ff);
+            v.add(k + " share", one.share);
+            v.add(k + " rss", one.rss);
+            printf("pair %d %-24s view %.3f ms/frame (X server %.3f, %.2f fps, shown %.4f of decoded), "
+                   "ffmpeg %.3f ms/frame, ratio %.3f; decode only %.3f ms/frame\n",
+                   pair + 1, c.name, one.cpu, one.xcpu, one.fps, one.share, ff, one.cpu / ff, decode);
             fflush(stdout);
         }
     }
-    const double decode = median(v["decode"]);
-    printf("\nmedians of %d pairs (decode only: ffmpeg %.3f ms/frame = %.2f 1080p25 views per core)\n", pairs, decode,
-           1000.0 / (25 * decode));
+    if (!wall_only)
+        wall_runs(0);
+
+    if (!configs.empty())
+        printf("\nmedians of %d pairs (decode only: ffmpeg %s ms/frame = %.2f 1080p25 views per core)\n", pairs,
+               qPrintable(text(v.of("decode"))), 1000.0 / (25 * v.of("decode").median));
     for (const Config &c : configs) {
-        if (wall_only)
-            break;
         const std::string k = c.name;
-        const double cpu = median(v[k + " cpu"]);
-        printf("%-24s whole view / ffmpeg decode+scale+convert %.3f (goal <= 1.10); views per core %.2f, "
-               "%.2f of decode-bound (goal >= 0.8; ffmpeg's own decode+scale+convert: %.2f); "
-               "extra view %.1f MB (goal <= %d MB)\n",
-               c.name, median(v[k + " ratio"]), 1000.0 / (25 * cpu), median(v[k + " per core ratio"]),
-               median(v[k + " ffmpeg per core ratio"]), median(v[k + " extra MB"]), c.width == 1920 ? 40 : 12);
+        const ViewRun two = view_process(2, c.width, c.height, c.buffer, seconds, port);
+        const Stats floor = v.ratio(k + " ffmpeg per core", "decode", k + " ffmpeg");
+        printf("%s: shown %s of decoded; with the X server's share %s ms/frame, %s of ffmpeg's; extra view %.1f MB "
+               "(goal <= %d MB); ffmpeg's own decode+scale+convert reaches %s of decode-bound\n",
+               c.name, qPrintable(text(v.of(k + " share"), "%.4f")), qPrintable(text(v.of(k + " with X"))),
+               qPrintable(text(v.ratio(k + " with X ratio", k + " with X", k + " ffmpeg"))),
+               two.rss - v.of(k + " rss").median, c.width == 1920 ? 40 : 12, qPrintable(text(floor)));
+        print_ratio(qPrintable(QStringLiteral("%1: whole view / ffmpeg decode+scale+convert (CPU per frame)")
+                                   .arg(QLatin1String(c.name))),
+                    v.of(k + " cpu"), v.of(k + " ffmpeg"), v.ratio(k + " ratio", k + " cpu", k + " ffmpeg"), 1.10, true,
+                    "ms");
+        print_goal(qPrintable(QStringLiteral("%1: views per core / decode-bound number").arg(QLatin1String(c.name))),
+                   v.ratio(k + " per core", "decode", k + " cpu"), 0.8, false);
     }
-    if (!wall_only) {
+    if (!configs.empty()) {
         const double one = decoders_rss(1, file);
         const double two = decoders_rss(2, file);
         const double queue = 12.5 * 320 * 180 * 4 / 1048576.0;
@@ -206,9 +228,9 @@ int main(int argc, char **argv)
         printf("floors: a bare libavcodec decoder of the stream %.1f MB (a view at 320x180 adds its two pictures, "
                "%.1f MB; a 500 ms queue of shown pictures %.1f MB more); painting one 1920x1080 picture into "
                "the window %.2f ms, %.2f of ffmpeg's decode+convert at that size\n",
-               two - one, 2 * 320 * 180 * 4 / 1048576.0, queue, blit, blit / median(v["unbuffered 1920x1080 ffmpeg"]));
+               two - one, 2 * 320 * 180 * 4 / 1048576.0, queue, blit, blit / v.of("unbuffered 1920x1080 ffmpeg").median);
     }
-    printf("16 views 480x270 on 4 CPUs: shown of sent %.4f unbuffered, %.4f buffered (goal 1)\n", median(v["wall 0"]),
-           median(v["wall 500"]));
+    print_goal("16 views 480x270 on 4 CPUs, unbuffered: shown of decoded", v.of("wall 0"), 0.99, false, "%.4f");
+    print_goal("16 views 480x270 on 4 CPUs, buffered 500 ms: shown of decoded", v.of("wall 500"), 0.99, false, "%.4f");
     return 0;
 }

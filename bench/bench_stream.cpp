@@ -11,7 +11,9 @@
 // Runs are interleaved (view, ffmpeg, view, ffmpeg ...); the medians of the pairs
 // are printed with their ratios. CPU figures are processor time, yet on a loaded
 // machine they still rise with cache and core sharing: compare the ratios.
+// Views are the program's overlay windows on a private X server.
 //   bench_stream [pairs=5] [seconds=5]
+#include "benchutil.h"
 #include "korvanesim.h"
 #include "livebench.h"
 #include "new_display_thread.h"
@@ -34,6 +36,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+using namespace benchutil;
 using namespace livebench;
 
 namespace {
@@ -101,11 +104,14 @@ double ffmpeg_first_ms(int port, const QString &path, const QString &codec)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    set_platform(argc, argv);
     QApplication app(argc, argv);
     int code = 0;
     if (view_main(argc, argv, &code))
         return code;
+    const std::unique_ptr<XServer> xserver = start_display();
+    if (!xserver)
+        return 1;
     av_log_set_level(AV_LOG_ERROR);
     const int pairs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
     const int seconds = argc > 2 ? qMax(1, atoi(argv[2])) : 5;

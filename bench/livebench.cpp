@@ -1,27 +1,54 @@
 #include "livebench.h"
 
+#include "benchutil.h"
 #include "canvas.h"
+#include "jsonparser.h"
 #include "korvanesim.h"
 #include "new_display_thread.h"
 #include "simvideostream.h"
+#include "videoplugin.h"
+#include "videopluginreader.h"
 #include "wzstreamparser.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
-
-#include <sched.h>
-#include <sys/resource.h>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
 namespace livebench {
+
+namespace {
+
+// The X server the view processes use, once start_display() started it.
+QString g_display;
+qint64 g_display_pid = 0;
+
+// CPU time of every thread of a process, in seconds, to the nanosecond.
+double task_cpu_seconds(qint64 pid)
+{
+    if (pid <= 0)
+        return 0;
+    double total = 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+        if (stat.open(QIODevice::ReadOnly))
+            total += stat.readAll().split(' ').value(0).toDouble() / 1e9;
+    }
+    return total;
+}
+
+} // namespace
 
 QString request(int id, const QString &codec)
 {
@@ -60,20 +87,39 @@ double write_pattern(const QString &file)
     return bytes * 8.0 * 25 / kPattern / 1e6;
 }
 
-double cpu_seconds()
+void set_platform(int argc, char **argv)
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec) + u.ru_utime.tv_usec / 1e6 + double(u.ru_stime.tv_sec) + u.ru_stime.tv_usec / 1e6;
+    if (argc < 2 || QByteArray(argv[1]) != "--view")
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-double resident_mb()
+XServer::~XServer()
 {
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * 4096 / (1024.0 * 1024.0) : -1;
+    process->terminate();
+    process->waitForFinished(5000);
+}
+
+std::unique_ptr<XServer> start_display()
+{
+    auto server = std::make_unique<XServer>();
+    server->process = std::make_unique<QProcess>();
+    QProcess *x = server->process.get();
+    x->start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"});
+    QByteArray number;
+    QElapsedTimer t;
+    t.start();
+    while (!number.contains('\n') && t.elapsed() < 15000 && x->state() != QProcess::NotRunning) {
+        x->waitForReadyRead(500);
+        number += x->readAllStandardOutput();
+    }
+    if (!number.contains('\n')) {
+        fprintf(stderr, "Xvfb did not start: %s\n", x->readAllStandardError().constData());
+        return nullptr;
+    }
+    g_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+    g_display_pid = x->processId();
+    printf("display: Xvfb %s (1920x1080x24); views are the program's overlay windows on it\n", qPrintable(g_display));
+    return server;
 }
 
 void spin(int ms)
@@ -83,37 +129,45 @@ void spin(int ms)
     loop.exec();
 }
 
-void limit_cpus(int cpus)
-{
-    cpu_set_t allowed, chosen;
-    CPU_ZERO(&chosen);
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
-        return;
-    for (int c = 0, n = 0; c < CPU_SETSIZE && n < cpus; ++c)
-        if (CPU_ISSET(c, &allowed)) {
-            CPU_SET(c, &chosen);
-            ++n;
-        }
-    sched_setaffinity(0, sizeof(chosen), &chosen);
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 namespace {
 
+struct Totals
+{
+    quint64 shown = 0;
+    qint64 lost = 0;  // decoded and never to be shown
+};
+
+// A buffered view's queue holds decoded pictures still to be shown: its losses
+// are the pictures left unconverted or dropped on the way; an unbuffered view
+// loses whatever it decoded and did not show.
+Totals totals(const std::vector<std::unique_ptr<VideoPlugin>> &views, int buffer)
+{
+    Totals t;
+    for (const auto &v : views) {
+        Canvas *c = v->get_canvas();
+        const quint64 shown = c->get_frames_accepted();
+        t.shown += shown;
+        new_display_thread *d = c->get_display_thread();
+        WZStreamParser *r = d ? d->parser() : nullptr;
+        if (!r)
+            continue;
+        if (buffer <= 0) {
+            t.lost += r->get_decoded() - qint64(shown);
+        } else {
+            const new_display_thread::PaceCounts k = d->pace_counts();
+            t.lost += r->get_decoded() - r->get_converted() + r->get_drops() + k.late + k.inflight + k.trimmed;
+        }
+    }
+    return t;
+}
+
 // Where the frames went (whole run, all views), on one line.
-QString frame_counts(const std::vector<std::unique_ptr<Canvas>> &canvases, int buffer)
+QString frame_counts(const std::vector<std::unique_ptr<VideoPlugin>> &views, int buffer)
 {
     new_display_thread::PaceCounts p;
     int decoded = 0, converted = 0, skipped = 0, nonref = 0, held = 0, shown = 0;
-    for (const auto &c : canvases) {
+    for (const auto &v : views) {
+        Canvas *c = v->get_canvas();
         shown += int(c->get_frames_accepted());
         if (new_display_thread *d = c->get_display_thread()) {
             const new_display_thread::PaceCounts k = d->pace_counts();
@@ -153,43 +207,64 @@ QString frame_counts(const std::vector<std::unique_ptr<Canvas>> &canvases, int b
         .arg(shown);
 }
 
+// The views as a page asks for them: one "video_overlay_load" message each,
+// read by the page bridge's reader, placed over the host window and shown.
 int run_views(int views, int width, int height, int buffer, int seconds, int port, int cpus, const QString &codec)
 {
     if (cpus > 0)
-        limit_cpus(cpus);
-    std::vector<std::unique_ptr<Canvas>> canvases;
+        benchutil::limit_cpus(cpus);
+    install_video_plugin_reader();
+    QWidget host;
+    host.setGeometry(0, 0, 1920, 1080);
+    host.show();
+    const int columns = qMax(1, 1920 / qMax(1, width));
+    std::vector<std::unique_ptr<VideoPlugin>> overlays;
+    JSONparser parser;
     for (int i = 0; i < views; ++i) {
-        auto canvas = std::make_unique<Canvas>();
-        canvas->setup_parameters("http", "127.0.0.1", QString::number(port), "-1", request(100 + i, codec));
-        canvas->set_codec(codec == QLatin1String("jpeg") ? QStringLiteral("mjpeg") : codec);
-        canvas->set_buffer_size_in_ms(buffer);
-        canvas->set_aspect_ratio(true);
-        canvas->resize(width, height);
-        canvas->show();
-        canvases.push_back(std::move(canvas));
+        int top = (i / columns) * height;
+        if (top + height > 1080)
+            top = 0;
+        const QJsonObject message{{"mesg_type", "video_overlay_load"},
+                                  {"proto", "http"},
+                                  {"ip", "127.0.0.1"},
+                                  {"videoport", port},
+                                  {"url", request(100 + i, codec)},
+                                  {"video_id", i + 1},
+                                  {"left", (i % columns) * width},
+                                  {"top", top},
+                                  {"width", width},
+                                  {"height", height},
+                                  {"codec", codec == QLatin1String("jpeg") ? QStringLiteral("mjpeg") : codec},
+                                  {"videobuffer", buffer},
+                                  {"aspect_ratio", true}};
+        std::unique_ptr<VideoPlugin> overlay(parser.create_video_plugin(message, QStringLiteral("bench")));
+        if (!overlay || !overlay->create_and_set_display(&host, host.geometry(), false) || !overlay->show_display()) {
+            fprintf(stderr, "overlay %d refused\n", i + 1);
+            return 1;
+        }
+        overlays.push_back(std::move(overlay));
     }
-    spin(3000);
-    auto shown = [&] {
-        quint64 n = 0;
-        for (const auto &c : canvases)
-            n += c->get_frames_accepted();
-        return n;
-    };
-    const quint64 shown0 = shown();
-    const double cpu0 = cpu_seconds();
+    spin(kWarmupMs);
+    const Totals t0 = totals(overlays, buffer);
+    const double cpu0 = benchutil::process_cpu_seconds();
+    const qint64 xpid = qEnvironmentVariableIntValue("LIVEBENCH_XSERVER_PID");
+    const double x0 = task_cpu_seconds(xpid);
     QElapsedTimer t;
     t.start();
     spin(seconds * 1000);
-    const quint64 n = shown() - shown0;
-    const double cpu = cpu_seconds() - cpu0;
+    const Totals t1 = totals(overlays, buffer);
+    const double cpu = benchutil::process_cpu_seconds() - cpu0;
+    const double xcpu = task_cpu_seconds(xpid) - x0;
     const double elapsed = t.elapsed() / 1000.0;
-    printf("views %d %dx%d buffer %d: shown %.2f fps per view, CPU %.3f ms per shown frame, RSS %.1f MB, "
-           "shown %.4f of sent\n",
-           views, width, height, buffer, n / elapsed / views, n ? cpu * 1000.0 / n : -1.0, resident_mb(),
-           n / (elapsed * 25.0 * views));
-    printf("counts: %s\n", qPrintable(frame_counts(canvases, buffer)));
+    const quint64 n = t1.shown - t0.shown;
+    const qint64 lost = t1.lost - t0.lost;
+    printf("views %d %dx%d buffer %d: shown %.2f fps per view, CPU %.3f ms per shown frame, X server %.3f ms per "
+           "shown frame, RSS %.1f MB, shown %.4f of decoded\n",
+           views, width, height, buffer, n / elapsed / views, n ? cpu * 1000.0 / n : -1.0, n ? xcpu * 1000.0 / n : -1.0,
+           benchutil::resident_mb(), n + lost > 0 ? double(n) / double(n + lost) : 0.0);
+    printf("counts: %s\n", qPrintable(frame_counts(overlays, buffer)));
     fflush(stdout);
-    canvases.clear();
+    overlays.clear();
     spin(300);
     return 0;
 }
@@ -209,25 +284,35 @@ ViewRun view_process(int views, int width, int height, int buffer, int seconds, 
                      const QString &codec)
 {
     QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!g_display.isEmpty()) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), g_display);
+        env.insert(QStringLiteral("LIVEBENCH_XSERVER_PID"), QString::number(g_display_pid));
+    } else {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    p.setProcessEnvironment(env);
     p.start(QCoreApplication::applicationFilePath(),
             {"--view", QString::number(views), QString::number(width), QString::number(height),
              QString::number(buffer), QString::number(seconds), QString::number(port), QString::number(cpus), codec});
     p.waitForFinished(seconds * 1000 + 60000);
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     static const QRegularExpression re(QStringLiteral(
-        "shown ([0-9.]+) fps per view, CPU ([0-9.-]+) ms per shown frame, RSS ([0-9.]+) MB, shown ([0-9.]+) of"));
+        "shown ([0-9.]+) fps per view, CPU ([0-9.-]+) ms per shown frame, X server ([0-9.-]+) ms per shown frame, "
+        "RSS ([0-9.]+) MB, shown ([0-9.]+) of"));
     static const QRegularExpression counts(QStringLiteral("counts: ([^\n]*)"));
     const QRegularExpressionMatch m = re.match(out);
     ViewRun r;
     if (m.hasMatch()) {
         r.fps = m.captured(1).toDouble();
         r.cpu = m.captured(2).toDouble();
-        r.rss = m.captured(3).toDouble();
-        r.share = m.captured(4).toDouble();
+        r.xcpu = m.captured(3).toDouble();
+        r.rss = m.captured(4).toDouble();
+        r.share = m.captured(5).toDouble();
         r.counts = counts.match(out).captured(1);
     } else {
-        fprintf(stderr, "view process: %s\n", qPrintable(out));
+        fprintf(stderr, "view process: %s\n%s\n", qPrintable(out), p.readAllStandardError().right(2000).constData());
     }
     return r;
 }
@@ -267,6 +352,69 @@ double ffmpeg_ms_per_frame(const QStringList &input, const QString &filter, int 
         return -1;
     }
     return (m.captured(1).toDouble() + m.captured(2).toDouble()) * 1000.0 / n;
+}
+
+double ffmpeg_steady_ms(const QStringList &input, const QString &filter, int seconds)
+{
+    QStringList args{"-hide_banner", "-nostats", "-nostdin", "-threads", "1", "-filter_threads", "1"};
+    args << input;
+    if (!filter.isEmpty())
+        args << "-vf" << filter;
+    args << "-progress" << "pipe:1" << "-stats_period" << "0.05" << "-f" << "null" << "-";
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), args);
+    if (!p.waitForStarted(10000))
+        return -1;
+    // Each progress block ends with a "progress=" line, written as its frame is
+    // done: the CPU read when it arrives goes with that frame count.
+    struct Sample
+    {
+        qint64 frames = -1;
+        double cpu = 0;
+    };
+    Sample taken;
+    bool wanted = false;
+    qint64 pending = -1;
+    QByteArray partial;
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::readyReadStandardOutput, &loop, [&] {
+        partial += p.readAllStandardOutput();
+        qsizetype end;
+        while ((end = partial.indexOf('\n')) >= 0) {
+            const QByteArray line = partial.left(end);
+            partial.remove(0, end + 1);
+            if (line.startsWith("frame="))
+                pending = line.mid(6).trimmed().toLongLong();
+            else if (line.startsWith("progress=") && wanted && pending > 0) {
+                taken = {pending, task_cpu_seconds(p.processId())};
+                wanted = false;
+                loop.quit();
+            }
+        }
+    });
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer patience;
+    patience.setSingleShot(true);
+    QObject::connect(&patience, &QTimer::timeout, &loop, &QEventLoop::quit);
+    auto sample = [&]() {
+        wanted = true;
+        patience.start(3000);
+        loop.exec();
+        patience.stop();
+        return wanted ? Sample{} : taken;
+    };
+    spin(kWarmupMs);
+    const Sample first = sample();
+    spin(seconds * 1000);
+    const Sample last = sample();
+    const QByteArray err = p.readAllStandardError();
+    p.kill();
+    p.waitForFinished(5000);
+    if (first.frames < 1 || last.frames <= first.frames) {
+        fprintf(stderr, "ffmpeg: %s\n", err.right(400).constData());
+        return -1;
+    }
+    return (last.cpu - first.cpu) * 1000.0 / double(last.frames - first.frames);
 }
 
 QString scale_filter(int width, int height)
