@@ -67,6 +67,7 @@ QByteArray read_all(const QString &path)
 struct TranscodeRun
 {
     double seconds = -1;
+    double cpu = 0;     // of the whole process over the run
     QByteArray stream;  // the minute files' data, in name order
 };
 
@@ -83,11 +84,13 @@ TranscodeRun transcode(const QString &input, const QString &quality)
     QEventLoop loop;
     QObject::connect(&transcoder, &WZ_Transcode::finished, &loop, [&] { done = true; loop.quit(); });
     QObject::connect(&transcoder, &WZ_Transcode::error, &loop, [&] { loop.quit(); });
+    const double cpu0 = process_cpu_seconds();
     QElapsedTimer timer;
     timer.start();
     transcoder.start();
     loop.exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
+    r.cpu = process_cpu_seconds() - cpu0;
     transcoder.quit();
     transcoder.wait();
     if (!done)
@@ -141,8 +144,10 @@ int main(int argc, char **argv)
             }
             v.add("ours", ours.seconds);
             v.add("ffmpeg", theirs.wall);
-            printf("pair %d: WZ_Transcode %.2f s, ffmpeg %.2f s (CPU %.2f s)\n", pair + 1, ours.seconds, theirs.wall,
-                   theirs.cpu);
+            v.add("ours cpu", ours.cpu);
+            v.add("ffmpeg cpu", theirs.cpu);
+            printf("pair %d: WZ_Transcode %.2f s (CPU %.2f s), ffmpeg %.2f s (CPU %.2f s)\n", pair + 1, ours.seconds,
+                   ours.cpu, theirs.wall, theirs.cpu);
             fflush(stdout);
         }
         const QByteArray theirs = read_all(cli_out);
@@ -150,6 +155,8 @@ int main(int argc, char **argv)
         printf("output: WZ_Transcode %lld bytes, ffmpeg %lld bytes (size ratio %.4f); coded pictures %s\n",
                qint64(ours.stream.size()), qint64(theirs.size()), double(ours.stream.size()) / qMax<qint64>(1, theirs.size()),
                same ? "identical" : "DIFFERENT");
+        printf("CPU time: WZ_Transcode %s s, ffmpeg %s s, ratio %s\n", qPrintable(text(v.of("ours cpu"), "%.2f")),
+               qPrintable(text(v.of("ffmpeg cpu"), "%.2f")), qPrintable(text(v.ratio("cpu ratio", "ours cpu", "ffmpeg cpu"))));
         const QString what = QStringLiteral("transcode %1 / ffmpeg, same settings (time)").arg(QLatin1String(p.name));
         all_met = print_ratio(qPrintable(what), v.of("ours"), v.of("ffmpeg"), v.ratio("ratio", "ours", "ffmpeg"), 1.15,
                               true, "s", "%.2f")
