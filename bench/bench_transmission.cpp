@@ -60,7 +60,7 @@ Recording make_recording(const QString &dir, qint64 megabytes)
     const QDateTime start = QDateTime::fromString(kMinute + QStringLiteral("00000"), QStringLiteral("yyyyMMddHHmmsszzz"));
     for (int i = 0; i < kPictures; ++i) {
         const bool key = i % 25 == 0;
-        QByteArray data((key ? 4 : 1) * unit + qint64(random.bounded(1000)), Qt::Uninitialized);
+        QByteArray data(((key ? 4 : 1) * unit + qint64(random.bounded(1000))) & ~qint64(3), Qt::Uninitialized);
         random.fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
         const QByteArray stamp = start.addMSecs(qint64(i) * 40).toString(QStringLiteral("yyyyMMddHHmmsszzz")).toLatin1();
         video.write(data);
