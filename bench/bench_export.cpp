@@ -142,6 +142,16 @@ QString compare_streams(const QString &ours, const QString &theirs, bool *same)
     return parts.join(QStringLiteral("; "));
 }
 
+// The error and warning lines of a run's log, the last ones.
+QString problems(const QByteArray &err)
+{
+    QStringList lines;
+    for (const QByteArray &line : err.split('\n'))
+        if (line.contains("[ERROR]") || line.contains("[WARN]"))
+            lines << QString::fromUtf8(line);
+    return lines.mid(qMax(0, int(lines.size()) - 12)).join(QLatin1Char('\n'));
+}
+
 RecDay make_day(const QString &parent, int minutes)
 {
     RecordingsGenerator generator(parent);
@@ -201,17 +211,22 @@ int main(int argc, char **argv)
 
     Series v;
     QString pictures;
+    int failed = 0;
     for (int pair = 0; pair < pairs; ++pair) {
         const Command ours = run(export_cmd);
         const QList<QByteArray> out = ours.out.trimmed().split(' ');
-        if (!ours.ok() || out.size() != 3 || out[2] != "0") {
-            std::printf("export failed (%s): %s\n", ours.out.trimmed().constData(), ours.err.right(400).constData());
-            return 1;
-        }
         const Command theirs = run(ffmpeg_cmd);
+        // A failed run is told and left out; the other pairs still count.
+        if (!ours.ok() || out.size() != 3 || out[2] != "0") {
+            std::printf("pair %d: export FAILED (seconds, pictures, error code: %s)\n%s\n", pair + 1,
+                        ours.out.trimmed().constData(), qPrintable(problems(ours.err)));
+            ++failed;
+            continue;
+        }
         if (!theirs.ok()) {
-            std::printf("ffmpeg failed: %s\n", theirs.err.right(400).constData());
-            return 1;
+            std::printf("pair %d: ffmpeg FAILED: %s\n", pair + 1, theirs.err.right(400).constData());
+            ++failed;
+            continue;
         }
         pictures = QString::fromLatin1(out[1]);
         v.add("export", out[0].toDouble());
@@ -237,5 +252,7 @@ int main(int argc, char **argv)
     const QString what = QStringLiteral("MP4 export of %1 min / ffmpeg, same settings (time)").arg(minutes);
     print_ratio(qPrintable(what), v.of("export"), v.of("ffmpeg"), v.ratio("ratio", "export", "ffmpeg"), 1.15, true, "s",
                 "%.2f");
-    return same ? 0 : 1;
+    if (failed)
+        std::printf("%d of %d pairs failed and are left out\n", failed, pairs);
+    return same && !failed ? 0 : 1;
 }
