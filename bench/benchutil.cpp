@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <ctime>
 
@@ -121,34 +122,59 @@ int allowed_cpus()
     return CPU_COUNT(&allowed);
 }
 
+namespace {
+
+// Per CPU: busy and total jiffies since boot, from /proc/stat.
+std::map<int, std::pair<qint64, qint64>> cpu_times()
+{
+    std::map<int, std::pair<qint64, qint64>> times;
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return times;
+    for (const QByteArray &line : stat.readAll().split('\n')) {
+        if (!line.startsWith("cpu") || line.size() < 4 || line[3] < '0' || line[3] > '9')
+            continue;
+        const QList<QByteArray> f = line.simplified().split(' ');
+        qint64 total = 0;
+        for (int i = 1; i < f.size(); ++i)
+            total += f[i].toLongLong();
+        const qint64 idle = f.value(4).toLongLong() + f.value(5).toLongLong();
+        times[f[0].mid(3).toInt()] = {total - idle, total};
+    }
+    return times;
+}
+
+} // namespace
+
 void limit_cpus(int cpus)
 {
     cpu_set_t allowed, chosen;
     CPU_ZERO(&chosen);
     if (cpus <= 0 || sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
         return;
-    for (int c = 0, n = 0; c < CPU_SETSIZE && n < cpus; ++c)
-        if (CPU_ISSET(c, &allowed)) {
-            CPU_SET(c, &chosen);
-            ++n;
-        }
-    sched_setaffinity(0, sizeof(chosen), &chosen);
-}
-
-bool pin_cpus(const QString &list)
-{
-    cpu_set_t chosen;
-    CPU_ZERO(&chosen);
-    for (const QString &part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok1 = false, ok2 = true;
-        const int first = part.section(QLatin1Char('-'), 0, 0).toInt(&ok1);
-        const int last = part.contains(QLatin1Char('-')) ? part.section(QLatin1Char('-'), 1, 1).toInt(&ok2) : first;
-        if (!ok1 || !ok2 || first < 0 || last < first || last >= CPU_SETSIZE)
-            return false;
-        for (int c = first; c <= last; ++c)
-            CPU_SET(c, &chosen);
+    // On a shared machine the idlest CPUs, over a quarter of a second.
+    const auto before = cpu_times();
+    usleep(250000);
+    const auto after = cpu_times();
+    std::vector<std::pair<double, int>> load;
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+        if (!CPU_ISSET(c, &allowed))
+            continue;
+        const auto a = before.find(c), b = after.find(c);
+        const bool known = a != before.end() && b != after.end() && b->second.second > a->second.second;
+        load.push_back({known ? double(b->second.first - a->second.first) / double(b->second.second - a->second.second)
+                              : 1.0,
+                        c});
     }
-    return CPU_COUNT(&chosen) > 0 && sched_setaffinity(0, sizeof(chosen), &chosen) == 0;
+    std::stable_sort(load.begin(), load.end());
+    QStringList names;
+    for (int i = 0; i < int(load.size()) && i < cpus; ++i) {
+        CPU_SET(load[size_t(i)].second, &chosen);
+        names << QString::number(load[size_t(i)].second);
+    }
+    if (sched_setaffinity(0, sizeof(chosen), &chosen) == 0)
+        printf("CPUs: %s (the idlest of those allowed)\n", qPrintable(names.join(QLatin1Char(','))));
+    fflush(stdout);
 }
 
 double process_cpu_seconds()

@@ -60,10 +60,9 @@ bool print_limit(const char *what, const Stats &value, double limit, const char 
 
 // The machine the figures come from: CPUs allowed, load average.
 void print_machine();
-// Keeps this process (and what it starts from now on) on the first `cpus` of
-// the CPUs it may use, or on the CPUs of a list such as "2,3" or "4-7".
+// Keeps this process (and what it starts from now on) on the `cpus` idlest of
+// the CPUs it may use (all of them for 0).
 void limit_cpus(int cpus);
-bool pin_cpus(const QString &list);
 int allowed_cpus();
 
 double process_cpu_seconds();   // user + system of the whole process
