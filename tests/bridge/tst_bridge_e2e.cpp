@@ -1,6 +1,6 @@
 // A recorder page drives the client's native overlays through the web channel,
 // under Xvfb, against the simulated recorder.
-#include "../connection/testprompter.h"
+#include "../net/testprompter.h"
 #include "../shell/testwebcertificateprompter.h"
 #include "../support/logcapture.h"
 #include "browserapplication.h"

@@ -5,7 +5,7 @@
 #include "korvanesim.h"
 #include "networkaccessmanager.h"
 #include "startpagefixture.h"
-#include "testprompter.h"
+#include "../net/testprompter.h"
 
 #include <QLabel>
 #include <QSignalSpy>

@@ -2,18 +2,13 @@
 #include "../support/logcapture.h"
 #include "http_singleton.h"
 #include "korvanesim.h"
-#include "messageboxsslprompter.h"
 #include "networkaccessmanager.h"
 #include "testpki.h"
 #include "testprompter.h"
 
-#include <QApplication>
-#include <QMessageBox>
 #include <QNetworkReply>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 using Kind = TestPki::Kind;
 using Answer = SslPrompter::Answer;
@@ -49,8 +44,7 @@ private slots:
     void carriedAcceptance();
     void kioskNeverAsks();
     void questionText();
-    void messageBoxButtons_data();
-    void messageBoxButtons();
+    void noPrompterRefuses();
 
 private:
     Outcome request(NetworkAccessManager &manager, KorvaneSim &sim);
@@ -342,60 +336,26 @@ void TestTlsPolicy::questionText()
     QCOMPARE(outcome.sslFail, 1);
 }
 
-void TestTlsPolicy::messageBoxButtons_data()
+// Without a prompter nobody is asked: the certificate is refused, and the
+// log says why.
+void TestTlsPolicy::noPrompterRefuses()
 {
-    QTest::addColumn<bool>("offerSave");
-    QTest::addColumn<QString>("click"); // empty: the box is closed
-    QTest::addColumn<Answer>("answer");
-    QTest::newRow("two buttons, Oui") << false << "Oui" << Answer::Accepted;
-    QTest::newRow("two buttons, Non") << false << "Non" << Answer::Refused;
-    QTest::newRow("three buttons, save") << true << "Oui et sauvegarder" << Answer::AcceptedAndSaved;
-    QTest::newRow("closed without a button") << true << "" << Answer::Refused;
+    QVERIFY(serve(*m_sim, Kind::LookAlike));
+    m_prompter.reset();
+    TestPrompter unused; // only to follow the question's place in the order
+    NetworkAccessManager::setPrompter(nullptr);
+    m_current = &unused;
+    LogCapture log;
+    NetworkAccessManager manager;
+    manager.setUseCaCertificate(true);
+    const Outcome outcome = request(manager, *m_sim);
+    QCOMPARE(outcome.error, QNetworkReply::SslHandshakeFailedError);
+    QCOMPARE(outcome.order, QStringList{"ssl_fail"});
+    QVERIFY(unused.questions.isEmpty());
+    QCOMPARE(log.matching(QStringLiteral("no prompter")),
+             QStringList{QStringLiteral("[WARN] Network controller :: ssl errors :: no prompter installed, certificate refused")});
+    QVERIFY(!NetworkAccessManager::isAccepted(m_sim->httpsUrl(QStringLiteral("/")), m_pki.certificate(Kind::LookAlike)));
 }
 
-void TestTlsPolicy::messageBoxButtons()
-{
-    QFETCH(bool, offerSave);
-    QFETCH(QString, click);
-    QWidget window;
-    window.show();
-    MessageBoxSslPrompter prompter([&window] { return &window; });
-    SslPrompter::Question q;
-    q.title = QStringLiteral("Lumora");
-    q.text = QStringLiteral("Erreurs SSL :\n\nx\n\nVoulez vous tout de même vous connecter ?");
-    q.yesText = QStringLiteral("Oui");
-    q.noText = QStringLiteral("Non");
-    q.saveText = QStringLiteral("Oui et sauvegarder");
-    q.offerSave = offerSave;
-    QStringList seen;
-    QWidget *parent = nullptr;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QTimer::singleShot(0, this, [&] {
-        QMessageBox *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        parent = box->parentWidget();
-        icon = box->icon();
-        for (QAbstractButton *b : box->buttons())
-            seen << b->text();
-        for (QAbstractButton *b : box->buttons()) {
-            if (b->text() == click) {
-                b->click();
-                return;
-            }
-        }
-        box->reject();
-    });
-    QTEST(prompter.ask(q), "answer");
-    QStringList expected{QStringLiteral("Oui"), QStringLiteral("Non")};
-    if (offerSave)
-        expected << QStringLiteral("Oui et sauvegarder");
-    seen.sort();
-    expected.sort();
-    QCOMPARE(seen, expected);
-    QCOMPARE(parent, &window);
-    QCOMPARE(icon, QMessageBox::Warning);
-}
-
-QTEST_MAIN(TestTlsPolicy)
+QTEST_GUILESS_MAIN(TestTlsPolicy)
 #include "tst_tlspolicy.moc"

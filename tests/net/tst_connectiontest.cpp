@@ -455,5 +455,5 @@ void TestConnectionTest::destroyedWhileAsking()
     QTRY_VERIFY(manager.isNull());
 }
 
-QTEST_MAIN(TestConnectionTest)
+QTEST_GUILESS_MAIN(TestConnectionTest)
 #include "tst_connectiontest.moc"

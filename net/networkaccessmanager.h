@@ -55,8 +55,8 @@ public:
     static void setCaCertificateFile(const QString &path);
     static QList<QSslCertificate> embeddedAuthority();
 
-    // Who asks the user about a certificate; none: a message box over the
-    // active window. Not owned.
+    // Who asks the user about a certificate, installed by the program at
+    // start-up; none: nobody is asked and the certificate is refused. Not owned.
     static void setPrompter(SslPrompter *prompter);
     static SslPrompter *prompter();
 

@@ -6,7 +6,6 @@
 
 #include "http_singleton.h"
 #include "logger.h"
-#include "messageboxsslprompter.h"
 #include "sslprompter.h"
 
 #include <QCoreApplication>
@@ -311,6 +310,13 @@ void NetworkAccessManager::sslErrors(QNetworkReply *reply, QList<QSslError> erro
         emit ssl_fail();
         return;
     }
+    // Nobody to ask: the program installs the prompter at start-up.
+    if (!prompter()) {
+        logText("[WARN] Network controller :: ssl errors :: no prompter installed, certificate refused");
+        logText("[INFO] Network controller :: sslErrors :: send ssl_fail");
+        emit ssl_fail();
+        return;
+    }
 
     // 7. The question.
     const QUrl url = reply->url();
@@ -339,8 +345,7 @@ void NetworkAccessManager::sslErrors(QNetworkReply *reply, QList<QSslError> erro
     logLine(QStringLiteral("[INFO] Network controller :: ssl errors :: text errors :: ") + question.errorsText);
 
     // 8. Ask.
-    static MessageBoxSslPrompter fallbackPrompter;
-    SslPrompter *asker = prompter() ? prompter() : &fallbackPrompter;
+    SslPrompter *asker = prompter();
     QPointer<QNetworkReply> guard(reply);
     QPointer<NetworkAccessManager> self(this);
     ++m_asking;
