@@ -3,7 +3,6 @@
 #include "dumpsender.h"
 #include "http_singleton.h"
 #include "logger.h"
-#include "reporterwidget.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -27,6 +26,12 @@ QStringList walk(const QString &root, const QStringList &patterns)
 bool beingWritten(const QString &path)
 {
     return path.contains(QLatin1String("/new/"));
+}
+
+CrashFileChecker::ReportForm &reportForm()
+{
+    static CrashFileChecker::ReportForm form;
+    return form;
 }
 
 } // namespace
@@ -86,9 +91,14 @@ void CrashFileChecker::check()
 
 void CrashFileChecker::openReporter(QString dump_name, QString dump_path)
 {
-    auto *form = new ReporterWidget(dump_name, dump_path, nullptr);
-    form->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    form->setModal(false);
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    form->show();
+    if (!reportForm()) {
+        logLine(QStringLiteral("[WARN] Crash File checker :: no report form installed :: ") + dump_path);
+        return;
+    }
+    reportForm()(dump_name, dump_path);
+}
+
+void CrashFileChecker::set_report_form(ReportForm form)
+{
+    reportForm() = std::move(form);
 }

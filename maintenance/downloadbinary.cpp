@@ -12,11 +12,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProgressDialog>
 #include <QSaveFile>
 #include <QSslCertificate>
 #include <QTimeZone>
-#include <QWidget>
 
 namespace {
 
@@ -36,24 +34,24 @@ QUrl withPath(const QUrl &base, const QString &tail)
 
 } // namespace
 
-DownloadBinary::DownloadBinary(QString versionText, QWidget *parentWidget, QObject *parent) : QObject(parent)
+DownloadBinary::DownloadBinary(QString versionText, QObject *window, QObject *parent) : QObject(parent)
 {
     setCurrentVersionText(versionText);
-    init(parentWidget);
+    init(window);
 }
 
-DownloadBinary::DownloadBinary(QString versionText, QString appId, QWidget *parentWidget, QObject *parent)
+DownloadBinary::DownloadBinary(QString versionText, QString appId, QObject *window, QObject *parent)
     : QObject(parent)
 {
     setCurrentVersionText(versionText);
-    init(parentWidget);
+    init(window);
     m_appId = appId;
 }
 
-void DownloadBinary::init(QWidget *parentWidget)
+void DownloadBinary::init(QObject *window)
 {
     m_buildTime = buildTime();
-    m_parentWidget = parentWidget;
+    m_window = window;
     m_network = new QNetworkAccessManager(this);
 }
 
@@ -467,11 +465,8 @@ void DownloadBinary::discardSaveFile()
 
 void DownloadBinary::closeProgressDialog()
 {
-    if (QProgressDialog *dialog = m_progressDialog.data()) {
-        m_progressDialog.clear();
-        dialog->hide();
-        dialog->deleteLater();
-    }
+    // The prompter's window closes with its handle.
+    m_progress.reset();
 }
 
 void DownloadBinary::handleSslErrors(QList<QSslError> errors)

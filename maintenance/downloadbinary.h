@@ -1,12 +1,12 @@
 #pragma once
 
 #include "updateasset.h"
+#include "updateprompter.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QSslError>
@@ -16,6 +16,7 @@
 #include <QVersionNumber>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCryptographicHash;
@@ -23,7 +24,6 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 class QSaveFile;
-class QWidget;
 
 // The automatic updater. Finds on the maker's update server whether a newer
 // build for this platform is offered on the build's track and channels (or a
@@ -31,18 +31,20 @@ class QWidget;
 // the user picks, verifies its SHA-256 before the file is kept, and hands it
 // to the desktop. It also asks recorders for their application lists.
 // Lives on the thread that made it; every certificate problem ends a request.
+// Its questions and its progress window go through the UpdatePrompter the
+// program installs; window is what they open over (any window object).
 class DownloadBinary : public QObject
 {
     Q_OBJECT
 public:
-    DownloadBinary(QString versionText, QWidget *parentWidget, QObject *parent);
+    DownloadBinary(QString versionText, QObject *window, QObject *parent);
     // appId replaces the product name in the update server's product directory.
-    DownloadBinary(QString versionText, QString appId, QWidget *parentWidget, QObject *parent);
+    DownloadBinary(QString versionText, QString appId, QObject *window, QObject *parent);
     ~DownloadBinary() override;
 
     void setQuitAfterLaunch(bool quit) { m_quitAfterLaunch = quit; }
     void setMajorUpgradeProbe(bool probe) { m_majorUpgradeProbe = probe; }
-    void setParentWidget(QWidget *widget) { m_parentWidget = widget; }
+    void setWindow(QObject *window) { m_window = window; }
     void setAssetFilter(const QRegularExpression &filter) { m_assetFilter = filter; }
     void setAppId(const QString &appId) { m_appId = appId; }
     void setCurrentVersionText(const QString &text);
@@ -78,7 +80,8 @@ public:
                             bool quitAfterLaunch, bool showProgress, bool askLocation);
     void showProgressDialog(const QString &title, const QString &fileName);
     void updateProgressDialog(qint64 received, qint64 total);
-    QProgressDialog *progressDialog() const { return m_progressDialog; }
+    // Whether the progress window of a download is open.
+    bool progressShown() const { return m_progress != nullptr; }
     // Blanks and colons removed, compared in lower case.
     static bool digestsMatch(const QString &a, const QString &b);
 
@@ -148,7 +151,7 @@ private slots:
     void handleSslErrors(QList<QSslError> errors);
 
 private:
-    void init(QWidget *parentWidget);
+    void init(QObject *window);
     QNetworkRequest checkRequest(const QUrl &url, int timeoutMs) const;
     void callOnce(QNetworkReply *reply, std::function<void()> slot);
     void resetCheckState();
@@ -173,7 +176,7 @@ private:
     qint64 m_currentBuildStamp = -1;
     QDateTime m_buildTime;
     QString m_appId;
-    QPointer<QWidget> m_parentWidget;
+    QPointer<QObject> m_window;
     QNetworkAccessManager *m_network = nullptr;
     QPointer<QNetworkReply> m_currentReply;
     QSaveFile *m_saveFile = nullptr;
@@ -206,7 +209,8 @@ private:
     QVersionNumber m_majorVersion;
     QString m_majorChannel;
     QUrl m_majorChangelogUrl;
-    QPointer<QProgressDialog> m_progressDialog;
+    std::unique_ptr<UpdatePrompter::Progress> m_progress;
+    QString m_progressLabel;  // the window's first line
     qint64 m_lastReceived = 0;
     qint64 m_lastTick = 0;
     bool m_quitAfterLaunch = true;

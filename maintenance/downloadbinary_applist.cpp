@@ -14,7 +14,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrlQuery>
-#include <QWidget>
 
 QString DownloadBinary::appIdText() const
 {

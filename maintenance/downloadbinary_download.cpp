@@ -13,7 +13,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProgressDialog>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
@@ -100,7 +99,7 @@ void DownloadBinary::startAssetDownload(const QUrl &url, const QString &suggeste
         const int dot = fileName.lastIndexOf(QLatin1Char('.'));
         const QString suffix = dot < 0 ? QString() : fileName.mid(dot + 1);
         const QString filter = tr("Fichier (%1)").arg(QStringLiteral("*.") + suffix);
-        m_targetPath = UpdatePrompter::current()->saveFileName(m_parentWidget, tr("Enregistrer la mise à jour"),
+        m_targetPath = UpdatePrompter::current()->saveFileName(m_window, tr("Enregistrer la mise à jour"),
                                                                proposed, filter);
         if (m_targetPath.isEmpty()) {
             emit downloadFailed(tr("Opération annulée par l’utilisateur."));
@@ -240,42 +239,32 @@ void DownloadBinary::launch()
 
 void DownloadBinary::showProgressDialog(const QString &title, const QString &fileName)
 {
-    if (m_progressDialog)
+    if (m_progress)
         return;
-    auto *dialog = new QProgressDialog(m_parentWidget);
-    m_progressDialog = dialog;
-    dialog->setWindowTitle(title.isEmpty() ? tr("Téléchargement en cours…") : title);
-    dialog->setLabelText(tr("Téléchargement du paquet\nFichier : %1").arg(fileName.isEmpty() ? tr("(inconnu)") : fileName));
-    dialog->setMinimumDuration(0);
-    dialog->setAutoClose(false);
-    dialog->setAutoReset(false);
-    dialog->setRange(0, 100);
-    dialog->setValue(0);
-    dialog->setCancelButtonText(tr("Annuler"));
-    dialog->setWindowModality(Qt::WindowModal);
-    connect(dialog, &QProgressDialog::canceled, this, [this] {
-        if (m_currentReply)
-            m_currentReply->abort();
+    UpdatePrompter::ProgressWindow window;
+    window.title = title.isEmpty() ? tr("Téléchargement en cours…") : title;
+    window.label = tr("Téléchargement du paquet\nFichier : %1").arg(fileName.isEmpty() ? tr("(inconnu)") : fileName);
+    window.cancelText = tr("Annuler");
+    m_progressLabel = window.label;
+    QPointer<DownloadBinary> self(this);
+    m_progress = UpdatePrompter::current()->showProgress(m_window, window, [self] {
+        if (self && self->m_currentReply)
+            self->m_currentReply->abort();
     });
     m_lastReceived = 0;
     m_lastTick = QDateTime::currentMSecsSinceEpoch();
-    dialog->show();
 }
 
 void DownloadBinary::updateProgressDialog(qint64 received, qint64 total)
 {
-    QProgressDialog *dialog = m_progressDialog.data();
-    if (!dialog)
+    if (!m_progress)
         return;
-    if (total <= 0) {
-        dialog->setRange(0, 0);
-    } else {
-        dialog->setRange(0, 100);
-        dialog->setValue(int(qBound(qint64(0), received * 100 / total, qint64(100))));
-    }
+    const int percent = total <= 0 ? -1 : int(qBound(qint64(0), received * 100 / total, qint64(100)));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - m_lastTick <= 249)
+    if (now - m_lastTick <= 249) {
+        m_progress->set(percent, m_progressLabel);
         return;
+    }
     const double rate = double(qMax<qint64>(received - m_lastReceived, 0)) * 1000.0 / double(now - m_lastTick);
     const QString rateText =
         rate > 0 ? QStringLiteral("%1/s").arg(UpdateRules::formatByteSize(qint64(rate))) : QString(QChar(0x2014));
@@ -288,9 +277,10 @@ void DownloadBinary::updateProgressDialog(qint64 received, qint64 total)
     } else if (received > 0) {
         suffix = tr("\nReçu : %1  ·  Débit : %2").arg(UpdateRules::formatByteSize(received), rateText);
     }
-    const QString label = dialog->labelText();
-    const int feed = label.indexOf(QLatin1Char('\n'));
-    dialog->setLabelText((feed < 0 ? label : label.left(feed)) + suffix);
+    const int feed = m_progressLabel.indexOf(QLatin1Char('\n'));
+    const QString first = feed < 0 ? m_progressLabel : m_progressLabel.left(feed);
+    m_progressLabel = first + suffix;
+    m_progress->set(percent, m_progressLabel);
     m_lastReceived = received;
     m_lastTick = now;
 }

@@ -110,7 +110,7 @@ void DownloadBinary::checkServerAppUpdate(const QUrl &appListUrl)
         question.detailed = tr("SHA-256 : %1").arg(chosen.sha256);
 
     QPointer<DownloadBinary> self(this);
-    const bool yes = UpdatePrompter::current()->askInstall(m_parentWidget, question);
+    const bool yes = UpdatePrompter::current()->askInstall(m_window, question);
     if (!self || !yes)
         return;
 
@@ -132,7 +132,7 @@ void DownloadBinary::checkServerAppUpdate(const QUrl &appListUrl)
     if (!ended)
         loop.exec();
     if (self && !notOpened.isEmpty())
-        UpdatePrompter::current()->inform(m_parentWidget, tr("Mise à jour téléchargée"), notOpened);
+        UpdatePrompter::current()->inform(m_window, tr("Mise à jour téléchargée"), notOpened);
 }
 
 QByteArray DownloadBinary::syncGet(const QUrl &url, QString *error)

@@ -1,36 +1,29 @@
 #include "updateprompter.h"
 
-#include <QFileDialog>
-#include <QMessageBox>
+#include "logger.h"
 
 namespace {
 
-class DialogUpdatePrompter : public UpdatePrompter
+// Nobody to ask: every question is answered no, and logged.
+class RefusingUpdatePrompter : public UpdatePrompter
 {
 public:
-    bool askInstall(QWidget *parent, const InstallQuestion &q) override
+    bool askInstall(QObject *, const InstallQuestion &q) override
     {
-        QMessageBox box(parent);
-        box.setIcon(QMessageBox::Question);
-        box.setWindowTitle(q.title);
-        box.setText(q.text);
-        box.setInformativeText(q.informative);
-        if (!q.detailed.isEmpty())
-            box.setDetailedText(q.detailed);
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
-        return box.exec() == QMessageBox::Yes;
+        logLine(QStringLiteral("[WARN] Auto Update :: no prompter installed, not installed :: ") + q.title);
+        return false;
     }
 
-    QString saveFileName(QWidget *parent, const QString &caption, const QString &proposed,
-                         const QString &filter) override
+    QString saveFileName(QObject *, const QString &caption, const QString &, const QString &) override
     {
-        return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+        logLine(QStringLiteral("[WARN] Auto Update :: no prompter installed, not saved :: ") + caption);
+        return QString();
     }
 
-    void inform(QWidget *parent, const QString &title, const QString &text) override
+    void inform(QObject *, const QString &title, const QString &text) override
     {
-        QMessageBox::information(parent, title, text);
+        logLine(QStringLiteral("[WARN] Auto Update :: no prompter installed :: ") + title + QStringLiteral(" :: ")
+                + text);
     }
 };
 
@@ -38,10 +31,21 @@ UpdatePrompter *g_installed = nullptr;
 
 } // namespace
 
+std::unique_ptr<UpdatePrompter::Progress> UpdatePrompter::showProgress(QObject *, const ProgressWindow &,
+                                                                       std::function<void()>)
+{
+    return nullptr;
+}
+
 UpdatePrompter *UpdatePrompter::current()
 {
-    static DialogUpdatePrompter fallback;
-    return g_installed ? g_installed : &fallback;
+    static RefusingUpdatePrompter refusing;
+    return g_installed ? g_installed : &refusing;
+}
+
+UpdatePrompter *UpdatePrompter::installed()
+{
+    return g_installed;
 }
 
 void UpdatePrompter::install(UpdatePrompter *prompter)

@@ -2,12 +2,18 @@
 
 #include <QString>
 
-class QWidget;
+#include <functional>
+#include <memory>
 
-// The updater's two modal questions: whether to install a recorder's newer
-// package, and where to save a package; and a word when the saved package
-// could not be opened. The default asks with a message box and a save-file
-// dialog; tests install one that answers for the user.
+class QObject;
+
+// The updater's modal questions: whether to install a recorder's newer
+// package, and where to save a package; a word when the saved package could
+// not be opened; and the download's progress window. The program installs
+// the dialogs' prompter at start-up; tests install one that answers for the
+// user. Without one nobody is asked: nothing is installed, nothing saved,
+// and the log says so. window is the window the question opens over (any
+// window object; none: the active one).
 class UpdatePrompter
 {
 public:
@@ -19,16 +25,38 @@ public:
         QString detailed;    // "SHA-256 : ...", empty when no digest
     };
 
+    struct ProgressWindow
+    {
+        QString title;
+        QString label;
+        QString cancelText;  // "Annuler"
+    };
+
+    // An open progress window; it closes when its handle is destroyed.
+    class Progress
+    {
+    public:
+        virtual ~Progress() = default;
+        // percent from 0 to 100, or -1 while the size is unknown.
+        virtual void set(int percent, const QString &label) = 0;
+    };
+
     virtual ~UpdatePrompter() = default;
 
     // True for Yes; any other answer (No, closed) is false.
-    virtual bool askInstall(QWidget *parent, const InstallQuestion &question) = 0;
+    virtual bool askInstall(QObject *window, const InstallQuestion &question) = 0;
     // The chosen path, empty when cancelled.
-    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &proposed,
+    virtual QString saveFileName(QObject *window, const QString &caption, const QString &proposed,
                                  const QString &filter) = 0;
-    virtual void inform(QWidget *parent, const QString &title, const QString &text) = 0;
+    virtual void inform(QObject *window, const QString &title, const QString &text) = 0;
+    // Opens the progress window; cancel runs when the user cancels it. None:
+    // the download goes on without a window.
+    virtual std::unique_ptr<Progress> showProgress(QObject *window, const ProgressWindow &progress,
+                                                   std::function<void()> cancel);
 
-    // The prompter in use; none installed: the message box and file dialog one.
+    // The prompter in use; none installed: one that refuses every question.
     static UpdatePrompter *current();
+    // The installed prompter, or none.
+    static UpdatePrompter *installed();
     static void install(UpdatePrompter *prompter);
 };

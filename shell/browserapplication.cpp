@@ -5,6 +5,8 @@
 #include "commandline.h"
 
 #include "connectiontest.h"
+#include "crashfilechecker.h"
+#include "dialogupdateprompter.h"
 #include "downloadbinary.h"
 #include "downloaditem_presentation.h"
 #include "downloadmanager.h"
@@ -17,6 +19,7 @@
 #include "mainwindow.h"
 #include "messageboxsslprompter.h"
 #include "networkaccessmanager.h"
+#include "reporterwidget.h"
 #include "settings.h"
 #include "shellbandeau.h"
 #include "shellbridge.h"
@@ -59,6 +62,12 @@ BrowserApplication::BrowserApplication(int &argc, char **argv) : QApplication(ar
     // Certificate questions of the network layer open over the current main window.
     static MessageBoxSslPrompter prompter([] { return static_cast<QWidget *>(instance()->getWindow()); });
     NetworkAccessManager::setPrompter(&prompter);
+    // The updater's questions and progress window, and the crash report form.
+    // A prompter a test driver installed first stays.
+    static DialogUpdatePrompter updatePrompter;
+    if (!UpdatePrompter::installed())
+        UpdatePrompter::install(&updatePrompter);
+    CrashFileChecker::set_report_form(&ReporterWidget::open_form);
 
     // Snapshot uploads of the video views go through the program's network
     // access, so that its TLS policy and proxy apply.
@@ -427,7 +436,7 @@ void BrowserApplication::showUpdateDialog()
         return;
     updateDialogOpen = true;
     MainWindow *window = getWindow();
-    updater->setParentWidget(window);
+    updater->setWindow(window);
     auto *dialog = new UpdateDialog(updater, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, this, [this] { updateDialogOpen = false; });

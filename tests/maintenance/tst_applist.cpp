@@ -37,6 +37,7 @@ private slots:
     void recorderPackageAddresses_data();
     void recorderPackageAddresses();
     void recorderPackageNotOpened();
+    void recorderUpdateWithoutPrompter();
 
 private:
     QString base() const { return m_sim.httpUrl().toString(QUrl::StripTrailingSlash); }
@@ -415,6 +416,32 @@ void TestAppList::recorderPackageNotOpened()
                                                        "Le paquet vérifié est enregistré ici : ")
                                         + prompter.savePath});
     QVERIFY(QFileInfo::exists(prompter.savePath));
+}
+
+// Without a prompter nobody is asked: the recorder's newer package is not
+// fetched, and the log says why.
+void TestAppList::recorderUpdateWithoutPrompter()
+{
+    const QString sha = QString::fromLatin1(
+        QCryptographicHash::hash(SimFiles::content(4096), QCryptographicHash::Sha256).toHex());
+    m_apps.setEntries(QJsonObject{{"1", QJsonObject{{"name", "lumora-3.6.0_22LTS.deb"}, {"arch", "linux/64"},
+                                                    {"sha256", sha},
+                                                    {"download_link", "/files/plain/lumora-3.6.0_22LTS.deb"}}}});
+    QVERIFY(!UpdatePrompter::installed());
+    QList<QUrl> opened;
+    DownloadBinary::setLauncher([&opened](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    updater.setQuitAfterLaunch(false);
+    LogCapture log;
+    updater.checkServerAppUpdate(QUrl(secureBase() + QStringLiteral("/cgi-bin/dadaz")));
+    DownloadBinary::setLauncher(nullptr);
+    QVERIFY(opened.isEmpty());
+    QVERIFY(!m_sim.lastRequest(SimFiles::plainPath(QStringLiteral("lumora-3.6.0_22LTS.deb"))));
+    QCOMPARE(log.texts().filter(QStringLiteral("no prompter installed")),
+             QStringList{QStringLiteral("[WARN] Auto Update :: no prompter installed, not installed :: Mise à jour disponible")});
 }
 
 QTEST_MAIN(TestAppList)

@@ -21,6 +21,7 @@ class TestCrashScan : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void scan_data();
@@ -64,6 +65,12 @@ private:
         return list;
     }
 };
+
+void TestCrashScan::initTestCase()
+{
+    // The program's opener of the report form.
+    CrashFileChecker::set_report_form(&ReporterWidget::open_form);
+}
 
 void TestCrashScan::init()
 {

@@ -1,3 +1,4 @@
+#include "dialogupdateprompter.h"
 #include "downloadbinary.h"
 
 #include "http_singleton.h"
@@ -14,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProgressDialog>
+#include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -69,6 +71,7 @@ private:
     SimUpdateServer m_server{QStringLiteral("LUMORA")};
     DesktopRecorder m_desktop;
     TestUpdatePrompter m_prompter;
+    DialogUpdatePrompter m_dialogs;  // the program's progress window
     QTemporaryDir m_dir;
     QStringList m_signals;
     const QByteArray m_package = QByteArray(300000, 'p') + "end";
@@ -79,8 +82,19 @@ void TestUpdateDownload::cleanupTestCase()
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
+namespace {
+QProgressDialog *shownProgressDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QProgressDialog *>(w); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+} // namespace
+
 void TestUpdateDownload::initTestCase()
 {
+    m_prompter.progressWindows = &m_dialogs;
     m_server.install(m_maker);
     QVERIFY2(m_maker.start(), qPrintable(m_maker.errorString()));
     Http_singleton::set_maker_ca_file(m_maker.pki()->certificatePath(TestPki::Kind::Ca));
@@ -299,9 +313,9 @@ void TestUpdateDownload::progressCancelled()
     record(checker);
     bool closedFirst = false;
     connect(&checker, &DownloadBinary::downloadFailed, this,
-            [&checker, &closedFirst] { closedFirst = checker.progressDialog() == nullptr; });
+            [&checker, &closedFirst] { closedFirst = !checker.progressShown() && !shownProgressDialog(); });
     checker.startAssetDownload(packageUrl(QStringLiteral("big.deb")), QString(), QStringLiteral("ab"), true, true, true);
-    QProgressDialog *dialog = checker.progressDialog();
+    QProgressDialog *dialog = shownProgressDialog();
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Téléchargement de la mise à jour"));
     QCOMPARE(dialog->labelText(), QStringLiteral("Téléchargement du paquet\nFichier : big.deb"));

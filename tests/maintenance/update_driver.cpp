@@ -37,12 +37,12 @@ public slots:
 class SavePrompter : public UpdatePrompter
 {
 public:
-    bool askInstall(QWidget *, const InstallQuestion &) override { return false; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
+    bool askInstall(QObject *, const InstallQuestion &) override { return false; }
+    QString saveFileName(QObject *, const QString &, const QString &, const QString &) override
     {
         return qEnvironmentVariable("UPDATE_DRIVER_SAVE");
     }
-    void inform(QWidget *, const QString &title, const QString &text) override { report("told", title + '|' + text); }
+    void inform(QObject *, const QString &title, const QString &text) override { report("told", title + '|' + text); }
 };
 
 QElapsedTimer &clock()

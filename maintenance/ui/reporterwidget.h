@@ -23,6 +23,9 @@ public:
     Ui_ReporterWidget *ui() const { return m_ui.get(); }
     DetailDialog *detailDialog() const { return m_details; }
     static QString messageBoxStyle();
+    // Opens the form, on top and not modal, deleted when closed: the opener
+    // the program gives the crash scan (CrashFileChecker::set_report_form).
+    static void open_form(const QString &dumpFileName, const QString &dumpPath);
 
 signals:
     void restartCrashedApplication();

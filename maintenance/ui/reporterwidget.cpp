@@ -266,3 +266,12 @@ void ReporterWidget::showDetails()
     else
         m_details->show();
 }
+
+void ReporterWidget::open_form(const QString &dumpFileName, const QString &dumpPath)
+{
+    auto *form = new ReporterWidget(dumpFileName, dumpPath, nullptr);
+    form->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    form->setModal(false);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+}
