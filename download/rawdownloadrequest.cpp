@@ -1,6 +1,7 @@
 #include "rawdownloadrequest.h"
 
-#include <QDate>
+#include "recordinglayout.h"
+
 #include <QDir>
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -64,8 +65,7 @@ QUrl RawDownloadRequest::file(const QString &entry) const
 
 bool RawDownloadRequest::is_day(const QString &day)
 {
-    static const QRegularExpression shape(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
-    return shape.match(day).hasMatch() && QDate::fromString(day, QStringLiteral("yyyy-MM-dd")).isValid();
+    return RecordingLayout::is_day_name(day);
 }
 
 bool RawDownloadRequest::is_safe_entry(const QString &entry)

@@ -19,7 +19,7 @@ public:
     // "/cgi-bin/wzdownload?key=…&idfile=evideorec/<entry>"
     QUrl file(const QString &entry) const;
 
-    // A real calendar day written "yyyy-MM-dd".
+    // A real calendar day written "yyyy-MM-dd" (the recordings' day rule).
     static bool is_day(const QString &day);
     // A relative entry of non-empty components, none "." or "..", without "\".
     static bool is_safe_entry(const QString &entry);

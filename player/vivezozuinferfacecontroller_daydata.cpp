@@ -4,6 +4,7 @@
 #include "logger.h"
 #include "playerdaylists.h"
 #include "playerprompter.h"
+#include "recordinglayout.h"
 #include "wzfile.h"
 
 #include <QDate>
@@ -28,16 +29,11 @@ QStringList VIVezozuInferfaceController::get_available_days(QString root_directo
     if (!folder.exists()) {
         logLine(Warn + QStringLiteral("get available days :: ") + root + QStringLiteral(" is not a directory"));
     } else {
-        const QFileInfoList entries = folder.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-        for (const QFileInfo &entry : entries) {
-            const QDate day = QDate::fromString(entry.fileName(), QStringLiteral("yyyy-MM-dd"));
-            if (!day.isValid())
-                continue;
-            const QString text = day.toString(QStringLiteral("yyyy-MM-dd"));
-            logLine(Info + QStringLiteral("get available days :: available day append ") + text);
-            days.append(text);
+        for (const QFileInfo &day : RecordingLayout::day_folders(root)) {
+            logLine(Info + QStringLiteral("get available days :: available day append ") + day.fileName());
+            days.append(day.fileName());
         }
-        if (!entries.isEmpty())
+        if (!folder.isEmpty(QDir::Dirs | QDir::NoDotAndDotDot))
             m_root_directory = root;
         if (!days.isEmpty())
             m_selected_date = days.last();

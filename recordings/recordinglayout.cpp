@@ -1,5 +1,7 @@
 #include "recordinglayout.h"
 
+#include <QDate>
+#include <QDir>
 #include <QFileInfo>
 
 RecordingLayout::StreamType RecordingLayout::stream_type(const QString &path)
@@ -95,8 +97,25 @@ bool RecordingLayout::is_recordings_root_name(const QString &name)
 
 bool RecordingLayout::is_day_name(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    return pattern.match(name).hasMatch();
+    // The fixed shape in ASCII digits, then a date that exists.
+    static const QRegularExpression pattern(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    return pattern.match(name).hasMatch() && QDate::fromString(name, QStringLiteral("yyyy-MM-dd")).isValid();
+}
+
+bool RecordingLayout::is_day_folder(const QFileInfo &entry)
+{
+    return entry.isDir() && is_day_name(entry.fileName());
+}
+
+QList<QFileInfo> RecordingLayout::day_folders(const QString &root)
+{
+    QList<QFileInfo> days;
+    const QFileInfoList entries = QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &entry : entries) {
+        if (is_day_name(entry.fileName()))
+            days.append(entry);
+    }
+    return days;
 }
 
 bool RecordingLayout::is_time_name(const QString &name)

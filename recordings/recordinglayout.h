@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFileInfo>
+#include <QList>
 #include <QRegularExpression>
 #include <QString>
 
@@ -43,7 +45,14 @@ public:
 
     // Folder names of the layout.
     static bool is_recordings_root_name(const QString &name);
+    // The one rule of a day folder's name: a real calendar date written
+    // yyyy-MM-dd with two-digit month and day (2024-02-29 is one, 2024-13-45
+    // and 2023-02-29 are not).
     static bool is_day_name(const QString &name);
+    // A folder, not a file, whose own name is a day name.
+    static bool is_day_folder(const QFileInfo &entry);
+    // The day folders of a recordings root, in name (so date) order.
+    static QList<QFileInfo> day_folders(const QString &root);
     static bool is_time_name(const QString &name);
     // "^korvane_[0-9a-f]{4}(-[0-9a-f]{4}){3}$", case-insensitive.
     static const QRegularExpression &root_name_pattern();

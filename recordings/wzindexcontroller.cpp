@@ -1,21 +1,12 @@
 #include "wzindexcontroller.h"
 
 #include "logger.h"
+#include "recordinglayout.h"
 #include "wzindexmanager.h"
 
-#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
-
-namespace {
-
-bool is_real_date(const QString &name)
-{
-    return name.size() == 10 && QDate::fromString(name, QStringLiteral("yyyy-MM-dd")).isValid();
-}
-
-} // namespace
 
 WZIndexController::WZIndexController(QObject *parent) : QObject(parent)
 {
@@ -45,14 +36,10 @@ void WZIndexController::background_generation(QString path)
     }
 
     QFileInfoList days;
-    if (info.isDir() && is_real_date(info.fileName())) {
+    if (RecordingLayout::is_day_folder(info))
         days.append(info);
-    } else if (info.isDir()) {
-        for (const QFileInfo &sub : QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
-            if (is_real_date(sub.fileName()))
-                days.append(sub);
-        }
-    }
+    else if (info.isDir())
+        days = RecordingLayout::day_folders(path);
 
     started = 0;
     finished_count = 0;

@@ -23,12 +23,6 @@ void log(const char *level, const QString &text)
     logLine(QLatin1String(level) + kLog + text);
 }
 
-bool is_real_date(const QString &name)
-{
-    static const QRegularExpression pattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    return pattern.match(name).hasMatch() && QDate::fromString(name, QStringLiteral("yyyy-MM-dd")).isValid();
-}
-
 QJsonArray paths_of(const QList<QFileInfo> &files)
 {
     QJsonArray array;
@@ -52,11 +46,10 @@ WZIndexManager::~WZIndexManager() = default;
 
 bool WZIndexManager::parse_day_directory(const QFileInfo &entry, QString *root_name, QString *day_name, QString *root_path)
 {
-    static const QRegularExpression day_pattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
     const QString folder = entry.isDir() ? entry.absoluteFilePath() : entry.absolutePath();
     QDir dir(folder);
     const QString name = dir.dirName();
-    if (!day_pattern.match(name).hasMatch())
+    if (!RecordingLayout::is_day_name(name))
         return false;
     const QString parent = QFileInfo(QDir::cleanPath(folder)).path();
     if (parent.isEmpty() || parent == QDir::cleanPath(folder))
@@ -161,7 +154,7 @@ bool WZIndexManager::create_wzindexfile(const QString &day, const QList<QFileInf
     const QFileInfo day_info(day);
     if (day_info.isDir()) {
         for (const QFileInfo &sub : QDir(day).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
-            if (is_real_date(sub.fileName()))
+            if (RecordingLayout::is_day_name(sub.fileName()))
                 dates.append(sub.absoluteFilePath());
         }
     } else {

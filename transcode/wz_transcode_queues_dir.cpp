@@ -18,7 +18,7 @@ void log_display(const QString &text)
 
 bool is_day_name(const QString &name)
 {
-    return QDate::fromString(name, QStringLiteral("yyyy-MM-dd")).isValid();
+    return RecordingLayout::is_day_name(name);
 }
 
 // Tests on the file name alone: a folder named "odd.wzvideo.d" says

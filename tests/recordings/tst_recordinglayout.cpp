@@ -17,6 +17,9 @@ private slots:
     void safe_names_data();
     void safe_names();
     void folder_names();
+    void day_names_data();
+    void day_names();
+    void day_folders();
 };
 
 void TestRecordingLayout::seek_paths_data()
@@ -115,12 +118,61 @@ void TestRecordingLayout::folder_names()
     QVERIFY(RecordingLayout::is_recordings_root_name(QStringLiteral("KORVANE_0A1B-2C3D-4E5F-6A7B")));
     QVERIFY(!RecordingLayout::is_recordings_root_name(QStringLiteral("korvane_0a1b-2c3d-4e5f")));
     QVERIFY(!RecordingLayout::is_recordings_root_name(QStringLiteral("x_korvane_0a1b-2c3d-4e5f-6a7b")));
-    QVERIFY(RecordingLayout::is_day_name(QStringLiteral("2024-03-12")));
-    QVERIFY(!RecordingLayout::is_day_name(QStringLiteral("2024-03-12.bak")));
     QVERIFY(RecordingLayout::is_time_name(QStringLiteral("101500")));
     QVERIFY(!RecordingLayout::is_time_name(QStringLiteral("10150")));
     QVERIFY(RecordingLayout::is_preview_picture(QStringLiteral("1_20240312_101500_VideoPreview.JPG")));
     QVERIFY(!RecordingLayout::is_preview_picture(QStringLiteral("1_7_20240312_101500.jpg")));
+}
+
+void TestRecordingLayout::day_names_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("day");
+    QTest::newRow("a day") << "2024-01-05" << true;
+    QTest::newRow("month 13, day 45") << "2024-13-45" << false;
+    QTest::newRow("30 February") << "2024-02-30" << false;
+    QTest::newRow("29 February of a leap year") << "2024-02-29" << true;
+    QTest::newRow("29 February of another year") << "2023-02-29" << false;
+    QTest::newRow("one-digit month") << "2024-1-05" << false;
+    QTest::newRow("one-digit day") << "2024-01-5" << false;
+    QTest::newRow("day 00") << "2024-01-00" << false;
+    QTest::newRow("suffix") << "2024-03-12.bak" << false;
+    QTest::newRow("blank before") << " 2024-03-12" << false;
+    QTest::newRow("other separator") << "2024_03_12" << false;
+    QTest::newRow("digits of another script") << QStringLiteral("\u0662\u0660\u0662\u0664-01-05") << false;
+    QTest::newRow("time folder") << "101500" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestRecordingLayout::day_names()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, day);
+    QCOMPARE(RecordingLayout::is_day_name(name), day);
+}
+
+// The day folders of a root: folders only, by their own name, in date order.
+void TestRecordingLayout::day_folders()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir dir(root.path());
+    for (const char *folder : {"2025-06-20", "backup", "2025-06-19", "2025-13-01", "2024-02-29", "2023-02-29",
+                               "backup/2025-06-18"})
+        QVERIFY(dir.mkpath(QString::fromLatin1(folder)));
+    QFile file(dir.filePath(QStringLiteral("2025-06-21")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(!RecordingLayout::is_day_folder(QFileInfo(file.fileName())));
+    QVERIFY(RecordingLayout::is_day_folder(QFileInfo(dir.filePath(QStringLiteral("2025-06-19")))));
+    // The folder's own name decides, not a day folder above it.
+    QVERIFY(dir.mkpath(QStringLiteral("2025-06-19/101500")));
+    QVERIFY(!RecordingLayout::is_day_folder(QFileInfo(dir.filePath(QStringLiteral("2025-06-19/101500")))));
+    QStringList names;
+    for (const QFileInfo &day : RecordingLayout::day_folders(root.path()))
+        names << day.fileName();
+    QCOMPARE(names, (QStringList{"2024-02-29", "2025-06-19", "2025-06-20"}));
+    QVERIFY(RecordingLayout::day_folders(dir.filePath(QStringLiteral("missing"))).isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestRecordingLayout)

@@ -36,7 +36,7 @@ void log_display(const QString &text)
 
 bool is_day_name(const QString &name)
 {
-    return QDate::fromString(name, QStringLiteral("yyyy-MM-dd")).isValid();
+    return RecordingLayout::is_day_name(name);
 }
 
 // The wait cursor for as long as the guard lives.
