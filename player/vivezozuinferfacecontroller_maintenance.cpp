@@ -108,14 +108,7 @@ void VIVezozuInferfaceController::check_integrity()
     m_integrity_dialog = new IntegrityDialog(m_root_directory, m_selected_date);
     IntegrityCheck *check = m_integrity_check;
     IntegrityDialog *dialog = m_integrity_dialog;
-    connect(check, &IntegrityCheck::hash_file_found, dialog, &IntegrityDialog::is_hash_file_found);
-    connect(check, &IntegrityCheck::file_count, dialog, &IntegrityDialog::get_file_count);
-    connect(check, &IntegrityCheck::file_count_check, dialog, &IntegrityDialog::is_file_count_check);
-    connect(check, &IntegrityCheck::start_check, dialog, &IntegrityDialog::start_check);
-    connect(check, &IntegrityCheck::end_check, dialog, &IntegrityDialog::end_check);
-    connect(check, &IntegrityCheck::begin_check_file, dialog, &IntegrityDialog::begin_check_file);
-    connect(check, &IntegrityCheck::end_check_file, dialog, &IntegrityDialog::end_check_file);
-    connect(dialog, &IntegrityDialog::user_stopped, check, &IntegrityCheck::user_stop);
+    dialog->follow(check);
     connect(dialog, &IntegrityDialog::finished, this, &VIVezozuInferfaceController::integrity_check_done);
     dialog->show();
     check->start(QThread::InheritPriority);

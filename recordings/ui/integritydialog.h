@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+class IntegrityCheck;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -17,6 +18,9 @@ class IntegrityDialog : public QDialog
     Q_OBJECT
 public:
     IntegrityDialog(QString recordings_root, QString day, QWidget *parent = nullptr);
+
+    // Shows what the check reports, and stops it when the user asks.
+    void follow(IntegrityCheck *check);
 
     QProgressBar *progress_bar() const { return progress; }
     QPushButton *button() const { return close_button; }

@@ -134,13 +134,47 @@ void tst_ExportRowFake::errorTexts_data()
 {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
-    QTest::newRow("-1") << -1 << "Aucun enregistrement disponible à l'heure de début choisie.";
-    QTest::newRow("-2") << -2 << "Aucun enregistrement disponible à l'heure de fin choisie.";
-    QTest::newRow("-5") << -5 << "Erreur d'initialisation de l'encodeur. #1";
-    QTest::newRow("-9") << -9 << "Le fichier d'export n'a pas pu être ouvert.";
-    QTest::newRow("-10") << -10 << "L'intervalle selectionnée ne contient pas de vidéo.";
-    QTest::newRow("-13") << -13 << "Période invalide.";
-    QTest::newRow("unknown") << -77 << "Erreur inconnue.";
+    // Every code of the export, in order from -1, and codes outside them.
+    const QStringList texts{
+        "Aucun enregistrement disponible à l'heure de début choisie.",
+        "Aucun enregistrement disponible à l'heure de fin choisie.",
+        "Erreur à l'initialisation de l'export.",
+        "Erreur de format du fichier d'export.",
+        "Erreur d'initialisation de l'encodeur. #1",
+        "Erreur d'initialisation de l'encodeur. #2",
+        "Erreur d'initialisation de l'encodeur. #3",
+        "Erreur d'initialisation de l'encodeur. #4",
+        "Le fichier d'export n'a pas pu être ouvert.",
+        "L'intervalle selectionnée ne contient pas de vidéo.",
+        "Erreur lors du parsing des données.",
+        "Erreur réseau.",
+        "Période invalide.",
+        "Erreur de récupération des données vidéos.",
+        "REMUX : Erreur sur l'ouverture des données d'entrées.",
+        "REMUX : Echec de récupération des informations de flux.",
+        "REMUX : Echec de création du contexte de sortie.",
+        "REMUX : Echec de création du flux de sortie.",
+        "REMUX : Echec de copie des paramêtres",
+        "REMUX : Error lors de l'ouverture du fichier de sortie.",
+        "REMUX : Echec d'écriture de l'en-tete de sortie.",
+        "Erreur d'archivage du fichier descripteur.",
+        "Erreur d'archivage du fichier vidéo.",
+        "Erreur de suppression du fichier descripteur après archivage.",
+        "Erreur de suppression du fichier vidéo après archivage.",
+        "Fichier descripteur manquant.",
+        "Fichier vidéo manquant.",
+        "Echec de création de l'archive.",
+        "Archive déjà existante.",
+        "Erreur sur le décodage des données du fichier.",
+        "Erreur sur l'ouverture du fichier.",
+        "Echec de vérification d'intégrité de l'archive.",
+        "Echec d'ouverture du fichier.",
+        "Arrêt de l'utilisateur.",
+    };
+    for (int i = 0; i < texts.size(); ++i)
+        QTest::addRow("%d", -(i + 1)) << -(i + 1) << texts[i];
+    for (int code : {0, 1, -35, -77})
+        QTest::addRow("%d", code) << code << "Erreur inconnue.";
 }
 
 void tst_ExportRowFake::errorTexts()

@@ -2,9 +2,13 @@
 // started from inside the root opens it without a click (latest day, its
 // cameras, the timeline's minutes, markers, alarms and previews); a click at
 // 09:31:15 moves the cursor, the time code and the picture there; hovering an
-// alarm shows its thumbnail popup. Screenshots under build/screenshots/player/.
+// alarm shows its thumbnail popup; the shield button opens the dialog that
+// checks the day, over the day as it is and with one flipped byte.
+// Screenshots under build/screenshots/player/.
 #include "canvas.h"
+#include "integritydialog.h"
 #include "playerfixture.h"
+#include "recfaults.h"
 #include "previewpopup.h"
 #include "recordingsgenerator.h"
 #include "vivezozuinferfacecontroller.h"
@@ -12,7 +16,11 @@
 #include "wzindexmanager.h"
 
 #include <QDir>
+#include <QApplication>
 #include <QFileInfo>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWidget>
@@ -35,6 +43,7 @@ private:
 
     QTemporaryDir m_dir;
     QString m_root;
+    QString m_journalled;  // a file of the day's hash journal
     QString m_shots;
 };
 
@@ -92,6 +101,8 @@ void TestPlayerE2E::initTestCase()
     m_root = generator.root();
     // Its alarms lie half a minute into their recording, apart from the markers at its start.
     const RecDay day = generator.add_day(plan);
+    QVERIFY(!day.journalled.isEmpty());
+    m_journalled = day.journalled.last();
     QStringList videos, audios;
     for (const RecFile &f : std::as_const(day.files))
         (f.audio ? audios : videos).append(f.data_path);
@@ -257,6 +268,35 @@ void TestPlayerE2E::road()
     QVERIFY(rendered.wait(5000));
     shot(&window, QStringLiteral("06_export.png"));
     popup->close();
+
+    // The shield button checks the shown day against its hash journal: as it
+    // is, then with one byte of a journalled file flipped.
+    QQuickItem *shield = find(timelineView, "check");
+    QVERIFY(shield && shield->isEnabled());
+    const struct { bool flip; const char *verdict; const char *shot; } checks[] = {
+        {false, "Intégrité validée", "07_integrity_ok.png"}, {true, "Intégrité non valide", "08_integrity_failed.png"}};
+    for (const auto &c : checks) {
+        if (c.flip)
+            QVERIFY(RecFaults::flip_byte(m_journalled, 100));
+        QTest::mouseClick(timelineView, Qt::LeftButton, Qt::NoModifier, shield->mapToScene(QPointF(20, 20)).toPoint());
+        IntegrityDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = [] {
+                                     for (QWidget *w : QApplication::topLevelWidgets())
+                                         if (auto *d = qobject_cast<IntegrityDialog *>(w); d && d->isVisible())
+                                             return d;
+                                     return static_cast<IntegrityDialog *>(nullptr);
+                                 }()) != nullptr, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->progress_bar()->format(), QString::fromUtf8(c.verdict), 30000);
+        const QString failed = QStringLiteral("Erreur lors de la vérification du fichier : ") + QFileInfo(m_journalled).fileName();
+        QCOMPARE(dialog->lines().contains(failed), c.flip);
+        QCOMPARE(dialog->lines().contains(QStringLiteral("Vérification d'intégrité terminée et validée")), !c.flip);
+        dialog->raise();
+        shot(dialog, QLatin1String(c.shot));
+        QPointer<IntegrityDialog> closing(dialog);
+        dialog->button()->click();
+        QTRY_VERIFY(closing.isNull());
+    }
+    QVERIFY(RecFaults::flip_byte(m_journalled, 100));
 }
 
 QTEST_MAIN(TestPlayerE2E)

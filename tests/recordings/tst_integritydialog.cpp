@@ -1,20 +1,15 @@
-#include "integritycheck.h"
 #include "integritydialog.h"
-#include "recfaults.h"
-#include "recordingsgenerator.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
-// The dialog's slots in the order the check calls them, and the dialog over a
-// real check of a generated day (with screenshots of both verdicts).
+// The dialog's slots in the order the check calls them (the dialog over a
+// real check, opened by the player's shield button, is tst_player_e2e's).
 class TestIntegrityDialog : public QObject
 {
     Q_OBJECT
@@ -23,8 +18,6 @@ private slots:
     void slot_table();
     void stop_then_close();
     void close_before_start();
-    void over_a_real_check_data();
-    void over_a_real_check();
 };
 
 namespace {
@@ -53,16 +46,6 @@ void drive(IntegrityDialog &dialog, const QString &calls)
         else if (p[0] == QLatin1String("click"))
             dialog.button()->click();
     }
-}
-
-void save_screenshot(QWidget *widget, const QString &name)
-{
-    const QString folder = QStringLiteral(LUMORA_TEST_BINARY_DIR) + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    // What the operator sees once the pending layout requests have run.
-    QCoreApplication::sendPostedEvents();
-    widget->layout()->activate();
-    QVERIFY(widget->grab().save(folder + QLatin1Char('/') + name));
 }
 
 } // namespace
@@ -172,59 +155,6 @@ void TestIntegrityDialog::close_before_start()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(stopped.count(), 0);
     QTRY_VERIFY(dialog.isNull());
-}
-
-void TestIntegrityDialog::over_a_real_check_data()
-{
-    QTest::addColumn<bool>("flip");
-    QTest::addColumn<QString>("screenshot");
-    QTest::newRow("good day") << false << "integrity_ok.png";
-    QTest::newRow("one flipped byte") << true << "integrity_failed.png";
-}
-
-void TestIntegrityDialog::over_a_real_check()
-{
-    QFETCH(bool, flip);
-    QFETCH(QString, screenshot);
-    QTemporaryDir dir;
-    RecordingsGenerator generator(dir.path());
-    RecDayPlan plan;
-    plan.cameras = {RecCameraPlan{12, QStringLiteral("Entrée Nord")}, RecCameraPlan{3, QStringLiteral("Quai")}};
-    plan.minutes = 2;
-    const RecDay day = generator.add_day(plan);
-    const QString damaged = day.journalled.at(5);
-    if (flip)
-        QVERIFY(RecFaults::flip_byte(damaged, 200));
-
-    // Wired as the player wires them, the check on its own thread.
-    auto *check = new IntegrityCheck(day.folder);
-    QPointer<IntegrityDialog> dialog = new IntegrityDialog(generator.root(), QStringLiteral("2024-03-12"));
-    connect(check, &IntegrityCheck::hash_file_found, dialog, &IntegrityDialog::is_hash_file_found);
-    connect(check, &IntegrityCheck::file_count, dialog, &IntegrityDialog::get_file_count);
-    connect(check, &IntegrityCheck::file_count_check, dialog, &IntegrityDialog::is_file_count_check);
-    connect(check, &IntegrityCheck::start_check, dialog, &IntegrityDialog::start_check);
-    connect(check, &IntegrityCheck::end_check, dialog, &IntegrityDialog::end_check);
-    connect(check, &IntegrityCheck::begin_check_file, dialog, &IntegrityDialog::begin_check_file);
-    connect(check, &IntegrityCheck::end_check_file, dialog, &IntegrityDialog::end_check_file);
-    connect(dialog, &IntegrityDialog::user_stopped, check, &IntegrityCheck::user_stop);
-    QSignalSpy verdict(check, &IntegrityCheck::end_check);
-    dialog->resize(560, 420);
-    dialog->show();
-    check->start();
-    QTRY_VERIFY_WITH_TIMEOUT(check->isFinished(), 30000);
-    QTRY_COMPARE(dialog->progress_bar()->format(),
-                 flip ? QStringLiteral("Intégrité non valide") : QStringLiteral("Intégrité validée"));
-    QCOMPARE(verdict.count(), 1);
-    if (flip) {
-        const QString line = QStringLiteral("Erreur lors de la vérification du fichier : ") + QFileInfo(damaged).fileName();
-        QVERIFY(dialog->lines().contains(line));
-        QVERIFY(dialog->line_style(line).contains(kRed));
-    } else {
-        QVERIFY(dialog->lines().contains(QStringLiteral("Vérification d'intégrité terminée et validée")));
-    }
-    save_screenshot(dialog, screenshot);
-    delete check;
-    delete dialog;
 }
 
 QTEST_MAIN(TestIntegrityDialog)
