@@ -10,7 +10,12 @@ of the targets' files. It fails, naming the file, when
   puts on its include path;
 - a library links a library of its own layer or of a layer above it in the table;
 - the table's row of a library does not name exactly the libraries its link line names,
-  or a library of the tree has no row.
+  or a library of the tree has no row;
+- a library that is not a window library links Qt Widgets or Qt Quick, directly or through
+  the PUBLIC link lines of the libraries it links. Window libraries are those whose name ends
+  in "_ui" and the few named in WINDOW_LIBRARIES;
+- a library links a library of the tree whose headers none of its files includes (libraries
+  that list no header, such as QML modules, are linked for their resources and not checked).
 
 Headers that no library lists (test helpers, tests/support) count as part of the file that
 includes them. Angle-bracket includes and includes that name no file of the tree (Qt, C
@@ -29,6 +34,23 @@ SOURCE_EXTS = ('.h', '.hpp', '.cpp', '.c')
 KEYWORDS = {'PUBLIC', 'PRIVATE', 'INTERFACE'}
 TABLE_PAGE = os.path.join('docs', 'architecture.md')
 
+# Window libraries whose names do not end in "_ui": they may link Qt Widgets and Qt Quick.
+WINDOW_LIBRARIES = {
+    'shell': 'the main windows',
+    'bridge': 'the page bridge and its dialogs',
+    'canvas': 'the video views',
+    'player': 'the player window',
+    'player_qml': "the player window's QML module",
+    'banner': 'the camera banner',
+    'connection': 'the start page, favourites and scanner windows',
+    'ptz_joystick': 'the joystick widget',
+    'lumora_widgets': 'the widgets dialogs of several subsystems share',
+    'lumora_startup': "the program's start-up (Qt Quick's graphics set-up)",
+    'livebench': "test tooling: the live-view benchmarks' windows",
+}
+# Qt modules of windows: Widgets and everything built on it, and Qt Quick.
+WINDOW_MODULE = re.compile(r'^Qt[56]?::(\w*Widgets|Quick\w*|WebEngineQuick|PrintSupport)$')
+
 
 class Target:
     def __init__(self, name, kind, listfile):
@@ -37,6 +59,7 @@ class Target:
         self.listfile = listfile
         self.sources = []  # absolute paths
         self.links = {}  # name -> visibility (PUBLIC, PRIVATE, INTERFACE)
+        self.modules = {}  # outside names (Qt6::Widgets, ...) -> visibility
         self.include_dirs = []
 
 
@@ -131,6 +154,8 @@ def read_targets(root):
                     mode = a
                 elif a in targets and a != t.name:
                     t.links.setdefault(a, mode)
+                elif '::' in a:
+                    t.modules.setdefault(a, mode)
         elif name == 'target_include_directories':
             for a in args[1:]:
                 if a not in KEYWORDS and a not in ('SYSTEM', 'BEFORE', 'AFTER'):
@@ -196,6 +221,25 @@ def closure(targets, name):
     return seen
 
 
+def window_modules(targets, name):
+    """{Qt window module: the library whose link line names it} for what name links
+    itself or receives through PUBLIC link lines."""
+    found = {}
+    seen = set()
+    todo = [(name, True)]
+    while todo:
+        n, direct = todo.pop()
+        if n in seen or n not in targets:
+            continue
+        seen.add(n)
+        t = targets[n]
+        for module, mode in t.modules.items():
+            if WINDOW_MODULE.match(module) and (direct or mode != 'PRIVATE'):
+                found.setdefault(module, n)
+        todo += [(m, False) for m, mode in t.links.items() if direct or mode != 'PRIVATE']
+    return found
+
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
@@ -249,8 +293,10 @@ def check(root):
     errors = []
     rel = lambda p: os.path.relpath(p, root)
 
+    included = {}  # target -> libraries whose headers its files include
     for t in sorted(targets.values(), key=lambda t: t.name):
         allowed = closure(targets, t.name)
+        used = included.setdefault(t.name, set())
         seen = set()
         todo = [(s, s) for s in t.sources]
         while todo:
@@ -265,7 +311,9 @@ def check(root):
                 other = owner.get(header)
                 if other is None:
                     todo.append((header, via))
-                elif other not in allowed:
+                    continue
+                used.add(other)
+                if other not in allowed:
                     errors.append('%s:%d: %s includes "%s" of %s, which it does not link'
                                   % (rel(path), line, t.name, name, other))
 
@@ -291,6 +339,25 @@ def check(root):
             if n in table and table[n][0] >= layer:
                 errors.append('%s: %s (layer %d) links %s (layer %d), which is not below it'
                               % (rel(t.listfile), t.name, layer, n, table[n][0]))
+    headers_of = {}
+    for path, name in owner.items():
+        if path.endswith(('.h', '.hpp')):
+            headers_of.setdefault(name, []).append(path)
+    for t in sorted(targets.values(), key=lambda t: t.name):
+        if t.kind != 'library':
+            continue
+        for n in sorted(t.links):
+            if n in targets and targets[n].kind == 'library' and headers_of.get(n) \
+                    and n not in included.get(t.name, set()):
+                errors.append('%s: %s links %s, but none of its files includes a header of %s'
+                              % (rel(t.listfile), t.name, n, n))
+        if t.name.endswith('_ui') or t.name in WINDOW_LIBRARIES:
+            continue
+        found = window_modules(targets, t.name)
+        for module, through in sorted(found.items()):
+            errors.append('%s: %s links %s%s, which only window libraries (named *_ui) may link'
+                          % (rel(t.listfile), t.name, module,
+                             ' through %s' % through if through != t.name else ''))
     for name in sorted(table):
         if name not in targets:
             errors.append('%s:%d: %s is in the layer table but no CMakeLists.txt builds it'

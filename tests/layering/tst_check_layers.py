@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The layering check against small trees: three libraries low < mid < high, each planted fault
-once. Usage: tst_check_layers.py PATH/TO/check-layers.py"""
+once; then window modules (Qt Widgets, Qt Quick) outside window libraries, and links to libraries
+whose headers nothing includes. Usage: tst_check_layers.py PATH/TO/check-layers.py"""
 
 import os
 import subprocess
@@ -89,9 +90,11 @@ class CheckLayers(unittest.TestCase):
              'tests/helper.h:2: tst_mid includes "high.h" of high'),
             # The table follows the link line, so the layer is the only fault.
             ('upward link', {'low/CMakeLists.txt': library('low', 'PUBLIC high'),
+                             'low/low.cpp': '#include "low.h"\n#include "high.h"\n',
                              'docs/architecture.md': TABLE.replace('| `low/` | |', '| `low/` | `high` |')},
              'low/CMakeLists.txt: low (layer 0) links high (layer 2), which is not below it'),
             ('link within one layer', {'side/CMakeLists.txt': library('side', 'PUBLIC low'),
+                                       'side/side.cpp': '#include "side.h"\n#include "low.h"\n',
                                        'docs/architecture.md': TABLE.replace('| `side/` | |', '| `side/` | `low` |')},
              'side/CMakeLists.txt: side (layer 0) links low (layer 0)'),
             ('table names a link the line lacks',
@@ -111,6 +114,62 @@ class CheckLayers(unittest.TestCase):
                 self.assertEqual(code, 1, out)
                 self.assertIn('layering: ' + expected, out)
                 self.assertIn('1 problem(s)', out)
+
+    def test_window_modules_and_unused_links(self):
+        # (what is planted, files changed, texts the report must hold; none: the tree passes)
+        ui_row = '| 2 | `mid_ui` | `mid/ui/` | `mid` |\n'
+        ui_tree = {
+            'CMakeLists.txt': base_tree()['CMakeLists.txt'] + 'add_subdirectory(mid/ui)\n',
+            'docs/architecture.md': TABLE + ui_row,
+            'mid/ui/CMakeLists.txt': library('mid_ui', 'PUBLIC mid Qt6::Widgets Qt6::Quick'),
+            'mid/ui/mid_ui.h': '#pragma once\n#include "mid.h"\n',
+            'mid/ui/mid_ui.cpp': '#include "mid_ui.h"\n',
+        }
+        high_on_ui = dict(ui_tree, **{
+            'high/CMakeLists.txt': library('high', 'PUBLIC mid_ui'),
+            'high/high.h': '#pragma once\n#include "mid_ui.h"\n',
+            'docs/architecture.md': TABLE.replace('| 2 | `high` | `high/` | `mid` |', '| 3 | `high` | `high/` | `mid_ui` |')
+                                    + ui_row,
+        })
+        cases = [
+            ('engine links Qt Widgets', {'mid/CMakeLists.txt': library('mid', 'PUBLIC low Qt6::Widgets PRIVATE side')},
+             ['mid/CMakeLists.txt: mid links Qt6::Widgets, which only window libraries (named *_ui) may link',
+              'high/CMakeLists.txt: high links Qt6::Widgets through mid, which only window libraries']),
+            ('engine links Qt Quick privately', {'low/CMakeLists.txt': library('low', 'PUBLIC Qt6::Core PRIVATE Qt6::QuickWidgets')},
+             ['low/CMakeLists.txt: low links Qt6::QuickWidgets, which only window libraries (named *_ui) may link']),
+            ('a *_ui library may link them', ui_tree, None),
+            ('a named window library may link them',
+             {'CMakeLists.txt': base_tree()['CMakeLists.txt'] + 'add_subdirectory(shell)\n',
+              'docs/architecture.md': TABLE + '| 3 | `shell` | `shell/` | `high` |\n',
+              'shell/CMakeLists.txt': library('shell', 'PUBLIC high Qt6::Widgets Qt6::WebEngineWidgets'),
+              'shell/shell.h': '#pragma once\n', 'shell/shell.cpp': '#include "shell.h"\n#include "high.h"\n'}, None),
+            ('engine gets Qt Widgets through a window library', high_on_ui,
+             ['high/CMakeLists.txt: high links Qt6::Quick through mid_ui, which only window libraries',
+              'high/CMakeLists.txt: high links Qt6::Widgets through mid_ui, which only window libraries']),
+            ('link whose headers nothing includes', {'mid/mid.cpp': '#include "mid.h"\n'},
+             ['mid/CMakeLists.txt: mid links side, but none of its files includes a header of side']),
+            ('a header the library does not list counts as its own',
+             {'mid/mid.cpp': '#include "mid.h"\n#include "detail.h"\n', 'mid/detail.h': '#pragma once\n#include "side.h"\n'},
+             None),
+            ('a library without headers is linked for its resources',
+             {'CMakeLists.txt': base_tree()['CMakeLists.txt'] + 'add_subdirectory(res)\n',
+              'docs/architecture.md': TABLE.replace('| 2 | `high` | `high/` | `mid` |', '| 2 | `high` | `high/` | `mid` `res` |')
+                                      + '| 0 | `res` | `res/` | |\n',
+              'res/CMakeLists.txt': 'add_library(res STATIC)\n',
+              'high/CMakeLists.txt': library('high', 'PUBLIC mid res')}, None),
+        ]
+        for name, change, expected in cases:
+            with self.subTest(name):
+                files = base_tree()
+                files.update(change)
+                code, out = run(files)
+                if expected is None:
+                    self.assertEqual(code, 0, out)
+                    continue
+                self.assertEqual(code, 1, out)
+                for text in expected:
+                    self.assertIn('layering: ' + text, out)
+                self.assertIn('%d problem(s)' % len(expected), out)
 
     def test_missing_table(self):
         files = base_tree()
