@@ -17,7 +17,7 @@
 #include "testpki.h"
 #include "wz_transmitter.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -115,7 +115,7 @@ Transmission transmit(const Recording &recording, const QString &port, int run)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const int pairs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
     const int megabytes = argc > 2 ? qMax(1, atoi(argv[2])) : 118;
     print_machine();
