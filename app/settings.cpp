@@ -2,6 +2,7 @@
 
 #include "http_singleton.h"
 #include "logger.h"
+#include "privatefolders.h"
 #include "lumora_build_config.h"
 
 #include <QDir>
@@ -40,21 +41,6 @@ public:
 private:
     std::function<void()> m_before;
 };
-
-// Missing folders of a path, made 0700 from the top down.
-void make_private_folders(const QString &folder)
-{
-    QStringList missing;
-    QFileInfo info(folder);
-    while (!info.exists() && !info.isRoot() && !info.absoluteFilePath().isEmpty()) {
-        missing.prepend(info.absoluteFilePath());
-        info = QFileInfo(info.absolutePath());
-    }
-    for (const QString &path : missing) {
-        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
-            return;
-    }
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "http_singleton.h"
 #include "logger.h"
+#include "privatefolders.h"
 #include "processusage.h"
 #include "testbandwidth.h"
 
@@ -22,20 +23,6 @@
 namespace {
 constexpr qint64 kMaxAnalyseLogSize = 15000000;
 
-// The missing folders of a path, made the user's alone from the top down.
-void make_private_folders(const QString &folder)
-{
-    QStringList missing;
-    QFileInfo info(folder);
-    while (!info.exists() && !info.isRoot() && !info.absoluteFilePath().isEmpty()) {
-        missing.prepend(info.absoluteFilePath());
-        info = QFileInfo(info.absolutePath());
-    }
-    for (const QString &path : std::as_const(missing)) {
-        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
-            return;
-    }
-}
 } // namespace
 
 AnalyseTools::AnalyseTools()

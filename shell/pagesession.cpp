@@ -1,5 +1,7 @@
 #include "pagesession.h"
 
+#include "hostport.h"
+
 #include <QJsonDocument>
 #include <QJsonValue>
 
@@ -9,20 +11,6 @@ QString text_of(const QJsonObject &object, const char *key)
 {
     const QJsonValue v = object.value(QLatin1String(key));
     return v.isString() ? v.toString() : QString();
-}
-
-// Decimal digits naming a port: the text goes into the server's address, where
-// anything else ("443@elsewhere", "8443/x") would name another server.
-bool port_number(const QString &text)
-{
-    if (text.isEmpty() || text.size() > 5)
-        return false;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    const int port = text.toInt();
-    return port > 0 && port < 65536;
 }
 
 } // namespace
@@ -50,7 +38,7 @@ PageSession PageSession::read(const QJsonObject &session, const QUrl &page_url)
     s.port_given = session.contains(QLatin1String("server_port"));
     const bool wrong_default = (s.server_proto == QLatin1String("https") && port == QLatin1String("80"))
                                || (s.server_proto == QLatin1String("http") && port == QLatin1String("443"));
-    if (port_number(port) && !wrong_default)
+    if (HostPort::is_port(port) && !wrong_default)
         s.server_port = port;
     else if (page_url.port() != -1)
         s.server_port = QString::number(page_url.port());
