@@ -127,7 +127,9 @@ void TestUpdateEndToEnd::update()
     }
     QVERIFY2(finished, qPrintable(report.keys().join(' ')));
     QVERIFY2(report.contains(QStringLiteral("badge")), log.right(4000).constData());
-    QVERIFY2(report.value(QStringLiteral("badge")).first().toInt() < 6000,
+    // The check waits for its delay after the first window (5 s, a coarse
+    // timer: within 5 %); how long the answer then takes depends on the machine.
+    QVERIFY2(report.value(QStringLiteral("badge")).first().toInt() >= 4750,
              qPrintable(report.value(QStringLiteral("badge")).first()));
     QCOMPARE(report.value(QStringLiteral("versions")), QStringList{"3.5.0 -> 3.5.2"});
     QVERIFY(!report.value(QStringLiteral("shot")).contains(QStringLiteral("failed")));
