@@ -3,11 +3,11 @@
 #include "http_singleton.h"
 #include "logger.h"
 #include "networkaccessmanager.h"
+#include "pagetext.h"
+#include "transmitanswer.h"
 #include "wz_transcode_log.h"
 
 #include <QHostAddress>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkRequest>
 #include <QCoreApplication>
 #include <QThread>
@@ -30,16 +30,6 @@ void WZ_Transcode_test_connection::prepare(NetworkAccessManager *manager, const 
     manager->setPromptAllowed(QCoreApplication::instance()
                               && QThread::currentThread() == QCoreApplication::instance()->thread());
 }
-
-namespace {
-
-QJsonObject json_of(const QByteArray &bytes)
-{
-    const int nul = bytes.indexOf('\0');
-    return QJsonDocument::fromJson(nul >= 0 ? bytes.left(nul) : bytes).object();
-}
-
-} // namespace
 
 WZ_Transcode_test_connection::WZ_Transcode_test_connection(const QString &server, const QString &port,
                                                            const QString &transmit_code)
@@ -172,25 +162,22 @@ void WZ_Transcode_test_connection::api_check()
 
 void WZ_Transcode_test_connection::get_response(QNetworkReply *reply)
 {
-    const QJsonObject object = json_of(reply->readAll());
+    const TransmitAnswer::ApiCheck answer = TransmitAnswer::api_check(reply->readAll());
     const bool network_error = reply->error() != QNetworkReply::NoError;
     reply->deleteLater();
-    const QString err = object.value(QStringLiteral("korvane_err")).toString();
-    if (!err.isEmpty()) {
+    if (answer.refused()) {
         // "failure", "failed" or any other complaint: the server refuses.
-        logLine("[INFO] Transcode Test connect :: get_response :: korvane_err " + err);
+        logLine("[INFO] Transcode Test connect :: get_response :: korvane_err " + PageText::for_log(answer.error));
         fail(general_failure());
         return;
     }
-    const QString connection_type = object.value(QStringLiteral("connection_type")).toString();
-    logLine("[INFO] Transcode Test Connect :: get_response JSON connection_type " + connection_type);
-    const bool flag = !connection_type.isEmpty()
-                   || !object.value(QStringLiteral("vpn_domain")).toString().isEmpty();
+    logLine("[INFO] Transcode Test Connect :: get_response JSON connection_type "
+            + PageText::for_log(answer.connection_type));
     if (network_error) {
         fail(general_failure());
         return;
     }
-    check_key(flag);
+    check_key(answer.connection_flag);
 }
 
 void WZ_Transcode_test_connection::check_key(bool connection_type)
@@ -221,9 +208,10 @@ void WZ_Transcode_test_connection::request_finished()
 {
     if (!p_reply)
         return;
-    const QString code = json_of(p_reply->readAll()).value(QStringLiteral("WZRETURN_CODE")).toString();
-    logLine("[INFO] Transcode Test connect :: slot_finished :: JSON " + code);
-    if (code.contains(QLatin1String("OK"))) {
+    const QString code = TransmitAnswer::key_check(p_reply->readAll());
+    logLine("[INFO] Transcode Test connect :: slot_finished :: JSON "
+            + PageText::for_log(WZ_Transcode_log::mask(code, p_transmit_code)));
+    if (TransmitAnswer::accepted(code)) {
         if (done)
             return;
         done = true;

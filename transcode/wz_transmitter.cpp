@@ -2,6 +2,8 @@
 
 #include "logger.h"
 #include "networkaccessmanager.h"
+#include "pagetext.h"
+#include "transmitanswer.h"
 #include "uploadbody.h"
 #include "wz_transcode_log.h"
 #include "wz_transcode_test_connection.h"
@@ -11,8 +13,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -455,17 +455,17 @@ void WZ_Transmitter::send_frames_finished()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply || reply != current_reply)
         return;
-    const QString answer = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("WZRETURN_CODE")).toString();
+    const QString answer = TransmitAnswer::upload(reply->readAll()).code;
     drop_watchdog();
-    logLine("[INFO] WZ_Transmitter :: send frames finished :: JSON " + answer);
+    logLine("[INFO] WZ_Transmitter :: send frames finished :: JSON " + PageText::for_log(masked(answer)));
     if (!running_flag || stop_flag) {
         end_job(End::Silent);
         return;
     }
     const QString name = shown_name();
-    if (!answer.contains(QLatin1String("OK"))) {
+    if (!TransmitAnswer::accepted(answer)) {
         fail(name + " - " + (answer.isEmpty() ? QStringLiteral("ERREUR DE TRANSMISSION") : answer),
-             "Video file " + data_path + " transmit ERROR :: " + answer);
+             "Video file " + data_path + " transmit ERROR :: " + PageText::for_log(masked(answer)));
         return;
     }
     repeats = 0;

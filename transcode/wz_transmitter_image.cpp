@@ -2,6 +2,8 @@
 
 #include "logger.h"
 #include "networkaccessmanager.h"
+#include "pagetext.h"
+#include "transmitanswer.h"
 #include "wz_transcode_log.h"
 #include "wz_transcode_test_connection.h"
 
@@ -12,8 +14,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 void WZ_Transmitter::check_datetime_for_wzalarm()
 {
@@ -142,23 +142,23 @@ void WZ_Transmitter::slot_jpeg_finished()
     if (!reply || reply != current_reply)
         return;
     const QByteArray bytes = reply->readAll();
-    const QJsonObject object = QJsonDocument::fromJson(bytes).object();
     const QString address = reply->url().toString();
-    const bool data_import = address.contains(QLatin1String("wzdataimport"));
-    const QString answer = object.value(data_import ? QStringLiteral("wzreturncode") : QStringLiteral("WZRETURN_CODE")).toString();
-    const QString error_text = object.value(data_import ? QStringLiteral("wzerrcode") : QStringLiteral("WZRETURN_CODE")).toString();
+    const TransmitAnswer::Upload upload = TransmitAnswer::upload(bytes, address);
+    const QString &answer = upload.code;
+    const QString &error_text = upload.error_text;
     logLine("[INFO] WZ_Transmitter :: send jpeg finished :: reply url :: " + address);
-    logLine(masked("[INFO] WZ_Transmitter :: send jpeg finished :: reply :: " + QString::fromUtf8(bytes)));
+    logLine("[INFO] WZ_Transmitter :: send jpeg finished :: reply :: "
+            + PageText::for_log(masked(QString::fromUtf8(bytes))));
     drop_watchdog();
-    logLine("[INFO] WZ_Transmitter :: send jpeg finished :: " + answer);
+    logLine("[INFO] WZ_Transmitter :: send jpeg finished :: " + PageText::for_log(masked(answer)));
     if (!running_flag || stop_flag) {
         end_job(End::Silent);
         return;
     }
     const QString name = shown_name();
-    if (!answer.contains(QLatin1String("OK"))) {
+    if (!upload.accepted()) {
         fail(name + " - " + (error_text.isEmpty() ? QStringLiteral("ERREUR DE TRANSMISSION") : error_text),
-             "Jpeg file " + picture_path + " transmit ERROR :: " + error_text);
+             "Jpeg file " + picture_path + " transmit ERROR :: " + PageText::for_log(masked(error_text)));
         return;
     }
     const qint64 ms = batch_timer.elapsed();

@@ -1,6 +1,7 @@
 #include "wz_transmitter.h"
 
 #include "logger.h"
+#include "pagetext.h"
 
 #include <QFileInfo>
 #include <QTime>
@@ -106,7 +107,7 @@ void WZ_Transmitter::slot_uploadProgress(qlonglong sent, qlonglong total)
 
 void WZ_Transmitter::display_error_message(const QString &message, const QString &file)
 {
-    logLine("[INFO] WZ_Transmitter :: display error :: message : " + message);
+    logLine("[INFO] WZ_Transmitter :: display error :: message : " + PageText::for_log(masked(message)));
     logLine(masked("[INFO] WZ_Transmitter :: display error :: filename : " + file));
     if (!stop_flag) {
         show(shown_name() + " - " + (message.isEmpty() ? QStringLiteral("ERREUR DE TRANSMISSION") : message));

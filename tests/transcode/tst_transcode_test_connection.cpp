@@ -142,6 +142,48 @@ private slots:
             QVERIFY2(!line.contains(code), qPrintable(line));
     }
 
+    // Whatever the destination answers reaches the log cut to one short line,
+    // with the transmission code hidden, and decides as before.
+    void answers_reach_the_log_capped_data()
+    {
+        QTest::addColumn<QJsonObject>("api");
+        QTest::addColumn<QString>("key_answer"); // empty: accepted
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<QString>("message");
+
+        const QString huge(1 << 20, QLatin1Char('E'));
+        const QString fail = QStringLiteral("ERREUR DE TRANSMISSION");
+        QTest::newRow("long api complaint") << QJsonObject{{"korvane_err", huge}} << "" << "error" << fail;
+        QTest::newRow("long connection type") << QJsonObject{{"connection_type", huge}} << "" << "ok" << "";
+        QTest::newRow("long key code") << QJsonObject{} << huge << "error" << huge;
+        QTest::newRow("code echoed") << QJsonObject{} << "ERR_REFUSED GOOD1234" << "error"
+                                     << "ERR_REFUSED GOOD1234";
+        QTest::newRow("long answer with OK") << QJsonObject{} << huge + "OK" << "ok" << "";
+    }
+    void answers_reach_the_log_capped()
+    {
+        QFETCH(QJsonObject, api);
+        QFETCH(QString, key_answer);
+        QFETCH(QString, signal);
+        QFETCH(QString, message);
+
+        sim->serverCheck().setAnswer(Answer::json(api));
+        if (!key_answer.isEmpty())
+            recImport.setKeyAnswer(QStringLiteral("GOOD1234"), key_answer);
+        LogCapture log;
+        WZ_Transcode_test_connection check(QStringLiteral("127.0.0.1"), port(), QStringLiteral("GOOD1234"));
+        const Outcome out = wait_for(check, [&] { check.test_connection(QString(), QStringLiteral("f")); });
+        QCOMPARE(out.signal, signal);
+        if (signal == QLatin1String("error"))
+            QCOMPARE(out.arguments.at(0).toString(), message);
+        else
+            QCOMPARE(out.arguments.at(0).toBool(), api.contains("connection_type"));
+        for (const QString &line : log.texts()) {
+            QVERIFY2(line.size() <= 2000, qPrintable(line.left(200)));
+            QVERIFY2(!line.contains(QLatin1String("GOOD1234")), qPrintable(line.left(200)));
+        }
+    }
+
     void start_time_and_encoding()
     {
         const QString code = QStringLiteral("A&B=C+1");

@@ -267,6 +267,60 @@ private slots:
         QCOMPARE(recImport.uploads().size(), 1);
     }
 
+    // A destination's answer reaches the application log and the job's text
+    // log cut to one short line, with the code hidden; the bar still shows it.
+    void answers_reach_the_log_capped_data()
+    {
+        QTest::addColumn<QString>("kind"); // "batch", "image", "image through data import"
+        QTest::addColumn<QString>("answer");
+        const QString huge(1 << 20, QLatin1Char('E'));
+        QTest::newRow("batch") << "batch" << huge;
+        QTest::newRow("batch echoing the code") << "batch" << "ERR_REFUSED " + kCode;
+        QTest::newRow("image") << "image" << huge;
+        QTest::newRow("image echoing the code") << "image" << "ERR_REFUSED " + kCode;
+        QTest::newRow("image through data import") << "data import" << huge;
+    }
+    void answers_reach_the_log_capped()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, answer);
+        WZ_Transmitter t;
+        Bar bar(t);
+        QString shown;
+        if (kind == QLatin1String("batch")) {
+            const QString base = make_pair(destination(), {"202403151200"}, 5);
+            recImport.scriptUploadAnswers({answer});
+            configure(t, base);
+            shown = QFileInfo(base).fileName() + ".wzvideo";
+        } else {
+            QDir().mkpath(destination());
+            const QString path = destination() + "cam1_20240515_143000.jpg";
+            QImage image(32, 24, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            QVERIFY(image.save(path));
+            recImport.setImageRedirect(kind == QLatin1String("data import"));
+            recImport.scriptImageAnswers({answer});
+            t.set_destination("127.0.0.1", port(), kCode);
+            t.set_files(QString(), QString(), path);
+            t.set_origin(path);
+            shown = QFileInfo(path).fileName();
+        }
+        LogCapture log;
+        const Job job = run(t, bar);
+        QCOMPARE(job.errors, 1);
+        QCOMPARE(job.bar, shown + " - " + answer);
+        for (const QString &line : log.texts()) {
+            QVERIFY2(line.size() <= 2000, qPrintable(line.left(200)));
+            QVERIFY2(!line.contains(kCode), qPrintable(line.left(200)));
+        }
+        const QByteArray text_log = contents(destination() + "wzlogfile.log");
+        QVERIFY(text_log.contains(" transmit ERROR :: "));
+        for (const QByteArray &line : text_log.split('\n')) {
+            QVERIFY2(line.size() <= 2000, line.left(200).constData());
+            QVERIFY2(!line.contains(kCode.toUtf8()), line.left(200).constData());
+        }
+    }
+
     void restart_resumes_after_accepted_minute()
     {
         const QStringList minutes{"202403151200", "202403151201", "202403151202"};
