@@ -3,13 +3,13 @@
 #include "crashhandler.h"
 #include "http_singleton.h"
 #include "logger.h"
+#include "transmissionjournal.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QMutex>
 #include <QRegularExpression>
@@ -46,11 +46,9 @@ QJsonDocument load_locked()
     else
         bytes = file.readAll();
     file.close();
-    if (bytes.trimmed().isEmpty())
-        return QJsonDocument();
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError) {
+    bool unreadable = false;
+    const QJsonDocument doc = TransmissionJournal::parse(bytes, &unreadable);
+    if (unreadable) {
         // Kept for a look: the next write must not destroy what it held.
         const QString aside = WZ_Transcode_log::journal_path() + QStringLiteral(".unreadable-")
                             + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
@@ -93,18 +91,9 @@ bool save_locked(const QJsonDocument &document)
     return true;
 }
 
-QJsonObject load_object_locked()
+TransmissionJournal load_journal_locked()
 {
-    return load_locked().object();
-}
-
-bool is_image_origin(const QString &origin)
-{
-    static const char *const kinds[] = {".jpg", ".jpeg", ".tiff", ".tif", ".png"};
-    for (const char *kind : kinds)
-        if (origin.contains(QLatin1String(kind), Qt::CaseInsensitive))
-            return true;
-    return false;
+    return TransmissionJournal(load_locked().object());
 }
 
 } // namespace
@@ -159,6 +148,12 @@ QJsonDocument WZ_Transcode_log::jsonObject()
     return load_locked();
 }
 
+TransmissionJournal WZ_Transcode_log::journal()
+{
+    QMutexLocker lock(&journal_mutex());
+    return load_journal_locked();
+}
+
 bool WZ_Transcode_log::json_save(const QJsonDocument &document)
 {
     QMutexLocker lock(&journal_mutex());
@@ -170,64 +165,20 @@ bool WZ_Transcode_log::json_add_video_file(const QString &origin, const QString 
                                            const QString &datetime)
 {
     QMutexLocker lock(&journal_mutex());
-    QJsonObject root = load_object_locked();
-    QJsonObject entry = root.value(origin).toObject();
-    const QString code = transmission_key.isEmpty() ? entry.value(QStringLiteral("transmission_key")).toString()
-                                                    : transmission_key;
+    TransmissionJournal journal = load_journal_locked();
+    const QString code = transmission_key.isEmpty() ? journal.stored_code(origin) : transmission_key;
     logLine(mask("[INFO] WZTranscode Log ::json_add_video_file " + origin + " // " + file, code));
-    if (!root.contains(origin) || !root.value(origin).isObject())
-        entry = QJsonObject{{QStringLiteral("is_transcoding"), 1}};
-    const QPair<const char *, QString> fields[] = {{"server", server},
-                                                   {"port", port},
-                                                   {"transmission_key", transmission_key},
-                                                   {"datetime", datetime}};
-    for (const auto &field : fields)
-        if (!field.second.isEmpty())
-            entry.insert(QLatin1String(field.first), field.second);
-    QJsonArray list = entry.value(QStringLiteral("transmission_waiting_list")).toArray();
-    if (!file.isEmpty() && !list.contains(file))
-        list.append(file);
-    entry.insert(QStringLiteral("transmission_waiting_list"), list);
-    root.insert(origin, entry);
-    return save_locked(QJsonDocument(root));
+    journal.add_file(origin, file, server, port, transmission_key, datetime);
+    return save_locked(journal.document());
 }
 
 bool WZ_Transcode_log::json_remove_video_file(const QString &origin, const QString &file)
 {
     QMutexLocker lock(&journal_mutex());
-    QJsonObject root = load_object_locked();
-    const QJsonObject stored = root.value(origin).toObject();
+    TransmissionJournal journal = load_journal_locked();
     logLine(mask("[INFO] WZTranscode Log ::json_remove_video_file " + origin + " // " + file,
-                 stored.value(QStringLiteral("transmission_key")).toString()));
-    if (!root.contains(origin))
-        return true;
-    if (is_image_origin(origin)) {
-        root.remove(origin);
-        return save_locked(QJsonDocument(root));
-    }
-    QJsonObject entry = stored;
-    if (!entry.contains(QStringLiteral("is_transcoding")))
-        return true;
-    const int transcoding = entry.value(QStringLiteral("is_transcoding")).toInt(0);
-    const bool had_list = entry.contains(QStringLiteral("transmission_waiting_list"));
-    QJsonArray list = entry.value(QStringLiteral("transmission_waiting_list")).toArray();
-    for (int i = list.size() - 1; i >= 0; --i)
-        if (list.at(i) == QJsonValue(file))
-            list.removeAt(i);
-    if (had_list)
-        entry.insert(QStringLiteral("transmission_waiting_list"), list);
-    for (const QString &key : {QStringLiteral("accepted_minutes"), QStringLiteral("in_flight")}) {
-        if (!entry.contains(key))
-            continue;
-        QJsonObject per_file = entry.value(key).toObject();
-        per_file.remove(file);
-        entry.insert(key, per_file);
-    }
-    if (!list.isEmpty() || transcoding != 0)
-        root.insert(origin, entry);
-    else
-        root.remove(origin);
-    return save_locked(QJsonDocument(root));
+                 journal.stored_code(origin)));
+    return !journal.remove_file(origin, file) || save_locked(journal.document());
 }
 
 bool WZ_Transcode_log::json_remove_file_from_all(const QString &file)
@@ -242,93 +193,49 @@ bool WZ_Transcode_log::json_remove_file_from_all(const QString &file)
 bool WZ_Transcode_log::json_set_video_transcoding(const QString &origin, int value)
 {
     QMutexLocker lock(&journal_mutex());
-    QJsonObject root = load_object_locked();
+    TransmissionJournal journal = load_journal_locked();
     logLine(mask(QStringLiteral("[INFO] WZTranscode Log ::json_set_video_transcoding %1 // %2").arg(origin).arg(value),
-                 root.value(origin).toObject().value(QStringLiteral("transmission_key")).toString()));
-    if (!root.contains(origin))
-        return true;
-    QJsonObject entry = root.value(origin).toObject();
-    entry.insert(QStringLiteral("is_transcoding"), value);
-    root.insert(origin, entry);
-    return save_locked(QJsonDocument(root));
+                 journal.stored_code(origin)));
+    return !journal.set_transcoding(origin, value) || save_locked(journal.document());
 }
 
 QStringList WZ_Transcode_log::json_get_video_files()
 {
-    return jsonObject().object().keys();
+    return journal().origins();
 }
 
 bool WZ_Transcode_log::json_is_video_transcoding(const QString &origin)
 {
-    const QJsonObject root = jsonObject().object();
-    const QJsonValue value = root.value(origin).toObject().value(QStringLiteral("is_transcoding"));
-    return !value.isUndefined() && value.toInt(0) == 1;
+    return journal().is_transcoding(origin);
 }
 
 QStringList WZ_Transcode_log::json_get_waiting_list(const QString &origin)
 {
-    QStringList out;
-    const QJsonArray list =
-        jsonObject().object().value(origin).toObject().value(QStringLiteral("transmission_waiting_list")).toArray();
-    for (const QJsonValue &v : list)
-        out << v.toString();
-    return out;
+    return journal().waiting_list(origin);
 }
 
 QHash<QString, QString> WZ_Transcode_log::json_get_transmission_parameters(const QString &origin)
 {
-    QHash<QString, QString> out;
-    const QJsonObject root = jsonObject().object();
-    if (!root.contains(origin))
-        return out;
-    const QJsonObject entry = root.value(origin).toObject();
-    for (const char *key : {"server", "port", "transmission_key", "datetime"})
-        out.insert(QLatin1String(key), entry.value(QLatin1String(key)).toString());
-    if (entry.contains(QStringLiteral("quality")))
-        out.insert(QStringLiteral("quality"), entry.value(QStringLiteral("quality")).toString());
-    return out;
+    return journal().parameters(origin);
 }
 
 bool WZ_Transcode_log::json_set_video_quality(const QString &origin, const QString &quality)
 {
     QMutexLocker lock(&journal_mutex());
-    QJsonObject root = load_object_locked();
-    if (!root.value(origin).isObject())
-        return true;
-    QJsonObject entry = root.value(origin).toObject();
-    entry.insert(QStringLiteral("quality"), quality);
-    root.insert(origin, entry);
-    return save_locked(QJsonDocument(root));
+    TransmissionJournal journal = load_journal_locked();
+    return !journal.set_quality(origin, quality) || save_locked(journal.document());
 }
 
 bool WZ_Transcode_log::json_mark_file_sent(const QString &origin, const QString &file)
 {
     QMutexLocker lock(&journal_mutex());
-    QJsonObject root = load_object_locked();
-    if (!root.value(origin).isObject())
-        return true;
-    QJsonObject entry = root.value(origin).toObject();
-    QJsonArray sent = entry.value(QStringLiteral("sent_files")).toArray();
-    if (sent.contains(file))
-        return true;
-    sent.append(file);
-    entry.insert(QStringLiteral("sent_files"), sent);
-    root.insert(origin, entry);
-    return save_locked(QJsonDocument(root));
+    TransmissionJournal journal = load_journal_locked();
+    return !journal.mark_file_sent(origin, file) || save_locked(journal.document());
 }
 
 QStringList WZ_Transcode_log::json_get_sent_files(const QString &origin)
 {
-    QStringList out;
-    const QJsonObject entry = jsonObject().object().value(origin).toObject();
-    for (const QJsonValue &v : entry.value(QStringLiteral("sent_files")).toArray())
-        out << v.toString();
-    // A minute file the destination accepted just before the program stopped.
-    const QJsonObject accepted = entry.value(QStringLiteral("accepted_minutes")).toObject();
-    for (auto it = accepted.begin(); it != accepted.end(); ++it)
-        if (!it.value().toString().isEmpty() && !out.contains(it.key()))
-            out << it.key();
-    return out;
+    return journal().sent_files(origin);
 }
 
 bool WZ_Transcode_log::is_generated_file(const QString &path)
@@ -351,69 +258,29 @@ void WZ_Transcode_log::set_save_hook(void (*hook)())
 
 bool WZ_Transcode_log::json_is_file_waiting(const QString &file)
 {
-    const QJsonObject root = jsonObject().object();
-    for (auto it = root.begin(); it != root.end(); ++it)
-        if (it.value().toObject().value(QStringLiteral("transmission_waiting_list")).toArray().contains(file))
-            return true;
-    return false;
+    return journal().is_file_waiting(file);
 }
 
 bool WZ_Transcode_log::json_set_accepted_minute(const QString &origin, const QString &file, const QString &minute)
 {
     QMutexLocker lock(&journal_mutex());
-    QJsonObject root = load_object_locked();
-    if (!root.value(origin).isObject())
-        return true;
-    QJsonObject entry = root.value(origin).toObject();
-    QJsonObject accepted = entry.value(QStringLiteral("accepted_minutes")).toObject();
-    accepted.insert(file, minute);
-    entry.insert(QStringLiteral("accepted_minutes"), accepted);
-    root.insert(origin, entry);
-    return save_locked(QJsonDocument(root));
+    TransmissionJournal journal = load_journal_locked();
+    return !journal.set_accepted_minute(origin, file, minute) || save_locked(journal.document());
 }
 
 QString WZ_Transcode_log::json_get_accepted_minute(const QString &origin, const QString &file)
 {
-    return jsonObject()
-        .object()
-        .value(origin)
-        .toObject()
-        .value(QStringLiteral("accepted_minutes"))
-        .toObject()
-        .value(file)
-        .toString();
+    return journal().accepted_minute(origin, file);
 }
 
 bool WZ_Transcode_log::json_set_in_flight(const QString &origin, const QString &file, const QString &digest)
 {
     QMutexLocker lock(&journal_mutex());
-    QJsonObject root = load_object_locked();
-    if (!root.value(origin).isObject())
-        return true;
-    QJsonObject entry = root.value(origin).toObject();
-    QJsonObject in_flight = entry.value(QStringLiteral("in_flight")).toObject();
-    if (in_flight.value(file).toString() == digest)
-        return true;
-    if (digest.isEmpty())
-        in_flight.remove(file);
-    else
-        in_flight.insert(file, digest);
-    if (in_flight.isEmpty())
-        entry.remove(QStringLiteral("in_flight"));
-    else
-        entry.insert(QStringLiteral("in_flight"), in_flight);
-    root.insert(origin, entry);
-    return save_locked(QJsonDocument(root));
+    TransmissionJournal journal = load_journal_locked();
+    return !journal.set_in_flight(origin, file, digest) || save_locked(journal.document());
 }
 
 QString WZ_Transcode_log::json_get_in_flight(const QString &origin, const QString &file)
 {
-    return jsonObject()
-        .object()
-        .value(origin)
-        .toObject()
-        .value(QStringLiteral("in_flight"))
-        .toObject()
-        .value(file)
-        .toString();
+    return journal().in_flight(origin, file);
 }

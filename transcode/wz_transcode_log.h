@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transmissionjournal.h"
+
 #include <QHash>
 #include <QJsonDocument>
 #include <QObject>
@@ -31,6 +33,8 @@ public:
     // created owner-only when missing. An empty folder writes nothing.
     static void appendTextLog(const QString &folder, const QString &text);
     static QJsonDocument jsonObject();
+    // The journal as it stands on disk, read once.
+    static TransmissionJournal journal();
     static bool json_save(const QJsonDocument &document);
     static bool json_add_video_file(const QString &origin, const QString &file, const QString &server,
                                     const QString &port, const QString &transmission_key,

@@ -2,7 +2,7 @@
 #include "wz_transcode_queues.h"
 
 #include "logger.h"
-#include "recordinglayout.h"
+#include "resumeplan.h"
 #include "wz_transcode_log.h"
 
 #include <QBuffer>
@@ -18,79 +18,61 @@ void log_display(const QString &text)
 {
     logLine(QStringLiteral("[INFO] WZTranscode display ") + text);
 }
-
-bool is_image_name(const QString &text)
-{
-    for (const char *kind : {".jpg", ".jpeg", ".tiff", ".tif", ".png"})
-        if (text.contains(QLatin1String(kind), Qt::CaseInsensitive))
-            return true;
-    return false;
-}
 }
 
 void WZ_Transcode_queues::check_app_log()
 {
+    using Kind = ResumePlan::Step::Kind;
     log_display(QStringLiteral("::check_app_log"));
-    const QStringList origins = WZ_Transcode_log::json_get_video_files();
-    for (const QString &origin : origins) {
-        log_display(QStringLiteral("::check_app_log :: file ") + origin);
-        bool transcoding = WZ_Transcode_log::json_is_video_transcoding(origin);
-        const QStringList waiting = WZ_Transcode_log::json_get_waiting_list(origin);
-        // Only a video file is transcoded again; a recording or an image whose
-        // entry was cut short before its flag went down is sent as it is.
-        if (transcoding && classify(QFileInfo(origin), false) != CardKind::Video) {
-            saved(WZ_Transcode_log::json_set_video_transcoding(origin, 0));
-            transcoding = false;
-        }
-        if (transcoding) {
-            const QStringList sent = WZ_Transcode_log::json_get_sent_files(origin);
-            for (const QString &file : waiting) {
-                if (sent.contains(file))
-                    saved(WZ_Transcode_log::json_mark_file_sent(origin, file));
-                // Made again by the transcode; only files the program made go.
-                for (const QString &made : {file, RecordingLayout::seek_path(file)})
-                    if (!made.isEmpty() && WZ_Transcode_log::is_generated_file(made))
-                        QFile::remove(made);
-                saved(WZ_Transcode_log::json_remove_video_file(origin, file));
-            }
-            const QHash<QString, QString> p = WZ_Transcode_log::json_get_transmission_parameters(origin);
-            log_display(QStringLiteral("::check_app_log :: transcode file ") + origin);
-            transcode_file(origin,
+    const ResumePlan::Surroundings around{
+        WZ_Transcode_log::transmission_dir(),
+        [](const QString &origin) { return classify(QFileInfo(origin), false) == CardKind::Video; },
+        [](const QString &path) { return QFileInfo::exists(path); }, &WZ_Transcode_log::is_generated_file};
+    for (const ResumePlan::Step &step : ResumePlan::steps(WZ_Transcode_log::journal(), around)) {
+        const QHash<QString, QString> &p = step.parameters;
+        switch (step.kind) {
+        case Kind::Origin:
+            log_display(QStringLiteral("::check_app_log :: file ") + step.origin);
+            break;
+        case Kind::StopTranscoding:
+            saved(WZ_Transcode_log::json_set_video_transcoding(step.origin, 0));
+            break;
+        case Kind::MarkSent:
+            saved(WZ_Transcode_log::json_mark_file_sent(step.origin, step.file));
+            break;
+        case Kind::Delete:
+            QFile::remove(step.file);
+            break;
+        case Kind::Forget:
+            saved(WZ_Transcode_log::json_remove_video_file(step.origin, step.file));
+            break;
+        case Kind::Transcode:
+            log_display(QStringLiteral("::check_app_log :: transcode file ") + step.origin);
+            transcode_file(step.origin,
                            Destination{p.value(QStringLiteral("server")), p.value(QStringLiteral("port")),
                                        p.value(QStringLiteral("transmission_key"))},
                            p.value(QStringLiteral("datetime")), p.value(QStringLiteral("quality")));
             start_transcode_head();
-            continue;
+            break;
+        case Kind::AlreadySent:
+            log_display(QStringLiteral("::check_app_log :: already sent : ")
+                        + (TransmissionJournal::is_image_origin(step.origin) ? step.origin : step.file));
+            saved(WZ_Transcode_log::json_remove_video_file(step.origin, step.file));
+            break;
+        case Kind::SendImage:
+            log_display(QStringLiteral("::check_app_log :: set image : ") + step.origin);
+            transmit_jpeg_data(step.origin, step.file, p.value(QStringLiteral("server")),
+                               p.value(QStringLiteral("port")), p.value(QStringLiteral("transmission_key")),
+                               p.value(QStringLiteral("datetime")));
+            break;
+        case Kind::SendRecording:
+            transmit_data(step.origin, step.file, p.value(QStringLiteral("server")), p.value(QStringLiteral("port")),
+                          p.value(QStringLiteral("transmission_key")), p.value(QStringLiteral("datetime")));
+            break;
+        case Kind::StartUploads:
+            start_transmit_head();
+            break;
         }
-        if (waiting.isEmpty())
-            continue;
-        for (const QString &file : waiting) {
-            // An upload that ended just before the program stopped: the destination
-            // took it and its files are gone, only the journal had not heard yet.
-            const QString made = is_image_name(origin) ? origin : file;
-            if (made.startsWith(WZ_Transcode_log::transmission_dir()) && !QFileInfo::exists(made)
-                && (!WZ_Transcode_log::json_get_accepted_minute(origin, made).isEmpty()
-                    || !WZ_Transcode_log::json_get_in_flight(origin, made).isEmpty())) {
-                log_display(QStringLiteral("::check_app_log :: already sent : ") + made);
-                saved(WZ_Transcode_log::json_remove_video_file(origin, file));
-                continue;
-            }
-            const QHash<QString, QString> p = WZ_Transcode_log::json_get_transmission_parameters(origin);
-            const QString server = p.value(QStringLiteral("server"));
-            const QString port = p.value(QStringLiteral("port"));
-            const QString code = p.value(QStringLiteral("transmission_key"));
-            if (is_image_name(origin)) {
-                log_display(QStringLiteral("::check_app_log :: set image : ") + origin);
-                transmit_jpeg_data(origin, file, server, port, code, p.value(QStringLiteral("datetime")));
-            } else {
-                // The journal holds the file as it lies on disk, its suffix in any case.
-                const QString base = file.endsWith(QLatin1String(".wzvideo"), Qt::CaseInsensitive)
-                                         ? RecordingLayout::with_suffix(file, QString())
-                                         : file;
-                transmit_data(origin, base, server, port, code, p.value(QStringLiteral("datetime")));
-            }
-        }
-        start_transmit_head();
     }
 }
 
