@@ -2,8 +2,9 @@
 // real ones: a recordings root made by the recordings generator, its day index
 // written by the recording store, archives of it, and a settings store written
 // through the store; and of those that read server answers from the simulated
-// recorder's: its file answers as they come off the wire and its crash-report
-// endpoint's answers. Run again when a format changes:
+// recorder's: its file answers as they come off the wire, its crash-report
+// endpoint's answers and its answers to a transmission; and transmission
+// journals written through the journal. Run again when a format changes:
 //   cmake --build build-fuzz --target make_fuzz_seeds
 //   build-fuzz/fuzz/make_fuzz_seeds fuzz/corpus
 #include "encrypt.h"
@@ -13,6 +14,9 @@
 #include "settings.h"
 #include "simcrashendpoint.h"
 #include "simdownloads.h"
+#include "simresponse.h"
+#include "simservercheck.h"
+#include "wz_transcode_log.h"
 #include "wzindexmanager.h"
 
 #include <QCoreApplication>
@@ -453,6 +457,83 @@ void answer_seeds()
     for (const auto &[name, bytes] : crashAnswers)
         seed("fuzz_crash_report_answer", QLatin1String(name), bytes);
 }
+// What a destination answers to the transmission check and to uploads, as the
+// simulated recorder builds them, and answers it never gives.
+void transmit_seeds()
+{
+    using Answer = SimServerCheck::Answer;
+    const std::pair<const char *, QByteArray> answers[] = {
+        {"api_ok", Answer::success().body()},
+        {"api_vpn", Answer::vpn(QStringLiteral("d.example")).body()},
+        {"api_failure", Answer::failure().body()},
+        {"api_denied", Answer::denied().body()},
+        {"api_installation", Answer::installation().body()},
+        {"api_zero_byte", Answer::zeroByte().body()},
+        {"code_ok", SimResponse::json({{"WZRETURN_CODE", "OK"}}).body},
+        {"code_unknown_key", SimResponse::json({{"WZRETURN_CODE", "ERR_UNKNOWN_TRANSMIT_CODE"}}).body},
+        {"code_corrupted", SimResponse::json({{"WZRETURN_CODE", "ERR_FRAME_CORRUPTED"}}).body},
+        {"code_number", SimResponse::json({{"WZRETURN_CODE", 0}}).body},
+        {"data_import_ok", SimResponse::json({{"wzreturncode", "OK"}}).body},
+        {"data_import_refused",
+         SimResponse::json({{"wzreturncode", "ERROR"}, {"wzerrcode", "ERR_FRAME_CORRUPTED"}}).body},
+        {"html_502", "<html><body><h1>502 Bad Gateway</h1></body></html>\n"},
+        {"json_cut", R"({"WZRETURN_CODE":"O)"},
+        {"json_array", R"(["OK",{"WZRETURN_CODE":"OK"}])"},
+        {"code_after_nul", QByteArray(R"({"WZRETURN_CODE":"ERR"})") + '\0' + R"({"WZRETURN_CODE":"OK"})"},
+    };
+    for (const auto &[name, bytes] : answers)
+        seed("fuzz_transmit_answer", QLatin1String(name), bytes);
+}
+
+// Transmission journals as the transcode tab leaves them, written through the
+// journal itself (HOME is a scratch folder).
+void journal_seeds()
+{
+    const QString dir = WZ_Transcode_log::transmission_dir();
+    QDir().mkpath(dir);
+    // The target's surroundings put the transmission folder under /home/op.
+    auto snapshot = [](const char *name) {
+        QByteArray bytes = read(WZ_Transcode_log::journal_path());
+        bytes.replace(QFile::encodeName(QDir::homePath()), "/home/op");
+        seed("fuzz_transmission_journal", QLatin1String(name), bytes);
+    };
+    const QString video = QStringLiteral("/srv/videos/hall.mp4");
+    const QString folder = WZ_Transcode_log::destination_dir(QStringLiteral("rec.example"), QStringLiteral("8443"),
+                                                             QStringLiteral("K7Q2X9ZP"));
+    const QString minute1 = folder + QStringLiteral("1_20240315_142600.wzvideo");
+    const QString minute2 = folder + QStringLiteral("1_20240315_142700.wzvideo");
+    // A video being transcoded, two minute files made, one taken whole.
+    WZ_Transcode_log::json_add_video_file(video, QString(), QStringLiteral("rec.example"), QStringLiteral("8443"),
+                                          QStringLiteral("K7Q2X9ZP"), QStringLiteral("2024-03-15 14:26:00"));
+    WZ_Transcode_log::json_set_video_transcoding(video, 1);
+    WZ_Transcode_log::json_set_video_quality(video, QStringLiteral("Moyenne"));
+    WZ_Transcode_log::json_add_video_file(video, minute1, {}, {}, {}, {});
+    WZ_Transcode_log::json_add_video_file(video, minute2, {}, {}, {}, {});
+    WZ_Transcode_log::json_mark_file_sent(video, minute1);
+    WZ_Transcode_log::json_set_accepted_minute(video, minute2, QStringLiteral("202403151427"));
+    snapshot("video_transcoding.json");
+    // Its transcode ended; a picture on its way and a recording queued.
+    WZ_Transcode_log::json_set_video_transcoding(video, 0);
+    const QString picture = dir + QStringLiteral("cam1_20240515_143000.jpg");
+    WZ_Transcode_log::json_add_video_file(picture, QStringLiteral("cam1_20240515_143000.jpg"),
+                                          QStringLiteral("rec.example"), QStringLiteral("8443"),
+                                          QStringLiteral("K7Q2X9ZP"), QStringLiteral("20240515143000000"));
+    WZ_Transcode_log::json_set_video_transcoding(picture, 0);
+    WZ_Transcode_log::json_set_in_flight(picture, picture, QStringLiteral("9f2c4e"));
+    const QString recording = QStringLiteral("/media/usb/2024-03-15/1_20240315_120000");
+    WZ_Transcode_log::json_add_video_file(recording, recording + QStringLiteral(".wzvideo"),
+                                          QStringLiteral("10.0.0.5"), QStringLiteral("443"), QStringLiteral("B4D"),
+                                          {});
+    WZ_Transcode_log::json_set_video_transcoding(recording, 0);
+    snapshot("uploads_waiting.json");
+    // The picture gone, the recording's upload done: only the video's file left.
+    WZ_Transcode_log::json_remove_video_file(picture, picture);
+    WZ_Transcode_log::json_remove_file_from_all(recording + QStringLiteral(".wzvideo"));
+    WZ_Transcode_log::json_remove_video_file(video, minute1);
+    snapshot("one_file_left.json");
+    seed("fuzz_transmission_journal", QStringLiteral("array.json"), "[]");
+    seed("fuzz_transmission_journal", QStringLiteral("not_json.json"), "{\"/v/a.mp4\": {\"is_transcoding\": 1,");
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -472,6 +553,8 @@ int main(int argc, char **argv)
     settings_seeds(work.path());
     text_seeds();
     answer_seeds();
+    transmit_seeds();
+    journal_seeds();
     std::printf("%d seeds written under %s\n", g_written, qPrintable(g_corpus));
     return 0;
 }
