@@ -1,5 +1,6 @@
 // Folders of the send list: a recordings day by camera and period, or any folder whole.
 #include "wz_transcode_queues.h"
+#include "transmissionjournal.h"
 
 #include "logger.h"
 #include "recordinglayout.h"
@@ -19,16 +20,6 @@ void log_display(const QString &text)
 bool is_day_name(const QString &name)
 {
     return RecordingLayout::is_day_name(name);
-}
-
-// Tests on the file name alone: a folder named "odd.wzvideo.d" says
-// nothing about the files in it.
-bool is_image_name(const QString &name)
-{
-    for (const char *kind : {".jpg", ".jpeg", ".tiff", ".tif", ".png"})
-        if (name.contains(QLatin1String(kind), Qt::CaseInsensitive))
-            return true;
-    return false;
 }
 
 bool is_recording_name(const QString &name)
@@ -177,7 +168,7 @@ void WZ_Transcode_queues::transcode_dir(const QString &path, const Destination &
                     continue;
             }
         }
-        if (is_image_name(entry.fileName())) {
+        if (TransmissionJournal::is_image_origin(entry.fileName())) {
             log_display(QStringLiteral("transmit image ") + file_path);
             route_upload(file_path, file_path, destination, QString());
         } else if (is_recording_name(entry.fileName())) {

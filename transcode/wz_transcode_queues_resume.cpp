@@ -29,7 +29,10 @@ void WZ_Transcode_queues::check_app_log()
         [](const QString &origin) { return classify(QFileInfo(origin), false) == CardKind::Video; },
         [](const QString &path) { return QFileInfo::exists(path); }, &WZ_Transcode_log::is_generated_file};
     for (const ResumePlan::Step &step : ResumePlan::steps(WZ_Transcode_log::journal(), around)) {
-        const QHash<QString, QString> &p = step.parameters;
+        QHash<QString, QString> p;
+        // The parameters as the journal holds them now: a send of the steps
+        // before may have written them.
+        const auto parameters = [&step] { return WZ_Transcode_log::json_get_transmission_parameters(step.origin); };
         switch (step.kind) {
         case Kind::Origin:
             log_display(QStringLiteral("::check_app_log :: file ") + step.origin);
@@ -48,6 +51,7 @@ void WZ_Transcode_queues::check_app_log()
             break;
         case Kind::Transcode:
             log_display(QStringLiteral("::check_app_log :: transcode file ") + step.origin);
+            p = parameters();
             transcode_file(step.origin,
                            Destination{p.value(QStringLiteral("server")), p.value(QStringLiteral("port")),
                                        p.value(QStringLiteral("transmission_key"))},
@@ -61,11 +65,13 @@ void WZ_Transcode_queues::check_app_log()
             break;
         case Kind::SendImage:
             log_display(QStringLiteral("::check_app_log :: set image : ") + step.origin);
+            p = parameters();
             transmit_jpeg_data(step.origin, step.file, p.value(QStringLiteral("server")),
                                p.value(QStringLiteral("port")), p.value(QStringLiteral("transmission_key")),
                                p.value(QStringLiteral("datetime")));
             break;
         case Kind::SendRecording:
+            p = parameters();
             transmit_data(step.origin, step.file, p.value(QStringLiteral("server")), p.value(QStringLiteral("port")),
                           p.value(QStringLiteral("transmission_key")), p.value(QStringLiteral("datetime")));
             break;

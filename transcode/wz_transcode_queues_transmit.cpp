@@ -1,5 +1,6 @@
 // The transmission queue: one upload at a time.
 #include "wz_transcode_queues.h"
+#include "transmissionjournal.h"
 
 #include "logger.h"
 #include "recordinglayout.h"
@@ -15,14 +16,6 @@ namespace {
 void log_display(const QString &text)
 {
     logLine(QStringLiteral("[INFO] WZTranscode display ") + text);
-}
-
-bool is_image_name(const QString &text)
-{
-    for (const char *kind : {".jpg", ".jpeg", ".tiff", ".tif", ".png"})
-        if (text.contains(QLatin1String(kind), Qt::CaseInsensitive))
-            return true;
-    return false;
 }
 
 // The file of a recording pair as it lies on disk: a recording copied from
@@ -95,7 +88,7 @@ void WZ_Transcode_queues::route_upload(const QString &origin, const QString &pat
     log_display(QStringLiteral(":: transmit_data :: port     :: ") + destination.port);
     if (origin.contains(QLatin1String("thumb"), Qt::CaseInsensitive))
         return;
-    if (is_image_name(origin))
+    if (TransmissionJournal::is_image_origin(origin))
         transmit_jpeg_data(origin, path, destination.server, destination.port, destination.code, datetime);
     else
         transmit_data(origin, path, destination.server, destination.port, destination.code, datetime);
