@@ -101,9 +101,10 @@ double decoders_rss(int n, const QString &file)
 }
 
 // Thread CPU time of painting one 1920x1080 picture, unscaled and opaque, into a
-// backing store of the same size: what a shown full-HD picture costs Qt's raster
-// engine beyond its conversion. The pictures take turns, so that, as in a view,
-// the one painted is not in the cache.
+// backing store of the same size and of the format an X window's has (premultiplied
+// ARGB; an RGB32 picture goes in by a plain row copy): what a shown full-HD picture
+// costs Qt's raster engine beyond its conversion. The pictures take turns, so that,
+// as in a view, the one painted is not in the cache.
 double blit_ms()
 {
     std::vector<QImage> pictures;
@@ -111,7 +112,7 @@ double blit_ms()
         pictures.emplace_back(1920, 1080, QImage::Format_RGB32);
         pictures.back().fill(QColor(i * 40, 80, 120));
     }
-    QImage store(1920, 1080, QImage::Format_RGB32);
+    QImage store(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> runs;
     for (int run = 0; run < 5; ++run) {
         const double t0 = thread_cpu_seconds() * 1e3;
@@ -225,10 +226,12 @@ int main(int argc, char **argv)
         const double two = decoders_rss(2, file);
         const double queue = 12.5 * 320 * 180 * 4 / 1048576.0;
         const double blit = blit_ms();
+        const double ff = v.of("unbuffered 1920x1080 ffmpeg").median;
         printf("floors: a bare libavcodec decoder of the stream %.1f MB (a view at 320x180 adds its two pictures, "
                "%.1f MB; a 500 ms queue of shown pictures %.1f MB more); painting one 1920x1080 picture into "
-               "the window %.2f ms, %.2f of ffmpeg's decode+convert at that size\n",
-               two - one, 2 * 320 * 180 * 4 / 1048576.0, queue, blit, blit / v.of("unbuffered 1920x1080 ffmpeg").median);
+               "the window %.2f ms, %.2f of ffmpeg's decode+convert at that size (ffmpeg with that paint: "
+               "%.3f of decode-bound)\n",
+               two - one, 2 * 320 * 180 * 4 / 1048576.0, queue, blit, blit / ff, v.of("decode").median / (ff + blit));
     }
     print_goal("16 views 480x270 on 4 CPUs, unbuffered: shown of decoded", v.of("wall 0"), 0.99, false, "%.4f");
     print_goal("16 views 480x270 on 4 CPUs, buffered 500 ms: shown of decoded", v.of("wall 500"), 0.99, false, "%.4f");
