@@ -2,20 +2,17 @@
 
 #include "encrypt.h"
 #include "logger.h"
-
-#include <openssl/evp.h>
+#include "sha256digest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSet>
 
-#include <memory>
 
 namespace {
 
 const QString kLog = QStringLiteral("Integrity check :: ");
-constexpr qint64 kChunk = 1 << 20;
 
 void info(const QString &text)
 {
@@ -175,29 +172,7 @@ void IntegrityCheck::log_file_differences(const QJsonArray &entries, const QStri
 
 QString IntegrityCheck::file_sha256(const QString &path, bool *opened) const
 {
-    QFile file(path);
-    *opened = file.open(QIODevice::ReadOnly);
-    if (!*opened)
-        return QString();
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        return QString();
-    std::unique_ptr<char[]> buffer(new char[kChunk]);
-    for (;;) {
-        if (stop_request)
-            return QString();
-        const qint64 n = file.read(buffer.get(), kChunk);
-        if (n < 0)
-            return QString();
-        if (n == 0)
-            break;
-        EVP_DigestUpdate(context.get(), buffer.get(), size_t(n));
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
-        return QString();
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+    return QString::fromLatin1(Sha256Digest::of_file(path, opened, &stop_request));
 }
 
 bool IntegrityCheck::verify_entry(const QJsonValue &value, int index)
