@@ -3,18 +3,20 @@
 #include "logger.h"
 #include "networkaccessmanager.h"
 #include "pagetext.h"
+#include "sha256digest.h"
 #include "transmitanswer.h"
 #include "uploadbody.h"
 #include "wz_transcode_log.h"
 #include "wz_transcode_test_connection.h"
 #include "wzseekparser.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QTimer>
+
+#include <utility>
 
 WZ_Transmitter::WZ_Transmitter() = default;
 
@@ -131,7 +133,7 @@ void WZ_Transmitter::run()
         start = t.isValid() ? t.toString(QStringLiteral("yyyyMMddHHmmss")) : file_datetime;
         test_file = picture_path;
         jpeg_payload = image_payload(picture_path, file_datetime);
-        jpeg_digest = QString::fromLatin1(QCryptographicHash::hash(jpeg_payload, QCryptographicHash::Sha256).toHex());
+        jpeg_digest = QString::fromLatin1(Sha256Digest::of(jpeg_payload));
         if (image_sent_before())
             return;
     } else {
@@ -282,16 +284,20 @@ void WZ_Transmitter::send_next_minute()
     send_frame(next_index, count, current_minute);
 }
 
+QByteArray WZ_Transmitter::field_part(const QByteArray &name, const QByteArray &value)
+{
+    return "--" + boundary() + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+}
+
 QByteArray WZ_Transmitter::envelope(const QByteArray &file_head, const QByteArray &payload,
-                                    const QList<QPair<QByteArray, QByteArray>> &fields) const
+                                    const QList<QPair<QByteArray, QByteArray>> &fields)
 {
     const QByteArray b = boundary();
     QByteArray out;
     out.reserve(payload.size() + 1024);
     out += "--" + b + "\r\n" + file_head + payload + "\r\n";
     for (const auto &field : fields)
-        out += "--" + b + "\r\nContent-Disposition: form-data; name=\"" + field.first + "\"\r\n\r\n" + field.second
-             + "\r\n";
+        out += field_part(field.first, field.second);
     out += "--" + b + "--\r\n";
     return out;
 }
@@ -314,63 +320,75 @@ void WZ_Transmitter::send_frame(int first, int count, const QString &minute)
     logLine("[INFO] WZ_Transmitter :: send frame :: port          :: " + port);
     logText("[INFO] WZ_Transmitter :: send frame :: transmit_code :: ***");
 
-    QByteArray payload = "Content-type: multipart/mixed/wzdata; boundary=\"myboundary\"\n\n";
+    // The frames stay in the file: the body reads them from there, and
+    // digests them, as the network takes them.
+    StreamedUploadBody::Layout layout;
+    layout.head = "--" + boundary() + "\r\nContent-Disposition: form-data; name=\"wzframe\"; filename=\"DSCF1055.jpg\"\r\n"
+                  "Content-Type: application/octet-stream\r\n\r\n";
+    layout.payload.reserve(count + 1);
+    const qint64 file_size = data_file.size();
+    QByteArray text = "Content-type: multipart/mixed/wzdata; boundary=\"myboundary\"\n\n";
     for (int i = first; i < first + count; ++i) {
         const WZFrame &f = records.at(i);
         const QString stream = f.get_streamid().contains(QLatin1String("video")) ? f.get_streamid()
                                                                                  : "video" + f.get_streamid();
-        payload += "--myboundary\nStreamid: " + stream.toLatin1() + "\nContent-Type: " + f.get_content_type().toLatin1()
-                 + "\nFramesize: " + f.get_framesize().toLatin1() + "\nKeyframe: " + f.get_keyframe().toLatin1()
-                 + "\nContent-Length: " + QByteArray::number(f.get_size()) + "\nTimestamp: "
-                 + f.get_timestamp().toLatin1() + "\n\n";
-        if (data_file.seek(offsets.value(i)))
-            payload += data_file.read(f.get_size());
-        payload += '\n';
+        text += "--myboundary\nStreamid: " + stream.toLatin1() + "\nContent-Type: " + f.get_content_type().toLatin1()
+              + "\nFramesize: " + f.get_framesize().toLatin1() + "\nKeyframe: " + f.get_keyframe().toLatin1()
+              + "\nContent-Length: " + QByteArray::number(f.get_size()) + "\nTimestamp: " + f.get_timestamp().toLatin1()
+              + "\n\n";
+        // Fewer bytes when the file ends before the frame does.
+        const qint64 at = offsets.value(i);
+        const qint64 length = qMax<qint64>(0, qMin<qint64>(f.get_size(), file_size - at));
+        layout.payload.append({std::exchange(text, QByteArrayLiteral("\n")), at, length});
     }
+    layout.payload.append({text, 0, 0});
     next_index = first + count;
 
     const QByteArray when = (minute + QStringLiteral("00")).toUtf8();
-    const QList<QPair<QByteArray, QByteArray>> fields{
-        {"key", code.toUtf8()},
-        {"datetime", when},
-        {"buffertime", when},
-        {"buffersize", QByteArray::number(payload.size())},
-        {"sha", QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex()}};
-    const QByteArray body = envelope("Content-Disposition: form-data; name=\"wzframe\"; filename=\"DSCF1055.jpg\"\r\n"
-                                     "Content-Type: application/octet-stream\r\n\r\n",
-                                     payload, fields);
-    const QNetworkRequest request = upload_request(body.size());
+    layout.tail_before_digest = "\r\n" + field_part("key", code.toUtf8()) + field_part("datetime", when)
+                              + field_part("buffertime", when)
+                              + field_part("buffersize", QByteArray::number(layout.payload_size()))
+                              + field_part("sha", QByteArray()).chopped(2);
+    layout.tail_after_digest = "\r\n--" + boundary() + "--\r\n";
+    const qint64 size = layout.size();
+    QNetworkRequest request = upload_request(size);
+    // Sent as the body reads it, never gathered in memory first.
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     logLine("[INFO] WZ_Transmitter :: send frame :: URL :: " + request.url().toString());
-    logLine(QStringLiteral("[INFO] WZ_Transmitter :: send frame :: data size %1").arg(body.size()));
+    logLine(QStringLiteral("[INFO] WZ_Transmitter :: send frame :: data size %1").arg(size));
 
     release_network();
     network = new NetworkAccessManager();
     WZ_Transcode_test_connection::prepare(network, request.url());
     network->setUserAgentVpn(vpn_exception);
     emit progress_maximum(100);
-    post(request, body, false);
+    last_layout = std::move(layout);
+    post(request, false);
 }
 
-void WZ_Transmitter::post(const QNetworkRequest &request, const QByteArray &body, bool image)
+void WZ_Transmitter::post(const QNetworkRequest &request, bool image)
 {
     drop_watchdog();
     last_request = request;
-    last_body = body;
     last_is_image = image;
     network_error = false;
     batch_timer.restart();
-    current_reply = send_post(request, body, image);
+    current_reply = send_post(request, image);
     connect_reply(image);
     arm_watchdog();
 }
 
-QNetworkReply *WZ_Transmitter::send_post(const QNetworkRequest &request, const QByteArray &body, bool image)
+QNetworkReply *WZ_Transmitter::send_post(const QNetworkRequest &request, bool image)
 {
-    if (!image)
-        return network->post(request, body);
+    if (!image) {
+        auto *body = new StreamedUploadBody(data_path, last_layout);
+        QNetworkReply *reply = network->post(request, body);
+        body->setParent(reply);
+        return reply;
+    }
     // Noted once the connection stands, before the first byte leaves: a stop
     // from then on keeps the picture from a second copy. Not noted, nothing leaves.
-    auto *device = new UploadBody(body, [this, origin = origin_file, path = picture_path, digest = jpeg_digest] {
+    auto *device = new UploadBody(last_body, [this, origin = origin_file, path = picture_path, digest = jpeg_digest] {
         if (WZ_Transcode_log::json_set_in_flight(origin, path, digest))
             return true;
         QMetaObject::invokeMethod(this, [this] { journal_lost("Jpeg file " + picture_path); }, Qt::QueuedConnection);
@@ -434,7 +452,7 @@ void WZ_Transmitter::slot_transfer_timeout()
     }
     network_error = false;
     batch_timer.restart();
-    current_reply = send_post(last_request, last_body, last_is_image);
+    current_reply = send_post(last_request, last_is_image);
     connect_reply(last_is_image);
     arm_watchdog();
 }
@@ -457,6 +475,8 @@ void WZ_Transmitter::send_frames_finished()
         return;
     const QString answer = TransmitAnswer::upload(reply->readAll()).code;
     drop_watchdog();
+    if (const auto *body = reply->findChild<StreamedUploadBody *>(); body && body->failed())
+        logLine(masked("[ERROR] WZ_Transmitter :: send frame :: data file unreadable :: " + data_path));
     logLine("[INFO] WZ_Transmitter :: send frames finished :: JSON " + PageText::for_log(masked(answer)));
     if (!running_flag || stop_flag) {
         end_job(End::Silent);

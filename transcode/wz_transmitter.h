@@ -10,6 +10,7 @@
 #include <QString>
 #include <QThread>
 
+#include "streameduploadbody.h"
 #include "wzframe.h"
 
 #include <atomic>
@@ -96,14 +97,16 @@ private:
     void send_next_minute();
     void send_frame(int first, int count, const QString &minute);
     void finish_recording();
-    void post(const QNetworkRequest &request, const QByteArray &body, bool image);
-    QNetworkReply *send_post(const QNetworkRequest &request, const QByteArray &body, bool image);
+    // Posts the image's envelope held in memory, or the batch streamed from the data file.
+    void post(const QNetworkRequest &request, bool image);
+    QNetworkReply *send_post(const QNetworkRequest &request, bool image);
     void connect_reply(bool image);
     void arm_watchdog();
     void drop_watchdog();
     bool destination_complete();
-    QByteArray envelope(const QByteArray &file_head, const QByteArray &payload,
-                        const QList<QPair<QByteArray, QByteArray>> &fields) const;
+    static QByteArray field_part(const QByteArray &name, const QByteArray &value);
+    static QByteArray envelope(const QByteArray &file_head, const QByteArray &payload,
+                               const QList<QPair<QByteArray, QByteArray>> &fields);
     QNetworkRequest upload_request(qint64 size) const;
     void check_datetime_for_wzalarm();
     // True when this picture's upload was on its way when the program stopped.
@@ -154,6 +157,7 @@ private:
     int repeats = 0;
     QNetworkRequest last_request;
     QByteArray last_body;
+    StreamedUploadBody::Layout last_layout;
     bool last_is_image = false;
     bool network_error = false;
     qint64 bytes_sent = 0;

@@ -8,7 +8,6 @@
 #include "wz_transcode_test_connection.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
@@ -110,12 +109,13 @@ void WZ_Transmitter::send_jpeg()
                                      payload, fields);
     const QNetworkRequest request = upload_request(body.size());
     logLine(QStringLiteral("[INFO] WZ_Transmitter :: send_jpeg :: SENDING DATA SIZE %1").arg(body.size()));
+    last_body = body;
     release_network();
     network = new NetworkAccessManager();
     WZ_Transcode_test_connection::prepare(network, request.url());
     network->setUserAgentVpn(vpn_exception);
     logLine("[INFO] WZ_Transmitter :: send_jpeg :: manager->post to " + request.url().toString());
-    post(request, body, true);
+    post(request, true);
 }
 
 void WZ_Transmitter::slot_jpeg_uploadProgress(qlonglong sent, qlonglong total)

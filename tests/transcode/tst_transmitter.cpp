@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -60,6 +62,39 @@ class TstTransmitter : public QObject
             }
         }
         return base;
+    }
+
+    // One minute whose frames have the given sizes; returns the base path.
+    static QString make_sized_pair(const QString &dir, const QList<qint64> &sizes)
+    {
+        QDir().mkpath(dir);
+        const QString base = dir + "/1_20240315_120000";
+        QFile video(base + ".wzvideo"), seek(base + ".wzseek");
+        if (!video.open(QIODevice::WriteOnly) || !seek.open(QIODevice::WriteOnly))
+            return {};
+        QRandomGenerator random(7);
+        for (int i = 0; i < sizes.size(); ++i) {
+            QByteArray data(sizes[i], Qt::Uninitialized);
+            for (char &c : data)
+                c = char(random.bounded(256));
+            video.write(data);
+            seek.write(QStringLiteral("20240315120000%1:video1:frame/h264:1920x1080:%2:%3\n")
+                           .arg(i, 3, 10, QLatin1Char('0'))
+                           .arg(i == 0 ? 1 : 0)
+                           .arg(sizes[i])
+                           .toLatin1());
+        }
+        return base;
+    }
+
+    // `openssl dgst -sha256` of a file, or empty.
+    static QString openssl_sha256(const QString &path)
+    {
+        QProcess openssl;
+        openssl.start("openssl", {"dgst", "-sha256", "-r", path});
+        if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
+            return {};
+        return QString::fromLatin1(openssl.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0).trimmed();
     }
 
     static QByteArray contents(const QString &path)
@@ -190,6 +225,52 @@ private slots:
         if (generated)
             QVERIFY(contents(destination() + "wzlogfile.log").contains("Video file transmit finished :: "));
         verify_code_hidden(log);
+    }
+
+    // The digest sent with a minute is the one openssl finds in the payload
+    // the destination received, whatever the frames' sizes.
+    void digest_matches_openssl_data()
+    {
+        QTest::addColumn<QList<qint64>>("sizes");
+        QTest::newRow("0 bytes") << QList<qint64>{0};
+        QTest::newRow("1 byte") << QList<qint64>{1};
+        QTest::newRow("many megabytes, frames across chunks")
+            << QList<qint64>{9 * 1024 * 1024 + 7, 1, 262143, 262145, 0, 5 * 1024 * 1024 + 1, 100, 3 * 1024 * 1024};
+    }
+    void digest_matches_openssl()
+    {
+        QFETCH(QList<qint64>, sizes);
+        if (QStandardPaths::findExecutable("openssl").isEmpty())
+            QSKIP("no openssl tool");
+        const QString base = make_sized_pair(outside.path() + "/2024-03-15/120000", sizes);
+        QVERIFY(!base.isEmpty());
+        const QByteArray source = contents(base + ".wzvideo");
+        recImport.setKeepPayloads(true);
+
+        WZ_Transmitter t;
+        Bar bar(t);
+        configure(t, base);
+        const Job job = run(t, bar);
+        QCOMPARE(job.errors, 0);
+        QCOMPARE(job.finished, 1);
+
+        const QList<SimRecImport::Upload> uploads = recImport.uploads();
+        QCOMPARE(uploads.size(), 1);
+        const SimRecImport::Upload &upload = uploads.first();
+        QCOMPARE(upload.answer, QStringLiteral("OK"));
+        QCOMPARE(upload.frames, sizes.size());
+        const QString received = outside.filePath("received.payload");
+        {
+            QFile out(received);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QCOMPARE(out.write(upload.payload), upload.payload.size());
+        }
+        const QString expected = openssl_sha256(received);
+        QCOMPARE(expected.size(), 64);
+        QCOMPARE(upload.sha, expected);
+        QCOMPARE(upload.buffersize, upload.payload.size());
+        QCOMPARE(recImport.reassembled(kCode), source);
+        QVERIFY(QFile::remove(received));
     }
 
     void partial_results_data()

@@ -52,6 +52,13 @@ void SimRecImport::reset()
     m_imageRedirect = false;
     m_imageScript.clear();
     m_images.clear();
+    m_keepPayloads = false;
+}
+
+void SimRecImport::setKeepPayloads(bool keep)
+{
+    QMutexLocker lock(&m_mutex);
+    m_keepPayloads = keep;
 }
 
 void SimRecImport::setImageRedirect(bool redirect)
@@ -300,6 +307,8 @@ SimResponse SimRecImport::upload(const SimRequest &request)
         }
     }
     record.answer = answer;
+    if (m_keepPayloads)
+        record.payload = payload;
     m_uploads.append(record);
     return code_answer(answer);
 }

@@ -52,6 +52,8 @@ public:
         bool sizeValid = false;
         int frames = 0;
         QString answer;
+        // The wzframe part as it came, when payloads are kept.
+        QByteArray payload;
     };
 
     SimRecImport();
@@ -62,6 +64,8 @@ public:
     void setKeyAnswer(const QString &code, const QString &returnCode);
     void acceptCode(const QString &code) { setKeyAnswer(code, QStringLiteral("OK")); }
     void setDefaultKeyAnswer(const QString &returnCode);
+    // Keeps each upload's payload in its record (off by default: minutes are large).
+    void setKeepPayloads(bool keep);
     // A body sent as it is for every key check (empty: none).
     void setKeyRawAnswer(const QByteArray &body);
     // Answers of the next uploads, in order, before the usual ones.
@@ -110,6 +114,7 @@ private:
     QByteArray m_keyRaw;
     QStringList m_uploadScript;
     QList<Upload> m_uploads;
+    bool m_keepPayloads = false;
     QHash<QString, QMap<QString, Frame>> m_store;
     QHash<QString, int> m_conflicts;
     bool m_imageRedirect = false;

@@ -1,0 +1,143 @@
+#include "streameduploadbody.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class TstStreamedUploadBody : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    // Reads the whole body as the network would: a few bytes at a time,
+    // waiting for readyRead when none is there yet. False on an error.
+    static bool read_all(StreamedUploadBody &body, qint64 step, QByteArray *out)
+    {
+        QByteArray buffer(step, Qt::Uninitialized);
+        while (out->size() < body.size()) {
+            const qint64 n = body.read(buffer.data(), step);
+            if (n < 0)
+                return false;
+            if (n == 0 && !QSignalSpy(&body, &QIODevice::readyRead).wait(10000))
+                return false;
+            out->append(buffer.constData(), n);
+        }
+        return true;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    // The body holds head, payload and tail with the payload's digest, byte
+    // for byte, however the network reads it.
+    void streams_the_layout_data()
+    {
+        QTest::addColumn<QList<qint64>>("lengths"); // bytes of the file after each text
+        QTest::addColumn<qint64>("step");
+        QTest::newRow("no payload") << QList<qint64>{} << qint64(16384);
+        QTest::newRow("texts only") << QList<qint64>{0, 0} << qint64(3);
+        QTest::newRow("one byte") << QList<qint64>{1} << qint64(1);
+        QTest::newRow("ranges across chunks, small reads")
+            << QList<qint64>{262143, 2, 262145, 7 * 1024 * 1024 + 3} << qint64(16384);
+        QTest::newRow("ranges across chunks, large reads")
+            << QList<qint64>{5 * 1024 * 1024, 1, 300001} << qint64(3 * 1024 * 1024);
+    }
+    void streams_the_layout()
+    {
+        QFETCH(QList<qint64>, lengths);
+        QFETCH(qint64, step);
+        qint64 total = 0;
+        for (qint64 n : lengths)
+            total += n;
+        // The ranges are taken from the file in reverse order, so offsets matter.
+        QByteArray file_bytes(total + 11, Qt::Uninitialized);
+        QRandomGenerator random(3);
+        for (char &c : file_bytes)
+            c = char(random.bounded(256));
+        const QString path = dir.filePath("data.bin");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file_bytes);
+        }
+        StreamedUploadBody::Layout layout;
+        layout.head = "head\r\n";
+        layout.tail_before_digest = "\r\nsha=";
+        layout.tail_after_digest = "\r\n--end--\r\n";
+        QByteArray payload;
+        qint64 end = file_bytes.size();
+        for (int i = 0; i < lengths.size(); ++i) {
+            const QByteArray text = "text " + QByteArray::number(i) + "\n";
+            end -= lengths[i];
+            layout.payload.append({text, end, lengths[i]});
+            payload += text + file_bytes.mid(end, lengths[i]);
+        }
+        const QByteArray expected = layout.head + payload + layout.tail_before_digest
+                                  + QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex()
+                                  + layout.tail_after_digest;
+
+        StreamedUploadBody body(path, layout);
+        QCOMPARE(body.size(), expected.size());
+        QByteArray got;
+        QVERIFY(read_all(body, step, &got));
+        QCOMPARE(got.size(), expected.size());
+        QVERIFY(got == expected);
+        QVERIFY(!body.failed());
+        char more = 0;
+        QCOMPARE(body.read(&more, 1), qint64(-1));
+    }
+
+    // A file shorter than the layout, or gone, never gives a body of the
+    // declared size: the read fails.
+    void short_file_fails_data()
+    {
+        QTest::addColumn<qint64>("file_size");
+        QTest::newRow("file shrank") << qint64(100000);
+        QTest::newRow("file gone") << qint64(-1);
+    }
+    void short_file_fails()
+    {
+        QFETCH(qint64, file_size);
+        const QString path = dir.filePath("short.bin");
+        QFile::remove(path);
+        if (file_size >= 0) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(file_size, 'x'));
+        }
+        StreamedUploadBody::Layout layout;
+        layout.payload.append({"frame\n", 0, 200000});
+        StreamedUploadBody body(path, layout);
+        QByteArray got;
+        QVERIFY(!read_all(body, 16384, &got));
+        QVERIFY(body.failed());
+        QVERIFY(got.size() < body.size());
+    }
+
+    // A body dropped before the network took it all does not hang, its
+    // reader thread waiting for room or not.
+    void dropped_half_read()
+    {
+        const QString path = dir.filePath("large.bin");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(24 * 1024 * 1024, 'y'));
+        }
+        StreamedUploadBody::Layout layout;
+        layout.payload.append({"frame\n", 0, 24 * 1024 * 1024});
+        auto body = std::make_unique<StreamedUploadBody>(path, layout);
+        char buffer[10];
+        QTRY_VERIFY(body->bytesAvailable() > 0);
+        QCOMPARE(body->read(buffer, sizeof buffer), qint64(sizeof buffer));
+        body.reset();
+    }
+};
+
+QTEST_GUILESS_MAIN(TstStreamedUploadBody)
+#include "tst_streameduploadbody.moc"
