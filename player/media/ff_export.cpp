@@ -42,6 +42,7 @@ ff_export::~ff_export()
     info(QStringLiteral("destruct "));
     stop_flag.store(true);
     user_stop.store(true);
+    frame_queue.stop();
     while (isRunning()) {
         info(QStringLiteral("is running, waiting... "));
         wait(500);
@@ -85,14 +86,14 @@ void ff_export::set_stop()
     }
     stop_flag.store(true);
     user_stop.store(true);
+    // Wakes the encoder waiting for a picture and the reader waiting for room.
+    frame_queue.stop();
 }
 
 void ff_export::drop_queue()
 {
-    QMutexLocker lock(&frame_mutex);
-    for (Frame *frame : frame_queue)
+    for (Frame *frame : frame_queue.take_all())
         delete frame;
-    frame_queue.clear();
 }
 
 void ff_export::finish_reader()
@@ -133,8 +134,6 @@ void ff_export::run()
         reader = new WZAudioVideoFileReader(files, stream_id, begin, end);
         reader->set_camera_names(camera_names);
         reader->set_frame_queue(&frame_queue);
-        reader->set_queue_mutex(&frame_mutex);
-        reader->set_max_queue_size(MaxQueue);
         connect(reader, &QThread::finished, this, &ff_export::readerFinished, Qt::DirectConnection);
         reader_finished.store(false);
         if (stop_flag.load())
@@ -165,31 +164,14 @@ void ff_export::run()
     int next_packet = 0;
     qint64 last_sound_ms = -1;
     int failure = 0;
-    while (!stop_flag.load()) {
-        Frame *frame = nullptr;
-        {
-            QMutexLocker lock(&frame_mutex);
-            if (!frame_queue.empty())
-                frame = frame_queue.front();
-        }
-        if (!frame) {
-            if (reader_finished.load()) {
-                // Pictures may have landed between the look and the flag.
-                QMutexLocker lock(&frame_mutex);
-                if (frame_queue.empty())
-                    stop_flag.store(true);
-            } else {
-                QThread::msleep(300);
-            }
-            continue;
-        }
+    Frame *frame = nullptr;
+    // Ends when the reader has handed over its last picture, or on a stop.
+    while (!stop_flag.load() && frame_queue.pop(frame)) {
         if (!encoder) {
+            // Pictures before the first key picture are dropped; the reader
+            // knows its fps once it has listed the records it decodes.
             if (!frame->get_keyframe() || reader->fps() <= 0) {
-                if (!frame->get_keyframe()) {
-                    QMutexLocker lock(&frame_mutex);
-                    frame_queue.pop_front();
-                    delete frame;
-                }
+                delete frame;
                 continue;
             }
             encoder = new WZStreamEncoder();
@@ -202,6 +184,7 @@ void ff_export::run()
                 fail(QStringLiteral("failed to init encoder"));
                 delete encoder;
                 encoder = nullptr;
+                delete frame;
                 failure = EncoderSetupFailed;
                 break;
             }
@@ -233,14 +216,12 @@ void ff_export::run()
                         break;
                     }
                 }
-                if (failure)
-                    break;
             }
         }
         // A refused picture is dropped like an encoded one: the loop never stalls on it.
-        QMutexLocker lock(&frame_mutex);
-        frame_queue.pop_front();
         delete frame;
+        if (failure)
+            break;
     }
 
     finish_reader();

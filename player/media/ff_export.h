@@ -1,5 +1,7 @@
 #pragma once
 
+#include "boundedqueue.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
@@ -7,7 +9,6 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
-#include <deque>
 
 class Frame;
 class WZAudioVideoFileReader;
@@ -68,8 +69,8 @@ private:
     void window_bounds(qint64 *from, qint64 *to) const;
 
     WZAudioVideoFileReader *reader = nullptr;
-    QMutex frame_mutex;
-    std::deque<Frame *> frame_queue;
+    // Filled by the reader, emptied here; it closes at the reader's end.
+    BoundedQueue<Frame *> frame_queue{MaxQueue};
     std::atomic_bool stop_flag{false};
     bool overlay = false;
     std::atomic_bool reader_finished{false};

@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QMutexLocker>
 
 namespace {
 const QString Unit = QStringLiteral("WZAudioVideo file reader :: ");
@@ -227,12 +226,9 @@ bool WZAudioVideoFileReader::read_frame(bool probe, int index, const QString &id
     frame->set_time_text(record.get_camera_name().toUtf8().constData());
     frame->set_fps(-1.0);
     frame->set_drawoverlay(QString());
-    if (queue_mutex) {
-        QMutexLocker lock(queue_mutex);
-        frame_queue->push_back(frame);
-    } else {
-        frame_queue->push_back(frame);
-    }
+    // Refused only once stopped: the frame is nobody else's then.
+    if (!frame_queue || !frame_queue->push(frame))
+        delete frame;
     return true;
 }
 
@@ -247,20 +243,10 @@ int WZAudioVideoFileReader::read_all_frames()
         return 1;
     int i = 0;
     for (;;) {
-        bool full = false;
-        if (!raw_mode && max_queue_size > 0) {
-            qsizetype length;
-            if (queue_mutex) {
-                QMutexLocker lock(queue_mutex);
-                length = qsizetype(frame_queue->size());
-            } else {
-                length = qsizetype(frame_queue->size());
-            }
-            full = length >= max_queue_size;
-        }
-        if (full) {
-            QThread::msleep(300);
-        } else if (i < frame_list.size()) {
+        // No block is decoded before there is room for its picture.
+        if (!raw_mode && !frame_queue->wait_for_room())
+            return 1;
+        if (i < frame_list.size()) {
             if (!read_frame(false, i, stream_id)) {
                 fail(QStringLiteral("read all frames :: failed to read frame ") + QString::number(i));
                 return -1;
@@ -289,10 +275,14 @@ void WZAudioVideoFileReader::run()
 {
     init_displayer_for_stream(stream_id);
     result.store(read_all_frames());
+    if (frame_queue)
+        frame_queue->close();
 }
 
 void WZAudioVideoFileReader::stop()
 {
     info(QStringLiteral("stop"));
     stop_flag.store(true);
+    if (frame_queue)
+        frame_queue->stop();
 }

@@ -1,25 +1,25 @@
 #pragma once
 
+#include "boundedqueue.h"
 #include "wzframe.h"
 
 #include <QByteArray>
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QThread>
 #include <atomic>
-#include <deque>
 
 class Frame;
 class VideoDecoder;
 
 // Reads downloaded recordings through their seek indexes, one block at a time
 // in index order. Decode mode (run as a thread): decodes every picture of the
-// wanted stream into a Frame appended to the owner's queue, waiting while the
-// queue is full. Pass-through mode (never started): the caller walks the list
-// and takes each block's bytes from raw_block().
+// wanted stream into a Frame handed to the owner's queue, waiting while the
+// queue is full, and closes the queue when its thread ends; a stop stops the
+// queue too. Pass-through mode (never started): the caller walks the list and
+// takes each block's bytes from raw_block().
 // The owner deletes the reader only after its thread has ended.
 class WZAudioVideoFileReader : public QThread
 {
@@ -34,9 +34,9 @@ public:
                            const QString &end);
     ~WZAudioVideoFileReader() override;
 
-    void set_frame_queue(std::deque<Frame *> *queue) { frame_queue = queue; }
-    void set_queue_mutex(QMutex *mutex) { queue_mutex = mutex; }
-    void set_max_queue_size(int size) { max_queue_size = size; }
+    using FrameQueue = BoundedQueue<Frame *>;
+    // Its capacity is the most frames waiting.
+    void set_frame_queue(FrameQueue *queue) { frame_queue = queue; }
     void set_camera_names(const QHash<int, QString> &names) { camera_names = names; }
     void set_raw_mode(bool raw) { raw_mode = raw; }
     const QByteArray &raw_block() const { return raw; }
@@ -73,8 +73,7 @@ protected:
 private:
     void set_list(QList<WZFrame> list);
 
-    QMutex *queue_mutex = nullptr;
-    std::deque<Frame *> *frame_queue = nullptr;
+    FrameQueue *frame_queue = nullptr;
     QByteArray raw;
     bool raw_mode = false;
     QList<QFileInfo> files;
@@ -85,7 +84,6 @@ private:
     QString stream_id;
     QString begin;
     QString end;
-    int max_queue_size = -1;
     std::atomic_bool stop_flag{false};
     std::atomic<double> fps_value{-1.0};
     std::atomic_int frame_count{-1};

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
+
 // The recording file reader over hand-made seek files and generated days.
 class TestFileReader : public QObject
 {
@@ -24,6 +26,8 @@ private slots:
     void blocks();
     void undecodable_block_is_passed_over();
     void back_pressure_and_stop();
+    void hands_over_in_order_data();
+    void hands_over_in_order();
     void stop_before_the_loop();
     void fps_data();
     void fps();
@@ -201,19 +205,16 @@ void TestFileReader::undecodable_block_is_passed_over()
         f.seek(b.offset);
         f.write(QByteArray(b.bytes, '\0'));
     }
-    std::deque<Frame *> queue;
-    QMutex mutex;
+    WZAudioVideoFileReader::FrameQueue queue(1000);
     WZAudioVideoFileReader reader(infos({video.data_path}), "1", QString(), QString());
     reader.set_frame_queue(&queue);
-    reader.set_queue_mutex(&mutex);
-    reader.set_max_queue_size(1000);
     reader.start();
     QVERIFY(reader.wait(30000));
     QCOMPARE(reader.loop_result(), 1);
     QCOMPARE(reader.frame_number(), video.blocks.size());
     QVERIFY(queue.size() < size_t(video.blocks.size()));
     QList<int> ids;
-    for (Frame *f : queue) {
+    for (Frame *f : queue.take_all()) {
         ids.append(f->get_frame_id());
         delete f;
     }
@@ -224,26 +225,80 @@ void TestFileReader::undecodable_block_is_passed_over()
 void TestFileReader::back_pressure_and_stop()
 {
     const RecDay day = generated_day(tmp.path() + "/pressure");
-    std::deque<Frame *> queue;
-    QMutex mutex;
+    WZAudioVideoFileReader::FrameQueue queue(30);
     WZAudioVideoFileReader reader(infos({day.files.first().data_path}), "1", QString(), QString());
     reader.set_frame_queue(&queue);
-    reader.set_queue_mutex(&mutex);
-    reader.set_max_queue_size(30);
     reader.start();
-    QTRY_COMPARE_WITH_TIMEOUT([&] { QMutexLocker l(&mutex); return int(queue.size()); }(), 30, 20000);
+    // Blocked on the full queue, nothing decoded beyond it.
+    QTRY_COMPARE_WITH_TIMEOUT(queue.waiting_to_push(), 1, 20000);
+    QCOMPARE(int(queue.size()), 30);
+    QCOMPARE(reader.frame_number(), 30);
     QVERIFY(reader.isRunning());
     reader.stop();
     QVERIFY(reader.wait(5000));
     QCOMPARE(reader.loop_result(), 1);
     QCOMPARE(int(queue.size()), 30);
-    for (Frame *f : queue)
+    for (Frame *f : queue.take_all())
         delete f;
+}
+
+// A consumer beside the reader gets every picture of every file in order, then
+// the end of input once the reader is done, at any queue length.
+void TestFileReader::hands_over_in_order_data()
+{
+    QTest::addColumn<int>("capacity");
+    QTest::newRow("room for all") << 1000;
+    QTest::newRow("the export's 30") << 30;
+    QTest::newRow("one at a time") << 1;
+}
+
+void TestFileReader::hands_over_in_order()
+{
+    QFETCH(int, capacity);
+    static const RecDay day = generated_day(tmp.path() + "/order", 2, 3);
+    QList<QFileInfo> files;
+    int pictures = 0;
+    QStringList stamps;
+    for (const RecFile &f : day.files) {
+        if (f.audio)
+            continue;
+        files.append(QFileInfo(f.data_path));
+        pictures += f.blocks.size();
+        for (const RecBlock &b : f.blocks)
+            stamps.append(b.timestamp);
+    }
+    QCOMPARE(files.size(), 3);
+    WZAudioVideoFileReader::FrameQueue queue{size_t(capacity)};
+    WZAudioVideoFileReader reader(files, "1", QString(), QString());
+    reader.set_frame_queue(&queue);
+    reader.start();
+    // Without an end told the consumer would wait for ever: once the reader
+    // has ended, a queue still open is stopped so that the test fails instead.
+    std::thread guard([&] {
+        if (!reader.wait(60000) || !queue.closed())
+            queue.stop();
+    });
+    QList<int> ids;
+    QStringList seen;
+    Frame *frame = nullptr;
+    while (queue.pop(frame)) {
+        ids.append(frame->get_frame_id());
+        seen.append(frame->get_frametag());
+        delete frame;
+    }
+    guard.join();
+    QVERIFY(queue.closed());
+    QVERIFY(!queue.stopped());
+    QCOMPARE(reader.loop_result(), 1);
+    QCOMPARE(ids.size(), pictures);
+    for (int i = 0; i < ids.size(); ++i)
+        QCOMPARE(ids.at(i), i);
+    QCOMPARE(seen, stamps);
 }
 
 void TestFileReader::stop_before_the_loop()
 {
-    std::deque<Frame *> queue;
+    WZAudioVideoFileReader::FrameQueue queue(30);
     WZAudioVideoFileReader reader;
     QCOMPARE(reader.read_all_frames(), 0); // no queue
     reader.set_frame_queue(&queue);
