@@ -157,6 +157,8 @@ private:
     bool showable_frames();
     void log_skipped(const QFileInfo &seek_file);
     void set_index(int index);
+    // The picture at index was decoded from its key frame and shown.
+    void shown_at(int index);
 
     // Prefetch and file switching (wzstreamreadandcontrol_files.cpp).
     void triggerPrefetch(const QString &stream);

@@ -319,7 +319,7 @@ void WZStreamReadAndControl::set_read_timestamp(QString timestamp)
         const int k = last_keyframe_before(t + 1);
         if (k >= 0) {
             catch_up(k, t);
-            m_index = t + 1;
+            shown_at(t);
             m_resync = false;
             audio_ms = time_of(t);
             const qint64 ms = time_of(t);
@@ -338,9 +338,20 @@ void WZStreamReadAndControl::set_index(int index)
     m_pace_valid = false;
     info(QStringLiteral("set index :: ") + QString::number(index));
     if (index >= 0 && index < m_frames.size()) {
-        if (is_keyframe(index))
-            read_frame(false, index, m_stream);
+        if (is_keyframe(index) && read_frame(false, index, m_stream)) {
+            shown_at(index);
+            // As the first picture of a regular read would leave it.
+            m_resync = m_rate != 1;
+        }
         const qint64 ms = time_of(index);
         emit setTime(ms >= 0 ? QDateTime::fromMSecsSinceEpoch(ms).time() : QTime());
     }
+}
+
+void WZStreamReadAndControl::shown_at(int index)
+{
+    // Reading goes on past the picture on screen, in the reading direction:
+    // it is not shown a second time.
+    m_index = m_rate < 0 ? index : index + 1;
+    anchor_at(index);
 }

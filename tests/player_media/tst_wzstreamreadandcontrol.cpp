@@ -36,6 +36,8 @@ private slots:
     void rate_changes();
     void positioning_data();
     void positioning();
+    void a_seek_shows_its_picture_once_data();
+    void a_seek_shows_its_picture_once();
     void moves_across_files();
     void next_file_of_another_stream();
     void steps_across_files();
@@ -448,9 +450,9 @@ void TestStreamReadAndControl::positioning_data()
     QTest::addColumn<int>("shown_index");
     QTest::addColumn<QString>("time");
     QTest::addColumn<int>("next_index");
-    QTest::newRow("a second: its first key frame") << "day" << "20250619120001" << 30 << "12:00:01" << 30;
-    QTest::newRow("between key frames: the next one") << "day" << "20250619120002" << 50 << "12:00:02" << 50;
-    QTest::newRow("17 digits: the first key frame") << "day" << "20250619120002000" << 0 << "12:00:00" << 0;
+    QTest::newRow("a second: its first key frame") << "day" << "20250619120001" << 30 << "12:00:01" << 31;
+    QTest::newRow("between key frames: the next one") << "day" << "20250619120002" << 50 << "12:00:02" << 51;
+    QTest::newRow("17 digits: the first key frame") << "day" << "20250619120002000" << 0 << "12:00:00" << 1;
     QTest::newRow("no key frame after: from the one before") << "sparse" << "20250619120002" << 50 << "12:00:02" << 51;
     QTest::newRow("past the file: its last frame") << "sparse" << "20250619120200" << 99 << "12:00:03" << 100;
 }
@@ -474,6 +476,61 @@ void TestStreamReadAndControl::positioning()
     QVERIFY(!times.isEmpty());
     QCOMPARE(times.last().at(0).toTime().toString(QStringLiteral("HH:mm:ss")), time);
     QCOMPARE(engine.index(), next_index);
+}
+
+// While playing, a seek shows the picture it lands on, and reading goes on
+// from the pictures beside it in the reading direction: the sink never gets
+// the seek's picture a second time.
+void TestStreamReadAndControl::a_seek_shows_its_picture_once_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("tick_ms");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("shown_index");
+    QTest::newRow("forward onto a key frame") << "day" << 1 << 40 << "20250619120001" << 30;
+    QTest::newRow("forward, key frames only") << "day" << 2 << 250 << "20250619120002" << 50;
+    QTest::newRow("backward onto a key frame") << "day" << -1 << 40 << "20250619120001" << 30;
+    QTest::newRow("forward, from the key frame before") << "sparse" << 1 << 40 << "20250619120002" << 50;
+    QTest::newRow("backward, from the key frame before") << "sparse" << -1 << 40 << "20250619120002" << 50;
+}
+
+void TestStreamReadAndControl::a_seek_shows_its_picture_once()
+{
+    QFETCH(QString, which);
+    QFETCH(int, rate);
+    QFETCH(int, tick_ms);
+    QFETCH(QString, target);
+    QFETCH(int, shown_index);
+    const QString file = which == "sparse" ? video_paths(sparse, 3).first() : video_paths(day, 1).first();
+    VirtualClock clock;
+    WZStreamReadAndControl engine;
+    engine.set_audio_enabled(false);
+    engine.set_clock(clock.function());
+    Watcher watch(&engine);
+    QVERIFY(engine.init_displayer(QFileInfo(seek_of(file)), QStringLiteral("1"), {file}));
+    // As the player seeks: the file is read in the playing direction, then the time is set.
+    QVERIFY(engine.continue_read(file, QStringLiteral("1"), false,
+                                 rate < 0 ? QStringLiteral("previous") : QStringLiteral("next")));
+    engine.change_rate(rate);
+    engine.pause_read(); // the test ticks
+    engine.set_read_timestamp(target);
+    for (int i = 0; i < 6; ++i) {
+        clock.advance(tick_ms);
+        if (rate > 0)
+            engine.read_and_display_next_frame(false);
+        else
+            engine.read_and_display_previous_frame(false);
+    }
+    QVERIFY(watch.shown.size() >= 3);
+    QCOMPARE(watch.shown.first().index, shown_index);
+    QStringList order;
+    for (const Shown &s : watch.shown)
+        order << QString::number(s.index);
+    for (int i = 1; i < watch.shown.size(); ++i)
+        QVERIFY2(rate > 0 ? watch.shown.at(i).index > watch.shown.at(i - 1).index
+                          : watch.shown.at(i).index < watch.shown.at(i - 1).index,
+                 qPrintable(order.join(' ')));
 }
 
 void TestStreamReadAndControl::moves_across_files()
