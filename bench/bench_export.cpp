@@ -13,8 +13,9 @@
 // bytes: each stream's packets are compared, the container's header and
 // tables aside. Interleaved pairs (export, ffmpeg ...), each a fresh process;
 // medians, ranges, the ratio against its goal, CPU time and peak memory.
-//   bench_export [pairs=5] [minutes=2] [cpus=0 (all)] [overlay]
-// The one-hour export: bench_export 5 60.
+//   bench_export [pairs=5] [minutes=2,60] [cpus=0 (all)] [overlay]
+// minutes lists the stores, each measured in turn (a short one and one hour
+// by default); the ratios of all of them are printed again at the end.
 //   bench_export --export <day folder> <out.mp4> <begin HHmmss> <end HHmmss> <overlay 0|1>
 #include "benchutil.h"
 #include "ff_export.h"
@@ -35,6 +36,8 @@ extern "C" {
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 using namespace benchutil;
 
@@ -166,22 +169,10 @@ RecDay make_day(const QString &parent, int minutes)
     return generator.add_day(plan);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// One store of `minutes`, `pairs` interleaved pairs; false when a run failed
+// or the two files differ.
+bool measure(int minutes, int pairs, bool overlay, std::vector<std::function<void()>> *summary)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    if (argc > 6 && std::strcmp(argv[1], "--export") == 0)
-        return export_only(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argv[4], argv[5],
-                           std::strcmp(argv[6], "1") == 0);
-    const int pairs = argc > 1 ? qMax(1, std::atoi(argv[1])) : 5;
-    const int minutes = argc > 2 ? qMax(1, std::atoi(argv[2])) : 2;
-    const int cpus = argc > 3 ? std::atoi(argv[3]) : 0;
-    const bool overlay = argc > 4 && std::strcmp(argv[4], "overlay") == 0;
-    limit_cpus(cpus);
-    print_machine();
-
     QTemporaryDir dir;
     const RecDay day = make_day(dir.path(), minutes);
     const QString begin = QStringLiteral("101500");
@@ -191,7 +182,7 @@ int main(int argc, char **argv)
         videos << f.absoluteFilePath();
     QFile list(dir.filePath(QStringLiteral("sound.txt")));
     if (!list.open(QIODevice::WriteOnly))
-        return 1;
+        return false;
     for (const QFileInfo &f : files_of(day.folder, QStringLiteral("*.wzaudio")))
         list.write("file " + quoted(f.absoluteFilePath()).toUtf8() + "\n");
     list.close();
@@ -252,7 +243,41 @@ int main(int argc, char **argv)
     const QString what = QStringLiteral("MP4 export of %1 min / ffmpeg, same settings (time)").arg(minutes);
     print_ratio(qPrintable(what), v.of("export"), v.of("ffmpeg"), v.ratio("ratio", "export", "ffmpeg"), 1.15, true, "s",
                 "%.2f");
+    summary->push_back([what, v]() mutable {
+        print_ratio(qPrintable(what), v.of("export"), v.of("ffmpeg"), v.ratio("ratio", "export", "ffmpeg"), 1.15, true,
+                    "s", "%.2f");
+    });
     if (failed)
         std::printf("%d of %d pairs failed and are left out\n", failed, pairs);
-    return same && !failed ? 0 : 1;
+    fflush(stdout);
+    return same && !failed;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc > 6 && std::strcmp(argv[1], "--export") == 0)
+        return export_only(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argv[4], argv[5],
+                           std::strcmp(argv[6], "1") == 0);
+    const int pairs = argc > 1 ? qMax(1, std::atoi(argv[1])) : 5;
+    const QStringList bands = QString::fromLocal8Bit(argc > 2 ? argv[2] : "2,60").split(QLatin1Char(','));
+    const int cpus = argc > 3 ? std::atoi(argv[3]) : 0;
+    const bool overlay = argc > 4 && std::strcmp(argv[4], "overlay") == 0;
+    limit_cpus(cpus);
+    print_machine();
+
+    std::vector<std::function<void()>> summary;
+    bool ok = true;
+    for (const QString &band : bands) {
+        const int minutes = qMax(1, band.toInt());
+        ok = measure(minutes, pairs, overlay, &summary) && ok;
+        std::printf("\n");
+    }
+    std::printf("all stores:\n");
+    for (const auto &line : summary)
+        line();
+    return ok ? 0 : 1;
 }
