@@ -89,6 +89,7 @@ qint64 WZStreamReadAndControl::timestamp_ms(const QString &timestamp)
 
 void WZStreamReadAndControl::set_frames(QList<WZFrame> frames)
 {
+    m_on_screen = false;
     m_frames = std::move(frames);
     m_times.clear();
     m_times.reserve(m_frames.size());
@@ -346,6 +347,7 @@ bool WZStreamReadAndControl::read_frame(bool decode_only, int index, const QStri
         logLine(QStringLiteral("[WARN] read frame :: index out of bounds"));
         return false;
     }
+    m_on_screen = false;
     const WZFrame &f = m_frames.at(index);
     if (f.get_streamid() != stream) {
         logLine(QStringLiteral("[WARN] read frame :: frame stream mismatch. want=") + stream + QStringLiteral(" got=") +
@@ -460,7 +462,7 @@ void WZStreamReadAndControl::read_and_display_next_frame(bool step)
     }
 
     if (std::abs(m_rate) > 1) {
-        int k = first_keyframe_from(m_index);
+        int k = first_keyframe_from(m_on_screen ? m_index + 1 : m_index);
         if (k < 0) {
             switch_to_next_file();
             return;
@@ -506,7 +508,12 @@ void WZStreamReadAndControl::read_and_display_next_frame(bool step)
     }
     for (int i = m_index; i <= last; ++i) {
         const bool shown = i == last;
-        if (m_resync) {
+        if (i == m_index && m_on_screen) {
+            // A seek's picture: decoded and shown already, the decoder in step.
+            m_on_screen = false;
+            if (m_rate == 1)
+                m_resync = false;
+        } else if (m_resync) {
             if (is_keyframe(i)) {
                 read_frame(!shown, i, m_stream);
                 if (m_rate == 1)

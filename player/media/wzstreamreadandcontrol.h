@@ -157,7 +157,8 @@ private:
     bool showable_frames();
     void log_skipped(const QFileInfo &seek_file);
     void set_index(int index);
-    // The picture at index was decoded from its key frame and shown.
+    // The read position is index, whose picture is on screen and the
+    // decoder's last: reading forward goes on after it without showing it again.
     void shown_at(int index);
 
     // Prefetch and file switching (wzstreamreadandcontrol_files.cpp).
@@ -205,6 +206,7 @@ private:
     int m_index = 0;
     int m_last_read = 0;
     bool m_resync = true;
+    bool m_on_screen = false;
     bool m_busy = false;
     QFile m_data_file;
     QString m_data_path;

@@ -338,11 +338,8 @@ void WZStreamReadAndControl::set_index(int index)
     m_pace_valid = false;
     info(QStringLiteral("set index :: ") + QString::number(index));
     if (index >= 0 && index < m_frames.size()) {
-        if (is_keyframe(index) && read_frame(false, index, m_stream)) {
+        if (is_keyframe(index) && read_frame(false, index, m_stream))
             shown_at(index);
-            // As the first picture of a regular read would leave it.
-            m_resync = m_rate != 1;
-        }
         const qint64 ms = time_of(index);
         emit setTime(ms >= 0 ? QDateTime::fromMSecsSinceEpoch(ms).time() : QTime());
     }
@@ -350,8 +347,6 @@ void WZStreamReadAndControl::set_index(int index)
 
 void WZStreamReadAndControl::shown_at(int index)
 {
-    // Reading goes on past the picture on screen, in the reading direction:
-    // it is not shown a second time.
-    m_index = m_rate < 0 ? index : index + 1;
-    anchor_at(index);
+    m_index = index;
+    m_on_screen = true;
 }

@@ -450,11 +450,11 @@ void TestStreamReadAndControl::positioning_data()
     QTest::addColumn<int>("shown_index");
     QTest::addColumn<QString>("time");
     QTest::addColumn<int>("next_index");
-    QTest::newRow("a second: its first key frame") << "day" << "20250619120001" << 30 << "12:00:01" << 31;
-    QTest::newRow("between key frames: the next one") << "day" << "20250619120002" << 50 << "12:00:02" << 51;
-    QTest::newRow("17 digits: the first key frame") << "day" << "20250619120002000" << 0 << "12:00:00" << 1;
-    QTest::newRow("no key frame after: from the one before") << "sparse" << "20250619120002" << 50 << "12:00:02" << 51;
-    QTest::newRow("past the file: its last frame") << "sparse" << "20250619120200" << 99 << "12:00:03" << 100;
+    QTest::newRow("a second: its first key frame") << "day" << "20250619120001" << 30 << "12:00:01" << 30;
+    QTest::newRow("between key frames: the next one") << "day" << "20250619120002" << 50 << "12:00:02" << 50;
+    QTest::newRow("17 digits: the first key frame") << "day" << "20250619120002000" << 0 << "12:00:00" << 0;
+    QTest::newRow("no key frame after: from the one before") << "sparse" << "20250619120002" << 50 << "12:00:02" << 50;
+    QTest::newRow("past the file: its last frame") << "sparse" << "20250619120200" << 99 << "12:00:03" << 99;
 }
 
 void TestStreamReadAndControl::positioning()
@@ -479,8 +479,8 @@ void TestStreamReadAndControl::positioning()
 }
 
 // While playing, a seek shows the picture it lands on, and reading goes on
-// from the pictures beside it in the reading direction: the sink never gets
-// the seek's picture a second time.
+// from the pictures beside it in the reading direction, at once, also when the
+// rate is set again: the sink never gets the seek's picture a second time.
 void TestStreamReadAndControl::a_seek_shows_its_picture_once_data()
 {
     QTest::addColumn<QString>("which");
@@ -488,11 +488,14 @@ void TestStreamReadAndControl::a_seek_shows_its_picture_once_data()
     QTest::addColumn<int>("tick_ms");
     QTest::addColumn<QString>("target");
     QTest::addColumn<int>("shown_index");
-    QTest::newRow("forward onto a key frame") << "day" << 1 << 40 << "20250619120001" << 30;
-    QTest::newRow("forward, key frames only") << "day" << 2 << 250 << "20250619120002" << 50;
-    QTest::newRow("backward onto a key frame") << "day" << -1 << 40 << "20250619120001" << 30;
-    QTest::newRow("forward, from the key frame before") << "sparse" << 1 << 40 << "20250619120002" << 50;
-    QTest::newRow("backward, from the key frame before") << "sparse" << -1 << 40 << "20250619120002" << 50;
+    QTest::addColumn<bool>("rate_again");
+    QTest::newRow("forward onto a key frame") << "day" << 1 << 40 << "20250619120001" << 30 << false;
+    QTest::newRow("forward, the rate set again") << "day" << 1 << 40 << "20250619120001" << 30 << true;
+    QTest::newRow("forward, key frames only") << "day" << 2 << 250 << "20250619120002" << 50 << false;
+    QTest::newRow("backward onto a key frame") << "day" << -1 << 40 << "20250619120001" << 30 << false;
+    QTest::newRow("backward, the rate set again") << "day" << -1 << 40 << "20250619120001" << 30 << true;
+    QTest::newRow("forward, from the key frame before") << "sparse" << 1 << 40 << "20250619120002" << 50 << false;
+    QTest::newRow("backward, from the key frame before") << "sparse" << -1 << 40 << "20250619120002" << 50 << false;
 }
 
 void TestStreamReadAndControl::a_seek_shows_its_picture_once()
@@ -502,6 +505,7 @@ void TestStreamReadAndControl::a_seek_shows_its_picture_once()
     QFETCH(int, tick_ms);
     QFETCH(QString, target);
     QFETCH(int, shown_index);
+    QFETCH(bool, rate_again);
     const QString file = which == "sparse" ? video_paths(sparse, 3).first() : video_paths(day, 1).first();
     VirtualClock clock;
     WZStreamReadAndControl engine;
@@ -515,6 +519,10 @@ void TestStreamReadAndControl::a_seek_shows_its_picture_once()
     engine.change_rate(rate);
     engine.pause_read(); // the test ticks
     engine.set_read_timestamp(target);
+    if (rate_again) {
+        engine.change_rate(rate);
+        engine.pause_read();
+    }
     for (int i = 0; i < 6; ++i) {
         clock.advance(tick_ms);
         if (rate > 0)
