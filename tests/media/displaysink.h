@@ -60,6 +60,21 @@ public:
                 [this](int w, int h) { codec_sizes << QStringLiteral("%1x%2").arg(w).arg(h); });
     }
 
+    // The view paints each picture as it is sent, before the reader goes on to
+    // the next part: a direct-mode view that never falls behind, whatever the
+    // load. The picture itself still arrives queued, as the canvas gets it.
+    void paint_when_sent()
+    {
+        new_display_thread *display = m_display;
+        connect(
+            display, &new_display_thread::set_display_frame, this,
+            [display](uint8_t *, int, int width) {
+                if (width > 0)
+                    display->security_unlock_display();
+            },
+            Qt::DirectConnection);
+    }
+
     // Real pictures (placeholders and markers apart).
     int pictures() const
     {

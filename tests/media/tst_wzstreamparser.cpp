@@ -723,15 +723,21 @@ void TestWZStreamParser::shown_size()
 void TestWZStreamParser::every_frame_shown_data()
 {
     QTest::addColumn<int>("buffer");
-    QTest::newRow("direct") << 0;
-    QTest::newRow("paced") << 300;
+    QTest::addColumn<bool>("keeps_up");  // the view paints each picture before the next part
+    QTest::newRow("direct, view keeps up") << 0 << true;
+    QTest::newRow("direct, view paints later") << 0 << false;
+    QTest::newRow("paced") << 300 << false;
 }
 
 // A view that keeps up is shown every frame, each exactly as ffmpeg decodes and
-// converts it to the same size (area averaging to BGRA).
+// converts it to the same size (area averaging to BGRA). A direct-mode view that
+// has not painted its last picture yet misses the frames that come meanwhile
+// (30 at most in a row); what it is shown is still each frame's own picture, in
+// the order of the stream.
 void TestWZStreamParser::every_frame_shown()
 {
     QFETCH(int, buffer);
+    QFETCH(bool, keeps_up);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("pattern.h264"));
     {
@@ -754,6 +760,8 @@ void TestWZStreamParser::every_frame_shown()
     auto *v = new View;
     v->display = new new_display_thread;
     v->sink = new DisplaySink(v->display);
+    if (keeps_up)
+        v->sink->paint_when_sent();
     v->display->set_view_name(QStringLiteral("12"));
     v->display->set_buffer(buffer);
     v->display->init_stream_parser(QStringLiteral("http"), QStringLiteral("127.0.0.1"), QString::number(port("http")),
@@ -766,11 +774,36 @@ void TestWZStreamParser::every_frame_shown()
         v->display->start(QThread::InheritPriority);
     else
         v->display->start_stream_parser();
-    QTRY_VERIFY_WITH_TIMEOUT(v->sink->pictures() >= 50, 20000);
-    QList<QByteArray> got;
-    for (const DisplaySink::Shown &s : v->sink->shown)
-        if (s.width > 0 && got.size() < 50)
-            got << s.md5;
-    for (int i = 0; i < 50; ++i)
-        QVERIFY2(got[i] == expected[i], qPrintable(QStringLiteral("picture %1").arg(i)));
+    if (buffer > 0 || keeps_up) {
+        QTRY_VERIFY_WITH_TIMEOUT(v->sink->pictures() >= 50, 20000);
+        QList<DisplaySink::Shown> got;
+        for (const DisplaySink::Shown &s : v->sink->shown)
+            if (s.width > 0 && got.size() < 50)
+                got << s;
+        for (int i = 0; i < 50; ++i) {
+            QVERIFY2(got[i].frame_id == i + 1 && got[i].md5 == expected[i],
+                     qPrintable(QStringLiteral("picture %1: frame %2").arg(i).arg(got[i].frame_id)));
+        }
+        return;
+    }
+    // Until the 50 parts of the first connection have all been handled.
+    auto last_id = [v] {
+        for (qsizetype k = v->sink->shown.size() - 1; k >= 0; --k)
+            if (v->sink->shown[k].width > 0)
+                return v->sink->shown[k].frame_id;
+        return 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(last_id() >= 50, 20000);
+    int previous = 0;
+    for (const DisplaySink::Shown &s : v->sink->shown) {
+        if (s.width <= 0)
+            continue;
+        const QString at = QStringLiteral("frame %1 after %2").arg(s.frame_id).arg(previous);
+        // The first picture always goes through; later ones keep the stream's order.
+        QVERIFY2(previous > 0 || s.frame_id == 1, qPrintable(at));
+        QVERIFY2(s.frame_id > previous && s.frame_id - previous <= 31, qPrintable(at));
+        // Frame ids go on over the reconnection that replays the 50 frames.
+        QVERIFY2(s.md5 == expected[(s.frame_id - 1) % 50], qPrintable(at));
+        previous = s.frame_id;
+    }
 }
