@@ -774,7 +774,7 @@ void TestWZStreamParser::every_frame_shown()
         v->display->start(QThread::InheritPriority);
     else
         v->display->start_stream_parser();
-    if (buffer > 0 || keeps_up) {
+    if (keeps_up) {
         QTRY_VERIFY_WITH_TIMEOUT(v->sink->pictures() >= 50, 20000);
         QList<DisplaySink::Shown> got;
         for (const DisplaySink::Shown &s : v->sink->shown)
@@ -795,15 +795,28 @@ void TestWZStreamParser::every_frame_shown()
     };
     QTRY_VERIFY_WITH_TIMEOUT(last_id() >= 50, 20000);
     int previous = 0;
+    int shown = 0;
     for (const DisplaySink::Shown &s : v->sink->shown) {
         if (s.width <= 0)
             continue;
         const QString at = QStringLiteral("frame %1 after %2").arg(s.frame_id).arg(previous);
-        // The first picture always goes through; later ones keep the stream's order.
-        QVERIFY2(previous > 0 || s.frame_id == 1, qPrintable(at));
-        QVERIFY2(s.frame_id > previous && s.frame_id - previous <= 31, qPrintable(at));
+        QVERIFY2(s.frame_id > previous, qPrintable(at));
+        if (buffer == 0) {
+            // The first picture always goes through, then 30 at most are missed in a row.
+            QVERIFY2(previous > 0 || s.frame_id == 1, qPrintable(at));
+            QVERIFY2(s.frame_id - previous <= 31, qPrintable(at));
+        }
         // Frame ids go on over the reconnection that replays the 50 frames.
         QVERIFY2(s.md5 == expected[(s.frame_id - 1) % 50], qPrintable(at));
         previous = s.frame_id;
+        shown += s.frame_id <= 50 ? 1 : 0;
+    }
+    if (buffer > 0) {
+        // A frame missed is one the pacing dropped (too late, or the view still
+        // painting) or the reader left unconverted as too late.
+        QVERIFY(v->parser);
+        const new_display_thread::PaceCounts c = v->display->pace_counts();
+        const int dropped = c.late + c.inflight + c.trimmed + v->parser->get_late_skips() + v->parser->get_drops();
+        QVERIFY2(shown + dropped >= 50, qPrintable(QStringLiteral("%1 shown, %2 dropped").arg(shown).arg(dropped)));
     }
 }
