@@ -1,6 +1,7 @@
 #include "wzdirectorysnapshot.h"
 
 #include "logger.h"
+#include "dayfolderlisting.h"
 #include "snapshotcachecodec.h"
 
 #include <QCryptographicHash>
@@ -10,11 +11,6 @@
 #include <QSaveFile>
 
 #include <algorithm>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -79,44 +75,24 @@ void WZDirectorySnapshot::progress(const QString &dir, int done, int total) cons
 }
 
 // Regular files and folders, no links, no hidden or unreadable entries, each
-// list by name in character code order; the filters applied.
+// list by name in character code order; the filters applied. A folder of the
+// day listing given is not read again.
 WZDirectorySnapshot::Listing WZDirectorySnapshot::list(const QString &directory) const
 {
+    const FolderListing *shared = sharedListing ? sharedListing->folder(directory) : nullptr;
+    const FolderListing read = shared ? FolderListing() : FolderListing::read(directory);
+    const FolderListing &folder = shared ? *shared : read;
     Listing listing;
-    const QByteArray native = QFile::encodeName(directory);
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return listing;
-    struct stat self;
-    if (::fstat(fd, &self) == 0)
-        listing.mtime = qint64(self.st_mtime);
-    listing.exists = true;
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return listing;
-    }
-    while (const dirent *entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;  // hidden, "." and ".."
-        struct stat st;
-        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    listing.mtime = folder.mtime;
+    listing.exists = folder.exists;
+    for (const FolderListing::Entry &entry : folder.entries) {
+        if (entry.link || !entry.readable)
             continue;
-        const QString name = QFile::decodeName(entry->d_name);
-        if (S_ISREG(st.st_mode)) {
-            if (::faccessat(fd, entry->d_name, R_OK, 0) != 0 || isIgnoredFile(name))
-                continue;
-            listing.files.append({name, qint64(st.st_mtime), qint64(st.st_size)});
-        } else if (S_ISDIR(st.st_mode)) {
-            if (::faccessat(fd, entry->d_name, R_OK | X_OK, 0) != 0 || isIgnoredDir(name))
-                continue;
-            listing.dirs.append(name);
-        }
+        if (entry.file && !isIgnoredFile(entry.name))
+            listing.files.append({entry.name, entry.mtime, entry.size});
+        else if (entry.dir && !isIgnoredDir(entry.name))
+            listing.dirs.append(entry.name);
     }
-    ::closedir(dir);
-    std::sort(listing.files.begin(), listing.files.end(),
-              [](const Listing::File &a, const Listing::File &b) { return a.name < b.name; });
-    std::sort(listing.dirs.begin(), listing.dirs.end());
     return listing;
 }
 
@@ -289,7 +265,8 @@ QString WZDirectorySnapshot::twoPhase(const QString &path, QStringList *deepVeri
             if (cancelled())
                 return QString();
             // A folder that is gone moved its parent's stamp already.
-            if (!QFileInfo(dir).isDir())
+            const FolderListing *listed = sharedListing ? sharedListing->folder(dir) : nullptr;
+            if (listed ? !listed->exists : !QFileInfo(dir).isDir())
                 continue;
             quickCheck(dir, &changed);
         }

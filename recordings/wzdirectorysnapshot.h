@@ -2,6 +2,8 @@
 
 #include "snapshotentry.h"
 
+class DayFolderListing;
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -51,6 +53,9 @@ public:
     void setIgnoredExtensions(const QStringList &extensions);
     void setCancelFlag(const std::atomic_bool *flag) { cancelFlag = flag; }
     void setProgressCallback(ProgressCallback callback) { progressCallback = std::move(callback); }
+    // Folders of this listing are taken from it instead of read again; it
+    // must outlive the calls that use it.
+    void setSharedListing(const DayFolderListing *listing) { sharedListing = listing; }
 
     const QHash<QString, SnapshotEntry> &entries() const { return cache; }
 
@@ -82,4 +87,5 @@ private:
     QStringList ignoredExtensions;
     const std::atomic_bool *cancelFlag = nullptr;
     ProgressCallback progressCallback;
+    const DayFolderListing *sharedListing = nullptr;
 };

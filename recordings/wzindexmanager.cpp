@@ -1,5 +1,6 @@
 #include "wzindexmanager.h"
 
+#include "dayfolderlisting.h"
 #include "logger.h"
 #include "recordinglayout.h"
 #include "wzdirectorysnapshot.h"
@@ -31,11 +32,19 @@ QJsonArray paths_of(const QList<QFileInfo> &files)
     return array;
 }
 
-// The companion seek file exists beside the data file and holds something.
-bool has_seek(const QFileInfo &data, const char *seek_suffix)
+// The companion seek file lies beside the data file and holds something.
+bool has_seek(const FolderListing &folder, const FolderListing::Entry &data, QLatin1String seek_suffix)
 {
-    const QFileInfo seek(data.dir().filePath(data.completeBaseName() + QLatin1String(seek_suffix)));
-    return data.size() > 0 && seek.isFile() && seek.size() > 0;
+    if (data.size <= 0)
+        return false;
+    const qsizetype dot = data.name.lastIndexOf(QLatin1Char('.'));
+    const FolderListing::Entry *seek = folder.find(data.name.left(dot) + seek_suffix);
+    return seek && seek->file && seek->size > 0;
+}
+
+QString child(const FolderListing &folder, const QString &name)
+{
+    return folder.path.endsWith(QLatin1Char('/')) ? folder.path + name : folder.path + QLatin1Char('/') + name;
 }
 
 } // namespace
@@ -94,37 +103,48 @@ void WZIndexManager::parse_informations_with_multiple_directory(const QString &d
         log("[WARN] ", QStringLiteral("parse_informations_with_multiple_directory :: empty root"));
         return;
     }
-    const QDir dir(day);
-    if (!dir.exists()) {
+    const DayFolderListing listing = DayFolderListing::read(QFileInfo(day).absoluteFilePath());
+    parse_informations(listing, day, videos, alarms, tags, audios, previews, nfos);
+}
+
+void WZIndexManager::parse_informations(const DayFolderListing &listing, const QString &day, QList<QFileInfo> *videos,
+                                        QList<QFileInfo> *alarms, QList<QFileInfo> *tags, QList<QFileInfo> *audios,
+                                        QList<QFileInfo> *previews, QList<QFileInfo> *nfos)
+{
+    if (!listing.day().exists) {
         log("[WARN] ", QStringLiteral("parse_informations_with_multiple_directory :: root not found: ") + day);
         return;
     }
-    const QFileInfoList folders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    log("[INFO] ", QStringLiteral("videolist with multiple directory :: dir list count : ") + QString::number(folders.size()));
-    const QStringList patterns{QStringLiteral("*.wzvideo"), QStringLiteral("*.wzaudio"), QStringLiteral("*.jpg"),
-                               QStringLiteral("*.wztag"), QStringLiteral("*.wznfo")};
-    for (const QFileInfo &folder : folders) {
-        QDir time(folder.absoluteFilePath());
-        time.setNameFilters(patterns);
-        time.setFilter(QDir::Files);
-        time.setSorting(QDir::Name);
-        for (const QFileInfo &file : time.entryInfoList()) {
-            const QString suffix = file.suffix().toLower();
-            if (suffix == QLatin1String("wzvideo")) {
-                if (has_seek(file, ".wzseek"))
-                    videos->append(file);
-            } else if (suffix == QLatin1String("wzaudio")) {
-                if (has_seek(file, ".wzaudioseek"))
-                    audios->append(file);
-            } else if (suffix == QLatin1String("jpg")) {
-                if (RecordingLayout::is_preview_picture(file.fileName()))
-                    previews->append(file);
+    qsizetype count = 0;
+    for (const FolderListing::Entry &entry : listing.day().entries)
+        count += entry.dir ? 1 : 0;
+    log("[INFO] ", QStringLiteral("videolist with multiple directory :: dir list count : ") + QString::number(count));
+    static const QLatin1String video(".wzvideo"), audio(".wzaudio"), picture(".jpg"), tag(".wztag"), nfo(".wznfo");
+    for (const FolderListing::Entry &entry : listing.day().entries) {
+        if (!entry.dir)
+            continue;
+        const FolderListing *time = listing.folder(child(listing.day(), entry.name));
+        if (!time)
+            continue;
+        for (const FolderListing::Entry &file : time->entries) {
+            if (!file.file)
+                continue;
+            const QString &name = file.name;
+            if (name.endsWith(video, Qt::CaseInsensitive)) {
+                if (has_seek(*time, file, QLatin1String(".wzseek")))
+                    videos->append(QFileInfo(child(*time, name)));
+            } else if (name.endsWith(audio, Qt::CaseInsensitive)) {
+                if (has_seek(*time, file, QLatin1String(".wzaudioseek")))
+                    audios->append(QFileInfo(child(*time, name)));
+            } else if (name.endsWith(picture, Qt::CaseInsensitive)) {
+                if (RecordingLayout::is_preview_picture(name))
+                    previews->append(QFileInfo(child(*time, name)));
                 else
-                    alarms->append(file);
-            } else if (suffix == QLatin1String("wztag")) {
-                tags->append(file);
-            } else if (suffix == QLatin1String("wznfo")) {
-                nfos->append(file);
+                    alarms->append(QFileInfo(child(*time, name)));
+            } else if (name.endsWith(tag, Qt::CaseInsensitive)) {
+                tags->append(QFileInfo(child(*time, name)));
+            } else if (name.endsWith(nfo, Qt::CaseInsensitive)) {
+                nfos->append(QFileInfo(child(*time, name)));
             }
         }
     }
@@ -150,19 +170,31 @@ bool WZIndexManager::create_wzindexfile(const QString &day, const QList<QFileInf
                                         const QList<QFileInfo> &alarms, const QList<QFileInfo> &tags,
                                         const QList<QFileInfo> &audios, const QList<QFileInfo> &previews)
 {
+    const DayFolderListing listing = DayFolderListing::read(QFileInfo(day).absoluteFilePath());
+    return create_wzindexfile(listing, day, videos, alarms, tags, audios, previews);
+}
+
+bool WZIndexManager::create_wzindexfile(const DayFolderListing &listing, const QString &day,
+                                        const QList<QFileInfo> &videos, const QList<QFileInfo> &alarms,
+                                        const QList<QFileInfo> &tags, const QList<QFileInfo> &audios,
+                                        const QList<QFileInfo> &previews)
+{
     QJsonArray dates;
     const QFileInfo day_info(day);
-    if (day_info.isDir()) {
-        for (const QFileInfo &sub : QDir(day).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
-            if (RecordingLayout::is_day_name(sub.fileName()))
-                dates.append(sub.absoluteFilePath());
+    if (listing.day().exists) {
+        // Day names are digits and dashes: their order is the same with or without case.
+        for (const FolderListing::Entry &entry : listing.day().entries) {
+            if (entry.dir && RecordingLayout::is_day_name(entry.name))
+                dates.append(child(listing.day(), entry.name));
         }
     } else {
         log("[WARN] ", QStringLiteral("create wzindexfile :: get available days :: ") + day + QStringLiteral("is not a directory"));
     }
 
     QStringList deep;
-    const QString hash = WZDirectorySnapshot().twoPhase(day, &deep, true);
+    WZDirectorySnapshot snapshot;
+    snapshot.setSharedListing(&listing);
+    const QString hash = snapshot.twoPhase(day, &deep, true);
     if (!deep.isEmpty())
         logLine(QStringLiteral("[INFO] Snapshot: deep verified subtrees = ") + deep.join(QStringLiteral(", ")));
     log("[INFO] ", QStringLiteral("create wzindexfile :: last modified value ") + hash);
@@ -266,9 +298,13 @@ void WZIndexManager::background_generation(QString root_directory)
         QElapsedTimer timer;
         timer.start();
         QList<QFileInfo> videos, alarms, tags, audios, previews, nfos;
-        parse_informations_with_multiple_directory(path, &videos, &alarms, &tags, &audios, &previews, &nfos);
+        // One listing of the day for the lists, the camera index and the fingerprint.
+        DayFolderListing listing = DayFolderListing::read(path);
+        parse_informations(listing, path, &videos, &alarms, &tags, &audios, &previews, &nfos);
+        const qint64 before = FolderListing::own_time(path);
         regenerate_wznfo_index_with_filelist(path, nfos);
-        const bool written = create_wzindexfile(path, videos, alarms, tags, audios, previews);
+        listing.retime_after_own_write(before);
+        const bool written = create_wzindexfile(listing, path, videos, alarms, tags, audios, previews);
         if (videos.isEmpty()) {
             log("[WARN] ", QStringLiteral("background generation :: no video data found in ") + path);
             message = QStringLiteral("Aucun enregistrement trouvé dans le dossier ") + path;

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+class DayFolderListing;
+
 // The index of one recordings day: <root>/.wzindex/<day>/wzvideoindex.json
 // lists the day's videos, alarm pictures, tags, sound files and previews with
 // the day folder's snapshot digest as "last_modified". A reader trusts the
@@ -44,6 +46,14 @@ public:
     static bool parse_day_directory(const QFileInfo &entry, QString *root_name, QString *day_name, QString *root_path);
     static QString get_wzvideo_indexfile_path(const QFileInfo &entry);
     static bool is_path_under(const QString &path, const QString &base);
+
+    // The same over a listing of the day already read.
+    void parse_informations(const DayFolderListing &listing, const QString &day, QList<QFileInfo> *videos,
+                            QList<QFileInfo> *alarms, QList<QFileInfo> *tags, QList<QFileInfo> *audios,
+                            QList<QFileInfo> *previews, QList<QFileInfo> *nfos);
+    bool create_wzindexfile(const DayFolderListing &listing, const QString &day, const QList<QFileInfo> &videos,
+                            const QList<QFileInfo> &alarms, const QList<QFileInfo> &tags,
+                            const QList<QFileInfo> &audios, const QList<QFileInfo> &previews);
 
 public slots:
     void background_generation(QString root_directory);

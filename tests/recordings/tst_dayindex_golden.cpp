@@ -192,6 +192,10 @@ void TestDayIndexGolden::index_and_fingerprint()
         // The player's own fingerprint of the day agrees with the stored one.
         QCOMPARE(WZDirectorySnapshot().twoPhase(day, nullptr, true),
                  manager.get_wzvideo_indexfile_lastmodified_hash(QFileInfo(day)));
+        // The cache left behind is current: opening the day walks nothing again.
+        QStringList walked;
+        WZDirectorySnapshot().twoPhase(day, &walked, true);
+        QVERIFY2(walked.isEmpty(), qPrintable(walked.join(QLatin1Char(' '))));
         // A fingerprint taken from disk alone, without any cache, too.
         QCOMPARE(WZDirectorySnapshot().twoPhase(day, nullptr, false),
                  manager.get_wzvideo_indexfile_lastmodified_hash(QFileInfo(day)));
