@@ -24,7 +24,6 @@ QTime name_time(const QString &part)
 
 QList<QFileInfo> PlayerDayLists::camera_files(const QList<QFileInfo> &videos, int camera_id, const QString &date)
 {
-    static const QRegularExpression day_pattern(QStringLiteral("\\d{4}-\\d{2}-\\d{2}"));
     static const QRegularExpression time_pattern(QStringLiteral("\\d{6}"));
     const QString camera = QString::number(camera_id);
     QList<QFileInfo> files;
@@ -37,7 +36,7 @@ QList<QFileInfo> PlayerDayLists::camera_files(const QList<QFileInfo> &videos, in
         const QString &day = parts[n - 3];
         const QString &time = parts[n - 2];
         const QString &file = parts[n - 1];
-        if (!RecordingLayout::is_recordings_root_name(root) || !day.contains(day_pattern) || day != date ||
+        if (!RecordingLayout::is_recordings_root_name(root) || day != date || !RecordingLayout::is_day_name(day) ||
             !time.contains(time_pattern) || !file.endsWith(QLatin1String(".wzvideo"), Qt::CaseInsensitive) ||
             file.split(QLatin1Char('_')).first() != camera)
             continue;
@@ -54,7 +53,7 @@ QList<qint64> PlayerDayLists::timestamps(const QList<QFileInfo> &camera_files)
         const int n = parts.size();
         if (n < 3)
             continue;
-        const QDate date = QDate::fromString(parts[n - 3], QStringLiteral("yyyy-MM-dd"));
+        const QDate date = RecordingLayout::day_date(parts[n - 3]);
         const QTime at = QTime::fromString(parts[n - 2], QStringLiteral("hhmmss"));
         if (!date.isValid() || !at.isValid())
             continue;

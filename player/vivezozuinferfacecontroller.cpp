@@ -4,6 +4,7 @@
 #include "exportcontroller.h"
 #include "logger.h"
 #include "messageboxplayerprompter.h"
+#include "recordinglayout.h"
 #include "wzstreamreadandcontrol.h"
 
 #include <QDate>
@@ -122,7 +123,7 @@ void VIVezozuInferfaceController::set_selected_videostream(int idstream)
 QString VIVezozuInferfaceController::timestamp_for(const QString &argument, bool time_of_day) const
 {
     const QString camera = QString::number(m_selected_camera_id);
-    const QDate day = QDate::fromString(m_selected_date, QStringLiteral("yyyy-MM-dd"));
+    const QDate day = RecordingLayout::day_date(m_selected_date);
     const auto at_time = [&](QTime time) { return QDateTime(day, time).toString(StampForm); };
 
     if (argument.size() == 14 && QDateTime::fromString(argument, StampForm).isValid()) {

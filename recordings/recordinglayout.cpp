@@ -97,9 +97,46 @@ bool RecordingLayout::is_recordings_root_name(const QString &name)
 
 bool RecordingLayout::is_day_name(const QString &name)
 {
+    return day_date(name).isValid();
+}
+
+QDate RecordingLayout::day_date(const QString &name)
+{
     // The fixed shape in ASCII digits, then a date that exists.
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
-    return pattern.match(name).hasMatch() && QDate::fromString(name, QStringLiteral("yyyy-MM-dd")).isValid();
+    if (name.size() != 10)
+        return QDate();
+    int digits[8];
+    int n = 0;
+    for (qsizetype i = 0; i < 10; ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (i == 4 || i == 7) {
+            if (c != u'-')
+                return QDate();
+        } else if (c < u'0' || c > u'9') {
+            return QDate();
+        } else {
+            digits[n++] = c - u'0';
+        }
+    }
+    const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+    const int month = digits[4] * 10 + digits[5];
+    const int day = digits[6] * 10 + digits[7];
+    return QDate::isValid(year, month, day) ? QDate(year, month, day) : QDate();
+}
+
+bool RecordingLayout::names_a_day(const QString &path)
+{
+    static const QRegularExpression root(QStringLiteral("korvane_[a-f0-9]{4}-[a-f0-9]{4}-[a-f0-9]{4}-[a-f0-9]{4}"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (auto it = root.globalMatch(path); it.hasNext();) {
+        const qsizetype end = it.next().capturedEnd();
+        if (end >= path.size() || path.at(end) != QLatin1Char('/'))
+            continue;
+        const qsizetype next = path.indexOf(QLatin1Char('/'), end + 1);
+        if (is_day_name(path.mid(end + 1, next < 0 ? -1 : next - end - 1)))
+            return true;
+    }
+    return false;
 }
 
 bool RecordingLayout::is_day_folder(const QFileInfo &entry)

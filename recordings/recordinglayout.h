@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QFileInfo>
 #include <QList>
 #include <QRegularExpression>
@@ -49,6 +50,10 @@ public:
     // yyyy-MM-dd with two-digit month and day (2024-02-29 is one, 2024-13-45
     // and 2023-02-29 are not).
     static bool is_day_name(const QString &name);
+    // The date a day name stands for; an invalid date for any other name.
+    static QDate day_date(const QString &name);
+    // A path that holds a recordings root name directly followed by a day name.
+    static bool names_a_day(const QString &path);
     // A folder, not a file, whose own name is a day name.
     static bool is_day_folder(const QFileInfo &entry);
     // The day folders of a recordings root, in name (so date) order.

@@ -282,13 +282,10 @@ void WZIndexManager::background_generation(QString root_directory)
 
     static const QRegularExpression root_pattern(QStringLiteral("korvane_[a-f0-9]{4}-[a-f0-9]{4}-[a-f0-9]{4}-[a-f0-9]{4}"),
                                                  QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression day_pattern(
-        QStringLiteral("korvane_[a-f0-9]{4}-[a-f0-9]{4}-[a-f0-9]{4}-[a-f0-9]{4}/\\d{4}-\\d{2}-\\d{2}"),
-        QRegularExpression::CaseInsensitiveOption);
     if (!root_pattern.match(path).hasMatch()) {
         log("[WARN] ", QStringLiteral("failed to start background generation in :: ") + path);
         message = QStringLiteral("Le dossier ") + path + QStringLiteral(" n'est pas un dossier korvane.");
-    } else if (!day_pattern.match(path).hasMatch()) {
+    } else if (!RecordingLayout::names_a_day(path)) {
         log("[INFO] ", QStringLiteral("base korvane directory :: ") + path);
         emit success();
         emit finished();

@@ -17,11 +17,6 @@ void log_display(const QString &text)
     logLine(QStringLiteral("[INFO] WZTranscode display :: ") + text);
 }
 
-bool is_day_name(const QString &name)
-{
-    return RecordingLayout::is_day_name(name);
-}
-
 bool is_recording_name(const QString &name)
 {
     return name.endsWith(QLatin1String(".wzvideo"));
@@ -125,8 +120,8 @@ void WZ_Transcode_queues::transcode_dir(const QString &path, const Destination &
     if (!folder.isDir())
         return;
     log_display(QStringLiteral("transcode_dir << Check directory ") + path);
-    const bool day = is_day_name(folder.fileName());
-    const QDate day_date = QDate::fromString(folder.fileName(), QStringLiteral("yyyy-MM-dd"));
+    const QDate day_date = RecordingLayout::day_date(folder.fileName());
+    const bool day = day_date.isValid();
     const QList<QFileInfo> entries = get_day_fileinfos_list(path);
     log_display(QStringLiteral("day_fileinfos_list size ") + QString::number(entries.size()));
     // The period as full date-times: a night period runs over midnight.

@@ -142,6 +142,8 @@ void TestRecordingLayout::day_names_data()
     QTest::newRow("digits of another script") << QStringLiteral("\u0662\u0660\u0662\u0664-01-05") << false;
     QTest::newRow("time folder") << "101500" << false;
     QTest::newRow("empty") << "" << false;
+    QTest::newRow("year 0") << "0000-01-01" << false;
+    QTest::newRow("last day of a year") << "1999-12-31" << true;
 }
 
 void TestRecordingLayout::day_names()
@@ -149,6 +151,10 @@ void TestRecordingLayout::day_names()
     QFETCH(QString, name);
     QFETCH(bool, day);
     QCOMPARE(RecordingLayout::is_day_name(name), day);
+    const QDate date = RecordingLayout::day_date(name);
+    QCOMPARE(date.isValid(), day);
+    if (day)
+        QCOMPARE(date.toString(QStringLiteral("yyyy-MM-dd")), name);
 }
 
 // The day folders of a root: folders only, by their own name, in date order.

@@ -221,6 +221,14 @@ void TestWZIndexManager::outcomes_data()
     QTest::newRow("a day that does not exist")
         << "korvane_0a1b-2c3d-4e5f-6a7b/2024-03-13"
         << "error:Aucun enregistrement trouvé dans le dossier @/korvane_0a1b-2c3d-4e5f-6a7b/2024-03-13/ finished";
+    // Only a real date names a day: any other folder under a root is no day.
+    QTest::newRow("29 February of a leap year")
+        << "korvane_0a1b-2c3d-4e5f-6a7b/2024-02-29"
+        << "error:Aucun enregistrement trouvé dans le dossier @/korvane_0a1b-2c3d-4e5f-6a7b/2024-02-29/ finished";
+    QTest::newRow("29 February of another year") << "korvane_0a1b-2c3d-4e5f-6a7b/2023-02-29" << "success finished";
+    QTest::newRow("month 13, day 45") << "korvane_0a1b-2c3d-4e5f-6a7b/2024-13-45" << "success finished";
+    QTest::newRow("one-digit month") << "korvane_0a1b-2c3d-4e5f-6a7b/2024-1-05" << "success finished";
+    QTest::newRow("a date followed by more") << "korvane_0a1b-2c3d-4e5f-6a7b/2024-03-12x" << "success finished";
 }
 
 void TestWZIndexManager::outcomes()

@@ -34,11 +34,6 @@ void log_display(const QString &text)
     logLine(QStringLiteral("[INFO] WZTranscode display :: ") + text);
 }
 
-bool is_day_name(const QString &name)
-{
-    return RecordingLayout::is_day_name(name);
-}
-
 // The wait cursor for as long as the guard lives.
 class WaitCursor
 {
@@ -184,7 +179,7 @@ void WZ_Transcode_presentation::close()
 bool WZ_Transcode_presentation::check_file_already_in_list(const QString &name) const
 {
     log_display(QStringLiteral("check_file_already_in_list :: filename     :: ") + name);
-    if (is_day_name(name))
+    if (RecordingLayout::is_day_name(name))
         return false;
     for (const QString &entry : p_queues->transcode_waiting_list()) {
         if (entry.contains(name))
@@ -288,16 +283,12 @@ void WZ_Transcode_presentation::insert_into_transmit_list(QString path)
         const WaitCursor wait;
         videos = walk(path, p_video_filters);
         images = walk(path, p_image_filters);
-        const QDir root(path);
-        const QFileInfoList subfolders = root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QFileInfo &folder : subfolders) {
-            if (!is_day_name(folder.fileName()))
-                continue;
+        for (const QFileInfo &folder : RecordingLayout::day_folders(path)) {
             log_display(QStringLiteral("insert into transmit list :: directory only append ")
                         + folder.absoluteFilePath());
             day_folders.append(folder);
         }
-        if (is_day_name(info.fileName())) {
+        if (RecordingLayout::is_day_folder(info)) {
             log_display(QStringLiteral("insert into transmit list :: directory only append ") + info.absoluteFilePath());
             day_folders.append(info);
         }
@@ -341,7 +332,7 @@ void WZ_Transcode_presentation::insert_into_transmit_list(QString path)
                 continue;
             // A day without any readable seek index still has its folder's date.
             const QString date = row->period_date.isEmpty()
-                ? QDate::fromString(day.fileName(), QStringLiteral("yyyy-MM-dd")).toString(QStringLiteral("yyyyMMdd"))
+                ? RecordingLayout::day_date(day.fileName()).toString(QStringLiteral("yyyyMMdd"))
                 : row->period_date;
             const QString begin = date + row->start_time_edit->time().toString(QStringLiteral("HHmmss"));
             const QString end = date + row->end_time_edit->time().toString(QStringLiteral("HHmmss"));

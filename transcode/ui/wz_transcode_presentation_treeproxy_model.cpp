@@ -1,6 +1,7 @@
 #include "wz_transcode_presentation_treeproxy_model.h"
 
-#include <QDate>
+#include "recordinglayout.h"
+
 #include <QFileSystemModel>
 
 Wz_transcode_presentation_treeproxy_model::Wz_transcode_presentation_treeproxy_model(QObject *parent)
@@ -18,7 +19,7 @@ bool Wz_transcode_presentation_treeproxy_model::filterAcceptsRow(int source_row,
         return accepted;
     const QModelIndex index = source->index(source_row, 0, source_parent);
     const QString parent_text = source->data(source_parent, Qt::DisplayRole).toString();
-    if (QDate::fromString(parent_text, QStringLiteral("yyyy-MM-dd")).isValid()) {
+    if (RecordingLayout::is_day_name(parent_text)) {
         const QString text = source->data(index, Qt::DisplayRole).toString();
         const QModelIndexList hits = source->match(source->index(0, 0, source_parent), Qt::DisplayRole, text, 2,
                                                    Qt::MatchExactly | Qt::MatchRecursive);
