@@ -1,5 +1,7 @@
 #include "recordinglayout.h"
 
+#include "recordingdays.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -146,13 +148,7 @@ bool RecordingLayout::is_day_folder(const QFileInfo &entry)
 
 QList<QFileInfo> RecordingLayout::day_folders(const QString &root)
 {
-    QList<QFileInfo> days;
-    const QFileInfoList entries = QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo &entry : entries) {
-        if (is_day_name(entry.fileName()))
-            days.append(entry);
-    }
-    return days;
+    return RecordingDays::days(root);
 }
 
 bool RecordingLayout::is_time_name(const QString &name)

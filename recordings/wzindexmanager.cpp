@@ -2,6 +2,7 @@
 
 #include "dayfolderlisting.h"
 #include "logger.h"
+#include "recordingdays.h"
 #include "recordinglayout.h"
 #include "wzdirectorysnapshot.h"
 #include "wzfile.h"
@@ -255,20 +256,14 @@ QString WZIndexManager::get_wzvideo_indexfile_lastmodified_hash(const QFileInfo 
 
 QList<QFileInfo> WZIndexManager::wznfo_with_multiple_directory(const QString &folder)
 {
-    QList<QFileInfo> out;
     if (folder.isEmpty())
-        return out;
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    log("[INFO] ", QStringLiteral("wznfo with multiple directory :: dir list count :: ") + QString::number(entries.size()));
-    for (const QFileInfo &entry : entries) {
-        if (!entry.isDir()) {
-            log("[WARN] ", QStringLiteral("wznfo with multiple directory :: invalid dir :: ") + entry.absoluteFilePath());
-            continue;
-        }
-        out += QDir(entry.absoluteFilePath())
-                   .entryInfoList({QStringLiteral("*.wznfo")}, QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    }
-    return out;
+        return {};
+    const DayFolderListing listing = DayFolderListing::read(QFileInfo(folder).absoluteFilePath());
+    qsizetype count = 0;
+    for (const FolderListing::Entry &entry : listing.day().entries)
+        count += entry.dir ? 1 : 0;
+    log("[INFO] ", QStringLiteral("wznfo with multiple directory :: dir list count :: ") + QString::number(count));
+    return RecordingDays::camera_files(listing);
 }
 
 void WZIndexManager::background_generation(QString root_directory)

@@ -3,6 +3,7 @@
 #include "externalserver.h"
 #include "externalserverprovider.h"
 #include "logger.h"
+#include "recordingdays.h"
 #include "recordinglayout.h"
 #include "transcodeprompter.h"
 #include "wz_drop_enable.h"
@@ -293,15 +294,11 @@ void WZ_Transcode_presentation::insert_into_transmit_list(QString path)
             day_folders.append(info);
         }
         // Sorted by name: a camera's recordings then come in time order.
-        for (const QFileInfo &day : std::as_const(day_folders)) {
-            const QFileInfoList times = QDir(day.absoluteFilePath()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot,
-                                                                                   QDir::Name);
-            for (const QFileInfo &time : times) {
-                if (!RecordingLayout::is_time_name(time.fileName()))
-                    continue;
-                wzfiles += QDir(time.absoluteFilePath()).entryInfoList(p_wzvideo_filters, QDir::Files, QDir::Name);
-            }
-        }
+        QStringList suffixes;  // "*.wzvideo" is matched as the name's end ".wzvideo"
+        for (const QString &filter : std::as_const(p_wzvideo_filters))
+            suffixes.append(filter.startsWith(QLatin1Char('*')) ? filter.mid(1) : filter);
+        for (const QFileInfo &day : std::as_const(day_folders))
+            wzfiles += RecordingDays::recordings(day.absoluteFilePath(), suffixes);
     }
 
     if (videos.isEmpty() && images.isEmpty() && day_folders.isEmpty() && wzfiles.isEmpty())
