@@ -193,8 +193,9 @@ int Encrypt::readFile(const char *path, unsigned char **out) const
     }
     *out = nullptr;
 
+    // Read whole in one go: no buffer between the file and the caller.
     QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         logLine(QStringLiteral("[ERROR] Encrypt :: read file :: open failed: ")
                 + file.errorString());
         return -1;

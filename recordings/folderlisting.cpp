@@ -29,10 +29,18 @@ FolderListing FolderListing::read(const QString &path)
     while (const dirent *found = ::readdir(dir)) {
         if (found->d_name[0] == '.')
             continue;  // hidden, "." and ".."
+        Entry entry;
+        if (found->d_type == DT_DIR) {
+            // A folder's time and size belong to its own listing: no stat.
+            entry.name = QFile::decodeName(found->d_name);
+            entry.dir = true;
+            entry.readable = ::faccessat(fd, found->d_name, R_OK | X_OK, 0) == 0;
+            listing.entries.append(std::move(entry));
+            continue;
+        }
         struct stat st;
         if (::fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        Entry entry;
         entry.name = QFile::decodeName(found->d_name);
         if (S_ISLNK(st.st_mode)) {
             entry.link = true;

@@ -14,8 +14,8 @@ public:
     struct Entry
     {
         QString name;
-        qint64 mtime = 0;        // whole seconds; the target's for a link
-        qint64 size = 0;         // the target's for a link
+        qint64 mtime = 0;        // whole seconds; the target's for a link; 0 for a folder
+        qint64 size = 0;         // the target's for a link; 0 for a folder
         bool link = false;
         bool file = false;       // a regular file, or a link to one
         bool dir = false;        // a folder, or a link to one
