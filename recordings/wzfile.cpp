@@ -10,7 +10,37 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <openssl/crypto.h>
+
 namespace {
+
+// The file as the writer would leave it: the plain text under the primary key.
+QByteArray cipher_of(const QByteArray &plain)
+{
+    if (plain.size() > INT_MAX - Encrypt::BlockLength)
+        return QByteArray();
+    unsigned char key[Encrypt::KeyLength];
+    unsigned char iv[Encrypt::IvLength];
+    Encrypt::primaryKeySet(key, iv);
+    QByteArray cipher(plain.size() + Encrypt::BlockLength, Qt::Uninitialized);
+    const int length = Encrypt::encryptBuffer(reinterpret_cast<const unsigned char *>(plain.constData()), int(plain.size()),
+                                              key, iv, reinterpret_cast<unsigned char *>(cipher.data()));
+    OPENSSL_cleanse(key, sizeof key);
+    OPENSSL_cleanse(iv, sizeof iv);
+    if (length < 0)
+        return QByteArray();
+    cipher.truncate(length);
+    return cipher;
+}
+
+// True when the file at path holds exactly these bytes.
+bool holds(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() != bytes.size())
+        return false;
+    return file.readAll() == bytes;
+}
 
 // A JSON number that is a whole 32-bit value, else fallback.
 int whole_number(const QJsonValue &value, int fallback)
@@ -42,6 +72,11 @@ void WZFile::create_wznfo_index_file(const QFileInfo &file, const QHash<int, QSt
     const QByteArray text = wznfo_index_text(table);
     logLine(QStringLiteral("[INFO] WZFile :: create wznfo index file :: path    ") + file.filePath());
     logLine(QStringLiteral("[INFO] WZFile :: create wznfo index file :: value  ") + QString::fromUtf8(text));
+    // A file that already holds these bytes is left alone: no rename moves
+    // the day folder's time, so its fingerprint stays cached.
+    const QByteArray cipher = cipher_of(text);
+    if (!cipher.isEmpty() && holds(file.filePath(), cipher))
+        return;
     Encrypt().encryptToFile(text, QFile::encodeName(file.filePath()).constData());
 }
 

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,6 +42,15 @@ bool has_seek(const FolderListing &folder, const FolderListing::Entry &data, QLa
     const qsizetype dot = data.name.lastIndexOf(QLatin1Char('.'));
     const FolderListing::Entry *seek = folder.find(data.name.left(dot) + seek_suffix);
     return seek && seek->file && seek->size > 0;
+}
+
+// True when the file at path holds exactly these bytes: its rewrite is skipped.
+bool holds(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() != bytes.size())
+        return false;
+    return file.readAll() == bytes;
 }
 
 QString child(const FolderListing &folder, const QString &name)
@@ -226,6 +236,11 @@ bool WZIndexManager::writeDayIndexJson(const QFileInfo &day, const QByteArray &j
         return false;
     if (!QDir().mkpath(QFileInfo(path).path()))
         return false;
+    if (holds(path, json)) {
+        if (written)
+            *written = path;
+        return true;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

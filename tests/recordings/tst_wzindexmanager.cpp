@@ -25,6 +25,8 @@ class TestWZIndexManager : public QObject
 private slots:
     void lists_and_order();
     void fingerprint_follows_the_day();
+    void regeneration_again_data();
+    void regeneration_again();
     void day_without_video();
     void outcomes_data();
     void outcomes();
@@ -179,6 +181,78 @@ void TestWZIndexManager::fingerprint_follows_the_day()
     Lists lists;
     lists.read(manager, day.folder);
     QCOMPARE(lists.videos.size(), 3);
+}
+
+void TestWZIndexManager::regeneration_again_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("videos");
+    QTest::addColumn<bool>("rewritten");
+    QTest::newRow("nothing changed") << QString() << 2 << false;
+    QTest::newRow("video added") << QStringLiteral("add") << 3 << true;
+    QTest::newRow("video removed") << QStringLiteral("remove") << 1 << true;
+    QTest::newRow("camera added") << QStringLiteral("camera") << 2 << true;
+    QTest::newRow("time folder added") << QStringLiteral("folder") << 3 << true;
+}
+
+// A day indexed again: what changed is seen and written, an unchanged day
+// leaves its files (and the day folder's time) as they were.
+void TestWZIndexManager::regeneration_again()
+{
+    QFETCH(QString, change);
+    QFETCH(int, videos);
+    QFETCH(bool, rewritten);
+    QTemporaryDir dir;
+    const RecDay day = two_folders(dir.path());
+    const QString t = day.folder + QStringLiteral("/093000/");
+    const QString nfo = day.folder + QStringLiteral("/index.wznfo");
+    const QString cache = day.folder + QStringLiteral("/.wzindex/wzindex_cache.v1.bin");
+    WZIndexManager manager;
+    manager.background_generation(day.folder);
+    const QByteArray index_before = read_all(index_path(day));
+    const QByteArray nfo_before = read_all(nfo);
+    const ino_t index_inode = inode(index_path(day)), nfo_inode = inode(nfo), cache_inode = inode(cache);
+    struct stat day_before;
+    QCOMPARE(::stat(QFile::encodeName(day.folder).constData(), &day_before), 0);
+
+    if (change == QLatin1String("add") || change == QLatin1String("folder")) {
+        const QString to = change == QLatin1String("add") ? t : day.folder + QStringLiteral("/120000/");
+        QVERIFY(QDir().mkpath(to));
+        QVERIFY(QFile::copy(t + QStringLiteral("12_20240312_093000.wzseek"), to + QStringLiteral("3_20240312_120000.wzseek")));
+        QVERIFY(QFile::copy(t + QStringLiteral("12_20240312_093000.wzvideo"), to + QStringLiteral("3_20240312_120000.wzvideo")));
+    } else if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(t + QStringLiteral("12_20240312_093000.wzvideo")));
+    } else if (change == QLatin1String("camera")) {
+        WZFile::create_wznfo_index_file(QFileInfo(t + QStringLiteral("5_20240312_093000.wznfo")),
+                                        {{5, QStringLiteral("Quai")}});
+    }
+    LogCapture log;
+    manager.background_generation(day.folder);
+
+    const QString stored = manager.get_wzvideo_indexfile_lastmodified_hash(QFileInfo(day.folder));
+    QCOMPARE(WZDirectorySnapshot().twoPhase(day.folder, nullptr, true), stored);
+    Lists lists;
+    lists.read(manager, day.folder);
+    QCOMPARE(lists.videos.size(), videos);
+    QCOMPARE(WZFile::hash_cameras_list(day.folder, {}).value(5), change == QLatin1String("camera") ? QStringLiteral("Quai") : QString());
+    QVERIFY(log.has(QStringLiteral("[INFO] WZIndex Manager :: create wzindexfile :: index written at ") + index_path(day)));
+    QVERIFY(log.has(QStringLiteral("[INFO] WZIndex Manager :: background generation :: regenerated index for ")));
+    if (change == QLatin1String("camera"))
+        QVERIFY(read_all(nfo) != nfo_before);
+    else
+        QCOMPARE(read_all(nfo), nfo_before);
+    QCOMPARE(read_all(index_path(day)) != index_before, rewritten && change != QLatin1String("camera"));
+    if (rewritten)
+        return;
+    // Nothing rewritten: the same files, the day folder's time unmoved, and
+    // the fingerprint taken from its cache.
+    QCOMPARE(inode(index_path(day)), index_inode);
+    QCOMPARE(inode(nfo), nfo_inode);
+    QCOMPARE(inode(cache), cache_inode);
+    struct stat day_after;
+    QCOMPARE(::stat(QFile::encodeName(day.folder).constData(), &day_after), 0);
+    QCOMPARE(day_after.st_mtim.tv_nsec, day_before.st_mtim.tv_nsec);
+    QCOMPARE(log.count(QStringLiteral("deep verified")), 0);
 }
 
 void TestWZIndexManager::day_without_video()
