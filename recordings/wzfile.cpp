@@ -1,6 +1,7 @@
 #include "wzfile.h"
 
 #include "encrypt.h"
+#include "filebytes.h"
 #include "logger.h"
 #include "wztag.h"
 
@@ -31,15 +32,6 @@ QByteArray cipher_of(const QByteArray &plain)
         return QByteArray();
     cipher.truncate(length);
     return cipher;
-}
-
-// True when the file at path holds exactly these bytes.
-bool holds(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() != bytes.size())
-        return false;
-    return file.readAll() == bytes;
 }
 
 // A JSON number that is a whole 32-bit value, else fallback.
@@ -75,7 +67,7 @@ void WZFile::create_wznfo_index_file(const QFileInfo &file, const QHash<int, QSt
     // A file that already holds these bytes is left alone: no rename moves
     // the day folder's time, so its fingerprint stays cached.
     const QByteArray cipher = cipher_of(text);
-    if (!cipher.isEmpty() && holds(file.filePath(), cipher))
+    if (!cipher.isEmpty() && file_holds(file.filePath(), cipher))
         return;
     Encrypt().encryptToFile(text, QFile::encodeName(file.filePath()).constData());
 }

@@ -1,6 +1,7 @@
 #include "wzindexmanager.h"
 
 #include "dayfolderlisting.h"
+#include "filebytes.h"
 #include "logger.h"
 #include "recordingdays.h"
 #include "recordinglayout.h"
@@ -42,15 +43,6 @@ bool has_seek(const FolderListing &folder, const FolderListing::Entry &data, QLa
     const qsizetype dot = data.name.lastIndexOf(QLatin1Char('.'));
     const FolderListing::Entry *seek = folder.find(data.name.left(dot) + seek_suffix);
     return seek && seek->file && seek->size > 0;
-}
-
-// True when the file at path holds exactly these bytes: its rewrite is skipped.
-bool holds(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.size() != bytes.size())
-        return false;
-    return file.readAll() == bytes;
 }
 
 QString child(const FolderListing &folder, const QString &name)
@@ -236,7 +228,7 @@ bool WZIndexManager::writeDayIndexJson(const QFileInfo &day, const QByteArray &j
         return false;
     if (!QDir().mkpath(QFileInfo(path).path()))
         return false;
-    if (holds(path, json)) {
+    if (file_holds(path, json)) {
         if (written)
             *written = path;
         return true;
