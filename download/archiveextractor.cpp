@@ -2,6 +2,7 @@
 
 #include "archiveentryfilter.h"
 #include "logger.h"
+#include "sha256digest.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <openssl/evp.h>
 
 #include <cerrno>
 #include <cstring>
@@ -68,52 +68,14 @@ struct Reader
     }
 };
 
-// SHA-256 fed in pieces; the holes of a sparse entry count as zeros.
-class Sha256
+// The holes of a sparse entry count as zeros in its digest.
+void add_zeros(Sha256Digest &sha, qint64 count)
 {
-public:
-    Sha256() : m_ctx(EVP_MD_CTX_new()) { EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr); }
-    ~Sha256() { EVP_MD_CTX_free(m_ctx); }
-    Sha256(const Sha256 &) = delete;
-    Sha256 &operator=(const Sha256 &) = delete;
-
-    void add(const void *data, size_t size) { EVP_DigestUpdate(m_ctx, data, size); }
-    void addZeros(qint64 count)
-    {
-        static const char zeros[65536] = {};
-        while (count > 0) {
-            const size_t n = size_t(std::min<qint64>(count, qint64(sizeof zeros)));
-            add(zeros, n);
-            count -= qint64(n);
-        }
-    }
-    QString hex()
-    {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(m_ctx, digest, &length);
-        return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
-    }
-
-private:
-    EVP_MD_CTX *m_ctx;
-};
-
-// The digest of a whole file; empty when it cannot be read through.
-QString file_sha256(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    Sha256 sha;
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(buffer.data(), buffer.size());
-        if (n < 0)
-            return QString();
-        if (n == 0)
-            return sha.hex();
-        sha.add(buffer.constData(), size_t(n));
+    static const char zeros[65536] = {};
+    while (count > 0) {
+        const qint64 n = std::min<qint64>(count, qint64(sizeof zeros));
+        sha.add(zeros, n);
+        count -= n;
     }
 }
 
@@ -233,7 +195,7 @@ void ArchiveExtractor::startExtraction()
 
 bool ArchiveExtractor::checkArchive()
 {
-    if (file_sha256(m_archivePath) == m_expectedSha)
+    if (QString::fromLatin1(Sha256Digest::of_file(m_archivePath)) == m_expectedSha)
         return true;
     m_damaged = true;
     fail(QStringLiteral("Archive endommagée : son empreinte SHA-256 diffère de celle du serveur."));
@@ -302,7 +264,7 @@ bool ArchiveExtractor::extract(QList<Staged> *staged)
             m_errorString = text_of(r.out);
             return false;
         }
-        std::unique_ptr<Sha256> sha(m_hashFiles ? new Sha256 : nullptr);
+        std::unique_ptr<Sha256Digest> sha(m_hashFiles ? new Sha256Digest : nullptr);
         qint64 hashed = 0;
         for (;;) {
             const void *block = nullptr;
@@ -321,8 +283,8 @@ bool ArchiveExtractor::extract(QList<Staged> *staged)
             if (!filter.add_block(end))
                 return tooBig();
             if (sha && offset >= hashed) {
-                sha->addZeros(offset - hashed);
-                sha->add(block, size);
+                add_zeros(*sha, offset - hashed);
+                sha->add(static_cast<const char *>(block), qint64(size));
                 hashed = end;
             } else if (sha) {
                 sha.reset(); // blocks out of order: only the digest read back is taken
@@ -338,8 +300,8 @@ bool ArchiveExtractor::extract(QList<Staged> *staged)
             return false;
         }
         if (sha) {
-            sha->addZeros(declared - hashed);
-            file.sha256 = sha->hex();
+            add_zeros(*sha, declared - hashed);
+            file.sha256 = QString::fromLatin1(sha->hex());
         }
         staged->append(file);
         reach(Stage::EntryDone, index);
@@ -397,7 +359,7 @@ bool ArchiveExtractor::checkDigests(const QList<Staged> &staged)
             || hidden_below(root, path))
             continue;
         reach(Stage::Hashing, index);
-        const QString actual = file_sha256(path);
+        const QString actual = QString::fromLatin1(Sha256Digest::of_file(path));
         if (actual.isEmpty() || (!it.value().isEmpty() && actual != it.value())) {
             fail(QStringLiteral("Fichier extrait altéré : ") + path);
             return false;
