@@ -1,5 +1,6 @@
 // The day's recordings as plain lists for the scenes, and the days of a root.
 #include "vivezozuinferfacecontroller.h"
+#include "recordingdays.h"
 
 #include "logger.h"
 #include "playerdaylists.h"
@@ -29,7 +30,7 @@ QStringList VIVezozuInferfaceController::get_available_days(QString root_directo
     if (!folder.exists()) {
         logLine(Warn + QStringLiteral("get available days :: ") + root + QStringLiteral(" is not a directory"));
     } else {
-        for (const QFileInfo &day : RecordingLayout::day_folders(root)) {
+        for (const QFileInfo &day : RecordingDays::days(root)) {
             logLine(Info + QStringLiteral("get available days :: available day append ") + day.fileName());
             days.append(day.fileName());
         }

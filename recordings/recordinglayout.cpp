@@ -1,6 +1,5 @@
 #include "recordinglayout.h"
 
-#include "recordingdays.h"
 
 #include <QDate>
 #include <QDir>
@@ -144,11 +143,6 @@ bool RecordingLayout::names_a_day(const QString &path)
 bool RecordingLayout::is_day_folder(const QFileInfo &entry)
 {
     return entry.isDir() && is_day_name(entry.fileName());
-}
-
-QList<QFileInfo> RecordingLayout::day_folders(const QString &root)
-{
-    return RecordingDays::days(root);
 }
 
 bool RecordingLayout::is_time_name(const QString &name)

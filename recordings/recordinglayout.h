@@ -56,8 +56,6 @@ public:
     static bool names_a_day(const QString &path);
     // A folder, not a file, whose own name is a day name.
     static bool is_day_folder(const QFileInfo &entry);
-    // The day folders of a recordings root, in name (so date) order.
-    static QList<QFileInfo> day_folders(const QString &root);
     static bool is_time_name(const QString &name);
     // "^korvane_[0-9a-f]{4}(-[0-9a-f]{4}){3}$", case-insensitive.
     static const QRegularExpression &root_name_pattern();

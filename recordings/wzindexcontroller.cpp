@@ -1,4 +1,5 @@
 #include "wzindexcontroller.h"
+#include "recordingdays.h"
 
 #include "logger.h"
 #include "recordinglayout.h"
@@ -39,7 +40,7 @@ void WZIndexController::background_generation(QString path)
     if (RecordingLayout::is_day_folder(info))
         days.append(info);
     else if (info.isDir())
-        days = RecordingLayout::day_folders(path);
+        days = RecordingDays::days(path);
 
     started = 0;
     finished_count = 0;

@@ -78,7 +78,6 @@ void TestRecordingDays::days()
         expected.append(name);
     std::sort(expected.begin(), expected.end());
     QCOMPARE(relative(RecordingDays::days(root), root), expected);
-    QCOMPARE(relative(RecordingLayout::day_folders(root), root), expected);
     QCOMPARE(RecordingLayout::is_day_folder(QFileInfo(path)), listed);
 }
 

@@ -1,4 +1,5 @@
 #include "recordinglayout.h"
+#include "recordingdays.h"
 
 #include <QtTest>
 
@@ -175,10 +176,10 @@ void TestRecordingLayout::day_folders()
     QVERIFY(dir.mkpath(QStringLiteral("2025-06-19/101500")));
     QVERIFY(!RecordingLayout::is_day_folder(QFileInfo(dir.filePath(QStringLiteral("2025-06-19/101500")))));
     QStringList names;
-    for (const QFileInfo &day : RecordingLayout::day_folders(root.path()))
+    for (const QFileInfo &day : RecordingDays::days(root.path()))
         names << day.fileName();
     QCOMPARE(names, (QStringList{"2024-02-29", "2025-06-19", "2025-06-20"}));
-    QVERIFY(RecordingLayout::day_folders(dir.filePath(QStringLiteral("missing"))).isEmpty());
+    QVERIFY(RecordingDays::days(dir.filePath(QStringLiteral("missing"))).isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestRecordingLayout)

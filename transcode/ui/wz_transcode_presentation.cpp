@@ -284,7 +284,7 @@ void WZ_Transcode_presentation::insert_into_transmit_list(QString path)
         const WaitCursor wait;
         videos = walk(path, p_video_filters);
         images = walk(path, p_image_filters);
-        for (const QFileInfo &folder : RecordingLayout::day_folders(path)) {
+        for (const QFileInfo &folder : RecordingDays::days(path)) {
             log_display(QStringLiteral("insert into transmit list :: directory only append ")
                         + folder.absoluteFilePath());
             day_folders.append(folder);
