@@ -14,13 +14,13 @@ QList<ResumePlan::Step> ResumePlan::steps(TransmissionJournal journal, const Sur
     auto generated = [&](const QString &path) { return !deleted.contains(path) && around.is_generated(path); };
 
     for (const QString &origin : journal.origins()) {
-        out.append({Kind::Origin, origin, {}, {}});
+        out.append({Kind::Origin, origin, {}});
         bool transcoding = journal.is_transcoding(origin);
         const QStringList waiting = journal.waiting_list(origin);
         // Only a video is transcoded again; a recording or an image whose
         // entry was cut short before its flag went down is sent as it is.
         if (transcoding && !around.is_video(origin)) {
-            out.append({Kind::StopTranscoding, origin, {}, {}});
+            out.append({Kind::StopTranscoding, origin, {}});
             journal.set_transcoding(origin, 0);
             transcoding = false;
         }
@@ -28,19 +28,19 @@ QList<ResumePlan::Step> ResumePlan::steps(TransmissionJournal journal, const Sur
             const QStringList sent = journal.sent_files(origin);
             for (const QString &file : waiting) {
                 if (sent.contains(file)) {
-                    out.append({Kind::MarkSent, origin, file, {}});
+                    out.append({Kind::MarkSent, origin, file});
                     journal.mark_file_sent(origin, file);
                 }
                 for (const QString &made : {file, RecordingLayout::seek_path(file)}) {
                     if (!made.isEmpty() && generated(made)) {
-                        out.append({Kind::Delete, origin, made, {}});
+                        out.append({Kind::Delete, origin, made});
                         deleted.insert(made);
                     }
                 }
-                out.append({Kind::Forget, origin, file, {}});
+                out.append({Kind::Forget, origin, file});
                 journal.remove_file(origin, file);
             }
-            out.append({Kind::Transcode, origin, {}, journal.parameters(origin)});
+            out.append({Kind::Transcode, origin, {}});
             continue;
         }
         if (waiting.isEmpty())
@@ -52,21 +52,21 @@ QList<ResumePlan::Step> ResumePlan::steps(TransmissionJournal journal, const Sur
             const QString made = image ? origin : file;
             if (made.startsWith(around.transmission_dir) && !exists(made)
                 && (!journal.accepted_minute(origin, made).isEmpty() || !journal.in_flight(origin, made).isEmpty())) {
-                out.append({Kind::AlreadySent, origin, file, {}});
+                out.append({Kind::AlreadySent, origin, file});
                 journal.remove_file(origin, file);
                 continue;
             }
             if (image) {
-                out.append({Kind::SendImage, origin, file, journal.parameters(origin)});
+                out.append({Kind::SendImage, origin, file});
             } else {
                 // The journal holds the file as it lies on disk, its suffix in any case.
                 const QString base = file.endsWith(QLatin1String(".wzvideo"), Qt::CaseInsensitive)
                                          ? RecordingLayout::with_suffix(file, QString())
                                          : file;
-                out.append({Kind::SendRecording, origin, base, journal.parameters(origin)});
+                out.append({Kind::SendRecording, origin, base});
             }
         }
-        out.append({Kind::StartUploads, origin, {}, {}});
+        out.append({Kind::StartUploads, origin, {}});
     }
     return out;
 }

@@ -33,7 +33,6 @@ public:
         Kind kind;
         QString origin;
         QString file;
-        QHash<QString, QString> parameters;
     };
 
     struct Surroundings
