@@ -11,9 +11,14 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The key is the first 32 characters of the material, the vector the last 16,
 // each character taken as its own byte.
@@ -193,37 +198,49 @@ int Encrypt::readFile(const char *path, unsigned char **out) const
     }
     *out = nullptr;
 
-    // Read whole in one go: no buffer between the file and the caller.
-    QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        logLine(QStringLiteral("[ERROR] Encrypt :: read file :: open failed: ")
-                + file.errorString());
+    // One open, one fstat and the reads: a day index reads thousands of these.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        logLine(QStringLiteral("[ERROR] Encrypt :: read file :: open failed: ") + qt_error_string(errno));
+        return -1;
+    }
+    struct stat st;
+    const bool stated = ::fstat(fd, &st) == 0;
+    if (!stated || S_ISDIR(st.st_mode)) {
+        const int error = stated ? EISDIR : errno;
+        ::close(fd);
+        logLine(QStringLiteral("[ERROR] Encrypt :: read file :: open failed: ") + qt_error_string(error));
         return -1;
     }
 
-    const qint64 size = file.size();
+    const qint64 size = qint64(st.st_size);
     if (size <= 0) {
-        file.close();
+        ::close(fd);
         return 0;
     }
     // The length travels as an int and decryption needs one more block.
     if (size > INT_MAX - BlockLength) {
+        ::close(fd);
         logText("[ERROR] Encrypt :: read file :: memory allocation failed");
         return -1;
     }
 
     unsigned char *buffer = new (std::nothrow) unsigned char[size_t(size)];
     if (!buffer) {
+        ::close(fd);
         logText("[ERROR] Encrypt :: read file :: memory allocation failed");
         return -1;
     }
     qint64 got = 0;
     while (got < size) {
-        const qint64 n = file.read(reinterpret_cast<char *>(buffer) + got, size - got);
+        const ssize_t n = ::read(fd, buffer + got, size_t(size - got));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             break;
         got += n;
     }
+    ::close(fd);
     if (got < size) {
         delete[] buffer;
         logText("[ERROR] Encrypt :: read file :: incomplete read");

@@ -1,14 +1,16 @@
 // The day indexes of a whole recordings root, built by the index controller
-// (one worker per day), against a `find` walk of the same tree printing the
-// same metadata (path, modification time, size) into `sha256sum`, the walk and
-// digest a fingerprint needs. Each pair runs the controller with the index
-// absent (every index and fingerprint cache removed first), the walk, then the
-// controller again with the index present; medians, ranges and the ratios of
-// each pair are printed against their goals, with the CPU time of both sides.
-// By default the benchmark and the walk share one CPU (the first this process
-// may use: run it under taskset to choose), so that the controller's workers and
-// the walk get the same processor.
-// Usage: bench_dayindex [pairs=5] [days=30] [cpus=1 (0: all it may use)] [folders=60]
+// (its days on a pool of the CPUs it may use, as in the program), against a
+// `find` walk of the same tree printing the same metadata (path, modification
+// time, size) into `sha256sum`, the walk and digest a fingerprint needs. Each
+// pair runs the controller with the index absent (every index and fingerprint
+// cache removed first), the walk, then the controller again with the index
+// present; medians, ranges and the ratios of each pair are printed against
+// their goals (elapsed time, both sides on the same CPUs), with the processor
+// time of both sides beside them: the index reads and decrypts every camera
+// file and checks each entry's access, which the walk does not.
+// By default both sides may use every CPU this process may use (run it under
+// taskset to choose them); cpus=N keeps the N idlest of them.
+// Usage: bench_dayindex [pairs=5] [days=30] [cpus=0 (all it may use)] [folders=60]
 #include "benchutil.h"
 #include "recordingsgenerator.h"
 #include "wzindexcontroller.h"
@@ -82,7 +84,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int pairs = argc > 1 ? qMax(1, std::atoi(argv[1])) : 5;
     const int days = argc > 2 ? qMax(1, std::atoi(argv[2])) : 30;
-    const int cpus = argc > 3 ? std::atoi(argv[3]) : 1;
+    const int cpus = argc > 3 ? std::atoi(argv[3]) : 0;
     const int folders = argc > 4 ? qMax(1, std::atoi(argv[4])) : 60;
     QTemporaryDir dir;
     RecordingsGenerator generator(dir.path());
@@ -134,7 +136,7 @@ int main(int argc, char **argv)
                     present.cpu * 1e3);
         fflush(stdout);
     }
-    std::printf("CPU time: index absent %s s, present %s s, find | sha256sum %s s; ratios %s and %s\n",
+    std::printf("processor time: index absent %s s, present %s s, find | sha256sum %s s; ratios %s and %s\n",
                 qPrintable(text(v.of("absent cpu"))), qPrintable(text(v.of("present cpu"))),
                 qPrintable(text(v.of("find cpu"))), qPrintable(text(v.ratio("absent cpu ratio", "absent cpu", "find cpu"))),
                 qPrintable(text(v.ratio("present cpu ratio", "present cpu", "find cpu"))));
