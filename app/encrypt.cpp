@@ -27,6 +27,17 @@ static_assert(sizeof(LUMORA_FILE_KEY_MATERIAL) - 1 == Encrypt::KeyLength + Encry
 
 namespace {
 
+// A descriptor closed when it goes out of scope.
+struct OpenFile
+{
+    int fd;
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 // Key and vector on the stack, wiped when they go out of scope.
 struct KeySet
 {
@@ -199,48 +210,41 @@ int Encrypt::readFile(const char *path, unsigned char **out) const
     *out = nullptr;
 
     // One open, one fstat and the reads: a day index reads thousands of these.
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        logLine(QStringLiteral("[ERROR] Encrypt :: read file :: open failed: ") + qt_error_string(errno));
-        return -1;
-    }
+    const OpenFile file{::open(path, O_RDONLY | O_CLOEXEC)};
     struct stat st;
-    const bool stated = ::fstat(fd, &st) == 0;
-    if (!stated || S_ISDIR(st.st_mode)) {
-        const int error = stated ? EISDIR : errno;
-        ::close(fd);
+    int error = 0;
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;  // as QFile refuses a folder
+    if (error) {
         logLine(QStringLiteral("[ERROR] Encrypt :: read file :: open failed: ") + qt_error_string(error));
         return -1;
     }
 
     const qint64 size = qint64(st.st_size);
-    if (size <= 0) {
-        ::close(fd);
+    if (size <= 0)
         return 0;
-    }
     // The length travels as an int and decryption needs one more block.
     if (size > INT_MAX - BlockLength) {
-        ::close(fd);
         logText("[ERROR] Encrypt :: read file :: memory allocation failed");
         return -1;
     }
 
     unsigned char *buffer = new (std::nothrow) unsigned char[size_t(size)];
     if (!buffer) {
-        ::close(fd);
         logText("[ERROR] Encrypt :: read file :: memory allocation failed");
         return -1;
     }
     qint64 got = 0;
     while (got < size) {
-        const ssize_t n = ::read(fd, buffer + got, size_t(size - got));
+        const ssize_t n = ::read(file.fd, buffer + got, size_t(size - got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         got += n;
     }
-    ::close(fd);
     if (got < size) {
         delete[] buffer;
         logText("[ERROR] Encrypt :: read file :: incomplete read");

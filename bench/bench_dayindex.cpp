@@ -136,7 +136,7 @@ int main(int argc, char **argv)
                     present.cpu * 1e3);
         fflush(stdout);
     }
-    std::printf("processor time: index absent %s s, present %s s, find | sha256sum %s s; ratios %s and %s\n",
+    std::printf("CPU time: index absent %s s, present %s s, find | sha256sum %s s; ratios %s and %s\n",
                 qPrintable(text(v.of("absent cpu"))), qPrintable(text(v.of("present cpu"))),
                 qPrintable(text(v.of("find cpu"))), qPrintable(text(v.ratio("absent cpu ratio", "absent cpu", "find cpu"))),
                 qPrintable(text(v.ratio("present cpu ratio", "present cpu", "find cpu"))));
