@@ -13,7 +13,17 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
+
 namespace {
+
+// A hash's order changes with each process: by id, the same table gives the same bytes.
+QList<int> ids_in_order(const QHash<int, QString> &table)
+{
+    QList<int> ids = table.keys();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
 
 // The file as the writer would leave it: the plain text under the primary key.
 QByteArray cipher_of(const QByteArray &plain)
@@ -58,9 +68,9 @@ QString WZFile::decrypt_file(const QFileInfo &file)
 
 void WZFile::create_wznfo_index_file(const QFileInfo &file, const QHash<int, QString> &table)
 {
-    for (auto it = table.constBegin(); it != table.constEnd(); ++it)
-        logLine(QStringLiteral("[INFO] WZFile :: create wznfo index file :: camera  ") + QString::number(it.key())
-                + QStringLiteral(" - ") + it.value());
+    for (const int id : ids_in_order(table))
+        logLine(QStringLiteral("[INFO] WZFile :: create wznfo index file :: camera  ") + QString::number(id)
+                + QStringLiteral(" - ") + table.value(id));
     const QByteArray text = wznfo_index_text(table);
     logLine(QStringLiteral("[INFO] WZFile :: create wznfo index file :: path    ") + file.filePath());
     logLine(QStringLiteral("[INFO] WZFile :: create wznfo index file :: value  ") + QString::fromUtf8(text));
@@ -75,10 +85,10 @@ void WZFile::create_wznfo_index_file(const QFileInfo &file, const QHash<int, QSt
 QByteArray WZFile::wznfo_index_text(const QHash<int, QString> &table)
 {
     QJsonArray cameras;
-    for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
+    for (const int id : ids_in_order(table)) {
         QJsonObject camera;
-        camera.insert(QStringLiteral("cam_id"), it.key());
-        camera.insert(QStringLiteral("cam_name"), it.value());
+        camera.insert(QStringLiteral("cam_id"), id);
+        camera.insert(QStringLiteral("cam_name"), table.value(id));
         cameras.append(camera);
     }
     QJsonObject root;

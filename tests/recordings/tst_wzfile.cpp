@@ -153,6 +153,15 @@ void TestWZFile::index_file_is_compact_json()
     QCOMPARE(QString::fromUtf8(openssl.readAllStandardOutput()),
              QStringLiteral(R"({"cameras":[{"cam_id":12,"cam_name":"Entrée Nord"}]})"));
 
+    // The same table, the same text: cameras by id, whatever the hash's order.
+    QHash<int, QString> many;
+    for (int id = 40; id > 0; --id)
+        many.insert(id, QStringLiteral("C%1").arg(id));
+    QString expected;
+    for (int id = 1; id <= 40; ++id)
+        expected += QStringLiteral(R"(%1{"cam_id":%2,"cam_name":"C%2"})").arg(id == 1 ? "" : ",").arg(id);
+    QCOMPARE(QString::fromUtf8(WZFile::wznfo_index_text(many)), QStringLiteral(R"({"cameras":[)") + expected + "]}");
+
     // A table with no camera reads back as empty.
     WZFile::create_wznfo_index_file(QFileInfo(path), {});
     QCOMPARE(WZFile::decrypt_file(QFileInfo(path)), QStringLiteral(R"({"cameras":[]})"));
