@@ -9,6 +9,7 @@
 #include "streamresponseheaders.h"
 #include "videodecoder.h"
 
+#include <atomic>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QTimer>
@@ -57,6 +58,13 @@ int ProgressProbe::call(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off
     return WZStreamParserTransfer::progress(static_cast<WZStreamParser *>(user));
 }
 
+static std::atomic<int> g_live_parsers{0};
+
+int WZStreamParser::live_count()
+{
+    return g_live_parsers.load();
+}
+
 static void register_types()
 {
     static const bool done = [] {
@@ -72,6 +80,7 @@ WZStreamParser::WZStreamParser(const QString &scheme, const QString &host, const
     : m_display(display), m_scheme(scheme), m_host(host), m_port(port), m_second_port(second_port),
       m_request(request), m_codec(codec), m_object_frames_only(object_frames_only), m_loop(loop)
 {
+    g_live_parsers.fetch_add(1);
     register_types();
     m_codec.replace(QLatin1String(".264"), QLatin1String("264"));
     m_codec.replace(QLatin1String(".265"), QLatin1String("265"));
@@ -97,6 +106,7 @@ WZStreamParser::WZStreamParser(new_display_thread *display)
 
 WZStreamParser::~WZStreamParser()
 {
+    g_live_parsers.fetch_sub(1);
     if (isRunning())
         log("[ERROR]", QStringLiteral("] :: destruction :: still running"));
     if (m_events.load() > 0 || m_drops.load() > 0)

@@ -88,6 +88,8 @@ public:
 
     // The delay before reconnection attempt n+1 (n: attempts so far), 0 for none.
     static int backoff_delay(int attempts, bool error_page);
+    // Readers alive: one closed while its thread still ends is deleted later.
+    static int live_count();
 
     // Byte entry points of the transfer, also fed directly by tests.
     size_t header_callback(const char *data, size_t size, size_t count);

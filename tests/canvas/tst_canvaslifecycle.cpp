@@ -1,3 +1,4 @@
+#include "../support/livereaped.h"
 #include "canvasfixtures.h"
 #include "displaythreadhandback.h"
 #include "frame.h"
@@ -55,8 +56,7 @@ void TestCanvasLifecycle::init()
 void TestCanvasLifecycle::cleanup()
 {
     // Whatever a test left behind ends, and every frame it made is freed.
-    QTRY_COMPARE_WITH_TIMEOUT(DisplayThreadHandback::live_count(), 0, 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(Frame::live_count(), 0, 15000);
+    WAIT_LIVE_VIEWS_REAPED();
 }
 
 std::unique_ptr<Canvas> TestCanvasLifecycle::stream_canvas(const QString &request, const QString &codec,

@@ -1,5 +1,6 @@
 // One canvas in a real window on the simulated recorder's stream, in both
 // modes; the screenshots stay in the build folder for a look.
+#include "../support/livereaped.h"
 #include "canvas.h"
 #include "displaythreadhandback.h"
 #include "frame.h"
@@ -250,8 +251,7 @@ void TestCanvasLive::converted_size()
 void TestCanvasLive::cleanup()
 {
     // A view closed while its thread still ends is reaped later: wait for it.
-    QTRY_COMPARE_WITH_TIMEOUT(DisplayThreadHandback::live_count(), 0, 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(Frame::live_count(), 0, 15000);
+    WAIT_LIVE_VIEWS_REAPED();
 }
 
 QTEST_MAIN(TestCanvasLive)

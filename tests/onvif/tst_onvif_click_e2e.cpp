@@ -1,6 +1,7 @@
 // From the picture to the camera: a canvas on the simulated recorder's
 // 1920 x 1080 stream, given the simulated ONVIF camera as the overlay gives
 // it, moves the camera on a click and the driver stops it by itself.
+#include "../support/livereaped.h"
 #include "canvas.h"
 #include "displaythreadhandback.h"
 #include "frame.h"
@@ -22,8 +23,7 @@ private slots:
     void click_moves_and_stops_the_camera();
     void cleanup()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(DisplayThreadHandback::live_count(), 0, 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(Frame::live_count(), 0, 15000);
+        WAIT_LIVE_VIEWS_REAPED();
     }
 };
 
