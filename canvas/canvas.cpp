@@ -65,6 +65,9 @@ Canvas::~Canvas()
     free_dewarp();
     delete dewarp_scaler;
     dewarp_scaler = nullptr;
+    reset_display_buffers();
+    delete source_scaler;
+    source_scaler = nullptr;
     if (ptz_driver) {
         log_info(QStringLiteral("] :: Destroy :: Destroy native PTZ "));
         delete ptz_driver;

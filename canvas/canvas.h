@@ -41,8 +41,9 @@ struct AVFrame;
 // DisplayInterface part, shows the widget, and the first paint starts the
 // stream: the canvas owns one display thread at a time, which owns the stream
 // reader. Pictures arrive by queued signals with a counted buffer reference;
-// the canvas copies them into one of its two display buffers and lets the
-// reference go in the slot that follows. GUI thread only. It never waits for
+// the canvas keeps them in one of its two display buffers and lets the
+// reference go in the slot that follows. A decoded picture shown at its own
+// size comes unconverted and is converted as it is painted. GUI thread only. It never waits for
 // a display thread to finish: a thread that is still busy at teardown is handed
 // to a reaper that deletes it once it has ended.
 // The state of its gestures and overlays lives in collaborators it owns: the
@@ -112,6 +113,8 @@ public:
     quint32 get_frames_deleted() const { return frames_deleted; }
     quint32 get_buffers_released() const { return buffers_released; }
     quint64 get_frames_accepted() const { return frames_accepted; }
+    // Pictures converted straight into the window as they were painted.
+    quint64 get_source_paints() const { return source_paints; }
     int get_streams_created() const { return streams_created; }
     int get_streams_skipped() const { return streams_skipped; }
     QString get_source_key() const;
@@ -220,6 +223,8 @@ public slots:
     void displayFrame(uint8_t *_frame, int _linesize, int frame_width, int frame_height,
                       QString _timestamp, QString _drawoverlay, bool isUnwrapped, int frame_id,
                       double fps, bool is_keyframe);
+    void displaySource(AVBufferRef *held, QString _timestamp, QString _drawoverlay, int frame_id, double fps,
+                       bool is_keyframe, int scale_flags);
     void onReleaseDisplayBuf(AVBufferRef *buf);
     void onDeleteConsumedFrame(Frame *f);
     void displayError(QString error, QString error_message, bool is_opacity);
@@ -272,6 +277,14 @@ private:
     void setFrameForDisplay(const uint8_t *data, int linesize, int width, int height,
                             AVBufferRef *held_buf = nullptr);
     bool adopt_display_buffer(const uint8_t *data, int linesize, int width, int height, AVBufferRef *held_buf);
+    bool begin_picture(bool has_data, int frame_width, int frame_height, const QString &timestamp, int frame_id);
+    void finish_picture(const QString &timestamp, const QString &drawoverlay, int frame_id, double fps,
+                        bool is_keyframe);
+    void drop_source();
+    QSize shown_size_locked() const;
+    WZScaler *source_converter(const AVFrame *picture, int scale_flags);
+    void materialize_source();
+    bool paint_source(QPainter *painter, const QRect &target);
     void reset_display_buffers();
     void publish_time(const QString &previous, const QString &current);
     QString published_speed() const;
@@ -350,6 +363,13 @@ private:
     // The buffer shows a counted picture buffer of the converter without a copy.
     bool display_adopted[2] = {false, false};
     int display_index = 0;
+    // A decoded picture kept at its own size (new_display_thread::source_picture),
+    // converted as it is painted; it replaces the display buffers while held.
+    AVBufferRef *display_source = nullptr;
+    int display_source_flags = -1;
+    WZScaler *source_scaler = nullptr;
+    int source_scaler_flags = -1;
+    quint64 source_paints = 0;
     quint64 alloc_failures = 0;
     quint32 frames_deleted = 0;
     quint32 buffers_released = 0;

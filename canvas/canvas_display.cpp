@@ -6,27 +6,33 @@
 #include "http_singleton.h"
 #include "logger.h"
 #include "new_display_thread.h"
+#include "wzscaler.h"
 
 #include <QDateTime>
 #include <QMutexLocker>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTimer>
 
 #include <chrono>
 #include <cstring>
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 namespace {
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
 const QString kPublishedFormat = QStringLiteral("yyyyMMddHHmmsszzz");
 } // namespace
 
-void Canvas::displayFrame(uint8_t *_frame, int _linesize, int frame_width, int frame_height,
-                          QString _timestamp, QString _drawoverlay, bool, int frame_id, double fps,
-                          bool is_keyframe, AVBufferRef *held_buf)
+// What every picture goes through before it is kept; false when it is not.
+bool Canvas::begin_picture(bool has_data, int frame_width, int frame_height, const QString &_timestamp,
+                           int frame_id)
 {
     if (paused || ending) {
         log_warn(QStringLiteral("] :: get display frame :: is pause or ending "));
-        return;
+        return false;
     }
     if (!first_frame_shown)
         log_info(QStringLiteral("] :: get display frame :: ") + QString::number(frame_id)
@@ -37,16 +43,16 @@ void Canvas::displayFrame(uint8_t *_frame, int _linesize, int frame_width, int f
             log_info(QStringLiteral("] :: get display frame :: force update detected"));
             update();
         }
-        return;
+        return false;
     }
     if (frame_width < 1 || frame_height < 1) {
         // The replay marker of a looped recording carries no picture: its text is
         // painted so that the paint can report it.
-        if (!_frame && _timestamp.contains(QLatin1String("REPLAY"))) {
+        if (!has_data && _timestamp.contains(QLatin1String("REPLAY"))) {
             timestamp = _timestamp;
             update();
         }
-        return;
+        return false;
     }
     if (player_display && (frame_width != codec_width || frame_height != codec_height))
         setup_codecSize(frame_width, frame_height);
@@ -54,27 +60,19 @@ void Canvas::displayFrame(uint8_t *_frame, int _linesize, int frame_width, int f
     frame_received_at = std::chrono::system_clock::now();
     buffering_active = 0;
     if (ending)
-        return;
-    if (!_frame) {
+        return false;
+    if (!has_data) {
         log_error(QStringLiteral("] :: frame display data is NULL"));
         emit send_duration(0);
-        return;
+        return false;
     }
-    if (held_buf && held_buf->data) {
-        const qint64 offset = _frame - held_buf->data;
-        const qint64 needed = offset + qint64(_linesize) * (frame_height - 1) + qint64(frame_width) * 4;
-        if (offset < 0 || _linesize < frame_width * 4 || qint64(held_buf->size) < needed) {
-            log_warn(QStringLiteral("] :: get display frame :: frame ") + QString::number(frame_width)
-                     + QLatin1Char('x') + QString::number(frame_height) + QStringLiteral(" linesize=")
-                     + QString::number(_linesize) + QStringLiteral(" needs ") + QString::number(needed)
-                     + QStringLiteral(" bytes from a buffer of ") + QString::number(held_buf->size)
-                     + QStringLiteral(" bytes (offset ") + QString::number(offset)
-                     + QStringLiteral(") :: frame ignored"));
-            emit send_duration(0);
-            return;
-        }
-    }
-    setFrameForDisplay(_frame, _linesize, frame_width, frame_height, held_buf);
+    return true;
+}
+
+// What follows a picture kept for the next paint.
+void Canvas::finish_picture(const QString &_timestamp, const QString &_drawoverlay, int frame_id, double fps,
+                            bool is_keyframe)
+{
     ++frames_accepted;
     dewarp_view_shown = dewarp_view ? 1 : 0;
     if (dewarp360 && dewarp_view)
@@ -98,6 +96,161 @@ void Canvas::displayFrame(uint8_t *_frame, int _linesize, int frame_width, int f
     if (frame_id > max_frame_id)
         max_frame_id = frame_id;
     update();
+}
+
+void Canvas::displayFrame(uint8_t *_frame, int _linesize, int frame_width, int frame_height,
+                          QString _timestamp, QString _drawoverlay, bool, int frame_id, double fps,
+                          bool is_keyframe, AVBufferRef *held_buf)
+{
+    if (!begin_picture(_frame != nullptr, frame_width, frame_height, _timestamp, frame_id))
+        return;
+    if (held_buf && held_buf->data) {
+        const qint64 offset = _frame - held_buf->data;
+        const qint64 needed = offset + qint64(_linesize) * (frame_height - 1) + qint64(frame_width) * 4;
+        if (offset < 0 || _linesize < frame_width * 4 || qint64(held_buf->size) < needed) {
+            log_warn(QStringLiteral("] :: get display frame :: frame ") + QString::number(frame_width)
+                     + QLatin1Char('x') + QString::number(frame_height) + QStringLiteral(" linesize=")
+                     + QString::number(_linesize) + QStringLiteral(" needs ") + QString::number(needed)
+                     + QStringLiteral(" bytes from a buffer of ") + QString::number(held_buf->size)
+                     + QStringLiteral(" bytes (offset ") + QString::number(offset)
+                     + QStringLiteral(") :: frame ignored"));
+            emit send_duration(0);
+            return;
+        }
+    }
+    drop_source();
+    setFrameForDisplay(_frame, _linesize, frame_width, frame_height, held_buf);
+    finish_picture(_timestamp, _drawoverlay, frame_id, fps, is_keyframe);
+}
+
+void Canvas::displaySource(AVBufferRef *held, QString _timestamp, QString _drawoverlay, int frame_id, double fps,
+                           bool is_keyframe, int scale_flags)
+{
+    const AVFrame *picture = new_display_thread::source_picture(held);
+    const bool has_data = picture && picture->data[0];
+    if (!begin_picture(has_data, has_data ? picture->width : 0, has_data ? picture->height : 0, _timestamp,
+                       frame_id))
+        return;
+    AVBufferRef *own = av_buffer_ref(held);
+    if (!own) {
+        emit send_duration(0);
+        return;
+    }
+    {
+        QMutexLocker lock(&frame_mutex);
+        av_buffer_unref(&display_source);
+        display_source = own;
+        display_source_flags = scale_flags;
+        // The pictures converted before go back to their converters.
+        display_buffers[0] = QImage();
+        display_buffers[1] = QImage();
+        display_adopted[0] = display_adopted[1] = false;
+        display_index = 0;
+    }
+    finish_picture(_timestamp, _drawoverlay, frame_id, fps, is_keyframe);
+}
+
+void Canvas::drop_source()
+{
+    QMutexLocker lock(&frame_mutex);
+    av_buffer_unref(&display_source);
+}
+
+QSize Canvas::shown_size_locked() const
+{
+    if (const AVFrame *picture = new_display_thread::source_picture(display_source))
+        return QSize(picture->width, picture->height);
+    const QImage &image = display_buffers[display_index];
+    return image.isNull() ? QSize() : image.size();
+}
+
+WZScaler *Canvas::source_converter(const AVFrame *picture, int scale_flags)
+{
+    if (source_scaler && source_scaler_flags != scale_flags) {
+        delete source_scaler;
+        source_scaler = nullptr;
+    }
+    if (!source_scaler) {
+        source_scaler = new WZScaler(nullptr);
+        source_scaler->set_name(plugin_id);
+        source_scaler->set_video_quality(scale_flags);
+        source_scaler_flags = scale_flags;
+    }
+    source_scaler->setup_scaler(picture->width, picture->height, picture->width, picture->height, false,
+                                AVPixelFormat(picture->format), AV_PIX_FMT_BGRA);
+    return source_scaler->is_ready() ? source_scaler : nullptr;
+}
+
+// The kept picture becomes a converted one, for the painters that need its
+// pixels (zoom, translucent or scaled drawing, another kind of window).
+void Canvas::materialize_source()
+{
+    AVBufferRef *held;
+    int flags;
+    {
+        QMutexLocker lock(&frame_mutex);
+        held = display_source;
+        flags = display_source_flags;
+        display_source = nullptr;
+    }
+    const AVFrame *picture = new_display_thread::source_picture(held);
+    if (!picture)
+        return;
+    WZScaler *converter = source_converter(picture, flags);
+    const AVFrame *out = converter ? converter->scale(picture) : nullptr;
+    if (out && out->data[0])
+        setFrameForDisplay(out->data[0], out->linesize[0], out->width, out->height, out->buf[0]);
+    else
+        log_warn(QStringLiteral("] :: draw image :: decoded picture could not be converted"));
+    av_buffer_unref(&held);
+}
+
+// The kept picture converted straight into the window's pixels at `target`:
+// only where that is what drawing it would give, pixel for pixel (a plain
+// window image, no transform but a move, nothing clipped, fully opaque).
+bool Canvas::paint_source(QPainter *painter, const QRect &target)
+{
+    const AVFrame *picture = new_display_thread::source_picture(display_source);
+    if (!picture || target.size() != QSize(picture->width, picture->height))
+        return false;
+    const AVPixFmtDescriptor *format = av_pix_fmt_desc_get(AVPixelFormat(picture->format));
+    if (!format || (format->flags & AV_PIX_FMT_FLAG_ALPHA))
+        return false;
+    if (painter->opacity() < 1.0 || painter->hasClipping()
+        || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    QPaintEngine *engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return false;
+    QPaintDevice *device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    auto *image = static_cast<QImage *>(device);
+    const QImage::Format f = image->format();
+    if ((f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        || image->devicePixelRatio() != 1.0 || !image->isDetached())
+        return false;
+    const QTransform &transform = painter->deviceTransform();
+    if (transform.type() > QTransform::TxTranslate)
+        return false;
+    const QPoint offset(int(transform.dx()), int(transform.dy()));
+    if (offset.x() != transform.dx() || offset.y() != transform.dy())
+        return false;
+    const QRect device_rect = target.translated(offset);
+    if (!image->rect().contains(device_rect))
+        return false;
+    const QRegion clip = engine->systemClip();
+    if (!clip.isEmpty() && !(QRegion(device_rect) - clip).isEmpty())
+        return false;
+    WZScaler *converter = source_converter(picture, display_source_flags);
+    if (!converter)
+        return false;
+    const qsizetype stride = image->bytesPerLine();
+    uchar *at = image->bits() + qsizetype(device_rect.y()) * stride + qsizetype(device_rect.x()) * 4;
+    if (!converter->scale_into(picture, at, int(stride)))
+        return false;
+    ++source_paints;
+    return true;
 }
 
 void Canvas::displayFrame(uint8_t *_frame, int _linesize, int frame_width, int frame_height,
@@ -208,6 +361,7 @@ bool Canvas::adopt_display_buffer(const uint8_t *data, int linesize, int width, 
 void Canvas::reset_display_buffers()
 {
     QMutexLocker lock(&frame_mutex);
+    av_buffer_unref(&display_source);
     display_buffers[0] = QImage();
     display_buffers[1] = QImage();
     display_index = 0;
@@ -340,9 +494,7 @@ void Canvas::paintEvent(QPaintEvent *)
         log_info(QStringLiteral("] :: paint event :: initial repaint :: check instance :: ")
                  + QString::number(context->get_canvas_count()));
         error_shown = 0;
-        display_buffers[0] = QImage();
-        display_buffers[1] = QImage();
-        display_index = 0;
+        reset_display_buffers();
         log_info(QStringLiteral("] :: paint event :: initial repaint :: draw black image"));
         draw_black(&painter);
         if (context->is_kiosk_mode() && context->get_cameras_limit() > 0

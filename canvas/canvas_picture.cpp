@@ -52,11 +52,17 @@ QRect Canvas::opaque_picture_rect() const
         return QRect();
     if (shows_no_video())
         return QRect();
-    const QImage &image = display_buffers[display_index];
-    if (image.isNull() || image.hasAlphaChannel())
-        return QRect();
-    const QRect target = fit_picture_rect(image.size());
-    return target.size() == image.size() ? target : QRect();
+    QSize size;
+    if (display_source) {
+        size = shown_size_locked();  // a decoded picture is painted opaque
+    } else {
+        const QImage &image = display_buffers[display_index];
+        if (image.isNull() || image.hasAlphaChannel())
+            return QRect();
+        size = image.size();
+    }
+    const QRect target = fit_picture_rect(size);
+    return target.size() == size ? target : QRect();
 }
 
 void Canvas::draw_image(QPainter *painter)
@@ -84,7 +90,13 @@ void Canvas::draw_image(QPainter *painter)
             return;
         }
     } else {
-        if (display_buffers[display_index].isNull()) {
+        // A decoded picture is painted straight into the window where that is
+        // the same as drawing it; anything else draws its converted pixels.
+        if (display_source
+            && (error_shown || zoom->level() > 0 || !zoom->windows().isEmpty() || zoom->is_band_active()
+                || shows_no_video() || fit_picture_rect(shown_size_locked()).size() != shown_size_locked()))
+            materialize_source();
+        if (!display_source && display_buffers[display_index].isNull()) {
             restore_opacity();
             return;
         }
@@ -94,14 +106,15 @@ void Canvas::draw_image(QPainter *painter)
         QMutexLocker lock(&frame_mutex);
         image = display_buffers[display_index];
     }
-    if (image.isNull()) {
+    const QSize picture_size = display_source && image.isNull() ? shown_size_locked() : image.size();
+    if (picture_size.isEmpty()) {
         log_info(QStringLiteral("] :: draw image :: image is null"));
         restore_opacity();
         return;
     }
-    const int iw = image.width();
-    const int ih = image.height();
-    last_image_size = image.size();
+    const int iw = picture_size.width();
+    const int ih = picture_size.height();
+    last_image_size = picture_size;
 
     if (shows_no_video()) {
         painter->setPen(Qt::white);
@@ -153,7 +166,13 @@ void Canvas::draw_image(QPainter *painter)
 
     painter->setPen(Qt::white);
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter->drawImage(QRectF(target), image, QRectF(source));
+    if (image.isNull() && !paint_source(painter, target)) {
+        materialize_source();
+        QMutexLocker lock(&frame_mutex);
+        image = display_buffers[display_index];
+    }
+    if (!image.isNull())
+        painter->drawImage(QRectF(target), image, QRectF(source));
 
     const int x = target.x(), y = target.y(), pw = target.width();
     if (bandeau_mode && text_overlay) {

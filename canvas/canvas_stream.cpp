@@ -121,6 +121,8 @@ void Canvas::start_video_stream()
     connect(display, &new_display_thread::set_display_frame, this,
             qOverload<uint8_t *, int, int, int, QString, QString, bool, int, double, bool, AVBufferRef *>(
                 &Canvas::displayFrame));
+    connect(display, &new_display_thread::set_display_source, this, &Canvas::displaySource);
+    display->set_deferred_conversion(true);
     // The buffer references and consumed frames go through the handback (see its class).
     connect(display, &new_display_thread::send_status_message, this, &Canvas::send_status_message);
     connect(display, &new_display_thread::send_buffering, this, &Canvas::buffering);
@@ -228,23 +230,36 @@ void Canvas::force_start_stream()
         return;
     }
     log_info(QStringLiteral("] :: force_start_stream :: start decoding (bypass paintEvent)"));
-    display_buffers[0] = QImage();
-    display_buffers[1] = QImage();
-    display_index = 0;
+    reset_display_buffers();
     initial_repaint = false;
     recreate_stream();
 }
 
 QString Canvas::get_diagnostics() const
 {
+    // A decoded picture held for the paint stands in the current buffer's place.
+    int w[2], h[2];
+    qint64 bytes[2];
+    for (int i = 0; i < 2; ++i) {
+        w[i] = display_buffers[i].width();
+        h[i] = display_buffers[i].height();
+        bytes[i] = display_buffers[i].sizeInBytes();
+    }
+    if (const AVFrame *picture = new_display_thread::source_picture(display_source)) {
+        w[display_index] = picture->width;
+        h[display_index] = picture->height;
+        bytes[display_index] = 0;
+        for (const AVBufferRef *plane : picture->buf)
+            bytes[display_index] += plane ? qint64(plane->size) : 0;
+    }
     QString text = QStringLiteral("disp[0]=%1x%2:%3 disp[1]=%4x%5:%6 cur=%7 allocfail=%8 shapes=%9/%10 "
                                   "dewrap=%11 ending=%12 pause=%13 unwrap=%14")
-                       .arg(display_buffers[0].width())
-                       .arg(display_buffers[0].height())
-                       .arg(display_buffers[0].sizeInBytes())
-                       .arg(display_buffers[1].width())
-                       .arg(display_buffers[1].height())
-                       .arg(display_buffers[1].sizeInBytes())
+                       .arg(w[0])
+                       .arg(h[0])
+                       .arg(bytes[0])
+                       .arg(w[1])
+                       .arg(h[1])
+                       .arg(bytes[1])
                        .arg(display_index)
                        .arg(alloc_failures)
                        .arg(overlays.zone_count())

@@ -34,8 +34,7 @@ void Canvas::connect_zoom()
 QSize Canvas::shown_image_size()
 {
     QMutexLocker lock(&frame_mutex);
-    const QImage &buffer = display_buffers[display_index];
-    return buffer.isNull() ? QSize() : buffer.size();
+    return shown_size_locked();
 }
 
 double Canvas::get_zoom_center_x() const

@@ -21,8 +21,9 @@ class WZStreamParser;
 
 // The per-view thread between a stream reader and the widget that paints.
 // Direct mode (buffer 0): the reader calls get_streamparser_frame_decoded_old
-// with a scaled picture and it is forwarded at once, gated by the view's paint
-// report. Paced mode (buffer > 0): the reader queues Frames, and run() releases
+// with a scaled picture (or get_streamparser_source_decoded with a decoded one
+// the view converts itself) and it is forwarded at once, gated by the view's
+// paint report. Paced mode (buffer > 0): the reader queues Frames, and run() releases
 // each one when the wall clock says it is due, so the video plays with a
 // constant delay equal to the buffer. It owns the reader and drives its life.
 //
@@ -54,6 +55,16 @@ public:
     // Direct mode: whether the next picture would pass the one-in-flight gate, so
     // that the reader converts only pictures that will be shown. Reader thread.
     bool direct_frame_wanted();
+    // Direct mode: the view converts pictures kept at their size itself, as it
+    // paints them (set_display_source instead of set_display_frame).
+    void set_deferred_conversion(bool on) { m_deferred_conversion.store(on); }
+    bool defers_conversion() const { return m_deferred_conversion.load(); }
+    // The decoded picture a set_display_source reference holds.
+    static const AVFrame *source_picture(const AVBufferRef *held)
+    {
+        return held ? reinterpret_cast<const AVFrame *>(held->data) : nullptr;
+    }
+    static AVBufferRef *hold_source_picture(const AVFrame *picture);
     // Direct mode: a picture the gate would refuse, skipped before its conversion.
     void note_direct_skip() { ++m_direct_drop_count; }
     // Paced mode: false when a frame of time `time_value`, queued now, will surely
@@ -121,6 +132,10 @@ signals:
     void set_display_frame(uint8_t *frame, int linesize, int width, int height, QString timestamp,
                            QString drawoverlay, bool isUnwrapped, int frame_id, double fps,
                            bool is_keyframe, AVBufferRef *held_buf);
+    // A decoded picture, unconverted, that keeps its size on the view: `held`
+    // holds it (source_picture), released like a frame's buffer.
+    void set_display_source(AVBufferRef *held, QString timestamp, QString drawoverlay, int frame_id, double fps,
+                            bool is_keyframe, int scale_flags);
     void release_display_buf(AVBufferRef *buf);
     void delete_consumed_frame(Frame *f);
     void error();
@@ -151,6 +166,9 @@ public slots:
     void get_streamparser_frame_decoded_old(uint8_t *_frame, int _linesize, QString _timestamp,
                                             QString _drawoverlay, bool isUnwrapped, int frame_id, int width,
                                             int height, double fps, QString _frametag, bool is_keyframe);
+    void get_streamparser_source_decoded(const AVFrame *picture, QString timestamp, QString drawoverlay,
+                                         int frame_id, double fps, QString frametag, bool is_keyframe,
+                                         int scale_flags);
     void get_streamparser_displayError(QString error_overlay, QString error_message, bool is_opacity);
     void get_streamparser_speed(double speed);
     void get_streamparser_scaler_dewrap(int width, int height);
@@ -162,6 +180,8 @@ protected:
     void run() override;
 
 private:
+    bool pass_direct_gate(const QString &timestamp, bool is_keyframe, bool placeholder);
+    void send_direct_tag(const QString &timestamp, const QString &frametag);
     void buffering_calculation();
     void set_stop_and_restart_parser();
     void anchor_clock(qint64 t);
@@ -224,6 +244,7 @@ private:
     std::atomic<bool> m_stopped{false};
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_display_ready{true};
+    std::atomic<bool> m_deferred_conversion{false};
     std::atomic<bool> m_replay_wait{false};
     std::atomic<bool> m_hidden{false};
     bool m_parser_deleted = false;

@@ -132,37 +132,87 @@ void new_display_thread::send_frame(Frame *F, AVFrame *picture, int width, int h
         av_buffer_unref(&ref);
 }
 
-void new_display_thread::get_streamparser_frame_decoded_old(uint8_t *_frame, int _linesize, QString _timestamp,
-                                                            QString _drawoverlay, bool isUnwrapped, int frame_id,
-                                                            int width, int height, double fps, QString _frametag,
-                                                            bool is_keyframe, AVBufferRef *held_buf)
+bool new_display_thread::pass_direct_gate(const QString &timestamp, bool is_keyframe, bool placeholder)
 {
     if (!m_display_ready.load()) {
-        if (++m_direct_drop_count <= 30) {
-            if (held_buf)
-                av_buffer_unref(&held_buf);
-            return;
-        }
+        if (++m_direct_drop_count <= 30)
+            return false;
         m_display_ready.store(true);
     }
     m_direct_drop_count = 0;
     {
         QMutexLocker lock(&m_time_text_mutex);
-        m_last_time_text = _timestamp;
+        m_last_time_text = timestamp;
         if (is_keyframe)
-            m_last_keyframe_time_text = _timestamp;
+            m_last_keyframe_time_text = timestamp;
     }
     // The gate closes before the picture leaves, so that a paint reported while
     // it is being handed over opens it again.
-    m_display_ready.store(width == -99 && height == -99);
+    m_display_ready.store(placeholder);
+    return true;
+}
+
+void new_display_thread::send_direct_tag(const QString &timestamp, const QString &frametag)
+{
+    if (!frametag.isEmpty())
+        emit send_displayError(timestamp,
+                               frametag.toLower() == QLatin1String("noobjects") ? QStringLiteral("NO ACTIVITY")
+                                                                                : frametag,
+                               true);
+}
+
+void new_display_thread::get_streamparser_frame_decoded_old(uint8_t *_frame, int _linesize, QString _timestamp,
+                                                            QString _drawoverlay, bool isUnwrapped, int frame_id,
+                                                            int width, int height, double fps, QString _frametag,
+                                                            bool is_keyframe, AVBufferRef *held_buf)
+{
+    if (!pass_direct_gate(_timestamp, is_keyframe, width == -99 && height == -99)) {
+        if (held_buf)
+            av_buffer_unref(&held_buf);
+        return;
+    }
     emit set_display_frame(_frame, _linesize, width, height, _timestamp, _drawoverlay, isUnwrapped, frame_id, fps,
                            is_keyframe, held_buf);
     emit release_display_buf(held_buf);
-    if (!_frametag.isEmpty())
-        emit send_displayError(_timestamp,
-                               _frametag.toLower() == QLatin1String("noobjects") ? QStringLiteral("NO ACTIVITY")
-                                                                                 : _frametag,
-                               true);
+    send_direct_tag(_timestamp, _frametag);
+}
+
+namespace {
+void free_source_picture(void *, uint8_t *data)
+{
+    auto *picture = reinterpret_cast<AVFrame *>(data);
+    av_frame_free(&picture);
+}
+} // namespace
+
+AVBufferRef *new_display_thread::hold_source_picture(const AVFrame *picture)
+{
+    AVFrame *copy = picture ? av_frame_clone(picture) : nullptr;
+    if (!copy)
+        return nullptr;
+    AVBufferRef *held = av_buffer_create(reinterpret_cast<uint8_t *>(copy), sizeof(AVFrame), &free_source_picture,
+                                         nullptr, AV_BUFFER_FLAG_READONLY);
+    if (!held)
+        av_frame_free(&copy);
+    return held;
+}
+
+void new_display_thread::get_streamparser_source_decoded(const AVFrame *picture, QString timestamp,
+                                                         QString drawoverlay, int frame_id, double fps,
+                                                         QString frametag, bool is_keyframe, int scale_flags)
+{
+    if (!pass_direct_gate(timestamp, is_keyframe, false))
+        return;
+    AVBufferRef *held = hold_source_picture(picture);
+    if (!held) {
+        // Nothing leaves: the gate opens again for the next picture.
+        m_display_ready.store(true);
+        log("[WARN]", QStringLiteral("] :: send frame :: decoded picture could not be held"));
+        return;
+    }
+    emit set_display_source(held, timestamp, drawoverlay, frame_id, fps, is_keyframe, scale_flags);
+    emit release_display_buf(held);
+    send_direct_tag(timestamp, frametag);
 }
 
 void new_display_thread::get_streamparser_frame_decoded_old(uint8_t *_frame, int _linesize, QString _timestamp,

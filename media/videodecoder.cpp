@@ -238,31 +238,69 @@ void VideoDecoder::setup_scaler(int src_width, int src_height, AVPixelFormat src
         return;
     int ow, oh;
     bool aspect;
-    if (out_width < 1) {
-        ow = src_width;
-        oh = out_height > 0 ? out_height : src_height;
-        aspect = false;
-    } else if (out_height > 0) {
-        ow = out_width;
-        oh = out_height;
-        aspect = keep_aspect;
-    } else {
-        ow = out_width;
-        oh = src_height;
-        aspect = false;
-    }
-    logLine(QStringLiteral("[INFO]  Video Decoder :: setup_scaler :: %1x%2 -> %3x%4%5")
-                .arg(src_width)
-                .arg(src_height)
-                .arg(ow)
-                .arg(oh)
-                .arg(aspect ? " (aspect)" : ""));
+    output_request(src_width, src_height, &ow, &oh, &aspect);
+    log_setup(src_width, src_height, ow, oh, aspect);
     if (scaler) {
         rebuild_scaler = false;
         scaler->set_name(QString::fromStdString(name));
         scaler->set_video_quality(scale_flags);
         scaler->setup_scaler(src_width, src_height, ow, oh, aspect, src_format, AV_PIX_FMT_BGRA);
     }
+}
+
+void VideoDecoder::log_setup(int src_width, int src_height, int ow, int oh, bool aspect)
+{
+    logLine(QStringLiteral("[INFO]  Video Decoder :: setup_scaler :: %1x%2 -> %3x%4%5")
+                .arg(src_width)
+                .arg(src_height)
+                .arg(ow)
+                .arg(oh)
+                .arg(aspect ? " (aspect)" : ""));
+}
+
+void VideoDecoder::defer_conversion()
+{
+    convertible = false;
+    if (!frame || frame->width < 1 || frame->height < 1)
+        return;
+    // Logged as the set-up of a conversion is: the view converts at this size.
+    if (deferred_request_changed || frame->width != deferred_width || frame->height != deferred_height) {
+        int ow, oh;
+        bool aspect;
+        output_request(frame->width, frame->height, &ow, &oh, &aspect);
+        log_setup(frame->width, frame->height, ow, oh, aspect);
+        deferred_width = frame->width;
+        deferred_height = frame->height;
+        deferred_request_changed = false;
+    }
+}
+
+void VideoDecoder::output_request(int src_width, int src_height, int *ow, int *oh, bool *aspect) const
+{
+    if (out_width < 1) {
+        *ow = src_width;
+        *oh = out_height > 0 ? out_height : src_height;
+        *aspect = false;
+    } else if (out_height > 0) {
+        *ow = out_width;
+        *oh = out_height;
+        *aspect = keep_aspect;
+    } else {
+        *ow = out_width;
+        *oh = src_height;
+        *aspect = false;
+    }
+}
+
+bool VideoDecoder::converts_at_own_size() const
+{
+    if (!frame || frame->width < 1 || frame->height < 1)
+        return false;
+    int ow, oh, fw, fh;
+    bool aspect;
+    output_request(frame->width, frame->height, &ow, &oh, &aspect);
+    WZScaler::fit_size(frame->width, frame->height, ow, oh, aspect, &fw, &fh);
+    return fw == frame->width && fh == frame->height;
 }
 
 void VideoDecoder::set_output_size(int w, int h, bool aspect)
@@ -274,6 +312,7 @@ void VideoDecoder::set_output_size(int w, int h, bool aspect)
         out_height = h;
         keep_aspect = aspect;
         rebuild_scaler = true;
+        deferred_request_changed = true;
     }
 }
 

@@ -34,6 +34,12 @@ public:
     void setup_scaler(int src_width, int src_height, AVPixelFormat src_format);
     void set_output_size(int width, int height, bool keep_aspect);
     void set_scale_flags(int flags);
+    int get_scale_flags() const { return scale_flags; }
+    // The last picture, converted, would keep its size (a conversion of pixels only).
+    bool converts_at_own_size() const;
+    // The last picture goes out unconverted, to be converted at its own size by
+    // its receiver (convert() then returns null).
+    void defer_conversion();
     // While on, frames no other frame refers to are not decoded (never
     // reference frames); last_skipped tells that the last packet was one.
     void set_skip_nonref(bool on);
@@ -52,6 +58,8 @@ public:
 private:
     AVFrame *deliver(bool scale);
     AVFrame *scale_picture();
+    void output_request(int src_width, int src_height, int *ow, int *oh, bool *aspect) const;
+    static void log_setup(int src_width, int src_height, int ow, int oh, bool aspect);
     void free_context();
 
     bool closing = false;
@@ -69,6 +77,9 @@ private:
     int out_height = 0;
     bool keep_aspect = false;
     bool rebuild_scaler = false;
+    bool deferred_request_changed = true;
+    int deferred_width = -1;
+    int deferred_height = -1;
     bool draining = false;
     bool skip_nonref = false;
     bool skipped = false;

@@ -5,6 +5,7 @@
 extern "C" {
 #include <libavutil/buffer.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -236,11 +237,12 @@ AVFrame *WZScaler::convert_locked(const uint8_t *const planes[], const int line_
     return output;
 }
 
-AVFrame *WZScaler::scale(const AVFrame *source)
+// Sets the converter up for the source's geometry when it changed; false when
+// the source cannot be converted. The mutex is held on entry and on return.
+bool WZScaler::follow_source_locked(QMutexLocker<QMutex> &lock, const AVFrame *source)
 {
-    QMutexLocker lock(&mutex);
     if (!alive || !source || !source->data[0] || !context || !output)
-        return nullptr;
+        return false;
     if (source->width != src_width || source->height != src_height || source->format != src_pix_fmt) {
         // The request is read under the mutex, before it is released for the rebuild.
         const int w = req_width, h = req_height;
@@ -250,20 +252,44 @@ AVFrame *WZScaler::scale(const AVFrame *source)
         setup_scaler(source->width, source->height, w, h, aspect, static_cast<AVPixelFormat>(source->format), dst);
         lock.relock();
         if (!context || !output)
-            return nullptr;
+            return false;
         // Another thread may have set the scaler up for another geometry meanwhile.
         if (source->width != src_width || source->height != src_height || source->format != src_pix_fmt)
-            return nullptr;
+            return false;
     }
-    int src_range;
+    return true;
+}
+
+int WZScaler::source_range(const AVFrame *source)
+{
     if (source->color_range == AVCOL_RANGE_JPEG)
-        src_range = 1;
-    else if (source->color_range == AVCOL_RANGE_MPEG)
-        src_range = 0;
-    else
-        src_range = is_full_range_format(source->format) ? 1 : 0;
-    return convert_locked(source->data, source->linesize, source->height, src_range,
+        return 1;
+    if (source->color_range == AVCOL_RANGE_MPEG)
+        return 0;
+    return is_full_range_format(source->format) ? 1 : 0;
+}
+
+AVFrame *WZScaler::scale(const AVFrame *source)
+{
+    QMutexLocker lock(&mutex);
+    if (!follow_source_locked(lock, source))
+        return nullptr;
+    return convert_locked(source->data, source->linesize, source->height, source_range(source),
                           colorspace_to_sws(source->colorspace));
+}
+
+bool WZScaler::scale_into(const AVFrame *source, uint8_t *destination, int destination_linesize)
+{
+    if (!destination || destination_linesize <= 0)
+        return false;
+    QMutexLocker lock(&mutex);
+    if (!follow_source_locked(lock, source) || av_pix_fmt_count_planes(AVPixelFormat(dst_pix_fmt)) != 1)
+        return false;
+    set_colorspace(source_range(source), is_full_range_format(dst_pix_fmt) ? 1 : 0,
+                   colorspace_to_sws(source->colorspace));
+    uint8_t *const planes[4] = {destination, nullptr, nullptr, nullptr};
+    const int line_sizes[4] = {destination_linesize, 0, 0, 0};
+    return sws_scale(context, source->data, source->linesize, 0, source->height, planes, line_sizes) > 0;
 }
 
 AVFrame *WZScaler::scale_planes(const uint8_t *const planes[], const int line_sizes[], int sw, int sh,

@@ -27,6 +27,9 @@ public:
     void setup_scaler(int src_width, int src_height, int dst_width, int dst_height, bool keep_aspect,
                       AVPixelFormat src_format, AVPixelFormat dst_format);
     AVFrame *scale(const AVFrame *source);
+    // Converts into the caller's memory (one plane of the output format, at the
+    // output size) instead of the output picture; false when it could not.
+    bool scale_into(const AVFrame *source, uint8_t *destination, int destination_linesize);
     AVFrame *scale_planes(const uint8_t *const planes[], const int line_sizes[], int src_width,
                           int src_height, AVPixelFormat src_format);
     AVFrame *scale_planes(const uint8_t *const planes[], const int line_sizes[], int src_width,
@@ -58,6 +61,8 @@ private:
     void setup_locked(int src_width, int src_height, int dst_width, int dst_height, bool keep_aspect,
                       AVPixelFormat src_format, AVPixelFormat dst_format);
     void release();
+    bool follow_source_locked(QMutexLocker<QMutex> &lock, const AVFrame *source);
+    static int source_range(const AVFrame *source);
     bool take_pooled_buffer_locked();
     void set_colorspace(int src_range, int dst_range, int colorspace);
     AVFrame *convert_locked(const uint8_t *const planes[], const int line_sizes[], int src_height,

@@ -330,10 +330,21 @@ void WZStreamParser::direct_delivery(const char *part, int size, const QString &
     const AVFrame *picture = m_decoder->decode_frame(reinterpret_cast<const uint8_t *>(part), size, false);
     m_nonref_skips.fetch_add(m_decoder->last_skipped() ? 1 : 0);
     m_decoded.fetch_add(picture ? 1 : 0);
+    // A picture the view shows at its own size is converted by the view as it
+    // paints it, straight into the window.
+    bool deferred = false;
     if (picture) {
         wanted = wanted || view_wants();
-        if (wanted)
-            picture = m_decoder->convert();
+        if (wanted) {
+            {
+                QMutexLocker lock(&m_display_mutex);
+                deferred = m_display && m_display->defers_conversion() && m_decoder->converts_at_own_size();
+            }
+            if (deferred)
+                m_decoder->defer_conversion();
+            else
+                picture = m_decoder->convert();
+        }
     }
     m_converted.fetch_add(picture && wanted ? 1 : 0);
     const bool keyframe = m_decoder->is_keyframe();
@@ -370,7 +381,10 @@ void WZStreamParser::direct_delivery(const char *part, int size, const QString &
             log("[INFO]", QStringLiteral("] :: read stream :: send frame to display :: ") + h.timestamp);
     }
     if (m_display) {
-        if (wanted)
+        if (wanted && deferred)
+            m_display->get_streamparser_source_decoded(picture, time_text, h.drawoverlay, m_frame_id, fps,
+                                                       h.frametag, keyframe, m_decoder->get_scale_flags());
+        else if (wanted)
             m_display->get_streamparser_frame_decoded_old(picture->data[0], picture->linesize[0], time_text,
                                                           h.drawoverlay, false, m_frame_id, picture->width,
                                                           picture->height, fps, h.frametag, keyframe,

@@ -189,6 +189,7 @@ void TestCanvasLive::converted_size_data()
         QTest::addRow("%s, tile", mode) << buffer << "none" << "1280x720 -> 480x270 (aspect)" << QSize(480, 270);
         QTest::addRow("%s, resize", mode) << buffer << "resize" << "1280x720 -> 320x240 (aspect)" << QSize(320, 180);
         QTest::addRow("%s, zoom 2", mode) << buffer << "zoom" << "1280x720 -> 960x540 (aspect)" << QSize(960, 540);
+        QTest::addRow("%s, own size", mode) << buffer << "own" << "1280x720 -> 1280x720 (aspect)" << QSize(1280, 720);
         QTest::addRow("%s, full screen", mode)
             << buffer << "fullscreen" << "1280x720 -> 1920x1080 (aspect)" << QSize(1280, 720);
         QTest::addRow("%s, high-definition swap", mode)
@@ -225,6 +226,9 @@ void TestCanvasLive::converted_size()
 
     if (change == QLatin1String("resize")) {
         canvas->resize(320, 240);
+    } else if (change == QLatin1String("own")) {
+        window.resize(1280, 720);
+        canvas->resize(1280, 720);
     } else if (change == QLatin1String("zoom")) {
         canvas->set_zoom(2, 0.5, 0.5);
     } else if (change == QLatin1String("fullscreen")) {
@@ -246,6 +250,12 @@ void TestCanvasLive::converted_size()
     const QString wanted = QStringLiteral("setup_scaler :: ") + line;
     QTRY_VERIFY2_WITH_TIMEOUT(log.has(wanted), qPrintable(wanted), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(held_picture(canvas), held, 20000);
+    // Shown one to one without buffering, the decoded picture is converted into
+    // the window as it is painted; otherwise the reader or the paint converts it.
+    if (buffer == 0 && change == QLatin1String("own"))
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->get_source_paints() > 3, 20000);
+    else
+        QCOMPARE(canvas->get_source_paints(), 0u);
 }
 
 void TestCanvasLive::cleanup()

@@ -1,6 +1,12 @@
 #include "canvasfixtures.h"
+#include "new_display_thread.h"
+#include "wzscaler.h"
 
 #include <QtTest>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
 
 using namespace fixtures;
 
@@ -12,6 +18,8 @@ private slots:
     void placement();
     void hand_over_data();
     void hand_over();
+    void decoded_picture_data();
+    void decoded_picture();
     void inside_a_widget_shows_it_around();
     void status_texts_data();
     void status_texts();
@@ -72,6 +80,33 @@ bool black_outside(const QImage &image, const QRect &r, QString *why)
 QImage grab_image(Canvas *canvas)
 {
     return canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The quadrants as a decoder hands them out: YUV 4:2:0, limited range.
+AVFrame *decoded_quadrants(int width, int height)
+{
+    const QByteArray bgra = quadrants(width, height, width * 4);
+    AVFrame *frame = av_frame_alloc();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    frame->color_range = AVCOL_RANGE_MPEG;
+    av_frame_get_buffer(frame, 32);
+    SwsContext *to_yuv = sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P,
+                                        SWS_POINT, nullptr, nullptr, nullptr);
+    const uint8_t *planes[1] = {reinterpret_cast<const uint8_t *>(bgra.constData())};
+    const int strides[1] = {width * 4};
+    sws_scale(to_yuv, planes, strides, 0, height, frame->data, frame->linesize);
+    sws_freeContext(to_yuv);
+    return frame;
+}
+
+void show_decoded(Canvas *canvas, const AVFrame *picture, int id)
+{
+    AVBufferRef *held = new_display_thread::hold_source_picture(picture);
+    canvas->displaySource(held, QStringLiteral("2026-12-26 10:00:0%1.000").arg(id), QString(), id, 25.0, true,
+                          SWS_BICUBIC);
+    av_buffer_unref(&held);  // as the release that follows it
 }
 
 } // namespace
@@ -201,6 +236,73 @@ void TestCanvasPaint::hand_over()
         QCOMPARE(shot.pixel(5, 5) | 0xff000000, kBlue);
         QCOMPARE(durations.first().first().toLongLong(), 0);
     }
+}
+
+void TestCanvasPaint::decoded_picture_data()
+{
+    QTest::addColumn<QSize>("widget");
+    QTest::addColumn<bool>("aspect");
+    QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<bool>("in_place");
+    QTest::newRow("at its size") << QSize(64, 48) << true << QPoint() << true;
+    QTest::newRow("centred in a larger view") << QSize(100, 70) << true << QPoint() << true;
+    QTest::newRow("drawn at an offset") << QSize(64, 48) << true << QPoint(9, 5) << true;
+    QTest::newRow("stretched to the view") << QSize(100, 70) << false << QPoint() << false;
+}
+
+// A decoded picture kept at its own size is converted as it is painted, into the
+// painted pixels where it is drawn one to one, and shows what its converted copy
+// shows; it is let go when the next picture comes.
+void TestCanvasPaint::decoded_picture()
+{
+    QFETCH(QSize, widget);
+    QFETCH(bool, aspect);
+    QFETCH(QPoint, offset);
+    QFETCH(bool, in_place);
+    const int w = 64, h = 48;
+    AVFrame *picture = decoded_quadrants(w, h);
+    Canvas decoded, converted;
+    for (Canvas *canvas : {&decoded, &converted}) {
+        canvas->set_aspect_ratio(aspect);
+        start_fed(canvas, widget.width(), widget.height());
+    }
+    show_decoded(&decoded, picture, 1);
+    QCOMPARE(av_buffer_get_ref_count(picture->buf[0]), 2);
+    WZScaler scaler;
+    scaler.set_video_quality(SWS_BICUBIC);
+    scaler.setup_scaler(w, h, w, h, false, AV_PIX_FMT_YUV420P, AV_PIX_FMT_BGRA);
+    const AVFrame *out = scaler.scale(picture);
+    QVERIFY(out);
+    feed(&converted, QByteArray(reinterpret_cast<const char *>(out->data[0]), out->linesize[0] * h), w, h,
+         out->linesize[0]);
+
+    auto render = [&](Canvas *canvas) {
+        QImage image(widget + QSize(offset.x(), offset.y()), QImage::Format_RGB32);
+        image.fill(qRgb(255, 0, 255));
+        canvas->render(&image, offset, QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const QImage expected = render(&converted);
+    const quint64 before = decoded.get_source_paints();
+    QCOMPARE(render(&decoded), expected);
+    QCOMPARE(decoded.get_source_paints() - before, in_place ? 1u : 0u);
+    const QRect placed = converted.fit_picture_rect(QSize(w, h)).translated(offset);
+    // The quadrants, within the rounding of their trip through YUV.
+    auto near = [](QRgb a, QRgb b) {
+        return qAbs(qRed(a) - qRed(b)) <= 4 && qAbs(qGreen(a) - qGreen(b)) <= 4 && qAbs(qBlue(a) - qBlue(b)) <= 4;
+    };
+    const int qx = placed.width() / 4, qy = placed.height() / 4;
+    QVERIFY(near(expected.pixel(placed.topLeft() + QPoint(qx, qy)), kRed));
+    QVERIFY(near(expected.pixel(placed.topLeft() + QPoint(3 * qx, qy)), kGreen));
+    QVERIFY(near(expected.pixel(placed.topLeft() + QPoint(qx, 3 * qy)), kBlue));
+    QVERIFY(near(expected.pixel(placed.topLeft() + QPoint(3 * qx, 3 * qy)), kWhite));
+    // Painted again, still the same (a picture drawn from its pixels stays so).
+    QCOMPARE(render(&decoded), expected);
+
+    feed(&decoded, plain(w, h, kGreen), w, h, w * 4, QStringLiteral("2026-12-26 10:00:02.000"), QString(), 2);
+    QCOMPARE(av_buffer_get_ref_count(picture->buf[0]), 1);
+    QCOMPARE(render(&decoded).pixel(placed.center()) | 0xff000000, kGreen);
+    av_frame_free(&picture);
 }
 
 // Inside another widget, the canvas leaves that widget's background around its

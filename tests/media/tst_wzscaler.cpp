@@ -30,6 +30,24 @@ AVFrame *flat(AVPixelFormat format, int width, int height, uint8_t y)
     return f;
 }
 
+// Every sample different: a conversion that reads a plane wrong shows.
+AVFrame *pattern(AVPixelFormat format, int width, int height)
+{
+    AVFrame *f = av_frame_alloc();
+    f->format = format;
+    f->width = width;
+    f->height = height;
+    av_frame_get_buffer(f, 32);
+    const AVPixFmtDescriptor *d = av_pix_fmt_desc_get(format);
+    for (int p = 0; p < av_pix_fmt_count_planes(format); ++p) {
+        const int h = p ? AV_CEIL_RSHIFT(height, d->log2_chroma_h) : height;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < f->linesize[p]; ++x)
+                f->data[p][y * f->linesize[p] + x] = uint8_t(16 + (x * 7 + y * 13 + p * 61) % 220);
+    }
+    return f;
+}
+
 } // namespace
 
 class TestWZScaler : public QObject
@@ -48,6 +66,8 @@ private slots:
     void colourDetailsAppliedOnce();
     void keptOutputIsNotOverwritten();
     void scalePlanes();
+    void scaleIntoCallerMemory_data();
+    void scaleIntoCallerMemory();
     void concurrentScaling();
 };
 
@@ -243,6 +263,54 @@ void TestWZScaler::scalePlanes()
 // Threads feeding pictures of two sizes into one scaler while another changes the
 // requested output: each call rebuilds or refuses, never converts with the other
 // geometry (checked by the sanitizer build).
+void TestWZScaler::scaleIntoCallerMemory_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("range");
+    QTest::addColumn<int>("colorspace");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("yuv420p bt709") << int(AV_PIX_FMT_YUV420P) << int(AVCOL_RANGE_MPEG) << int(AVCOL_SPC_BT709)
+                                   << QSize(64, 48);
+    QTest::newRow("yuvj420p full range") << int(AV_PIX_FMT_YUVJ420P) << int(AVCOL_RANGE_UNSPECIFIED)
+                                         << int(AVCOL_SPC_UNSPECIFIED) << QSize(64, 48);
+    QTest::newRow("nv12") << int(AV_PIX_FMT_NV12) << int(AVCOL_RANGE_MPEG) << int(AVCOL_SPC_BT470BG)
+                          << QSize(64, 48);
+    QTest::newRow("odd size") << int(AV_PIX_FMT_YUV420P) << int(AVCOL_RANGE_UNSPECIFIED)
+                              << int(AVCOL_SPC_UNSPECIFIED) << QSize(33, 17);
+}
+
+// Converting into a window's pixels gives the bytes the output picture gets, and
+// writes nothing outside the picture's rectangle.
+void TestWZScaler::scaleIntoCallerMemory()
+{
+    QFETCH(int, format);
+    QFETCH(int, range);
+    QFETCH(int, colorspace);
+    QFETCH(QSize, size);
+    const int w = size.width(), h = size.height();
+    AVFrame *src = pattern(AVPixelFormat(format), w, h);
+    src->color_range = AVColorRange(range);
+    src->colorspace = AVColorSpace(colorspace);
+    WZScaler reference, window;
+    for (WZScaler *s : {&reference, &window}) {
+        s->set_video_quality(SWS_BICUBIC);
+        s->setup_scaler(w, h, w, h, false, AVPixelFormat(format), AV_PIX_FMT_BGRA);
+    }
+    const AVFrame *out = reference.scale(src);
+    QVERIFY(out);
+    const int stride = (w + 13) * 4;
+    const int left = 5, top = 3;
+    std::vector<uint8_t> pixels(size_t(stride) * (h + 6), 0xAB);
+    uint8_t *at = pixels.data() + top * stride + left * 4;
+    QVERIFY(window.scale_into(src, at, stride));
+    std::vector<uint8_t> expected(pixels.size(), 0xAB);
+    for (int y = 0; y < h; ++y)
+        memcpy(expected.data() + (top + y) * stride + left * 4, out->data[0] + y * out->linesize[0], size_t(w) * 4);
+    QVERIFY(pixels == expected);
+    QVERIFY(!window.scale_into(src, nullptr, stride));
+    av_frame_free(&src);
+}
+
 void TestWZScaler::concurrentScaling()
 {
     WZScaler scaler;
