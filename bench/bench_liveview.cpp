@@ -4,9 +4,10 @@
 // (4 Mbit/s, grainy moving pattern), every view in its own process so that its
 // CPU and memory are its own, each run measured over the same stretch after the
 // same warm-up (ffmpeg's own CPU read from its threads as its frames come).
-// Runs are interleaved (ffmpeg decoding, then per size a view and ffmpeg
-// decoding, scaling and converting to BGRA at that size; A B A B ..., medians
-// and ranges of the pairs):
+// Per size and pair, three runs go side by side, each on two CPUs of its own
+// that turn from pair to pair (the recorder and the X server on the others): a
+// view, ffmpeg decoding, scaling and converting to BGRA at that size, and
+// ffmpeg decoding only; medians and ranges of the pairs:
 //  - CPU per shown frame of one view (unbuffered at 320x180 and 1920x1080, and
 //    with "all" buffered 500 ms at 320x180) against ffmpeg's, as a ratio; the X
 //    server's share of showing the pictures is printed beside it;
@@ -20,7 +21,7 @@
 //    picture into a window's backing store.
 // CPU figures are processor time, not wall time, yet on a loaded machine they
 // still rise with cache and core sharing: compare the ratios, which are taken
-// within one pair.
+// within one pair, over the same seconds.
 //   bench_liveview [pairs=5] [seconds=3] [all | wall]   (wall: the sixteen-view runs only, in pairs)
 //   bench_liveview --view <views> <width> <height> <buffer ms> <seconds> <port> [cpus] [codec]
 //   bench_liveview --decoders <n> <file>   (resident memory of n bare decoders)
@@ -34,12 +35,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -166,6 +169,7 @@ int main(int argc, char **argv)
     int id = 1;  // every ffmpeg run its own connection
     auto stream = [&] { return url_input(port, request(id++), QStringLiteral("h264")); };
 
+    const std::vector<int> machine = allowed_cpu_list();
     Series v;
     auto wall_runs = [&](int pair) {
         for (const int buffer : {0, 500}) {
@@ -182,12 +186,42 @@ int main(int argc, char **argv)
             wall_runs(pair + 1);
             continue;
         }
-        const double decode = ffmpeg_steady_ms(stream(), QString(), seconds);
-        v.add("decode", decode);
         for (const Config &c : configs) {
             const std::string k = c.name;
-            const ViewRun one = view_process(1, c.width, c.height, c.buffer, seconds, port);
-            const double ff = ffmpeg_steady_ms(stream(), scale_filter(c.width, c.height), seconds);
+            // The view, ffmpeg converting to its size and ffmpeg decoding run side
+            // by side, each on CPUs of its own (the sets turn from pair to pair),
+            // and the rest (the recorder, the X server) apart: what the machine
+            // does meanwhile weighs on all three alike.
+            pin_cpus(machine);
+            pin_cpus(machine, display_pid());
+            std::vector<int> sets[3];
+            const std::vector<int> idle = idlest_cpus(6);
+            for (size_t i = 0; i < idle.size() && idle.size() == 6; ++i)
+                sets[(i + size_t(pair)) % 3].push_back(idle[i]);
+            std::vector<int> rest;
+            for (const int cpu : machine)
+                if (std::find(idle.begin(), idle.end(), cpu) == idle.end())
+                    rest.push_back(cpu);
+            if (!sets[0].empty() && !rest.empty()) {
+                pin_cpus(rest);
+                pin_cpus(rest, display_pid());
+            }
+            const QStringList decode_input = stream(), scale_input = stream();
+            double decode = -1, ff = -1;
+            QThread *decoding = QThread::create(
+                [&] { decode = ffmpeg_steady_ms(decode_input, QString(), seconds, sets[2]); });
+            QThread *converting = QThread::create(
+                [&] { ff = ffmpeg_steady_ms(scale_input, scale_filter(c.width, c.height), seconds, sets[1]); });
+            decoding->start();
+            converting->start();
+            const ViewRun one = view_process(1, c.width, c.height, c.buffer, seconds, port, 0, QStringLiteral("h264"),
+                                             sets[0]);
+            decoding->wait();
+            converting->wait();
+            delete decoding;
+            delete converting;
+            v.add("decode", decode);
+            v.add(k + " decode", decode);
             v.add(k + " cpu", one.cpu);
             v.add(k + " with X", one.cpu + one.xcpu);
             v.add(k + " ffmpeg", ff);
@@ -199,6 +233,8 @@ int main(int argc, char **argv)
             fflush(stdout);
         }
     }
+    pin_cpus(machine);
+    pin_cpus(machine, display_pid());
     if (!wall_only)
         wall_runs(0);
 
@@ -208,7 +244,7 @@ int main(int argc, char **argv)
     for (const Config &c : configs) {
         const std::string k = c.name;
         const ViewRun two = view_process(2, c.width, c.height, c.buffer, seconds, port);
-        const Stats floor = v.ratio(k + " ffmpeg per core", "decode", k + " ffmpeg");
+        const Stats floor = v.ratio(k + " ffmpeg per core", k + " decode", k + " ffmpeg");
         printf("%s: shown %s of decoded; with the X server's share %s ms/frame, %s of ffmpeg's; extra view %.1f MB "
                "(goal <= %d MB); ffmpeg's own decode+scale+convert reaches %s of decode-bound\n",
                c.name, qPrintable(text(v.of(k + " share"), "%.4f")), qPrintable(text(v.of(k + " with X"))),
@@ -219,7 +255,7 @@ int main(int argc, char **argv)
                     v.of(k + " cpu"), v.of(k + " ffmpeg"), v.ratio(k + " ratio", k + " cpu", k + " ffmpeg"), 1.10, true,
                     "ms");
         print_goal(qPrintable(QStringLiteral("%1: views per core / decode-bound number").arg(QLatin1String(c.name))),
-                   v.ratio(k + " per core", "decode", k + " cpu"), 0.8, false);
+                   v.ratio(k + " per core", k + " decode", k + " cpu"), 0.8, false);
     }
     if (!configs.empty()) {
         const double one = decoders_rss(1, file);

@@ -1,5 +1,7 @@
 #include "benchutil.h"
 
+#include <dirent.h>
+
 #include <QFile>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -146,12 +148,12 @@ std::map<int, std::pair<qint64, qint64>> cpu_times()
 
 } // namespace
 
-void limit_cpus(int cpus)
+std::vector<int> idlest_cpus(int cpus)
 {
-    cpu_set_t allowed, chosen;
-    CPU_ZERO(&chosen);
+    cpu_set_t allowed;
+    std::vector<int> chosen;
     if (cpus <= 0 || sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
-        return;
+        return chosen;
     // On a shared machine the idlest CPUs, over a quarter of a second.
     const auto before = cpu_times();
     usleep(250000);
@@ -167,13 +169,63 @@ void limit_cpus(int cpus)
                         c});
     }
     std::stable_sort(load.begin(), load.end());
-    QStringList names;
-    for (int i = 0; i < int(load.size()) && i < cpus; ++i) {
-        CPU_SET(load[size_t(i)].second, &chosen);
-        names << QString::number(load[size_t(i)].second);
+    for (int i = 0; i < int(load.size()) && i < cpus; ++i)
+        chosen.push_back(load[size_t(i)].second);
+    return chosen;
+}
+
+bool pin_cpus(const std::vector<int> &cpus, long pid)
+{
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    for (const int c : cpus)
+        CPU_SET(c, &chosen);
+    if (cpus.empty())
+        return false;
+    // Every thread of the process: an affinity is a thread's own.
+    const std::string tasks = pid > 0 ? "/proc/" + std::to_string(pid) + "/task" : std::string("/proc/self/task");
+    DIR *dir = opendir(tasks.c_str());
+    if (!dir)
+        return sched_setaffinity(pid > 0 ? pid_t(pid) : 0, sizeof(chosen), &chosen) == 0;
+    bool all = true;
+    while (const dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        all = sched_setaffinity(pid_t(atol(entry->d_name)), sizeof(chosen), &chosen) == 0 && all;
     }
-    if (sched_setaffinity(0, sizeof(chosen), &chosen) == 0)
-        printf("CPUs: %s (the idlest of those allowed)\n", qPrintable(names.join(QLatin1Char(','))));
+    closedir(dir);
+    return all;
+}
+
+std::vector<int> allowed_cpu_list()
+{
+    cpu_set_t allowed;
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &allowed))
+                cpus.push_back(c);
+    return cpus;
+}
+
+QString cpu_list(const std::vector<int> &cpus)
+{
+    QStringList names;
+    for (const int c : cpus)
+        names << QString::number(c);
+    return names.join(QLatin1Char(','));
+}
+
+void limit_cpus(int cpus)
+{
+    // This thread and the threads it starts from now on (those of a view are).
+    const std::vector<int> chosen = idlest_cpus(cpus);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (const int c : chosen)
+        CPU_SET(c, &set);
+    if (!chosen.empty() && sched_setaffinity(0, sizeof(set), &set) == 0)
+        printf("CPUs: %s (the idlest of those allowed)\n", qPrintable(cpu_list(chosen)));
     fflush(stdout);
 }
 

@@ -60,9 +60,16 @@ bool print_limit(const char *what, const Stats &value, double limit, const char 
 
 // The machine the figures come from: CPUs allowed, load average.
 void print_machine();
-// Keeps this process (and what it starts from now on) on the `cpus` idlest of
-// the CPUs it may use (all of them for 0).
+// Keeps this thread (and the threads and processes it starts from now on) on
+// the `cpus` idlest of the CPUs it may use (all of them for 0).
 void limit_cpus(int cpus);
+// The `cpus` idlest CPUs of those allowed, idlest first; the CPUs allowed;
+// keeping every thread of a process (this one with pid 0), and what it starts
+// from now on, on some; those CPUs as "a,b,...".
+std::vector<int> idlest_cpus(int cpus);
+std::vector<int> allowed_cpu_list();
+bool pin_cpus(const std::vector<int> &cpus, long pid = 0);
+QString cpu_list(const std::vector<int> &cpus);
 int allowed_cpus();
 
 double process_cpu_seconds();   // user + system of the whole process

@@ -99,6 +99,11 @@ XServer::~XServer()
     process->waitForFinished(5000);
 }
 
+qint64 display_pid()
+{
+    return g_display_pid;
+}
+
 std::unique_ptr<XServer> start_display()
 {
     auto server = std::make_unique<XServer>();
@@ -211,7 +216,12 @@ QString frame_counts(const std::vector<std::unique_ptr<VideoPlugin>> &views, int
 // read by the page bridge's reader, placed over the host window and shown.
 int run_views(int views, int width, int height, int buffer, int seconds, int port, int cpus, const QString &codec)
 {
-    if (cpus > 0)
+    std::vector<int> pinned;
+    for (const QString &c : qEnvironmentVariable("LIVEBENCH_CPUS").split(QLatin1Char(','), Qt::SkipEmptyParts))
+        pinned.push_back(c.toInt());
+    if (!pinned.empty())
+        benchutil::pin_cpus(pinned);
+    else if (cpus > 0)
         benchutil::limit_cpus(cpus);
     install_video_plugin_reader();
     QWidget host;
@@ -281,10 +291,12 @@ bool view_main(int argc, char **argv, int *code)
 }
 
 ViewRun view_process(int views, int width, int height, int buffer, int seconds, int port, int cpus,
-                     const QString &codec)
+                     const QString &codec, const std::vector<int> &pinned)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!pinned.empty())
+        env.insert(QStringLiteral("LIVEBENCH_CPUS"), benchutil::cpu_list(pinned));
     if (!g_display.isEmpty()) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("DISPLAY"), g_display);
@@ -354,7 +366,7 @@ double ffmpeg_ms_per_frame(const QStringList &input, const QString &filter, int 
     return (m.captured(1).toDouble() + m.captured(2).toDouble()) * 1000.0 / n;
 }
 
-double ffmpeg_steady_ms(const QStringList &input, const QString &filter, int seconds)
+double ffmpeg_steady_ms(const QStringList &input, const QString &filter, int seconds, const std::vector<int> &pinned)
 {
     QStringList args{"-hide_banner", "-nostats", "-nostdin", "-threads", "1", "-filter_threads", "1"};
     args << input;
@@ -362,6 +374,8 @@ double ffmpeg_steady_ms(const QStringList &input, const QString &filter, int sec
         args << "-vf" << filter;
     args << "-progress" << "pipe:1" << "-stats_period" << "0.05" << "-f" << "null" << "-";
     QProcess p;
+    if (!pinned.empty())
+        p.setChildProcessModifier([pinned] { benchutil::pin_cpus(pinned); });
     p.start(QStringLiteral("ffmpeg"), args);
     if (!p.waitForStarted(10000))
         return -1;

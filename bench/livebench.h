@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +41,8 @@ struct XServer
 };
 // Null with a message when it does not start.
 std::unique_ptr<XServer> start_display();
+// Its process id, 0 before.
+qint64 display_pid();
 // Runs the event loop for a while without spinning (its CPU would count as the view's).
 void spin(int ms);
 
@@ -55,8 +59,9 @@ struct ViewRun
     double fps = 0, cpu = 0, xcpu = 0, rss = 0, share = 0;
     QString counts;
 };
+// `pinned`: the CPUs the process runs on (else `cpus` > 0: its idlest ones).
 ViewRun view_process(int views, int width, int height, int buffer, int seconds, int port, int cpus = 0,
-                     const QString &codec = QStringLiteral("h264"));
+                     const QString &codec = QStringLiteral("h264"), const std::vector<int> &pinned = {});
 
 // ffmpeg on one thread: CPU per frame from its own -benchmark line and frame count.
 // `input` is a file of the pattern or an address of the recorder; `filter` empty:
@@ -64,7 +69,9 @@ ViewRun view_process(int views, int width, int height, int buffer, int seconds, 
 double ffmpeg_ms_per_frame(const QStringList &input, const QString &filter, int frames = 0);
 // ffmpeg on one thread measured as a view is: CPU (all its threads) per frame
 // over `seconds` after the warm-up, on a stream that keeps coming.
-double ffmpeg_steady_ms(const QStringList &input, const QString &filter, int seconds);
+// `pinned`: the CPUs it runs on.
+double ffmpeg_steady_ms(const QStringList &input, const QString &filter, int seconds,
+                        const std::vector<int> &pinned = {});
 QStringList file_input(const QString &file);
 // The recorder's stream at `path` as ffmpeg reads it: its own multipart reader,
 // the parts labelled as JPEG for it and decoded with the codec they hold.
