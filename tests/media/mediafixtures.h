@@ -14,6 +14,7 @@
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace fixtures {
@@ -147,6 +148,26 @@ inline Probe probe(const QString &path)
         p.fps = rate[0].toDouble() / rate[1].toDouble();
     p.duration = root.value("format").toObject().value("duration").toString().toDouble();
     return p;
+}
+
+// A moving test picture, different at every index (every byte of a row that
+// holds samples, whatever the planes' layout).
+inline AVFrame *pattern(int width, int height, AVPixelFormat format, int index)
+{
+    AVFrame *f = av_frame_alloc();
+    f->format = format;
+    f->width = width;
+    f->height = height;
+    av_frame_get_buffer(f, 32);
+    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(format);
+    for (int p = 0; p < 4 && f->data[p]; ++p) {
+        const int h = p ? AV_CEIL_RSHIFT(height, desc->log2_chroma_h) : height;
+        const int w = av_image_get_linesize(format, width, p);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                f->data[p][y * f->linesize[p] + x] = uint8_t(p ? 128 + ((x + index) & 31) : (x * 3 + y + index * 5));
+    }
+    return f;
 }
 
 } // namespace fixtures

@@ -1,4 +1,5 @@
 #include "../support/logcapture.h"
+#include "mediafixtures.h"
 #include "wzscaler.h"
 
 #include <QTest>
@@ -27,24 +28,6 @@ AVFrame *flat(AVPixelFormat format, int width, int height, uint8_t y)
     const int chroma_height = AV_CEIL_RSHIFT(height, av_pix_fmt_desc_get(format)->log2_chroma_h);
     for (int p = 1; p < 3; ++p)
         memset(f->data[p], 128, size_t(f->linesize[p]) * chroma_height);
-    return f;
-}
-
-// Every sample different: a conversion that reads a plane wrong shows.
-AVFrame *pattern(AVPixelFormat format, int width, int height)
-{
-    AVFrame *f = av_frame_alloc();
-    f->format = format;
-    f->width = width;
-    f->height = height;
-    av_frame_get_buffer(f, 32);
-    const AVPixFmtDescriptor *d = av_pix_fmt_desc_get(format);
-    for (int p = 0; p < av_pix_fmt_count_planes(format); ++p) {
-        const int h = p ? AV_CEIL_RSHIFT(height, d->log2_chroma_h) : height;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < f->linesize[p]; ++x)
-                f->data[p][y * f->linesize[p] + x] = uint8_t(16 + (x * 7 + y * 13 + p * 61) % 220);
-    }
     return f;
 }
 
@@ -288,7 +271,7 @@ void TestWZScaler::scaleIntoCallerMemory()
     QFETCH(int, colorspace);
     QFETCH(QSize, size);
     const int w = size.width(), h = size.height();
-    AVFrame *src = pattern(AVPixelFormat(format), w, h);
+    AVFrame *src = fixtures::pattern(w, h, AVPixelFormat(format), 3);
     src->color_range = AVColorRange(range);
     src->colorspace = AVColorSpace(colorspace);
     WZScaler reference, window;

@@ -20,25 +20,6 @@ using namespace fixtures;
 
 namespace {
 
-// A moving test picture, different at every index.
-AVFrame *pattern(int width, int height, AVPixelFormat format, int index)
-{
-    AVFrame *f = av_frame_alloc();
-    f->format = format;
-    f->width = width;
-    f->height = height;
-    av_frame_get_buffer(f, 32);
-    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(format);
-    for (int p = 0; p < 3 && f->data[p]; ++p) {
-        const int h = p ? AV_CEIL_RSHIFT(height, desc->log2_chroma_h) : height;
-        const int w = p ? AV_CEIL_RSHIFT(width, desc->log2_chroma_w) : width;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                f->data[p][y * f->linesize[p] + x] = uint8_t(p ? 128 + ((x + index) & 31) : (x * 3 + y + index * 5));
-    }
-    return f;
-}
-
 bool codec_available(const QString &name)
 {
     static const QHash<QString, AVCodecID> ids{{"libx264", AV_CODEC_ID_H264}, {"hevc", AV_CODEC_ID_HEVC},
