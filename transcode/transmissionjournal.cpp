@@ -133,8 +133,10 @@ bool TransmissionJournal::remove_file(const QString &origin, const QString &file
     const int transcoding = e.value(kTranscoding).toInt(0);
     const bool had_list = e.contains(kWaiting);
     QJsonArray list = e.value(kWaiting).toArray();
+    // Equal as the list is read: an element that is not a text reads as an empty
+    // one, and goes with it, so that a list emptied as read is empty.
     for (int i = int(list.size()) - 1; i >= 0; --i)
-        if (list.at(i) == QJsonValue(file))
+        if (list.at(i).toString() == file)
             list.removeAt(i);
     if (had_list)
         e.insert(kWaiting, list);

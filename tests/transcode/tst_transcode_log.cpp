@@ -1,3 +1,4 @@
+#include "transmissionjournal.h"
 #include "wz_transcode_log.h"
 
 #include <QDir>
@@ -131,6 +132,20 @@ private slots:
             QVERIFY(kept.open(QIODevice::ReadOnly));
             QCOMPARE(kept.readAll(), contents);
         }
+    }
+
+    // A list element that is not a text reads as an empty name; forgetting that
+    // name removes it, and the entry goes once nothing is left to send.
+    void element_that_is_no_text()
+    {
+        const QByteArray bytes = R"({"/v/a.mp4": {"is_transcoding": 0, "server": "s", "port": "1",
+            "transmission_key": "k", "datetime": "d", "transmission_waiting_list": [1, "/t/1.wzvideo"]}})";
+        TransmissionJournal journal(TransmissionJournal::parse(bytes).object());
+        QCOMPARE(journal.waiting_list("/v/a.mp4"), QStringList({QString(), "/t/1.wzvideo"}));
+        QVERIFY(journal.remove_file("/v/a.mp4", "/t/1.wzvideo"));
+        QCOMPARE(journal.waiting_list("/v/a.mp4"), QStringList({QString()}));
+        QVERIFY(journal.remove_file("/v/a.mp4", QString()));
+        QVERIFY(!journal.contains("/v/a.mp4"));
     }
 
     void text_log_format()
