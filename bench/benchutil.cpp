@@ -150,18 +150,15 @@ std::map<int, std::pair<qint64, qint64>> cpu_times()
 
 std::vector<int> idlest_cpus(int cpus)
 {
-    cpu_set_t allowed;
     std::vector<int> chosen;
-    if (cpus <= 0 || sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+    if (cpus <= 0)
         return chosen;
     // On a shared machine the idlest CPUs, over a quarter of a second.
     const auto before = cpu_times();
     usleep(250000);
     const auto after = cpu_times();
     std::vector<std::pair<double, int>> load;
-    for (int c = 0; c < CPU_SETSIZE; ++c) {
-        if (!CPU_ISSET(c, &allowed))
-            continue;
+    for (const int c : allowed_cpu_list()) {
         const auto a = before.find(c), b = after.find(c);
         const bool known = a != before.end() && b != after.end() && b->second.second > a->second.second;
         load.push_back({known ? double(b->second.first - a->second.first) / double(b->second.second - a->second.second)

@@ -284,7 +284,7 @@ private:
     QSize shown_size_locked() const;
     WZScaler *source_converter(const AVFrame *picture, int scale_flags);
     void materialize_source();
-    bool paint_source(QPainter *painter, const QRect &target);
+    bool paint_source(QPainter *painter, const QRect &target, const QRect &source);
     void reset_display_buffers();
     void publish_time(const QString &previous, const QString &current);
     QString published_speed() const;

@@ -206,12 +206,13 @@ void Canvas::materialize_source()
 }
 
 // The kept picture converted straight into the window's pixels at `target`:
-// only where that is what drawing it would give, pixel for pixel (a plain
-// window image, no transform but a move, nothing clipped, fully opaque).
-bool Canvas::paint_source(QPainter *painter, const QRect &target)
+// only where that is what drawing `source` of it would give, pixel for pixel
+// (the whole picture one to one into a plain window image, no transform but a
+// move, nothing clipped, fully opaque).
+bool Canvas::paint_source(QPainter *painter, const QRect &target, const QRect &source)
 {
     const AVFrame *picture = new_display_thread::source_picture(display_source);
-    if (!picture || target.size() != QSize(picture->width, picture->height))
+    if (!picture || source != QRect(0, 0, picture->width, picture->height) || target.size() != source.size())
         return false;
     const AVPixFmtDescriptor *format = av_pix_fmt_desc_get(AVPixelFormat(picture->format));
     if (!format || (format->flags & AV_PIX_FMT_FLAG_ALPHA))

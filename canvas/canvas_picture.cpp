@@ -91,10 +91,9 @@ void Canvas::draw_image(QPainter *painter)
         }
     } else {
         // A decoded picture is painted straight into the window where that is
-        // the same as drawing it; anything else draws its converted pixels.
-        if (display_source
-            && (error_shown || zoom->level() > 0 || !zoom->windows().isEmpty() || zoom->is_band_active()
-                || shows_no_video() || fit_picture_rect(shown_size_locked()).size() != shown_size_locked()))
+        // the same as drawing it (paint_source); the zoom windows draw from
+        // its converted pixels.
+        if (display_source && (!zoom->windows().isEmpty() || zoom->is_band_active()))
             materialize_source();
         if (!display_source && display_buffers[display_index].isNull()) {
             restore_opacity();
@@ -166,7 +165,7 @@ void Canvas::draw_image(QPainter *painter)
 
     painter->setPen(Qt::white);
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-    if (image.isNull() && !paint_source(painter, target)) {
+    if (image.isNull() && !paint_source(painter, target, source)) {
         materialize_source();
         QMutexLocker lock(&frame_mutex);
         image = display_buffers[display_index];

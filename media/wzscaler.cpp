@@ -237,27 +237,33 @@ AVFrame *WZScaler::convert_locked(const uint8_t *const planes[], const int line_
     return output;
 }
 
-// Sets the converter up for the source's geometry when it changed; false when
-// the source cannot be converted. The mutex is held on entry and on return.
-bool WZScaler::follow_source_locked(QMutexLocker<QMutex> &lock, const AVFrame *source)
+// Sets the converter up again for a source of another geometry; false when it
+// cannot convert such a source. The mutex is held on entry and on return.
+bool WZScaler::follow_source_locked(QMutexLocker<QMutex> &lock, int sw, int sh, AVPixelFormat sf)
 {
-    if (!alive || !source || !source->data[0] || !context || !output)
+    if (!alive || !context || !output)
         return false;
-    if (source->width != src_width || source->height != src_height || source->format != src_pix_fmt) {
+    if (sw != src_width || sh != src_height || sf != src_pix_fmt) {
         // The request is read under the mutex, before it is released for the rebuild.
         const int w = req_width, h = req_height;
         const bool aspect = keep_aspect;
         const auto dst = static_cast<AVPixelFormat>(dst_pix_fmt);
         lock.unlock();
-        setup_scaler(source->width, source->height, w, h, aspect, static_cast<AVPixelFormat>(source->format), dst);
+        setup_scaler(sw, sh, w, h, aspect, sf, dst);
         lock.relock();
         if (!context || !output)
             return false;
         // Another thread may have set the scaler up for another geometry meanwhile.
-        if (source->width != src_width || source->height != src_height || source->format != src_pix_fmt)
+        if (sw != src_width || sh != src_height || sf != src_pix_fmt)
             return false;
     }
     return true;
+}
+
+bool WZScaler::follow_source_locked(QMutexLocker<QMutex> &lock, const AVFrame *source)
+{
+    return source && source->data[0]
+        && follow_source_locked(lock, source->width, source->height, static_cast<AVPixelFormat>(source->format));
 }
 
 int WZScaler::source_range(const AVFrame *source)
@@ -296,20 +302,8 @@ AVFrame *WZScaler::scale_planes(const uint8_t *const planes[], const int line_si
                                 AVPixelFormat sf)
 {
     QMutexLocker lock(&mutex);
-    if (!alive || !planes || !context || !output)
+    if (!planes || !follow_source_locked(lock, sw, sh, sf))
         return nullptr;
-    if (sw != src_width || sh != src_height || sf != src_pix_fmt) {
-        const int w = req_width, h = req_height;
-        const bool aspect = keep_aspect;
-        const auto dst = static_cast<AVPixelFormat>(dst_pix_fmt);
-        lock.unlock();
-        setup_scaler(sw, sh, w, h, aspect, sf, dst);
-        lock.relock();
-        if (!context || !output)
-            return nullptr;
-        if (sw != src_width || sh != src_height || sf != src_pix_fmt)
-            return nullptr;
-    }
     return convert_locked(planes, line_sizes, sh, is_full_range_format(sf) ? 1 : 0, SWS_CS_DEFAULT);
 }
 

@@ -61,6 +61,7 @@ private:
     void setup_locked(int src_width, int src_height, int dst_width, int dst_height, bool keep_aspect,
                       AVPixelFormat src_format, AVPixelFormat dst_format);
     void release();
+    bool follow_source_locked(QMutexLocker<QMutex> &lock, int src_width, int src_height, AVPixelFormat src_format);
     bool follow_source_locked(QMutexLocker<QMutex> &lock, const AVFrame *source);
     static int source_range(const AVFrame *source);
     bool take_pooled_buffer_locked();

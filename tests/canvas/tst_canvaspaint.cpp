@@ -243,11 +243,15 @@ void TestCanvasPaint::decoded_picture_data()
     QTest::addColumn<QSize>("widget");
     QTest::addColumn<bool>("aspect");
     QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<bool>("error");
     QTest::addColumn<bool>("in_place");
-    QTest::newRow("at its size") << QSize(64, 48) << true << QPoint() << true;
-    QTest::newRow("centred in a larger view") << QSize(100, 70) << true << QPoint() << true;
-    QTest::newRow("drawn at an offset") << QSize(64, 48) << true << QPoint(9, 5) << true;
-    QTest::newRow("stretched to the view") << QSize(100, 70) << false << QPoint() << false;
+    QTest::newRow("at its size") << QSize(64, 48) << true << QPoint() << 0 << false << true;
+    QTest::newRow("centred in a larger view") << QSize(100, 70) << true << QPoint() << 0 << false << true;
+    QTest::newRow("drawn at an offset") << QSize(64, 48) << true << QPoint(9, 5) << 0 << false << true;
+    QTest::newRow("stretched to the view") << QSize(100, 70) << false << QPoint() << 0 << false << false;
+    QTest::newRow("digital zoom") << QSize(64, 48) << true << QPoint() << 2 << false << false;
+    QTest::newRow("under the error overlay") << QSize(64, 48) << true << QPoint() << 0 << true << false;
 }
 
 // A decoded picture kept at its own size is converted as it is painted, into the
@@ -258,6 +262,8 @@ void TestCanvasPaint::decoded_picture()
     QFETCH(QSize, widget);
     QFETCH(bool, aspect);
     QFETCH(QPoint, offset);
+    QFETCH(int, zoom);
+    QFETCH(bool, error);
     QFETCH(bool, in_place);
     const int w = 64, h = 48;
     AVFrame *picture = decoded_quadrants(w, h);
@@ -275,6 +281,12 @@ void TestCanvasPaint::decoded_picture()
     QVERIFY(out);
     feed(&converted, QByteArray(reinterpret_cast<const char *>(out->data[0]), out->linesize[0] * h), w, h,
          out->linesize[0]);
+    for (Canvas *canvas : {&decoded, &converted}) {
+        if (zoom)
+            canvas->set_zoom(zoom, 0, 0);
+        if (error)
+            canvas->displayError(QString(), QStringLiteral("NO VIDEO"), true);
+    }
 
     auto render = [&](Canvas *canvas) {
         QImage image(widget + QSize(offset.x(), offset.y()), QImage::Format_RGB32);
@@ -287,6 +299,10 @@ void TestCanvasPaint::decoded_picture()
     QCOMPARE(render(&decoded), expected);
     QCOMPARE(decoded.get_source_paints() - before, in_place ? 1u : 0u);
     const QRect placed = converted.fit_picture_rect(QSize(w, h)).translated(offset);
+    if (zoom || error) {
+        av_frame_free(&picture);
+        return;
+    }
     // The quadrants, within the rounding of their trip through YUV.
     auto near = [](QRgb a, QRgb b) {
         return qAbs(qRed(a) - qRed(b)) <= 4 && qAbs(qGreen(a) - qGreen(b)) <= 4 && qAbs(qBlue(a) - qBlue(b)) <= 4;
