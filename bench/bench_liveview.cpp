@@ -13,7 +13,9 @@
 //    server's share of showing the pictures is printed beside it;
 //  - 1080p25 views per core against the decode-bound number (ffmpeg decoding
 //    only, in the same pair), as a ratio, with ffmpeg's own decode, scale and
-//    convert as its floor, from the same pairs;
+//    convert as its floor, from the same pairs; at full HD a fourth run beside
+//    them, a bare Qt window painting ffmpeg's decoded pictures as they are
+//    converted (the least a window does), as the floor of a shown view;
 //  - frames shown of the frames decoded, per view and for sixteen views under a
 //    four-CPU limit;
 //  - resident memory per extra view (a process of two views less one of one),
@@ -25,6 +27,7 @@
 //   bench_liveview [pairs=5] [seconds=3] [all | wall]   (wall: the sixteen-view runs only, in pairs)
 //   bench_liveview --view <views> <width> <height> <buffer ms> <seconds> <port> [cpus] [codec]
 //   bench_liveview --decoders <n> <file>   (resident memory of n bare decoders)
+//   bench_liveview --bare <url> <seconds>   (the bare window, on $DISPLAY)
 #include "benchutil.h"
 #include "korvanesim.h"
 #include "livebench.h"
@@ -37,14 +40,21 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <QPaintEngine>
+#include <QWidget>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace benchutil;
@@ -129,6 +139,147 @@ double blit_ms()
     return median(runs);
 }
 
+// The least a Qt program does to show the stream one to one, the floor under the
+// full-HD view: ffmpeg's own reader and decoder on one thread (as the ffmpeg runs
+// beside it read and decode), and a plain window that converts each picture
+// straight into its backing store as it paints, one picture in flight.
+class BareWindow : public QWidget
+{
+public:
+    BareWindow()
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+    ~BareWindow() override
+    {
+        av_frame_free(&pending);
+        sws_freeContext(scaler);
+    }
+    // From the decoding thread; false while the last picture is not painted.
+    bool offer(const AVFrame *frame)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (pending)
+                return false;
+            pending = av_frame_clone(frame);
+        }
+        QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+        return true;
+    }
+    std::atomic<quint64> painted{0};
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const AVFrame *frame;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            frame = pending;
+        }
+        if (!frame)
+            return;
+        QPainter painter(this);
+        QPaintDevice *device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+        if (device && device->devType() == QInternal::Image) {
+            auto *image = static_cast<QImage *>(device);
+            scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format),
+                                          frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_SPLINE, nullptr, nullptr,
+                                          nullptr);
+            uint8_t *planes[4] = {image->bits(), nullptr, nullptr, nullptr};
+            int strides[4] = {int(image->bytesPerLine()), 0, 0, 0};
+            if (scaler && image->width() >= frame->width && image->height() >= frame->height)
+                sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+        }
+        painter.end();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            av_frame_free(&pending);
+        }
+        ++painted;
+    }
+
+private:
+    std::mutex mutex;
+    AVFrame *pending = nullptr;
+    SwsContext *scaler = nullptr;
+};
+
+// The child side of bare_process: `url` read as ffmpeg reads it, for `seconds`
+// after the warm-up; prints CPU per painted frame.
+int bare_main(const QString &url, int seconds)
+{
+    std::vector<int> pinned;
+    for (const QString &c : qEnvironmentVariable("LIVEBENCH_CPUS").split(QLatin1Char(','), Qt::SkipEmptyParts))
+        pinned.push_back(c.toInt());
+    if (!pinned.empty())
+        pin_cpus(pinned);
+    BareWindow window;
+    window.setGeometry(0, 0, 1920, 1080);
+    window.show();
+    std::atomic<bool> stop{false};
+    std::atomic<quint64> decoded{0};
+    std::thread decoding([&] {
+        AVFormatContext *format = avformat_alloc_context();
+        format->interrupt_callback.callback = [](void *flag) { return int(static_cast<std::atomic<bool> *>(flag)->load()); };
+        format->interrupt_callback.opaque = &stop;
+        if (avformat_open_input(&format, url.toUtf8().constData(), av_find_input_format("mpjpeg"), nullptr) < 0)
+            return;
+        const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+        AVCodecContext *context = avcodec_alloc_context3(codec);
+        context->thread_count = 1;
+        AVPacket *packet = av_packet_alloc();
+        AVFrame *frame = av_frame_alloc();
+        if (avcodec_open2(context, codec, nullptr) == 0) {
+            while (!stop && av_read_frame(format, packet) >= 0) {
+                if (avcodec_send_packet(context, packet) == 0) {
+                    while (avcodec_receive_frame(context, frame) == 0) {
+                        ++decoded;
+                        window.offer(frame);
+                        av_frame_unref(frame);
+                    }
+                }
+                av_packet_unref(packet);
+            }
+        }
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&context);
+        avformat_close_input(&format);
+    });
+    spin(kWarmupMs);
+    const quint64 shown0 = window.painted, decoded0 = decoded;
+    const double cpu0 = process_cpu_seconds();
+    spin(seconds * 1000);
+    const double cpu = process_cpu_seconds() - cpu0;
+    const quint64 shown = window.painted - shown0, all = decoded - decoded0;
+    stop = true;
+    decoding.join();
+    printf("bare: CPU %.3f ms per shown frame, shown %.4f of decoded\n", shown ? cpu * 1000.0 / shown : -1.0,
+           all ? double(shown) / double(all) : 0.0);
+    return 0;
+}
+
+// CPU per frame of the bare window on `pinned`, on the private X server.
+double bare_process(const QString &url, int seconds, const std::vector<int> &pinned)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!pinned.empty())
+        env.insert(QStringLiteral("LIVEBENCH_CPUS"), cpu_list(pinned));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display_name());
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(), {"--bare", url, QString::number(seconds)});
+    p.waitForFinished(seconds * 1000 + 60000);
+    static const QRegularExpression re(QStringLiteral("bare: CPU ([0-9.-]+) ms per shown frame"));
+    const QRegularExpressionMatch m = re.match(QString::fromUtf8(p.readAllStandardOutput()));
+    if (!m.hasMatch())
+        fprintf(stderr, "bare window: %s\n", p.readAllStandardError().right(2000).constData());
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
 } // namespace
 
 
@@ -141,6 +292,8 @@ int main(int argc, char **argv)
         return code;
     if (argc > 3 && QByteArray(argv[1]) == "--decoders")
         return decoders_main(atoi(argv[2]), argv[3]);
+    if (argc > 3 && QByteArray(argv[1]) == "--bare")
+        return bare_main(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
     const int pairs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
     const int seconds = argc > 2 ? qMax(1, atoi(argv[2])) : 3;
     const QByteArray mode = argc > 3 ? QByteArray(argv[3]) : QByteArray();
@@ -194,10 +347,13 @@ int main(int argc, char **argv)
             // does meanwhile weighs on all three alike.
             pin_cpus(machine);
             pin_cpus(machine, display_pid());
-            std::vector<int> sets[3];
-            const std::vector<int> idle = idlest_cpus(6);
-            for (size_t i = 0; i < idle.size() && idle.size() == 6; ++i)
-                sets[(i + size_t(pair)) % 3].push_back(idle[i]);
+            // At full HD a fourth runs beside them: the bare window (the floor).
+            const bool bare = c.width == 1920 && c.buffer == 0;
+            const size_t runs = bare ? 4 : 3;
+            std::vector<int> sets[4];
+            const std::vector<int> idle = idlest_cpus(int(2 * runs));
+            for (size_t i = 0; i < idle.size() && idle.size() == 2 * runs; ++i)
+                sets[(i + size_t(pair)) % runs].push_back(idle[i]);
             std::vector<int> rest;
             for (const int cpu : machine)
                 if (std::find(idle.begin(), idle.end(), cpu) == idle.end())
@@ -207,19 +363,32 @@ int main(int argc, char **argv)
                 pin_cpus(rest, display_pid());
             }
             const QStringList decode_input = stream(), scale_input = stream();
-            double decode = -1, ff = -1;
+            const QString bare_url = stream().last();
+            double decode = -1, ff = -1, floor_ms = -1;
             QThread *decoding = QThread::create(
                 [&] { decode = ffmpeg_steady_ms(decode_input, QString(), seconds, sets[2]); });
             QThread *converting = QThread::create(
                 [&] { ff = ffmpeg_steady_ms(scale_input, scale_filter(c.width, c.height), seconds, sets[1]); });
+            QThread *flooring = bare ? QThread::create([&] { floor_ms = bare_process(bare_url, seconds, sets[3]); })
+                                     : nullptr;
             decoding->start();
             converting->start();
+            if (flooring)
+                flooring->start();
             const ViewRun one = view_process(1, c.width, c.height, c.buffer, seconds, port, 0, QStringLiteral("h264"),
                                              sets[0]);
             decoding->wait();
             converting->wait();
+            if (flooring)
+                flooring->wait();
             delete decoding;
             delete converting;
+            delete flooring;
+            if (bare) {
+                v.add(k + " bare", floor_ms);
+                printf("pair %d %-24s bare window %.3f ms/frame, %.3f of decode-bound\n", pair + 1, c.name, floor_ms,
+                       decode / floor_ms);
+            }
             v.add("decode", decode);
             v.add(k + " decode", decode);
             v.add(k + " cpu", one.cpu);
@@ -256,6 +425,12 @@ int main(int argc, char **argv)
                     "ms");
         print_goal(qPrintable(QStringLiteral("%1: views per core / decode-bound number").arg(QLatin1String(c.name))),
                    v.ratio(k + " per core", k + " decode", k + " cpu"), 0.8, false);
+        if (v.has(k + " bare"))
+            printf("%s: floor, a bare window converting ffmpeg's decoded pictures as it paints: %s ms/frame, %s of "
+                   "decode-bound; the view costs %s of it\n",
+                   c.name, qPrintable(text(v.of(k + " bare"))),
+                   qPrintable(text(v.ratio(k + " bare per core", k + " decode", k + " bare"))),
+                   qPrintable(text(v.ratio(k + " of bare", k + " cpu", k + " bare"))));
     }
     if (!configs.empty()) {
         const double one = decoders_rss(1, file);

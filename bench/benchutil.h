@@ -40,6 +40,7 @@ public:
     void add(const std::string &name, double value) { values[name].push_back(value); }
     const std::vector<double> &operator[](const std::string &name) { return values[name]; }
     Stats of(const std::string &name) { return stats(values[name]); }
+    bool has(const std::string &name) const { return values.count(name) && !values.at(name).empty(); }
     // Pair by pair a / b, stored as `name`.
     Stats ratio(const std::string &name, const std::string &a, const std::string &b);
 

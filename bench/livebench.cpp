@@ -89,7 +89,7 @@ double write_pattern(const QString &file)
 
 void set_platform(int argc, char **argv)
 {
-    if (argc < 2 || QByteArray(argv[1]) != "--view")
+    if (argc < 2 || (QByteArray(argv[1]) != "--view" && QByteArray(argv[1]) != "--bare"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
@@ -102,6 +102,11 @@ XServer::~XServer()
 qint64 display_pid()
 {
     return g_display_pid;
+}
+
+QString display_name()
+{
+    return g_display;
 }
 
 std::unique_ptr<XServer> start_display()

@@ -30,7 +30,8 @@ std::unique_ptr<KorvaneSim> start_recorder();
 double write_pattern(const QString &file);
 
 // Before the application object: the benchmark itself on the offscreen
-// platform, a view process on what its parent chose (see start_display).
+// platform, a child process ("--view", "--bare") on what its parent chose (see
+// start_display).
 void set_platform(int argc, char **argv);
 // A private X server (Xvfb, 1920x1080) on which the view processes show their
 // windows from its start on; stopped with the object.
@@ -41,8 +42,9 @@ struct XServer
 };
 // Null with a message when it does not start.
 std::unique_ptr<XServer> start_display();
-// Its process id, 0 before.
+// Its process id, 0 before; its display name (":N"), empty before.
 qint64 display_pid();
+QString display_name();
 // Runs the event loop for a while without spinning (its CPU would count as the view's).
 void spin(int ms);
 
