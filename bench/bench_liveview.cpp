@@ -210,9 +210,7 @@ private:
 // after the warm-up; prints CPU per painted frame.
 int bare_main(const QString &url, int seconds)
 {
-    std::vector<int> pinned;
-    for (const QString &c : qEnvironmentVariable("LIVEBENCH_CPUS").split(QLatin1Char(','), Qt::SkipEmptyParts))
-        pinned.push_back(c.toInt());
+    const std::vector<int> pinned = pinned_cpus();
     if (!pinned.empty())
         pin_cpus(pinned);
     BareWindow window;
@@ -265,12 +263,7 @@ int bare_main(const QString &url, int seconds)
 double bare_process(const QString &url, int seconds, const std::vector<int> &pinned)
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!pinned.empty())
-        env.insert(QStringLiteral("LIVEBENCH_CPUS"), cpu_list(pinned));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), display_name());
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(child_environment(pinned));
     p.start(QCoreApplication::applicationFilePath(), {"--bare", url, QString::number(seconds)});
     p.waitForFinished(seconds * 1000 + 60000);
     static const QRegularExpression re(QStringLiteral("bare: CPU ([0-9.-]+) ms per shown frame"));

@@ -171,14 +171,24 @@ std::vector<int> idlest_cpus(int cpus)
     return chosen;
 }
 
+namespace {
+
+cpu_set_t cpu_set_of(const std::vector<int> &cpus)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (const int c : cpus)
+        CPU_SET(c, &set);
+    return set;
+}
+
+} // namespace
+
 bool pin_cpus(const std::vector<int> &cpus, long pid)
 {
-    cpu_set_t chosen;
-    CPU_ZERO(&chosen);
-    for (const int c : cpus)
-        CPU_SET(c, &chosen);
     if (cpus.empty())
         return false;
+    const cpu_set_t chosen = cpu_set_of(cpus);
     // Every thread of the process: an affinity is a thread's own.
     const std::string tasks = pid > 0 ? "/proc/" + std::to_string(pid) + "/task" : std::string("/proc/self/task");
     DIR *dir = opendir(tasks.c_str());
@@ -217,10 +227,7 @@ void limit_cpus(int cpus)
 {
     // This thread and the threads it starts from now on (those of a view are).
     const std::vector<int> chosen = idlest_cpus(cpus);
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (const int c : chosen)
-        CPU_SET(c, &set);
+    const cpu_set_t set = cpu_set_of(chosen);
     if (!chosen.empty() && sched_setaffinity(0, sizeof(set), &set) == 0)
         printf("CPUs: %s (the idlest of those allowed)\n", qPrintable(cpu_list(chosen)));
     fflush(stdout);

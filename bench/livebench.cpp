@@ -104,9 +104,27 @@ qint64 display_pid()
     return g_display_pid;
 }
 
-QString display_name()
+std::vector<int> pinned_cpus()
 {
-    return g_display;
+    std::vector<int> cpus;
+    for (const QString &c : qEnvironmentVariable("LIVEBENCH_CPUS").split(QLatin1Char(','), Qt::SkipEmptyParts))
+        cpus.push_back(c.toInt());
+    return cpus;
+}
+
+QProcessEnvironment child_environment(const std::vector<int> &pinned)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!pinned.empty())
+        env.insert(QStringLiteral("LIVEBENCH_CPUS"), benchutil::cpu_list(pinned));
+    if (!g_display.isEmpty()) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), g_display);
+        env.insert(QStringLiteral("LIVEBENCH_XSERVER_PID"), QString::number(g_display_pid));
+    } else {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    return env;
 }
 
 std::unique_ptr<XServer> start_display()
@@ -221,9 +239,7 @@ QString frame_counts(const std::vector<std::unique_ptr<VideoPlugin>> &views, int
 // read by the page bridge's reader, placed over the host window and shown.
 int run_views(int views, int width, int height, int buffer, int seconds, int port, int cpus, const QString &codec)
 {
-    std::vector<int> pinned;
-    for (const QString &c : qEnvironmentVariable("LIVEBENCH_CPUS").split(QLatin1Char(','), Qt::SkipEmptyParts))
-        pinned.push_back(c.toInt());
+    const std::vector<int> pinned = pinned_cpus();
     if (!pinned.empty())
         benchutil::pin_cpus(pinned);
     else if (cpus > 0)
@@ -299,17 +315,7 @@ ViewRun view_process(int views, int width, int height, int buffer, int seconds, 
                      const QString &codec, const std::vector<int> &pinned)
 {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!pinned.empty())
-        env.insert(QStringLiteral("LIVEBENCH_CPUS"), benchutil::cpu_list(pinned));
-    if (!g_display.isEmpty()) {
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), g_display);
-        env.insert(QStringLiteral("LIVEBENCH_XSERVER_PID"), QString::number(g_display_pid));
-    } else {
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    }
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(child_environment(pinned));
     p.start(QCoreApplication::applicationFilePath(),
             {"--view", QString::number(views), QString::number(width), QString::number(height),
              QString::number(buffer), QString::number(seconds), QString::number(port), QString::number(cpus), codec});

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -42,9 +43,13 @@ struct XServer
 };
 // Null with a message when it does not start.
 std::unique_ptr<XServer> start_display();
-// Its process id, 0 before; its display name (":N"), empty before.
+// Its process id, 0 before.
 qint64 display_pid();
-QString display_name();
+// A child process's environment: on `pinned` (none: where it is started), shown
+// on the private X server once one was started (else offscreen); and, in the
+// child, the CPUs its parent pinned it to.
+QProcessEnvironment child_environment(const std::vector<int> &pinned);
+std::vector<int> pinned_cpus();
 // Runs the event loop for a while without spinning (its CPU would count as the view's).
 void spin(int ms);
 

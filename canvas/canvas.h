@@ -286,6 +286,7 @@ private:
     void materialize_source();
     bool paint_source(QPainter *painter, const QRect &target, const QRect &source);
     void reset_display_buffers();
+    void clear_display_locked();
     void publish_time(const QString &previous, const QString &current);
     QString published_speed() const;
     void draw_black(QPainter *painter);

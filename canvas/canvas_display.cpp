@@ -137,15 +137,11 @@ void Canvas::displaySource(AVBufferRef *held, QString _timestamp, QString _drawo
         return;
     }
     {
+        // The pictures converted before go back to their converters.
         QMutexLocker lock(&frame_mutex);
-        av_buffer_unref(&display_source);
+        clear_display_locked();
         display_source = own;
         display_source_flags = scale_flags;
-        // The pictures converted before go back to their converters.
-        display_buffers[0] = QImage();
-        display_buffers[1] = QImage();
-        display_adopted[0] = display_adopted[1] = false;
-        display_index = 0;
     }
     finish_picture(_timestamp, _drawoverlay, frame_id, fps, is_keyframe);
 }
@@ -362,9 +358,15 @@ bool Canvas::adopt_display_buffer(const uint8_t *data, int linesize, int width, 
 void Canvas::reset_display_buffers()
 {
     QMutexLocker lock(&frame_mutex);
+    clear_display_locked();
+}
+
+void Canvas::clear_display_locked()
+{
     av_buffer_unref(&display_source);
     display_buffers[0] = QImage();
     display_buffers[1] = QImage();
+    display_adopted[0] = display_adopted[1] = false;
     display_index = 0;
 }
 
