@@ -15,11 +15,15 @@ of the targets' files. It fails, naming the file, when
   the PUBLIC link lines of the libraries it links. Window libraries are those whose name ends
   in "_ui" and the few named in WINDOW_LIBRARIES;
 - a library links a library of the tree whose headers none of its files includes (libraries
-  that list no header, such as QML modules, are linked for their resources and not checked).
+  that list no header, such as QML modules, are linked for their resources and not checked);
+- a file of a library that is not a window library includes a header of Qt Widgets, Qt Quick,
+  Qt WebEngine or Qt PrintSupport in angle form (<QtWidgets/QMessageBox>, <QDialog>,
+  <qwidget.h>), or declares a class whose base is a class of these modules (QWidget, QDialog).
+  Header and class names come from the Qt headers installed on the machine.
 
 Headers that no library lists (test helpers, tests/support) count as part of the file that
-includes them. Angle-bracket includes and includes that name no file of the tree (Qt, C
-libraries, generated files) are not checked. fuzz/ is left out: its targets compile the
+includes them. Other angle-bracket includes and includes that name no file of the tree (Qt,
+C libraries, generated files) are not checked. fuzz/ is left out: its targets compile the
 sources they fuzz themselves.
 
 Usage: check-layers.py [ROOT]   (ROOT: the tree, by default the parent of this folder)
@@ -50,6 +54,37 @@ WINDOW_LIBRARIES = {
 }
 # Qt modules of windows: Widgets and everything built on it, and Qt Quick.
 WINDOW_MODULE = re.compile(r'^Qt[56]?::(\w*Widgets|Quick\w*|WebEngineQuick|PrintSupport)$')
+
+
+# Qt modules whose headers only window libraries may include.
+WINDOW_HEADER_MODULE = re.compile(r'^Qt(\w*Widgets|Quick\w*|WebEngine\w*|PrintSupport)$')
+QT_HEADER_DIRS = ('/usr/include/x86_64-linux-gnu/qt6', '/usr/include/aarch64-linux-gnu/qt6',
+                  '/usr/include/qt6')
+
+
+def qt_header_dir():
+    """The installed Qt 6 headers, or None."""
+    for d in [os.environ.get('LUMORA_QT_HEADERS', '')] + list(QT_HEADER_DIRS):
+        if d and os.path.isdir(os.path.join(d, 'QtCore')):
+            return d
+    return None
+
+
+def window_names():
+    """(header names, class names) of the window modules, without those that other Qt
+    modules also hold (QtWidgets forwards qaction.h to Qt Gui)."""
+    top = qt_header_dir()
+    if top is None:
+        return set(), set()
+    window, other = set(), set()
+    for module in sorted(os.listdir(top)):
+        folder = os.path.join(top, module)
+        if not os.path.isdir(folder):
+            continue
+        names = {f for f in os.listdir(folder) if os.path.isfile(os.path.join(folder, f))}
+        (window if WINDOW_HEADER_MODULE.match(module) else other).update(names)
+    headers = window - other
+    return headers, {h for h in headers if re.match(r'^Q[A-Z]\w*$', h)}
 
 
 class Target:
@@ -241,6 +276,37 @@ def window_modules(targets, name):
 
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+ANGLE_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>')
+# class Name [final] : [virtual] [public|protected|private] Base, ...
+CLASS_BASES = re.compile(r'\b(?:class|struct)\s+(?:\w+\s+)*?\w+\s*(?:final\s*)?:(?!:)\s*([^{;]*)\{')
+
+
+def window_uses(path, headers, classes):
+    """(line, text) for each angle-form window header and window base class of a file."""
+    try:
+        with open(path, encoding='utf-8', errors='replace') as fh:
+            text = fh.read()
+    except OSError:
+        return
+    for number, line in enumerate(text.splitlines(), 1):
+        m = ANGLE_INCLUDE.match(line)
+        if not m:
+            continue
+        name = m.group(1).strip()
+        module, _, leaf = name.rpartition('/')
+        if (module and WINDOW_HEADER_MODULE.match(module)) or (not module and name in headers):
+            yield number, 'includes <%s>' % name
+    for m in CLASS_BASES.finditer(strip_cpp_comments(text)):
+        for base in m.group(1).split(','):
+            words = re.sub(r'<.*', '', base).split()
+            if words and words[-1].split('::')[-1] in classes:
+                yield text.count('\n', 0, m.start()) + 1, 'derives from %s' % words[-1]
+
+
+def strip_cpp_comments(text):
+    """The text with comments and string literals blanked, line breaks kept."""
+    keep = lambda m: re.sub(r'[^\n]', ' ', m.group(0))
+    return re.sub(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"', keep, text, flags=re.S)
 
 
 def includes(path):
@@ -292,11 +358,13 @@ def check(root):
 
     errors = []
     rel = lambda p: os.path.relpath(p, root)
+    window_headers, window_classes = window_names()
 
     included = {}  # target -> libraries whose headers its files include
     for t in sorted(targets.values(), key=lambda t: t.name):
         allowed = closure(targets, t.name)
         used = included.setdefault(t.name, set())
+        engine = t.kind == 'library' and not (t.name.endswith('_ui') or t.name in WINDOW_LIBRARIES)
         seen = set()
         todo = [(s, s) for s in t.sources]
         while todo:
@@ -304,6 +372,10 @@ def check(root):
             if path in seen:
                 continue
             seen.add(path)
+            if engine:
+                for line, what in window_uses(path, window_headers, window_classes):
+                    errors.append('%s:%d: %s %s, which only window libraries (named *_ui) may use'
+                                  % (rel(path), line, t.name, what))
             for name, line in includes(path):
                 header = resolve(path, name, t)
                 if header is None:

@@ -151,6 +151,24 @@ class CheckLayers(unittest.TestCase):
             ('a header the library does not list counts as its own',
              {'mid/mid.cpp': '#include "mid.h"\n#include "detail.h"\n', 'mid/detail.h': '#pragma once\n#include "side.h"\n'},
              None),
+            ('engine includes Widgets headers in angle form',
+             {'mid/mid.cpp': '#include "mid.h"\n#include "side.h"\n#include <QtWidgets/QMessageBox>\n',
+              'low/low.h': '#pragma once\n#include <QString>\n#include <QDialog>\n#include <qquickitem.h>\n'},
+             ['mid/mid.cpp:3: mid includes <QtWidgets/QMessageBox>, which only window libraries',
+              'low/low.h:3: low includes <QDialog>, which only window libraries',
+              'low/low.h:4: low includes <qquickitem.h>, which only window libraries']),
+            ('engine class on a widget base',
+             {'low/low.h': '#pragma once\nclass Box final : public QObject, protected QDialog\n{\n};\n'
+                           'template <typename T>\nclass View : public ::QWidget {\n};\n'},
+             ['low/low.h:2: low derives from QDialog, which only window libraries',
+              'low/low.h:6: low derives from ::QWidget, which only window libraries']),
+            ('engine Qt Gui and Core headers, comments and strings pass',
+             {'low/low.cpp': '#include "low.h"\n#include <QtGui/QImage>\n#include <QAction>\n#include <QObject>\n'
+                             '// class Old : public QWidget {\nconst char *t = "class A : public QDialog {";\n'
+                             'enum class Kind : int { A };\nclass Job : public QObject {\n};\n'}, None),
+            ('a window library may use them',
+             dict(ui_tree, **{'mid/ui/mid_ui.h': '#pragma once\n#include "mid.h"\n#include <QtWidgets/QDialog>\n'
+                                                 'class Form : public QDialog {\n};\n'}), None),
             ('a library without headers is linked for its resources',
              {'CMakeLists.txt': base_tree()['CMakeLists.txt'] + 'add_subdirectory(res)\n',
               'docs/architecture.md': TABLE.replace('| 2 | `high` | `high/` | `mid` |', '| 2 | `high` | `high/` | `mid` `res` |')
