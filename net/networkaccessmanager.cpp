@@ -6,6 +6,7 @@
 #include "logger.h"
 #include "pagetext.h"
 #include "safeurl.h"
+#include "transfertimeout.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -145,7 +146,17 @@ QNetworkReply *NetworkAccessManager::createRequest(Operation op, const QNetworkR
             logText("[WARN] Network controller :: no certificat found");
         }
     }
-    return QNetworkAccessManager::createRequest(op, copy, outgoingData);
+    // The transfer time-out is kept here, not by Qt, so that a certificate
+    // question can hold it (TransferTimeout).
+    const int timeout = copy.transferTimeout();
+    copy.setTransferTimeout(0);
+    QNetworkReply *reply = QNetworkAccessManager::createRequest(op, copy, outgoingData);
+    if (timeout > 0) {
+        auto *watch = new TransferTimeout(reply, timeout);
+        if (isAsking())
+            watch->hold();
+    }
+    return reply;
 }
 
 void NetworkAccessManager::requestFinished(QNetworkReply *reply)

@@ -46,6 +46,10 @@ public:
     // Deletes the manager once that is safe: after the current event, or, while
     // a certificate question of its own is open, once the question returns (the
     // reply is then inside Qt's handler). The caller disconnects first.
+    // While a question is open, a deferred delete of the manager or of the
+    // reply asked about waits likewise; never delete either directly then.
+    // The requests' transfer time-outs (QNetworkRequest::setTransferTimeout)
+    // do not run while a question of the manager is open.
     void release();
     bool isAsking() const { return m_asking > 0; }
 
@@ -113,7 +117,7 @@ signals:
     void ssl_error();
     void ssl_fail();
     // Around the certificate question: the owner's time-out stops before it
-    // and starts again once the user has answered.
+    // and starts again once the user has answered the last open question.
     void stop_timer();
     void restart_timer();
     void register_ssl_warning(QString text);
@@ -132,6 +136,8 @@ protected:
 
 private:
     void accept(QNetworkReply *reply, const QSslCertificate &peer);
+    // Stops (or starts again) the transfer time-outs of every reply of the manager.
+    void holdTransferTimeouts(bool hold);
 
     QNetworkDiskCache *m_diskCache = nullptr;
     bool m_useCa = false;

@@ -7,9 +7,11 @@
 #include "http_singleton.h"
 #include "logger.h"
 #include "sslprompter.h"
+#include "transfertimeout.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QEvent>
 #include <QHash>
 #include <QMutex>
 #include <QNetworkReply>
@@ -75,6 +77,62 @@ QHash<QString, QString> &registeredTexts()
     static QHash<QString, QString> texts;
     return texts;
 }
+
+// Keeps a reply and its manager while a question about the reply is open:
+// Qt's handler of the reply's TLS errors is on the stack under it and reads
+// the reply once the question returns. A deferred delete of either that comes
+// meanwhile (the owner gave up) is held back here and made again afterwards,
+// when it can only run once Qt's handler has returned.
+class KeptDuringQuestion : public QObject
+{
+public:
+    KeptDuringQuestion(QObject *reply, QObject *manager) : m_reply(reply), m_manager(manager)
+    {
+        reply->installEventFilter(this);
+        manager->installEventFilter(this);
+    }
+    ~KeptDuringQuestion() override { release(); }
+
+    bool replyLeaving() const { return m_replyLeaving; }
+    bool managerLeaving() const { return m_managerLeaving; }
+
+    // Stops keeping them; what was to be deleted is deleted later again.
+    void release()
+    {
+        if (m_reply) {
+            m_reply->removeEventFilter(this);
+            if (m_replyLeaving)
+                m_reply->deleteLater();
+        }
+        if (m_manager) {
+            m_manager->removeEventFilter(this);
+            if (m_managerLeaving)
+                m_manager->deleteLater();
+        }
+        m_reply.clear();
+        m_manager.clear();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::DeferredDelete)
+            return false;
+        if (watched == m_reply)
+            m_replyLeaving = true;
+        else if (watched == m_manager)
+            m_managerLeaving = true;
+        else
+            return false;
+        return true;
+    }
+
+private:
+    QPointer<QObject> m_reply;
+    QPointer<QObject> m_manager;
+    bool m_replyLeaving = false;
+    bool m_managerLeaving = false;
+};
 } // namespace
 
 QSet<QString> &NetworkAccessManager::acceptedFingerprints()
@@ -259,6 +317,17 @@ void NetworkAccessManager::accept(QNetworkReply *reply, const QSslCertificate &p
     reply->ignoreSslErrors();
 }
 
+void NetworkAccessManager::holdTransferTimeouts(bool hold)
+{
+    const QList<TransferTimeout *> timeouts = findChildren<TransferTimeout *>();
+    for (TransferTimeout *timeout : timeouts) {
+        if (hold)
+            timeout->hold();
+        else
+            timeout->resume();
+    }
+}
+
 void NetworkAccessManager::release()
 {
     if (m_asking > 0)
@@ -344,26 +413,41 @@ void NetworkAccessManager::sslErrors(QNetworkReply *reply, QList<QSslError> erro
     question.saveText = tr("Oui et sauvegarder");
     logLine(QStringLiteral("[INFO] Network controller :: ssl errors :: text errors :: ") + question.errorsText);
 
-    // 8. Ask.
+    // 8. Ask. The question runs an event loop while Qt's handler of this
+    // reply waits under it: the reply and this manager are kept until it
+    // returns, and no time-out of the manager's requests runs meanwhile.
     SslPrompter *asker = prompter();
     QPointer<QNetworkReply> guard(reply);
     QPointer<NetworkAccessManager> self(this);
-    ++m_asking;
+    KeptDuringQuestion kept(reply, this);
+    if (m_asking++ == 0)
+        holdTransferTimeouts(true);
     const SslPrompter::Answer answer = asker->ask(question);
-    // The question ran an event loop: the reply or this manager may be gone.
     if (!self)
         return;
     --m_asking;
-    if (m_releaseAfterQuestion && m_asking == 0) {
-        // The owner left meanwhile: nobody waits for this reply.
-        deleteLater();
+    const bool ownerLeft = m_releaseAfterQuestion || kept.managerLeaving();
+    // Deleted, aborted or finished meanwhile: nobody waits for this answer.
+    const bool replyGone = !guard || kept.replyLeaving() || guard->isFinished();
+    kept.release();
+    if (ownerLeft) {
+        // Nobody waits for the manager's replies: it goes once no question is open.
+        m_releaseAfterQuestion = true;
+        if (m_asking == 0)
+            deleteLater();
         return;
     }
-    if (!guard)
+    if (m_asking == 0) {
+        holdTransferTimeouts(false);
+        // 9. The request goes on (or fails) under the owner's time-out again.
+        emit restart_timer();
+    }
+    if (replyGone) {
+        logText("[INFO] Network controller :: ssl errors :: request gone, answer dropped");
         return;
+    }
 
-    // 9. The answer; the request goes on (or fails) under the owner's time-out again.
-    emit restart_timer();
+    // 9. The answer.
     if (answer == SslPrompter::Answer::Refused) {
         logText("[INFO] Network controller :: sslErrors :: send ssl_fail");
         emit ssl_fail();

@@ -14,6 +14,7 @@
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QLibraryInfo>
 #include <QTest>
 #include <QTranslator>
@@ -38,11 +39,56 @@ private slots:
     void successLogsNothing_data();
     void successLogsNothing();
     void diskCacheServesOnlyStaticAnswers();
+    void transferTimeoutCountsSilenceOnly_data();
+    void transferTimeoutCountsSilenceOnly();
 
 private:
     QUrl closedUrl(const QString &path, const QString &scheme = QStringLiteral("http"));
     TestPki m_pki{TestPki::Profile::EmbeddedAuthority};
 };
+
+namespace {
+// Answers every request with a body of `chunks` pieces, one every `gapMs`.
+class TrickleServer : public QTcpServer
+{
+public:
+    TrickleServer(int chunks, int gapMs) : m_chunks(chunks), m_gapMs(gapMs)
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+            }
+        });
+    }
+    static QByteArray piece() { return QByteArray(100, 'x'); }
+
+private:
+    void answer(QTcpSocket *socket)
+    {
+        m_request += socket->readAll();
+        if (!m_request.contains("\r\n\r\n") || m_answered)
+            return;
+        m_answered = true;
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                      + QByteArray::number(piece().size() * m_chunks) + "\r\nConnection: close\r\n\r\n");
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [this, socket, timer] {
+            socket->write(piece());
+            if (++m_sent == m_chunks)
+                timer->stop();
+        });
+        timer->start(m_gapMs);
+    }
+
+    int m_chunks;
+    int m_gapMs;
+    int m_sent = 0;
+    bool m_answered = false;
+    QByteArray m_request;
+};
+} // namespace
 
 void TestNetworkAccessManager::initTestCase()
 {
@@ -334,6 +380,36 @@ void TestNetworkAccessManager::diskCacheServesOnlyStaticAnswers()
     QCOMPARE(sim.requestCount(paths.at(1)), 2);
     QCOMPARE(sim.requestCount(paths.at(2)), 2);
     QCOMPARE(sim.requestCount(paths.at(3)), 2);
+}
+
+// A request's transfer time-out counts time without progress, as Qt's own
+// does: an answer that keeps coming takes as long as it needs, a pause longer
+// than the time-out ends the request.
+void TestNetworkAccessManager::transferTimeoutCountsSilenceOnly_data()
+{
+    QTest::addColumn<int>("chunks");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<QNetworkReply::NetworkError>("error");
+    QTest::newRow("slow answer, short gaps") << 6 << 300 << QNetworkReply::NoError;
+    QTest::newRow("a gap past the time-out") << 2 << 2000 << QNetworkReply::OperationCanceledError;
+}
+
+void TestNetworkAccessManager::transferTimeoutCountsSilenceOnly()
+{
+    QFETCH(int, chunks);
+    QFETCH(int, gapMs);
+    QFETCH(QNetworkReply::NetworkError, error);
+    TrickleServer server(chunks, gapMs);
+    QVERIFY(server.isListening());
+    NetworkAccessManager manager;
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/cgi-bin/slow").arg(server.serverPort())));
+    request.setTransferTimeout(1000);
+    QNetworkReply *reply = manager.get(request);
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(reply->error(), error);
+    if (error == QNetworkReply::NoError)
+        QCOMPARE(reply->readAll(), TrickleServer::piece().repeated(chunks));
 }
 
 QTEST_GUILESS_MAIN(TestNetworkAccessManager)

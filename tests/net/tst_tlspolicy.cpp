@@ -7,6 +7,7 @@
 #include "testprompter.h"
 
 #include <QNetworkReply>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -45,6 +46,10 @@ private slots:
     void kioskNeverAsks();
     void questionText();
     void noPrompterRefuses();
+    void timeOutHeldWhileAsking_data();
+    void timeOutHeldWhileAsking();
+    void ownerLeavesWhileAsking_data();
+    void ownerLeavesWhileAsking();
 
 private:
     Outcome request(NetworkAccessManager &manager, KorvaneSim &sim);
@@ -355,6 +360,112 @@ void TestTlsPolicy::noPrompterRefuses()
     QCOMPARE(log.matching(QStringLiteral("no prompter")),
              QStringList{QStringLiteral("[WARN] Network controller :: ssl errors :: no prompter installed, certificate refused")});
     QVERIFY(!NetworkAccessManager::isAccepted(m_sim->httpsUrl(QStringLiteral("/")), m_pki.certificate(Kind::LookAlike)));
+}
+
+// The question stays open longer than the request's transfer time-out (a
+// shortened one: the program's is 15 s): the time-out does not run while it is
+// open, starts again in full once it is answered, and still ends a request
+// that the server then holds.
+void TestTlsPolicy::timeOutHeldWhileAsking_data()
+{
+    QTest::addColumn<int>("answerMs");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("serverHolds");
+    QTest::addColumn<QNetworkReply::NetworkError>("error");
+    QTest::newRow("accepted within the time-out") << 200 << Answer::Accepted << false << QNetworkReply::NoError;
+    QTest::newRow("accepted after the time-out") << 2000 << Answer::Accepted << false << QNetworkReply::NoError;
+    QTest::newRow("refused after the time-out") << 2000 << Answer::Refused << false
+                                                << QNetworkReply::SslHandshakeFailedError;
+    QTest::newRow("accepted late, then the server holds the answer")
+        << 2000 << Answer::Accepted << true << QNetworkReply::OperationCanceledError;
+}
+
+void TestTlsPolicy::timeOutHeldWhileAsking()
+{
+    QFETCH(int, answerMs);
+    QFETCH(Answer, answer);
+    QFETCH(bool, serverHolds);
+    QVERIFY(serve(*m_sim, Kind::LookAlike));
+    const QString path = QStringLiteral("/bin/wzservercheck.php");
+    if (serverHolds)
+        m_sim->setFault(path, SimFault::stall());
+    m_prompter->answer = answer;
+    NetworkAccessManager manager;
+    manager.setUseCaCertificate(true);
+    QStringList order;
+    connect(&manager, &NetworkAccessManager::stop_timer, this, [&] { order << "stop_timer"; });
+    connect(&manager, &NetworkAccessManager::restart_timer, this, [&] { order << "restart_timer"; });
+    QNetworkRequest request(m_sim->httpsUrl(path));
+    request.setTransferTimeout(1000);
+    QNetworkReply *reply = manager.post(request, QByteArray("key=x&wzctrl=apicheck"));
+    bool openWhileAsking = false;
+    m_prompter->whileAsking = [&] {
+        order << "question";
+        QTest::qWait(answerMs);
+        openWhileAsking = !reply->isFinished();
+    };
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait(10000));
+    QVERIFY(openWhileAsking);
+    QTEST(reply->error(), "error");
+    QCOMPARE(order, (QStringList{"stop_timer", "question", "restart_timer"}));
+    QCOMPARE(m_prompter->questions.size(), 1);
+    QCOMPARE(m_sim->requestCount(path), answer == Answer::Accepted ? 1 : 0);
+}
+
+void TestTlsPolicy::ownerLeavesWhileAsking_data()
+{
+    QTest::addColumn<QString>("leaves");
+    QTest::newRow("reply deleted later") << "reply";
+    QTest::newRow("manager deleted later") << "manager";
+    QTest::newRow("manager released") << "release";
+    QTest::newRow("reply aborted") << "abort";
+}
+
+// The owner gives up on the request while the question is open (its own
+// time-out, a stop): Qt's handler of the reply is still on the stack under the
+// question, so the reply and its manager stay until the question returns, and
+// the late "Oui" lets nothing through and accepts nothing.
+void TestTlsPolicy::ownerLeavesWhileAsking()
+{
+    QFETCH(QString, leaves);
+    QVERIFY(serve(*m_sim, Kind::LookAlike));
+    m_prompter->answer = Answer::Accepted;
+    LogCapture log;
+    QPointer<NetworkAccessManager> manager = new NetworkAccessManager;
+    manager->setUseCaCertificate(true);
+    QPointer<QNetworkReply> reply = manager->post(QNetworkRequest(m_sim->httpsUrl(QStringLiteral("/bin/wzservercheck.php"))),
+                                                  QByteArray("key=x&wzctrl=apicheck"));
+    bool keptWhileAsking = false;
+    m_prompter->whileAsking = [&] {
+        if (leaves == QLatin1String("reply"))
+            reply->deleteLater();
+        else if (leaves == QLatin1String("manager"))
+            manager->deleteLater();
+        else if (leaves == QLatin1String("release"))
+            manager->release();
+        else
+            reply->abort();
+        // The question's own event loop runs deferred deletes made inside it.
+        QTest::qWait(300);
+        keptWhileAsking = reply && manager;
+    };
+    QTRY_COMPARE(m_prompter->questions.size(), 1);
+    QVERIFY(keptWhileAsking);
+    if (leaves == QLatin1String("abort")) {
+        QVERIFY(reply);
+        QCOMPARE(reply->error(), QNetworkReply::OperationCanceledError);
+    } else {
+        // What the owner deleted goes once the question has returned.
+        QTRY_VERIFY(reply.isNull());
+        QTRY_COMPARE(manager.isNull(), leaves != QLatin1String("reply"));
+    }
+    delete manager.data();
+    QTest::qWait(200);
+    QCOMPARE(m_sim->requestCount(), 0);
+    QVERIFY(!NetworkAccessManager::isAccepted(m_sim->httpsUrl(), m_pki.certificate(Kind::LookAlike)));
+    if (leaves != QLatin1String("manager") && leaves != QLatin1String("release"))
+        QCOMPARE(log.matching(QStringLiteral("answer dropped")).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestTlsPolicy)
