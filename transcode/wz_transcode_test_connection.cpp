@@ -13,7 +13,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+
 namespace {
+
+std::atomic_int g_default_transfer_timeout{WZ_Transcode_test_connection::TransferTimeoutMs};
 
 QByteArray form_value(const QString &text)
 {
@@ -21,6 +25,16 @@ QByteArray form_value(const QString &text)
 }
 
 } // namespace
+
+void WZ_Transcode_test_connection::set_default_transfer_timeout(int ms)
+{
+    g_default_transfer_timeout = ms;
+}
+
+int WZ_Transcode_test_connection::default_transfer_timeout()
+{
+    return g_default_transfer_timeout;
+}
 
 void WZ_Transcode_test_connection::prepare(NetworkAccessManager *manager, const QUrl &destination)
 {

@@ -31,9 +31,13 @@ public:
     static QString general_failure() { return QStringLiteral("ERREUR DE TRANSMISSION"); }
 
     static constexpr int TransferTimeoutMs = 15000;
-    // Each request's transfer timeout (tests shorten it).
+    // Each request's transfer timeout, without the time a certificate
+    // question stays open (tests shorten it: of this check, or of every
+    // check made from then on, the window's and the transmitters' included).
     void set_transfer_timeout(int ms) { transfer_timeout_ms = ms; }
     int transfer_timeout() const { return transfer_timeout_ms; }
+    static void set_default_transfer_timeout(int ms);
+    static int default_transfer_timeout();
     // The embedded authority as trust anchor and what the operator accepted
     // for the destination's host and port this run; off the GUI thread nobody
     // is asked.
@@ -60,7 +64,7 @@ private:
     QString p_starttime;
     QString p_filename;
     bool p_connection_type = false;
-    int transfer_timeout_ms = TransferTimeoutMs;
+    int transfer_timeout_ms = default_transfer_timeout();
     NetworkAccessManager *api_manager = nullptr;
     NetworkAccessManager *key_manager = nullptr;
     bool done = false;

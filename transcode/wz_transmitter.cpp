@@ -375,6 +375,11 @@ void WZ_Transmitter::post(const QNetworkRequest &request, bool image)
     batch_timer.restart();
     current_reply = send_post(request, image);
     connect_reply(image);
+    // A certificate question of the upload holds the watchdog: the time the
+    // operator takes to answer is no time without progress.
+    connect(network, &NetworkAccessManager::stop_timer, this, &WZ_Transmitter::drop_watchdog, Qt::UniqueConnection);
+    connect(network, &NetworkAccessManager::restart_timer, this, &WZ_Transmitter::resume_watchdog,
+            Qt::UniqueConnection);
     arm_watchdog();
 }
 
@@ -420,6 +425,12 @@ void WZ_Transmitter::arm_watchdog()
         connect(watchdog, &QTimer::timeout, this, &WZ_Transmitter::slot_transfer_timeout);
     }
     watchdog->start(watchdog_ms);
+}
+
+void WZ_Transmitter::resume_watchdog()
+{
+    if (running_flag && !stop_flag && current_reply && current_reply->isRunning())
+        arm_watchdog();
 }
 
 void WZ_Transmitter::drop_watchdog()

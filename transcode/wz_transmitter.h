@@ -103,6 +103,8 @@ private:
     void connect_reply(bool image);
     void arm_watchdog();
     void drop_watchdog();
+    // After a certificate question: the watchdog of a post still on its way.
+    void resume_watchdog();
     bool destination_complete();
     static QByteArray field_part(const QByteArray &name, const QByteArray &value);
     static QByteArray envelope(const QByteArray &file_head, const QByteArray &payload,

@@ -6,6 +6,7 @@
 // byte for byte.
 #include "sslprompter.h"
 #include "transcodesendfixture.h"
+#include "wz_transcode_test_connection.h"
 #include "wz_transmitter.h"
 
 #include <QApplication>
@@ -14,12 +15,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 using namespace transcodesend;
 
 namespace {
 const QString kCode = QStringLiteral("TLS12024");
 
-// Accepts every certificate it is asked about and keeps the questions.
+// Accepts every certificate it is asked about and keeps the questions; with
+// whileAsking, runs it first, as the box's event loop would run meanwhile.
 class AcceptingPrompter : public SslPrompter
 {
 public:
@@ -28,9 +32,12 @@ public:
     Answer ask(const Question &question) override
     {
         questions.append(question);
+        if (whileAsking)
+            whileAsking();
         return Answer::Accepted;
     }
     QList<Question> questions;
+    std::function<void()> whileAsking;
 };
 
 // A recording pair of random frames, frames per minute from 10:00 on the
@@ -70,6 +77,8 @@ class TestTranscodeHttps : public QObject
 private slots:
     void initTestCase();
     void acceptedOnceForTheWholeRun();
+    void lateAnswer_data();
+    void lateAnswer();
 
 private:
     void send(WZ_Transcode_presentation &window, const QStringList &paths);
@@ -141,6 +150,51 @@ void TestTranscodeHttps::acceptedOnceForTheWholeRun()
     QCOMPARE(recImport.conflicts(kCode), 0);
     QVERIFY(recImport.reassembled(kCode) == bytes);
     QCOMPARE(recImport.images().size(), 1);
+    finish(window, boxes);
+}
+
+// The operator leaves the certificate question of the tab's destination check
+// open longer than the check's transfer timeout (1 s here, 15 s in the
+// program), then answers "Oui": no failure box opens under the question, and
+// the recording arrives.
+void TestTranscodeHttps::lateAnswer_data()
+{
+    QTest::addColumn<int>("answerMs");
+    QTest::newRow("answered within the timeout") << 200;
+    QTest::newRow("answered after the timeout") << 2000;
+}
+
+void TestTranscodeHttps::lateAnswer()
+{
+    QFETCH(int, answerMs);
+    NetworkAccessManager::acceptedFingerprints().clear();
+    QFile::remove(WZ_Transcode_log::journal_path());
+    recImport.reset();
+    recImport.acceptCode(kCode);
+    AcceptingPrompter prompter;
+    TestTranscodePrompter boxes;
+    QStringList texts;
+    record_boxes(boxes, &texts);
+    const int minute = answerMs / 1000 + 3;
+    const QString base = dir.filePath(QStringLiteral("late/cam2_20240301_10%100").arg(minute, 2, 10, QLatin1Char('0')));
+    const QByteArray bytes = make_pair(base, {minute}, 12);
+    QVERIFY(!bytes.isEmpty());
+    // Only the tab's check gets the short timeout: the question is about it.
+    WZ_Transcode_test_connection::set_default_transfer_timeout(1000);
+    prompter.whileAsking = [answerMs] {
+        WZ_Transcode_test_connection::set_default_transfer_timeout(WZ_Transcode_test_connection::TransferTimeoutMs);
+        QTest::qWait(answerMs);
+    };
+
+    WZ_Transcode_presentation window;
+    send(window, {base + ".wzvideo"});
+    WZ_Transcode_test_connection::set_default_transfer_timeout(WZ_Transcode_test_connection::TransferTimeoutMs);
+
+    QCOMPARE(texts, QStringList());
+    QCOMPARE(window.engine()->transmit_error_list(), QStringList());
+    QCOMPARE(prompter.questions.size(), 1);
+    QCOMPARE(recImport.uploads().size(), 1);
+    QVERIFY(recImport.reassembled(kCode) == bytes);
     finish(window, boxes);
 }
 

@@ -1,5 +1,6 @@
 #include "wz_transcode_test_connection.h"
 
+#include "../net/testprompter.h"
 #include "../support/logcapture.h"
 #include "http_singleton.h"
 #include "korvanesim.h"
@@ -267,6 +268,47 @@ private slots:
         worker.wait();
         QCOMPARE(int(outcome), 2);
         QCOMPARE(sim->requestCount(SimRecImport::path()), 0);
+    }
+
+    // The destination's certificate is asked about while the check waits:
+    // the time the question stays open never counts against the transfer
+    // timeout (1 s here, 15 s in the program), whichever request is asked
+    // about, and a "Oui" given late goes on with the check.
+    void late_certificate_answer_data()
+    {
+        QTest::addColumn<QString>("asked"); // the request whose certificate is asked about
+        QTest::addColumn<int>("answer_ms");
+        QTest::newRow("api check, answered within the timeout") << "api" << 200;
+        QTest::newRow("api check, answered after the timeout") << "api" << 2000;
+        QTest::newRow("key check, answered after the timeout") << "key" << 2000;
+    }
+    void late_certificate_answer()
+    {
+        QFETCH(QString, asked);
+        QFETCH(int, answer_ms);
+        NetworkAccessManager::acceptedFingerprints().clear();
+        KorvaneSim *server = sim.get();
+        const auto untrusted = [this, server] {
+            server->setCertificate(pki.certificate(TestPki::Kind::LookAlike), pki.key(TestPki::Kind::LookAlike));
+        };
+        if (asked == QLatin1String("api"))
+            untrusted();
+        else
+            // Once the API check is in, later connections show the other certificate.
+            connect(server, &KorvaneSim::requestReceived, server, [untrusted](const SimRequest &request) {
+                if (request.path == QLatin1String("/cgi-bin/wzapictrl"))
+                    untrusted();
+            });
+        TestPrompter prompter;
+        prompter.answer = SslPrompter::Answer::Accepted;
+        prompter.whileAsking = [answer_ms] { QTest::qWait(answer_ms); };
+        WZ_Transcode_test_connection check(QStringLiteral("127.0.0.1"), port(), QStringLiteral("GOOD1234"));
+        check.set_transfer_timeout(1000);
+        const Outcome out = wait_for(check, [&] { check.test_connection(QString(), QStringLiteral("m.wzseek")); });
+        QCOMPARE(out.signal, QStringLiteral("ok"));
+        QCOMPARE(prompter.questions.size(), 1);
+        QCOMPARE(sim->requestCount(QStringLiteral("/cgi-bin/wzapictrl")), 1);
+        QCOMPARE(sim->requestCount(SimRecImport::path()), 1);
     }
 
     void every_error_code_has_its_message()

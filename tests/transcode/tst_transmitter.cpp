@@ -1,5 +1,6 @@
 #include "wz_transmitter.h"
 
+#include "../net/testprompter.h"
 #include "../support/logcapture.h"
 #include "http_singleton.h"
 #include "korvanesim.h"
@@ -455,6 +456,48 @@ private slots:
             QCOMPARE(sim->requestCount(SimRecImport::path()), 2 + WZ_Transmitter::MaxRepeats);
             QVERIFY(job.bar.endsWith(" - ERREUR DE TRANSMISSION"));
         }
+    }
+
+    // The destination shows another certificate to the upload than to its
+    // check, and the operator is asked about it while the post waits: the
+    // time the question stays open is no time without progress, so the
+    // watchdog (shortened here) neither repeats nor drops the post, and the
+    // minute arrives once.
+    void certificate_question_during_upload_data()
+    {
+        QTest::addColumn<int>("answer_ms");
+        QTest::newRow("answered within the watchdog") << 200;
+        QTest::newRow("answered after the watchdog") << 2000;
+    }
+    void certificate_question_during_upload()
+    {
+        QFETCH(int, answer_ms);
+        NetworkAccessManager::acceptedFingerprints().clear();
+        const QString base = make_pair(destination(), {"202403151200"}, 4);
+        const QByteArray source = contents(base + ".wzvideo");
+        KorvaneSim *server = sim.get();
+        TestPki *authority = &pki;
+        connect(server, &KorvaneSim::requestReceived, server, [server, authority](const SimRequest &request) {
+            if (request.body.contains("action=checkkey"))
+                server->setCertificate(authority->certificate(TestPki::Kind::LookAlike),
+                                       authority->key(TestPki::Kind::LookAlike));
+        });
+        TestPrompter prompter;
+        prompter.answer = SslPrompter::Answer::Accepted;
+        prompter.whileAsking = [answer_ms] { QTest::qWait(answer_ms); };
+        WZ_Transmitter t;
+        t.set_watchdog_interval(1000);
+        Bar bar(t);
+        configure(t, base);
+        const Job job = run(t, bar);
+        QCOMPARE(job.errors, 0);
+        QCOMPARE(job.finished, 1);
+        QCOMPARE(prompter.questions.size(), 1);
+        // The check's code request and the one post.
+        QCOMPARE(sim->requestCount(SimRecImport::path()), 2);
+        QCOMPARE(recImport.uploads().size(), 1);
+        QCOMPARE(recImport.reassembled(kCode), source);
+        QCOMPARE(recImport.conflicts(kCode), 0);
     }
 
     void dead_ends_report_an_error_data()
