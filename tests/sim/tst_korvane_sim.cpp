@@ -452,6 +452,7 @@ void TestKorvaneSim::faults_data()
     QTest::newRow("garbage") << SimFault::garbage() << "garbage";
     QTest::newRow("garbage body") << SimFault::garbageBody() << "garbage-body";
     QTest::newRow("status after delay") << SimFault::wrongStatus(500).after(100) << "status 500 after 100 ms";
+    QTest::newRow("trickle") << SimFault::trickle(5) << "trickle";
 }
 
 // Each fault as the bytes on the wire show it.
@@ -510,6 +511,12 @@ void TestKorvaneSim::faults()
         QVERIFY(r.bytes.startsWith("HTTP/1.1 200 OK\r\n"));
         QCOMPARE(body, SimFault::defaultGarbage());
         QVERIFY(QJsonDocument::fromJson(body).isNull());
+        break;
+    case SimFault::Kind::Trickle:
+        // The whole answer, its body one byte per interval.
+        QVERIFY(wholeAnswer(r.bytes));
+        QCOMPARE(body, answer);
+        QVERIFY2(r.ms >= (answer.size() - 1) * fault.intervalMs, qPrintable(QString::number(r.ms)));
         break;
     }
 

@@ -66,6 +66,14 @@ SimFault SimFault::garbageBody(const QByteArray &payload)
     return f;
 }
 
+SimFault SimFault::trickle(int intervalMs)
+{
+    SimFault f;
+    f.kind = Kind::Trickle;
+    f.intervalMs = intervalMs;
+    return f;
+}
+
 QByteArray SimFault::defaultGarbage()
 {
     static const char bytes[] = "\x16\x03\x01\xde\xad\xbe\xef{\"korvane_err\x00\xff\xfe<html>?\r\n\r\n";
@@ -84,6 +92,7 @@ QString SimFault::name() const
     case Kind::Oversize: n = QStringLiteral("oversize"); break;
     case Kind::Garbage: n = QStringLiteral("garbage"); break;
     case Kind::GarbageBody: n = QStringLiteral("garbage-body"); break;
+    case Kind::Trickle: n = QStringLiteral("trickle"); break;
     }
     if (kind != Kind::None && delayMs > 0)
         n += QStringLiteral(" after %1 ms").arg(delayMs);

@@ -17,12 +17,14 @@ struct SimFault
         Oversize,     // pad the body with spaces to `bytes` bytes (JSON stays valid)
         Garbage,      // send `payload` (not HTTP at all), then close
         GarbageBody,  // a valid head, but `payload` as the body
+        Trickle,      // the head at once, then the body one byte every `intervalMs`
     };
 
     Kind kind = Kind::None;
     int status = 0;
     int delayMs = 0;       // wait before answering (every kind)
     qint64 bytes = -1;
+    int intervalMs = 0;    // Trickle: between two body bytes
     QByteArray payload;
     int times = -1;
 
@@ -35,6 +37,7 @@ struct SimFault
     static SimFault oversize(qint64 bytes);
     static SimFault garbage(const QByteArray &payload = {});
     static SimFault garbageBody(const QByteArray &payload = {});
+    static SimFault trickle(int intervalMs);
 
     SimFault &after(int ms) { delayMs = ms; return *this; }
     SimFault &count(int n) { times = n; return *this; }

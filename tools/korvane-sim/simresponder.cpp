@@ -2,7 +2,9 @@
 
 #include "simstate.h"
 
+#include <QSslSocket>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 constexpr qint64 kChunk = 64 * 1024;
@@ -20,11 +22,17 @@ SimResponder::SimResponder(QTcpSocket *socket, SimState *state, quint64 requestI
       m_headOnly(headOnly)
 {
     connect(m_socket, &QTcpSocket::bytesWritten, this, &SimResponder::onBytesWritten);
+    // On TLS what was written is encrypted at once: the backlog is the encrypted bytes.
+    if (auto *tls = qobject_cast<QSslSocket *>(m_socket))
+        connect(tls, &QSslSocket::encryptedBytesWritten, this, &SimResponder::onBytesWritten);
 }
 
 qint64 SimResponder::pendingBytes() const
 {
-    return m_open ? m_socket->bytesToWrite() : 0;
+    if (!m_open)
+        return 0;
+    const auto *tls = qobject_cast<const QSslSocket *>(m_socket);
+    return m_socket->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
 }
 
 void SimResponder::addNotes(const QVariantMap &notes)
@@ -53,9 +61,33 @@ void SimResponder::respond(const SimResponse &response)
     const qint64 fill = m_fill;
     m_fill = 0;  // the head must not be counted as filler
     sendHead(response.status, headers, response.reason);
+    if (m_fault.kind == SimFault::Kind::Trickle) {
+        trickle(body);
+        return;
+    }
     write(body);
     m_fill = fill;
     finish();
+}
+
+// One byte per interval, then the end of the answer; nothing once the connection went.
+void SimResponder::trickle(const QByteArray &body)
+{
+    auto *timer = new QTimer(this);
+    timer->setInterval(qMax(1, m_fault.intervalMs));
+    connect(timer, &QTimer::timeout, this, [this, timer, body, at = qsizetype(0)]() mutable {
+        if (!m_open) {
+            timer->stop();
+            return;
+        }
+        if (at < body.size()) {
+            write(body.mid(at++, 1));
+            return;
+        }
+        timer->stop();
+        finish();
+    });
+    timer->start();
 }
 
 void SimResponder::sendHead(int status, const SimHeaders &headers, const QByteArray &reason)
@@ -141,13 +173,13 @@ void SimResponder::onBytesWritten()
         return;
     if (m_finishing)
         pump();
-    else if (m_socket->bytesToWrite() < kHighWater)
+    else if (pendingBytes() < kHighWater)
         emit drained();
 }
 
 void SimResponder::pump()
 {
-    while (m_open && m_fill > 0 && m_socket->bytesToWrite() < kHighWater) {
+    while (m_open && m_fill > 0 && pendingBytes() < kHighWater) {
         const qint64 n = qMin(kChunk, m_fill);
         m_fill -= n;
         write(QByteArray(int(n), ' '));

@@ -34,6 +34,7 @@ public:
 
     bool isOpen() const { return m_open; }
     bool headSent() const { return m_headSent; }
+    // Bytes still to go out, encrypted ones included.
     qint64 pendingBytes() const;
     quint64 requestId() const { return m_requestId; }
     const SimFault &fault() const { return m_fault; }
@@ -48,6 +49,7 @@ signals:
 
 private:
     void onBytesWritten();
+    void trickle(const QByteArray &body);
     void pump();
     void closeConnection();
     void completeFinish();
