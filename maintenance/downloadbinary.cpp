@@ -1,5 +1,6 @@
 #include "downloadbinary.h"
 
+#include "boundedread.h"
 #include "http_singleton.h"
 #include "logger.h"
 #include "networkaccessmanager.h"
@@ -116,21 +117,42 @@ QList<UpdateAsset> DownloadBinary::offeredPackages(const QList<UpdateAsset> &ass
 
 void DownloadBinary::limitReply(QNetworkReply *reply)
 {
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if ((received <= MaxIndexBytes && total <= MaxIndexBytes) || reply->property("tooLarge").toBool())
-            return;
-        reply->setProperty("tooLarge", true);
-        reply->abort();
-    });
+    new BoundedRead(reply, MaxIndexBytes);
 }
 
 QString DownloadBinary::refusal(QNetworkReply *reply)
 {
-    if (!reply->property("tooLarge").toBool())
+    BoundedRead *read = BoundedRead::of(reply);
+    if (!read || !read->tooLarge())
         return QString();
     logLine(QStringLiteral("[WARN] Auto Update :: reply refused, over %1 bytes :: %2")
-                .arg(QString::number(MaxIndexBytes), maskToken(reply->url().toString())));
-    return tr("Réponse du serveur trop volumineuse (plus de %1).").arg(UpdateRules::formatByteSize(MaxIndexBytes));
+                .arg(QString::number(read->cap()), maskToken(reply->url().toString())));
+    return tr("Réponse du serveur trop volumineuse (plus de %1).").arg(UpdateRules::formatByteSize(read->cap()));
+}
+
+bool DownloadBinary::readBounded(QNetworkReply *reply, QByteArray *body, QString *failure)
+{
+    const QString refused = refusal(reply);
+    BoundedRead *read = BoundedRead::of(reply);
+    *body = read ? read->body() : QByteArray();
+    if (!refused.isEmpty()) {
+        *failure = refused;
+        return false;
+    }
+    if (!read || reply->error() != QNetworkReply::NoError) {
+        *failure = reply->errorString();
+        return false;
+    }
+    return true;
+}
+
+QUrl DownloadBinary::changelogAddress(const QUrl &address, const QUrl &index)
+{
+    if (!address.isValid() || packageAddressAllowed(address, index))
+        return address;
+    logLine(QStringLiteral("[WARN] Auto Update :: changelog address refused, https from %1 only :: %2")
+                .arg(index.host(), PageText::for_log(maskToken(address.toString()))));
+    return QUrl();
 }
 
 bool DownloadBinary::hasPendingUpdate() const
@@ -257,14 +279,14 @@ QUrl DownloadBinary::indexUrl(const QString &track, const QString &channel) cons
 
 void DownloadBinary::onTrackListFinished(QNetworkReply *r)
 {
-    if (r->error() != QNetworkReply::NoError) {
-        const QString refused = refusal(r);
-        const QString error = refused.isEmpty() ? r->errorString() : refused;
+    QByteArray body;
+    QString error;
+    if (!readBounded(r, &body, &error)) {
         releaseReply(r);
         emit updateCheckFailed(error);
         return;
     }
-    const QStringList tracks = ReleaseIndex::sortedTracks(ReleaseIndex::parseTrackListing(QString::fromUtf8(r->readAll())));
+    const QStringList tracks = ReleaseIndex::sortedTracks(ReleaseIndex::parseTrackListing(QString::fromUtf8(body)));
     const QString own = UpdateRules::trackOfVersion(m_currentVersion);
     m_track = ReleaseIndex::chooseTrack(tracks, own);
     m_trackList = tracks;
@@ -313,16 +335,15 @@ void DownloadBinary::failPhase(const QString &error)
 
 void DownloadBinary::onMetaJsonFinished(QNetworkReply *r)
 {
-    if (r->error() != QNetworkReply::NoError) {
-        const QString refused = refusal(r);
-        const QString error = refused.isEmpty() ? r->errorString() : refused;
+    QByteArray body;
+    QString error;
+    if (!readBounded(r, &body, &error)) {
         if (!advanceChannel())
             failPhase(error);
         releaseReply(r);
         return;
     }
-    const QByteArray body = r->readAll();
-    m_changelogUrl = ReleaseIndex::changelogUrlFromIndex(body);
+    m_changelogUrl = changelogAddress(ReleaseIndex::changelogUrlFromIndex(body), r->url());
     const QList<UpdateAsset> assets = ReleaseIndex::parseIndex(body);
     if (assets.isEmpty()) {
         if (!advanceChannel()) {
@@ -399,10 +420,10 @@ void DownloadBinary::finishPhase(bool found)
 
 void DownloadBinary::onUpgradeMarkerFinished(QNetworkReply *r, QString ownTrack)
 {
-    refusal(r);
-    const QString target = r->error() == QNetworkReply::NoError
-                               ? ReleaseIndex::readUpgradeMarker(r->readAll(), m_trackList, ownTrack)
-                               : QString();
+    QByteArray body;
+    QString error;
+    const QString target =
+        readBounded(r, &body, &error) ? ReleaseIndex::readUpgradeMarker(body, m_trackList, ownTrack) : QString();
     if (target.isEmpty()) {
         releaseReply(r);
         emitCheckResult();

@@ -116,7 +116,7 @@ public:
     // Hands a verified package to the desktop (default: QDesktopServices::openUrl).
     using Launcher = std::function<bool(const QUrl &)>;
     static void setLauncher(Launcher launcher);
-    // Longest track listing, release index, marker or application list read.
+    // Longest track listing, release index, marker, application list or changelog read.
     static constexpr qint64 MaxIndexBytes = 4 * 1024 * 1024;
     // A package is fetched over https only, from the host of the index or list
     // that offered it or from the maker's update server.
@@ -163,10 +163,15 @@ private:
     void finishPhase(bool found);
     void emitCheckResult();
     void releaseReply(QNetworkReply *r);
-    // Aborts the reply once it announces or brings more than MaxIndexBytes.
+    // Reads the reply's body in pieces, refusing it past MaxIndexBytes (BoundedRead).
     static void limitReply(QNetworkReply *reply);
     // For a reply that limitReply stopped: the logged refusal and its text; else empty.
     static QString refusal(QNetworkReply *reply);
+    // A finished, limited reply: its body, and true; or false with the refusal
+    // or the reply's error text in failure (body then holds what came, if any).
+    static bool readBounded(QNetworkReply *reply, QByteArray *body, QString *failure);
+    // An index's changelog address when the package rule allows it, else an invalid URL.
+    static QUrl changelogAddress(const QUrl &address, const QUrl &index);
     QList<UpdateAsset> offeredPackages(const QList<UpdateAsset> &assets, const QUrl &source) const;
     void discardSaveFile();
     void launch();

@@ -78,16 +78,15 @@ bool DownloadBinary::fetchAppList(const QUrl &url, const QString &appId, const Q
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec();
-    const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
-    const QNetworkReply::NetworkError error = reply->error();
-    const QString refused = refusal(reply);
-    const QString errorText = refused.isEmpty() ? reply->errorString() : refused;
+    QByteArray bytes;
+    QString errorText;
+    const bool read = readBounded(reply, &bytes, &errorText);
     reply->deleteLater();
 
     logLine(QStringLiteral("[INFO] Download Binary :: wzapps list :: POST %1 :: body %2")
                 .arg(stage, PageText::for_log(maskToken(QString::fromUtf8(bytes)))));
 
-    if (error != QNetworkReply::NoError) {
+    if (!read) {
         logLine(QStringLiteral("[WARN] Download Binary :: wzapps list :: POST %1 :: error %2").arg(stage, errorText));
         return false;
     }

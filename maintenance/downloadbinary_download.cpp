@@ -287,8 +287,9 @@ void DownloadBinary::updateProgressDialog(qint64 received, qint64 total)
 
 void DownloadBinary::fetchChangelog(bool major)
 {
+    // Its host was checked against its index when the index was read.
     const QUrl url = major ? m_majorChangelogUrl : m_changelogUrl;
-    if (!m_network || !url.isValid()) {
+    if (!m_network || !url.isValid() || !packageAddressAllowed(url, url)) {
         m_changelogReply.clear();
         emit changelogReady(QString());
         return;
@@ -296,10 +297,20 @@ void DownloadBinary::fetchChangelog(bool major)
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader,
                       QStringLiteral("AutoUpdate/%1").arg(QCoreApplication::applicationVersion()));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A redirect is followed only to an address the changelog itself could have.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setTransferTimeout(kChangelogTimeoutMs);
     request.setSslConfiguration(tlsConfiguration());
     QNetworkReply *reply = m_network->get(request);
+    limitReply(reply);
+    connect(reply, &QNetworkReply::redirected, this, [reply, url](const QUrl &to) {
+        if (packageAddressAllowed(to, url)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        logLine(QStringLiteral("[WARN] Auto Update :: changelog redirect refused :: ") + maskToken(to.toString()));
+        reply->abort();
+    });
     // Only the latest request speaks: an earlier option's late answer is dropped.
     m_changelogReply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
@@ -307,11 +318,13 @@ void DownloadBinary::fetchChangelog(bool major)
         if (m_changelogReply != reply)
             return;
         m_changelogReply.clear();
+        QByteArray body;
+        QString failure;
         QString text;
-        if (reply->error() != QNetworkReply::NoError)
-            logLine(QStringLiteral("[WARN] Auto Update :: changelog fetch :: ") + reply->errorString());
+        if (readBounded(reply, &body, &failure))
+            text = QString::fromUtf8(body);
         else
-            text = QString::fromUtf8(reply->readAll());
+            logLine(QStringLiteral("[WARN] Auto Update :: changelog fetch :: ") + failure);
         emit changelogReady(text);
     });
 }

@@ -150,12 +150,11 @@ QByteArray DownloadBinary::syncGet(const QUrl &url, QString *error)
     if (!reply->isFinished())
         loop.exec();
     QByteArray bytes;
-    if (reply->error() != QNetworkReply::NoError) {
-        const QString refused = refusal(reply);
+    QString failure;
+    if (!readBounded(reply, &bytes, &failure)) {
+        bytes.clear();
         if (error)
-            *error = refused.isEmpty() ? reply->errorString() : refused;
-    } else {
-        bytes = reply->readAll();
+            *error = failure;
     }
     reply->deleteLater();
     return bytes;

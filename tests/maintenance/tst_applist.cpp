@@ -168,26 +168,34 @@ void TestAppList::failures_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("reply");
+    QTest::addColumn<qint64>("size"); // the answer padded to this size; 0: as it is
     QTest::addColumn<QString>("line");
     const QString w = QStringLiteral("[WARN] Download Binary :: wzapps list :: POST STABLE :: ");
-    QTest::newRow("return code") << int(SimAppList::Mode::ReturnCode) << QString() << w + "wzreturncode != 0";
-    QTest::newRow("invalid JSON") << int(SimAppList::Mode::InvalidJson) << QString() << w + "invalid JSON";
-    QTest::newRow("empty body") << int(SimAppList::Mode::EmptyBody) << QString() << w + "empty body";
-    QTest::newRow("no entry") << int(SimAppList::Mode::List) << R"({"x":{"name":"a"}})" << QString();
-    QTest::newRow("no address") << int(SimAppList::Mode::List) << R"({"1":{"name":"a"}})" << QString();
-    QTest::newRow("bad token") << int(SimAppList::Mode::List) << "salt" << w + "wzreturncode != 0";
+    QTest::newRow("return code") << int(SimAppList::Mode::ReturnCode) << QString() << qint64(0) << w + "wzreturncode != 0";
+    QTest::newRow("invalid JSON") << int(SimAppList::Mode::InvalidJson) << QString() << qint64(0) << w + "invalid JSON";
+    QTest::newRow("empty body") << int(SimAppList::Mode::EmptyBody) << QString() << qint64(0) << w + "empty body";
+    QTest::newRow("no entry") << int(SimAppList::Mode::List) << R"({"x":{"name":"a"}})" << qint64(0) << QString();
+    QTest::newRow("no address") << int(SimAppList::Mode::List) << R"({"1":{"name":"a"}})" << qint64(0) << QString();
+    QTest::newRow("bad token") << int(SimAppList::Mode::List) << "salt" << qint64(0) << w + "wzreturncode != 0";
+    QTest::newRow("5 MiB list, fast") << int(SimAppList::Mode::List)
+                                      << R"({"1":{"name":"a.zip","download_link":"/a.zip"}})" << (qint64(5) << 20)
+                                      << w + "error Réponse du serveur trop volumineuse (plus de 4.00 Mo).";
 }
 
 void TestAppList::failures()
 {
     QFETCH(int, mode);
     QFETCH(QString, reply);
+    QFETCH(qint64, size);
     QFETCH(QString, line);
     m_apps.setMode(SimAppList::Mode(mode), 3);
     if (reply == QLatin1String("salt"))
         m_apps.setSalt(QString(64, QLatin1Char('0')));
     else if (!reply.isEmpty())
         m_apps.setEntries(QJsonDocument::fromJson(reply.toUtf8()).object());
+    m_sim.clearFaults();
+    if (size > 0)
+        m_sim.setFault(SimAppList::path(), SimFault::oversize(size));
     DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVEZOZU"), nullptr, nullptr);
     UpdateAsset kept;
     kept.name = QStringLiteral("kept");
@@ -195,6 +203,7 @@ void TestAppList::failures()
     LogCapture log;
     QVERIFY(!updater.fetchAppListFromUrl(base() + QStringLiteral("/cgi-bin/dadaz"), &entries, false, true, true,
                                          8000));
+    m_sim.clearFaults();
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries.first().name, QStringLiteral("kept"));
     if (!line.isEmpty())

@@ -6,10 +6,12 @@
 #include "simupdateserver.h"
 #include "updatefixtures.h"
 
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace UpdateFixtures;
 
@@ -71,8 +73,17 @@ QString TestUpdateChecker::check(DownloadBinary &checker)
     connect(&checker, &DownloadBinary::noUpdateAvailable, this, [&outcomes] { outcomes << QStringLiteral("none"); });
     connect(&checker, &DownloadBinary::updateCheckFailed, this,
             [&outcomes](const QString &error) { outcomes << QStringLiteral("failed ") + error; });
+    // A plain event loop, as the program's: replies are handled as soon as
+    // they come, with no pause between two turns.
+    QEventLoop loop;
+    connect(&checker, &DownloadBinary::noUpdateAvailable, &loop, &QEventLoop::quit);
+    connect(&checker, &DownloadBinary::updateAvailable, &loop, &QEventLoop::quit);
+    connect(&checker, &DownloadBinary::updateCheckFailed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     checker.checkForUpdates();
-    const bool ended = QTest::qWaitFor([&outcomes] { return !outcomes.isEmpty(); }, 20000);
+    if (outcomes.isEmpty())
+        loop.exec();
+    const bool ended = !outcomes.isEmpty();
     disconnect(&checker, nullptr, this, nullptr);
     return ended ? outcomes.join(QStringLiteral(" then ")) : QStringLiteral("(no outcome)");
 }
@@ -221,26 +232,37 @@ void TestUpdateChecker::packageAddresses()
 void TestUpdateChecker::bounded_data()
 {
     QTest::addColumn<QString>("path"); // below the product directory; empty: the listing
-    QTest::newRow("200 MB listing") << QString();
-    QTest::newRow("200 MB index") << QStringLiteral("3.5/STABLE/index.json");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("refused");
+    const QString indexPath = QStringLiteral("3.5/STABLE/index.json");
+    QTest::newRow("200 MB listing") << QString() << (qint64(200) << 20) << true;
+    QTest::newRow("200 MB index") << indexPath << (qint64(200) << 20) << true;
+    // Small enough to be whole in the client before its first progress report.
+    QTest::newRow("5 MiB listing, fast") << QString() << (qint64(5) << 20) << true;
+    QTest::newRow("5 MiB index, fast") << indexPath << (qint64(5) << 20) << true;
+    QTest::newRow("index one byte over") << indexPath << DownloadBinary::MaxIndexBytes + 1 << true;
+    QTest::newRow("index at the bound") << indexPath << DownloadBinary::MaxIndexBytes << false;
 }
 
-// A listing or an index of 200 MB is refused once it passes the bound; it is
-// neither read whole nor offered.
+// A listing or an index over the bound is refused, however fast it came; it
+// is neither read whole nor offered.
 void TestUpdateChecker::bounded()
 {
     QFETCH(QString, path);
+    QFETCH(qint64, size);
+    QFETCH(bool, refused);
     m_server.setTracks({QStringLiteral("3.5")});
     m_server.setIndex(QStringLiteral("3.5"), QStringLiteral("STABLE"),
                       index(directory(), QStringLiteral("3.6.0"), QString(), {QStringLiteral("a.zip@linux/64")}));
-    m_maker.setFault(m_server.directory() + path, SimFault::oversize(qint64(200) << 20));
+    m_maker.setFault(m_server.directory() + path, SimFault::oversize(size));
     DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
     LogCapture log;
-    QCOMPARE(check(checker), QStringLiteral("failed Réponse du serveur trop volumineuse (plus de 4.00 Mo)."));
-    QVERIFY(!checker.hasPendingUpdate());
-    QVERIFY2(log.texts().contains(QStringLiteral("[WARN] Auto Update :: reply refused, over 4194304 bytes :: ")
-                                  + directory().toString() + path),
-             qPrintable(log.text()));
+    QCOMPARE(check(checker), refused ? QStringLiteral("failed Réponse du serveur trop volumineuse (plus de 4.00 Mo).")
+                                     : QStringLiteral("available 3.6.0 a.zip"));
+    QCOMPARE(checker.hasPendingUpdate(), !refused);
+    const QString line = QStringLiteral("[WARN] Auto Update :: reply refused, over 4194304 bytes :: ")
+                         + directory().toString() + path;
+    QVERIFY2(log.texts().contains(line) == refused, qPrintable(log.text()));
 }
 
 void TestUpdateChecker::majorUpgrade_data()

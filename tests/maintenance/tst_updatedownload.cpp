@@ -1,6 +1,7 @@
 #include "dialogupdateprompter.h"
 #include "downloadbinary.h"
 
+#include "../support/logcapture.h"
 #include "http_singleton.h"
 #include "korvanesim.h"
 #include "simupdateserver.h"
@@ -56,6 +57,8 @@ private slots:
     void controllerStates();
     void controllerCancel();
     void changelog();
+    void changelogBounds_data();
+    void changelogBounds();
     void quitAfterLaunch();
 
 private:
@@ -470,6 +473,70 @@ void TestUpdateDownload::changelog()
     QTRY_COMPARE_WITH_TIMEOUT(done, (QStringList{"3.5/CHANGELOG.md", "3.6/CHANGELOG.md"}), 10000);
     QCOMPARE(ready.size(), 1);
     QCOMPARE(controller.changelogContent(), QStringLiteral("# 3.5.2\n- corrections"));
+}
+
+void TestUpdateDownload::changelogBounds_data()
+{
+    QTest::addColumn<QString>("address"); // $HTTPS, $HTTP: the update server's bases; $FILE: a local file
+    QTest::addColumn<qint64>("size");     // the notes padded to this size; 0: as they are
+    QTest::addColumn<QString>("notes");   // what the dialog gets
+    QTest::addColumn<bool>("asked");      // the update server was asked for them
+    QTest::addColumn<QString>("line");
+    const QString dir = m_server.directory() + QStringLiteral("3.5/CHANGELOG.md");
+    const QString refused = QStringLiteral("[WARN] Auto Update :: changelog address refused, https from 127.0.0.1 only :: ");
+    const QString large = QStringLiteral("[WARN] Auto Update :: changelog fetch :: Réponse du serveur trop volumineuse (plus de 4.00 Mo).");
+    QTest::newRow("the index's own server") << "$HTTPS" + dir << qint64(0) << "# 3.5.2" << true << QString();
+    QTest::newRow("200 MB changelog") << "$HTTPS" + dir << (qint64(200) << 20) << "" << true << large;
+    QTest::newRow("5 MiB changelog, fast") << "$HTTPS" + dir << (qint64(5) << 20) << "" << true << large;
+    QTest::newRow("file: changelog") << "$FILE" << qint64(0) << "" << false << refused + "$FILE";
+    QTest::newRow("plain http changelog") << "$HTTP" + dir << qint64(0) << "" << false << refused + "$HTTP" + dir;
+    QTest::newRow("changelog on another host") << "$OTHER" + dir << qint64(0) << "" << false << refused + "$OTHER" + dir;
+}
+
+// The notes are read like the index: within its bound, and only over https
+// from the index's own server or the update server.
+void TestUpdateDownload::changelogBounds()
+{
+    QFETCH(QString, address);
+    QFETCH(qint64, size);
+    QFETCH(QString, notes);
+    QFETCH(bool, asked);
+    QFETCH(QString, line);
+    const QString local = m_dir.filePath(QStringLiteral("notes.md"));
+    {
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("# local file");
+    }
+    QUrl other = m_maker.httpsUrl();
+    other.setHost(QStringLiteral("localhost"));
+    for (QString *text : {&address, &line}) {
+        text->replace(QLatin1String("$HTTPS"), m_maker.httpsUrl().toString(QUrl::StripTrailingSlash))
+            .replace(QLatin1String("$HTTP"), m_maker.httpUrl().toString(QUrl::StripTrailingSlash))
+            .replace(QLatin1String("$OTHER"), other.toString(QUrl::StripTrailingSlash))
+            .replace(QLatin1String("$FILE"), QUrl::fromLocalFile(local).toString());
+    }
+    m_server.setTracks({QStringLiteral("3.5")});
+    m_server.setChangelog(QStringLiteral("3.5"), "# 3.5.2");
+    QJsonObject meta{{"type", "metadata"}, {"version", "3.5.2"}, {"changelog_url", address}};
+    const QJsonArray array{meta, package(m_maker.httpsUrl(m_server.directory()), QStringLiteral("a.zip"),
+                                         QStringLiteral("linux/64"))};
+    m_server.setIndex(QStringLiteral("3.5"), QStringLiteral("STABLE"), QJsonDocument(array).toJson());
+    if (size > 0)
+        m_maker.setFault(m_server.directory() + QStringLiteral("3.5/CHANGELOG.md"), SimFault::oversize(size));
+
+    LogCapture log;
+    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    QSignalSpy available(&checker, &DownloadBinary::updateAvailable);
+    checker.checkForUpdates();
+    QVERIFY(available.wait(10000));
+    QSignalSpy ready(&checker, &DownloadBinary::changelogReady);
+    checker.fetchChangelog(false);
+    QVERIFY(ready.size() == 1 || ready.wait(20000));
+    QCOMPARE(ready.first().first().toString(), notes);
+    QCOMPARE(m_server.requests().contains(QStringLiteral("3.5/CHANGELOG.md")), asked);
+    if (!line.isEmpty())
+        QVERIFY2(log.texts().contains(line), qPrintable(log.text()));
 }
 
 // With quit after launch, the application quits 100 ms after the hand-over.
