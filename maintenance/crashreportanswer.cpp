@@ -6,7 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-CrashReportAnswer CrashReportAnswer::read(const QByteArray &body, bool crashReport)
+CrashReportAnswer CrashReportAnswer::read(const QByteArray &body, bool dumpSent, bool logSent)
 {
     CrashReportAnswer answer;
     const QJsonObject root = QJsonDocument::fromJson(body).object();
@@ -24,11 +24,11 @@ CrashReportAnswer CrashReportAnswer::read(const QByteArray &body, bool crashRepo
             logListed = logListed || name.contains(Http_singleton::log_file_name(), Qt::CaseInsensitive);
         }
         if (confirmed && uploads.isEmpty()) {
-            answer.removeDump = crashReport;
-            answer.emptyLog = true;
+            answer.removeDump = dumpSent;
+            answer.emptyLog = logSent;
         } else {
-            answer.removeDump = dumpListed;
-            answer.emptyLog = logListed;
+            answer.removeDump = dumpSent && dumpListed;
+            answer.emptyLog = logSent && logListed;
         }
         return answer;
     }
@@ -39,7 +39,7 @@ CrashReportAnswer CrashReportAnswer::read(const QByteArray &body, bool crashRepo
             part.value(QLatin1String("status_info")).toObject().value(QLatin1String("error_code")).toInt(-1);
         return status.contains(QLatin1String("OK")) || (status.contains(QLatin1String("ERROR")) && code == 4);
     };
-    answer.removeDump = accepted("upload_file_minidump");
-    answer.emptyLog = accepted("upload_file_log");
+    answer.removeDump = dumpSent && accepted("upload_file_minidump");
+    answer.emptyLog = logSent && accepted("upload_file_log");
     return answer;
 }

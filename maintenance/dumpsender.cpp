@@ -20,6 +20,7 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QSysInfo>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,11 +38,16 @@ QString metaPathOf(const QString &dumpPath)
     return dumpPath.chopped(4) + QStringLiteral(".meta");
 }
 
+// The folder of a report lies in the crash database by its own path: below
+// the database's root, with no link between the root and the file.
 bool insideCrashDatabase(const QString &path)
 {
-    const QString root = QFileInfo(crashDatabasePath()).canonicalFilePath();
-    const QString folder = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
-    return !root.isEmpty() && !folder.isEmpty() && (folder == root || folder.startsWith(root + QLatin1Char('/')));
+    const QString root = QDir::cleanPath(crashDatabasePath());
+    const QString folder = QDir::cleanPath(QFileInfo(path).absolutePath());
+    if (folder != root && !folder.startsWith(root + QLatin1Char('/')))
+        return false;
+    const QString realRoot = QFileInfo(root).canonicalFilePath();
+    return !realRoot.isEmpty() && QFileInfo(folder).canonicalFilePath() == realRoot + folder.mid(root.size());
 }
 
 // The SHA-256 of a slice read whole, in chunks; empty when it cannot be read.
@@ -103,7 +109,7 @@ QList<DumpSender::ReportFile> DumpSender::reportFiles(const QString &dumpPath)
 
 // Opened once and measured once: the part is the file as it is now. A dump is
 // opened without following a link, and only as a regular file.
-FileSlice *DumpSender::openPart(const ReportFile &file, QObject *owner) const
+FileSlice *DumpSender::openPart(const ReportFile &file, QObject *owner, Identity *identity) const
 {
     const bool dump = file.path != logFile();
     if (!file.refusal.isEmpty()) {
@@ -127,12 +133,15 @@ FileSlice *DumpSender::openPart(const ReportFile &file, QObject *owner) const
         delete opened;
         return nullptr;
     }
+    if (identity)
+        *identity = Identity{info.st_dev, info.st_ino};
     return new FileSlice(opened, file.path, qint64(info.st_size), owner);
 }
 
 void DumpSender::sendReport(const QString &dumpPath)
 {
     m_dumpPath = dumpPath;
+    m_outcome.crashReport = !dumpPath.isEmpty();
     const QString product = Http_singleton::product_name();
     QString version = Http_singleton::app_version();
     if (version.isEmpty())
@@ -149,11 +158,13 @@ void DumpSender::sendReport(const QString &dumpPath)
     multiPart->setBoundary(boundary());
     FileSlice *dump = nullptr;
     FileSlice *log = nullptr;
-    for (const ReportFile &file : reportFiles(dumpPath)) {
+    m_files = reportFiles(dumpPath);
+    for (const ReportFile &file : std::as_const(m_files)) {
         if (file.path == logFile())
-            log = openPart(file, multiPart);
+            log = openPart(file, multiPart, nullptr);
         else
-            dump = openPart(file, multiPart);
+            dump = openPart(file, multiPart, &m_sentDump);
+        m_outcome.refused = m_outcome.refused || !file.refusal.isEmpty();
     }
     const QString shaLog = log ? sha256Of(log) : QString();
     if (log && shaLog.isEmpty())
@@ -162,6 +173,7 @@ void DumpSender::sendReport(const QString &dumpPath)
     if (dump && shaDump.isEmpty())
         dump = nullptr;
     m_sentLogBytes = log ? log->size() : -1;
+    m_dumpSent = dump != nullptr;
 
     QHash<QString, QString> parts;
     parts.insert(QStringLiteral("os"), QStringLiteral("OS ") + osText());
@@ -212,6 +224,20 @@ void DumpSender::sendReport(const QString &dumpPath)
     connect(m_reply, &QNetworkReply::finished, this, &DumpSender::slot_send_request_finished);
     connect(m_reply, &QNetworkReply::uploadProgress, this, &DumpSender::slot_uploadprogress);
     connect(m_reply, &QNetworkReply::errorOccurred, this, &DumpSender::slot_error);
+    // The inactivity timer never ends an endpoint that sends a byte now and then.
+    m_deadline = new QTimer(this);
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, &DumpSender::deadlinePassed);
+    m_deadline->start(m_deadlineMs);
+}
+
+void DumpSender::deadlinePassed()
+{
+    if (!m_reply)
+        return;
+    logLine(QStringLiteral("WZDumpSender :: upload deadline of %1 ms passed, upload abandoned").arg(m_deadlineMs));
+    m_outcome.deadlinePassed = true;
+    m_reply->abort();
 }
 
 void DumpSender::slot_uploadprogress(qlonglong sent, qlonglong total)
@@ -228,24 +254,36 @@ void DumpSender::slot_manager_request_finished(QNetworkReply *) {}
 
 void DumpSender::slot_send_request_finished()
 {
-    if (m_reply && m_reply->error() == QNetworkReply::OperationCanceledError)
+    if (m_deadline)
+        m_deadline->stop();
+    // An answer cut at the deadline confirms nothing, whatever part of it came.
+    const bool cut = m_outcome.deadlinePassed;
+    if (!cut && m_reply && m_reply->error() == QNetworkReply::OperationCanceledError)
         logLine(QStringLiteral("WZDumpSender :: no transfer for %1 ms, upload abandoned").arg(m_transferTimeoutMs));
-    const QByteArray bytes = m_reply ? m_reply->read(kMaxAnswerBytes) : QByteArray();
+    const QByteArray bytes = m_reply && !cut ? m_reply->read(kMaxAnswerBytes) : QByteArray();
     logLine(QStringLiteral("WZDumpSender :: send_request_finished + ") + PageText::for_log(QString::fromUtf8(bytes)));
-    const bool crashReport = !m_dumpPath.isEmpty();
-    const CrashReportAnswer answer = CrashReportAnswer::read(bytes, crashReport);
+    const CrashReportAnswer answer = CrashReportAnswer::read(bytes, m_dumpSent, m_sentLogBytes >= 0);
     if (answer.removeDump)
         removeConfirmedDump();
     if (answer.emptyLog)
         emptyLog();
+    for (const ReportFile &file : std::as_const(m_files)) {
+        const bool confirmed = file.path == logFile() ? answer.emptyLog : answer.removeDump;
+        if (confirmed)
+            m_outcome.sentFiles << QDir::toNativeSeparators(file.path);
+        else
+            m_outcome.keptFiles << QDir::toNativeSeparators(file.path)
+                                       + (file.refusal.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(file.refusal));
+    }
     if (m_reply)
         m_reply->deleteLater();
     m_reply = nullptr;
-    finish(crashReport ? answer.removeDump : answer.emptyLog);
+    finish(m_dumpPath.isEmpty() ? answer.emptyLog : answer.removeDump);
 }
 
 void DumpSender::finish(bool sent)
 {
+    m_outcome.sent = sent;
     if (sent)
         logLine(QStringLiteral("WZDumpSender :: report sent"));
     else if (!m_dumpPath.isEmpty() && QFileInfo::exists(m_dumpPath))
@@ -256,12 +294,82 @@ void DumpSender::finish(bool sent)
     deleteLater();
 }
 
+QString DumpSender::Outcome::title() const
+{
+    if (crashReport)
+        return sent ? tr("Rapport envoyé") : tr("Rapport non envoyé");
+    return sent ? tr("Journaux envoyés") : tr("Journaux non envoyés");
+}
+
+QString DumpSender::Outcome::text() const
+{
+    QString text;
+    if (crashReport && sent)
+        text = tr("Le rapport d'incident a été envoyé au support. Merci.");
+    else if (!crashReport && sent)
+        text = tr("Les journaux ont été envoyés au support. Merci.");
+    else if (crashReport && refused && !deadlinePassed)
+        text = tr("Le rapport d'incident n'a pas été envoyé.");
+    else if (crashReport)
+        text = tr("Le rapport d'incident n'a pas pu être envoyé. Il est conservé et vous sera proposé de nouveau "
+                  "au prochain démarrage.");
+    else
+        text = tr("Les journaux n'ont pas pu être envoyés au support. Vous pourrez réessayer plus tard.");
+    if (deadlinePassed)
+        text.prepend(tr("Délai d'envoi dépassé.") + QLatin1Char('\n'));
+    // The files one by one, when the headline does not tell them all.
+    if (refused || (!sentFiles.isEmpty() && !keptFiles.isEmpty())) {
+        for (const QString &file : sentFiles)
+            text += QLatin1Char('\n') + tr("Envoyé : %1").arg(file);
+        for (const QString &file : keptFiles)
+            text += QLatin1Char('\n') + tr("Conservé : %1").arg(file);
+    }
+    return text;
+}
+
+// Removes a report's file and its metadata file from the crash database by
+// their folder, opened once and checked to be the database's own: never
+// through a link. With sent, the report is removed only while it is still
+// the very file that was sent.
+void DumpSender::removeFromDatabase(const QString &dumpPath, const Identity *sent)
+{
+    if (dumpPath.isEmpty() || !insideCrashDatabase(dumpPath))
+        return;
+    const QFileInfo info(dumpPath);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    struct stat opened;
+    struct stat checked;
+    const QByteArray real = QFile::encodeName(QFileInfo(info.absolutePath()).canonicalFilePath());
+    if (::fstat(dir, &opened) != 0 || ::stat(real.constData(), &checked) != 0 || opened.st_dev != checked.st_dev
+        || opened.st_ino != checked.st_ino || !insideCrashDatabase(dumpPath)) {
+        ::close(dir);
+        return;
+    }
+    auto removeEntry = [dir](const QString &name, const Identity *expected) {
+        const QByteArray entry = QFile::encodeName(name);
+        struct stat found;
+        if (entry.isEmpty() || ::fstatat(dir, entry.constData(), &found, AT_SYMLINK_NOFOLLOW) != 0
+            || S_ISDIR(found.st_mode))
+            return;
+        if (expected
+            && (!S_ISREG(found.st_mode) || found.st_dev != expected->device || found.st_ino != expected->inode))
+            return;
+        ::unlinkat(dir, entry.constData(), 0);
+    };
+    removeEntry(info.fileName(), sent);
+    const QString meta = metaPathOf(info.fileName());
+    if (!meta.isEmpty())
+        removeEntry(meta, nullptr);
+    ::close(dir);
+}
+
 void DumpSender::removeConfirmedDump()
 {
     logLine(QStringLiteral("WZDumpSender :: send_request_finished :: DUMPFILE IS OK + ") + m_dumpPath);
-    if (!m_dumpPath.isEmpty() && QFileInfo::exists(m_dumpPath))
-        QFile::remove(m_dumpPath);
-    removeMetaFile(m_dumpPath);
+    removeFromDatabase(m_dumpPath, &m_sentDump);
 }
 
 void DumpSender::emptyLog()
@@ -279,11 +387,9 @@ void DumpSender::emptyLog()
 void DumpSender::removeDump(const QString &dumpPath)
 {
     logLine(QStringLiteral("WZDumpSender :: remove dump :: check file ") + dumpPath);
-    if (!dumpPath.isEmpty() && QFileInfo::exists(dumpPath)) {
+    if (!dumpPath.isEmpty() && QFileInfo::exists(dumpPath))
         logLine(QStringLiteral("WZDumpSender :: remove dump :: remove file ") + dumpPath);
-        QFile::remove(dumpPath);
-    }
-    removeMetaFile(dumpPath);
+    removeFromDatabase(dumpPath, nullptr);
     m_sentLogBytes = -1;
     emptyLog();
 }

@@ -66,25 +66,9 @@ public:
 };
 
 // The word on the report once its answer came; the form is gone by then.
-void tellOutcome(bool crashReport, bool sent)
+void tellOutcome(const DumpSender::Outcome &outcome)
 {
-    auto tr = [](const char *text) { return QCoreApplication::translate("ReporterWidget", text); };
-    if (crashReport && sent)
-        ReporterPrompter::current()->inform(tr("Rapport envoyé"),
-                                            tr("Le rapport d'incident a été envoyé au support. Merci."), true);
-    else if (crashReport)
-        ReporterPrompter::current()->inform(
-            tr("Rapport non envoyé"),
-            tr("Le rapport d'incident n'a pas pu être envoyé. Il est conservé et vous sera proposé de nouveau "
-               "au prochain démarrage."),
-            false);
-    else if (sent)
-        ReporterPrompter::current()->inform(tr("Journaux envoyés"), tr("Les journaux ont été envoyés au support. Merci."),
-                                            true);
-    else
-        ReporterPrompter::current()->inform(
-            tr("Journaux non envoyés"),
-            tr("Les journaux n'ont pas pu être envoyés au support. Vous pourrez réessayer plus tard."), false);
+    ReporterPrompter::current()->inform(outcome.title(), outcome.text(), outcome.sent);
 }
 
 ReporterPrompter *g_prompter = nullptr;
@@ -213,8 +197,7 @@ void ReporterWidget::sendReport()
     auto *sender = new DumpSender(nullptr);
     sender->setComment(m_ui->commentTextEdit->toPlainText());
     sender->setEmail(email);
-    const bool crashReport = !m_dumpPath.isEmpty();
-    connect(sender, &DumpSender::reportFinished, sender, [crashReport](bool sent) { tellOutcome(crashReport, sent); });
+    connect(sender, &DumpSender::reportFinished, sender, [sender] { tellOutcome(sender->outcome()); });
     sender->sendReport(m_dumpPath);
     accept();
 }

@@ -14,8 +14,8 @@
 
 // The report upload against the simulated endpoint on TLS: which parts go,
 // whether their digests match the files as received, what each answer
-// removes, and the bounds: a stalled endpoint, an oversized dump, a dump that
-// is a link to another file.
+// removes, and the bounds: a stalled or trickling endpoint, an oversized dump,
+// a dump that is a link to another file or lies in a linked folder.
 class TestDumpSender : public QObject
 {
     Q_OBJECT
@@ -26,6 +26,7 @@ private slots:
     void upload();
     void bounds_data();
     void bounds();
+    void folderSwappedBeforeTheAnswer();
     void plainEndpointRefused();
 
 private:
@@ -177,35 +178,53 @@ void TestDumpSender::upload()
 
 void TestDumpSender::bounds_data()
 {
-    QTest::addColumn<QString>("dump");     // "regular", "sparse <bytes>" or "link"
-    QTest::addColumn<bool>("stall");       // the endpoint takes the report and never answers
+    QTest::addColumn<QString>("dump");     // "regular", "sparse <bytes>", "link" or "linked folder"
+    QTest::addColumn<QString>("endpoint"); // "answers" OK, "stalls" (never answers) or "trickles" its answer
     QTest::addColumn<bool>("dumpSent");
     QTest::addColumn<bool>("sent");
     QTest::addColumn<bool>("dumpLeft");
     QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("told");     // "ok|title|text" or "not ok|title|text"
 
     const QString kept = QStringLiteral("WZDumpSender :: report kept for the next start :: $DUMP");
     const QString large = QStringLiteral("WZDumpSender :: file not sent :: $DUMP :: %1 bytes :: trop volumineux, non envoyé");
-    QTest::newRow("stalled endpoint times out and keeps the report") << "regular" << true << true << false << true << kept;
+    const QString notSent = QStringLiteral("not ok|Rapport non envoyé|Le rapport d'incident n'a pas pu être envoyé. Il est "
+                                           "conservé et vous sera proposé de nouveau au prochain démarrage.");
+    const QString refused = QStringLiteral("not ok|Rapport non envoyé|Le rapport d'incident n'a pas été envoyé.\n"
+                                           "Envoyé : $LOG\nConservé : $DUMP (%1)");
+    const QString outside = QStringLiteral("pas un rapport du dossier des rapports, non envoyé");
+    QTest::newRow("stalled endpoint times out and keeps the report")
+        << "regular" << "stalls" << true << false << true << kept << notSent;
     QTest::newRow("dump one byte over the limit")
-        << QStringLiteral("sparse %1").arg(DumpSender::MaxFileBytes + 1) << false << false << true << false
-        << large.arg(DumpSender::MaxFileBytes + 1);
-    QTest::newRow("1 GiB sparse dump") << QStringLiteral("sparse %1").arg(qint64(1) << 30) << false << false << true
-                                       << false << large.arg(qint64(1) << 30);
-    QTest::newRow("link to a user file") << "link" << false << false << true << false
-                                         << "WZDumpSender :: file not sent :: $DUMP :: ";
+        << QStringLiteral("sparse %1").arg(DumpSender::MaxFileBytes + 1) << "answers" << false << false << true
+        << large.arg(DumpSender::MaxFileBytes + 1) << refused.arg(QStringLiteral("trop volumineux, non envoyé"));
+    QTest::newRow("1 GiB sparse dump") << QStringLiteral("sparse %1").arg(qint64(1) << 30) << "answers" << false
+                                       << false << true << large.arg(qint64(1) << 30)
+                                       << refused.arg(QStringLiteral("trop volumineux, non envoyé"));
+    QTest::newRow("link to a user file") << "link" << "answers" << false << false << true
+                                         << "WZDumpSender :: file not sent :: $DUMP :: " << refused.arg(outside);
+    QTest::newRow("pending folder a link to a user folder")
+        << "linked folder" << "answers" << false << false << true << "WZDumpSender :: file not sent :: $DUMP :: "
+        << refused.arg(outside);
+    QTest::newRow("endpoint trickling its answer past the deadline")
+        << "regular" << "trickles" << true << false << true
+        << "WZDumpSender :: upload deadline of 2000 ms passed, upload abandoned"
+        << "not ok|Rapport non envoyé|Délai d'envoi dépassé.\n" + notSent.section(QLatin1Char('|'), 2);
 }
 
 // The report goes, or stays, within bounds: no transfer waits forever, no
-// dump is read whole, and only the database's own files are reports.
+// dump is read whole, only the database's own files are reports, and only
+// what was sent is removed, never through a link; the operator is told
+// what went and what stayed.
 void TestDumpSender::bounds()
 {
     QFETCH(QString, dump);
-    QFETCH(bool, stall);
+    QFETCH(QString, endpoint);
     QFETCH(bool, dumpSent);
     QFETCH(bool, sent);
     QFETCH(bool, dumpLeft);
     QFETCH(QString, line);
+    QFETCH(QString, told);
 
     const QString dumpPath = dataDir() + QStringLiteral("/crash_reports/pending/a.dmp");
     const QString userFile = QDir::homePath() + QStringLiteral("/Documents/accounts.txt");
@@ -213,33 +232,54 @@ void TestDumpSender::bounds()
     write(userFile, userBytes);
     const QByteArray logBytes = "[INFO] MAIN :: start\n";
     write(DumpSender::logFile(), logBytes);
+    // The user's own folder, which a linked pending folder leads to.
+    const QString privateDir = QDir::homePath() + QStringLiteral("/private");
+    QDir(privateDir).removeRecursively();
+    if (dump == QLatin1String("linked folder")) {
+        write(privateDir + QStringLiteral("/a.dmp"), "LUMORA-MINIDUMP 1\n" + userBytes);
+        QDir().mkpath(dataDir() + QStringLiteral("/crash_reports"));
+        QVERIFY(QFile::link(privateDir, QFileInfo(dumpPath).path()));
+    }
     QDir().mkpath(QFileInfo(dumpPath).path());
     if (dump == QLatin1String("regular")) {
         write(dumpPath, "LUMORA-MINIDUMP 1\n");
     } else if (dump == QLatin1String("link")) {
         QVERIFY(QFile::link(userFile, dumpPath));
-    } else {
+    } else if (dump.startsWith(QLatin1String("sparse"))) {
         QFile sparse(dumpPath);
         QVERIFY(sparse.open(QIODevice::WriteOnly));
         QVERIFY(sparse.resize(dump.section(QLatin1Char(' '), 1).toLongLong()));
     }
-    write(dumpPath.chopped(4) + QStringLiteral(".meta"), "meta");
+    const QString metaPath = dumpPath.chopped(4) + QStringLiteral(".meta");
+    write(metaPath, "meta");
     line.replace(QLatin1String("$DUMP"), dumpPath);
-    if (stall)
+    told.replace(QLatin1String("$DUMP"), dumpPath).replace(QLatin1String("$LOG"), DumpSender::logFile());
+    if (endpoint == QLatin1String("stalls"))
         m_maker.setFault(SimCrashEndpoint::path(), SimFault::stall());
+    else if (endpoint == QLatin1String("trickles"))
+        m_maker.setFault(SimCrashEndpoint::path(), SimFault::trickle(100));
 
     LogCapture log;
     QPointer<DumpSender> sender = new DumpSender(nullptr);
     QList<bool> finished;
-    connect(sender, &DumpSender::reportFinished, this, [&finished](bool s) { finished << s; });
+    QStringList words;
+    DumpSender *s = sender;
+    connect(sender, &DumpSender::reportFinished, this, [&finished, &words, s](bool sent) {
+        finished << sent;
+        const DumpSender::Outcome &o = s->outcome();
+        words << (o.sent ? QStringLiteral("ok|") : QStringLiteral("not ok|")) + o.title() + '|' + o.text();
+    });
     sender->setEmail(QStringLiteral("op@site.fr"));
-    sender->setTransferTimeout(300);
+    // Each byte of a trickled answer keeps the inactivity timer from ending it.
+    sender->setTransferTimeout(endpoint == QLatin1String("trickles") ? 3000 : 300);
+    sender->setDeadline(2000);
     sender->sendReport(dumpPath);
     QTRY_VERIFY_WITH_TIMEOUT(!sender, 15000);
     QCOMPARE(finished, QList<bool>{sent});
+    QCOMPARE(words, QStringList{told});
 
     QCOMPARE(m_maker.requestCount(SimCrashEndpoint::path()), 1);
-    if (!stall) {
+    if (endpoint != QLatin1String("stalls")) {
         const QList<SimCrashEndpoint::Report> reports = m_endpoint.reports();
         QCOMPARE(reports.size(), 1);
         const SimCrashEndpoint::Report &r = reports.first();
@@ -253,10 +293,45 @@ void TestDumpSender::bounds()
         QCOMPARE(r.contentLength, r.bodySize);
     }
     QCOMPARE(QFileInfo(dumpPath).isSymLink() || QFileInfo::exists(dumpPath), dumpLeft);
+    QCOMPARE(QFileInfo::exists(metaPath), dumpLeft);
+    if (dump == QLatin1String("linked folder")) {
+        QVERIFY(QFileInfo::exists(privateDir + QStringLiteral("/a.dmp")));
+        QVERIFY(QFileInfo::exists(privateDir + QStringLiteral("/a.meta")));
+    }
     QFile user(userFile);
     QVERIFY(user.open(QIODevice::ReadOnly));
     QCOMPARE(user.readAll(), userBytes);
     QVERIFY2(log.texts().filter(line).size() == 1, qPrintable(log.text()));
+}
+
+// The report went from the database's own folder; before the answer came, a
+// link to the user's folder took that folder's place. The confirmation
+// removes nothing through it.
+void TestDumpSender::folderSwappedBeforeTheAnswer()
+{
+    const QString pending = dataDir() + QStringLiteral("/crash_reports/pending");
+    const QString privateDir = QDir::homePath() + QStringLiteral("/private");
+    QDir(privateDir).removeRecursively();
+    write(pending + QStringLiteral("/a.dmp"), "LUMORA-MINIDUMP 1\n");
+    write(pending + QStringLiteral("/a.meta"), "meta");
+    write(DumpSender::logFile(), "[INFO] MAIN :: start\n");
+    write(privateDir + QStringLiteral("/a.dmp"), "mine");
+    write(privateDir + QStringLiteral("/a.meta"), "mine too");
+    m_maker.setFault(SimCrashEndpoint::path(), SimFault::delay(500));
+
+    QPointer<DumpSender> sender = new DumpSender(nullptr);
+    sender->setEmail(QStringLiteral("op@site.fr"));
+    sender->sendReport(pending + QStringLiteral("/a.dmp"));
+    QVERIFY(m_maker.waitForRequest(SimCrashEndpoint::path()));
+    QVERIFY(QDir().rename(pending, pending + QStringLiteral(".old")));
+    QVERIFY(QFile::link(privateDir, pending));
+    QTRY_VERIFY_WITH_TIMEOUT(!sender, 15000);
+
+    QCOMPARE(m_endpoint.reports().size(), 1);
+    QVERIFY(m_endpoint.reports().first().parts.contains(QStringLiteral("upload_file_minidump")));
+    QVERIFY(QFileInfo::exists(privateDir + QStringLiteral("/a.dmp")));
+    QVERIFY(QFileInfo::exists(privateDir + QStringLiteral("/a.meta")));
+    QDir(privateDir).removeRecursively();
 }
 
 void TestDumpSender::plainEndpointRefused()
