@@ -12,6 +12,7 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -24,6 +25,46 @@ size_t discard(char *, size_t size, size_t count, void *)
 int abort_requested(void *flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     return static_cast<std::atomic<bool> *>(flag)->load() ? 1 : 0;
+}
+
+// The transfers under way; GUI thread only.
+struct Transfer
+{
+    QPointer<QThread> thread;
+    std::shared_ptr<std::atomic<bool>> abort;
+};
+
+QList<Transfer> &transfers()
+{
+    static QList<Transfer> running;
+    return running;
+}
+
+// Once the event loop has returned, the program releases libcurl: every
+// transfer still under way is ended and joined first.
+void joinTransfers()
+{
+    const QList<Transfer> running = std::exchange(transfers(), {});
+    for (const Transfer &t : running) {
+        if (t.thread)
+            t.abort->store(true);
+    }
+    for (const Transfer &t : running) {
+        if (t.thread)
+            t.thread->wait();
+    }
+}
+
+void track(QThread *thread, const std::shared_ptr<std::atomic<bool>> &abort)
+{
+    static const bool joinedAtQuit = [] {
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                         QCoreApplication::instance(), &joinTransfers);
+        return true;
+    }();
+    Q_UNUSED(joinedAtQuit);
+    transfers().removeIf([](const Transfer &t) { return !t.thread; });
+    transfers().append(Transfer{thread, abort});
 }
 
 } // namespace
@@ -124,5 +165,6 @@ void TestBandwidth::test_bandwidth()
             Qt::QueuedConnection);
     });
     connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+    track(m_thread, abort);
     m_thread->start();
 }

@@ -15,7 +15,9 @@ class AnalyseTools;
 // holds the window. Only an HTTP 200 is measured; TLS stays verified. The
 // result line goes to the owner's analysis log. Destroying the tester aborts
 // a transfer under way without waiting for it: the transfer's thread ends on
-// its own at libcurl's next progress call and deletes itself.
+// its own at libcurl's next progress call and deletes itself. When the
+// application's event loop returns, every transfer still under way is aborted
+// and joined, before the program releases libcurl.
 class TestBandwidth : public QObject
 {
     Q_OBJECT

@@ -34,6 +34,7 @@ private slots:
     void bandwidth();
     void stalledServer();
     void stopDuringStall();
+    void quitDuringStall();
     void missingFolder_data();
     void missingFolder();
     void sizeLimit();
@@ -234,6 +235,27 @@ void TestAnalyseTools::stopDuringStall()
     QVERIFY(log.has(QStringLiteral("[INFO] Test Bandwidth :: destroy ")));
     QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("[INFO] Test Bandwidth :: transfer aborted")), 20000);
     QCOMPARE(text(lines(path).last()), QStringLiteral("[INFO] Analyse tools :: stop"));
+    QVERIFY(lines(path).filter(QStringLiteral("Bandwidth Usage")).isEmpty());
+    QFile::remove(path);
+    m_sim.clearRequests();
+}
+
+// The program quits while a test waits on a stalled server: by the time the
+// event loop has returned (and the program goes on to release libcurl), the
+// transfer has ended, though its tester still exists.
+void TestAnalyseTools::quitDuringStall()
+{
+    m_sim.setFault(SimBandwidth::path(), SimFault::stall());
+    LogCapture log;
+    AnalyseTools tools;
+    const QString path = tools.start(QStringLiteral("127.0.0.1"));
+    tools.set_bandwidth_url(m_sim.httpUrl().toString(QUrl::StripTrailingSlash));
+    tools.bandwidth_tester()->set_time_limits(60000, 60000);
+    tools.bandwidth_timer_finished();
+    QVERIFY(m_sim.waitForRequest(SimBandwidth::path()));
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
+    QVERIFY2(log.has(QStringLiteral("[INFO] Test Bandwidth :: transfer aborted")), qPrintable(log.text()));
     QVERIFY(lines(path).filter(QStringLiteral("Bandwidth Usage")).isEmpty());
     QFile::remove(path);
     m_sim.clearRequests();
