@@ -26,7 +26,7 @@ set(LUMORA_SANITIZER_ENV
 
 function(lumora_add_test name)
   cmake_parse_arguments(T "GUI;WEB;XVFB;QUICK" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/testhome.cpp)
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
   target_compile_definitions(${name} PRIVATE
     LUMORA_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
