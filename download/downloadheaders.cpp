@@ -23,10 +23,16 @@ void DownloadHeaders::read_line(const QByteArray &line)
 
 QString DownloadHeaders::summary() const
 {
+    return summary_of(status, content_type.section(QLatin1Char(':'), 1));
+}
+
+QString DownloadHeaders::summary_of(int status, const QString &type)
+{
     if (status == 0)
         return QString();
-    const QString type = content_type.section(QLatin1Char(':'), 1).trimmed();
-    return QStringLiteral("HTTP ") + QString::number(status) + (type.isEmpty() ? QString() : QStringLiteral(", ") + type);
+    const QString bare = type.trimmed();
+    return QStringLiteral("HTTP ") + QString::number(status)
+           + (bare.isEmpty() ? QString() : QStringLiteral(", ") + bare);
 }
 
 DownloadHeaders::ErrorText DownloadHeaders::error_text(const QByteArray &chunk) const

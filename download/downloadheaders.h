@@ -30,4 +30,6 @@ struct DownloadHeaders
     // What the answer was, for the user: "HTTP 503, text/html"; empty before
     // any status line.
     QString summary() const;
+    // The same text from a status and a bare content type ("text/html").
+    static QString summary_of(int status, const QString &type);
 };

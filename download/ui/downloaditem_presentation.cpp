@@ -1,5 +1,6 @@
 #include "downloaditem_presentation.h"
 
+#include "downloadheaders.h"
 #include "downloaditemreply.h"
 #include "jsonparser.h"
 #include "logger.h"
@@ -142,9 +143,15 @@ void DownloadItem_Presentation::downloadReadyRead()
         return;
     const QString type = m_reply->header(QNetworkRequest::ContentTypeHeader).toString();
     switch (DownloadItemReply::kind(type)) {
-    case DownloadItemReply::Kind::Page:
-        fail(DownloadItemReply::page_text(m_reply->readAll()));
+    case DownloadItemReply::Kind::Page: {
+        // A page in place of the file: the row says what the answer was, the
+        // log keeps the page's own text.
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        logLine(QStringLiteral("[INFO] DownloadItem_Presentation :: page answer :: ")
+                + PageText::for_log(DownloadItemReply::page_text(m_reply->readAll())));
+        fail(DownloadHeaders::summary_of(status, type));
         return;
+    }
     case DownloadItemReply::Kind::Code: {
         const QString code = DownloadItemReply::return_code(m_reply->readAll());
         logLine(QStringLiteral("[INFO] DownloadItem_Presentation :: WZRETURN_CODE + ") + PageText::for_log(code));

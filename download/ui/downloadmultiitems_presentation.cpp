@@ -608,11 +608,15 @@ void DownloadMultiItems_Presentation::show_failure_reasons(const QHash<QString, 
     }
     if (lines.isEmpty())
         return;
+    // The failing file's name first, where a narrow row still shows it; the
+    // folder in the tool tip.
     QString text = lines.first();
     if (lines.size() > 1)
         text += tr_multi(" et %1 autre(s)").arg(lines.size() - 1);
     downloadInfoLabel->setVisible(true);
-    downloadInfoLabel->setText(m_archivePath.isEmpty() ? text : m_archivePath + QStringLiteral(" — ") + text);
+    downloadInfoLabel->setText(text);
+    if (!m_archivePath.isEmpty())
+        lines.prepend(m_archivePath);
     downloadInfoLabel->setToolTip(lines.join(QLatin1Char('\n')));
 }
 

@@ -63,7 +63,8 @@ public:
     QStringList failed_files() const { return m_failed; }
     // Why each failed file failed, by register path.
     QHash<QString, QString> failure_reasons() const { return m_reasons; }
-    // A failed copy names the failed files and their causes after its folder.
+    // A failed copy names the failed files and their causes; its folder is in
+    // the tool tip.
     void show_failure_reasons(const QHash<QString, QString> &reasons);
     bool is_paused() const { return m_paused; }
     int extractions_running() const { return int(m_unpackers.size()); }

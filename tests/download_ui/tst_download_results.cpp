@@ -75,16 +75,18 @@ void tst_DownloadResults::results_data()
     // the file on disk as the row writes sizes) filled in.
     QTest::addColumn<QString>("info");
     QTest::addColumn<bool>("fullBar");     // the running row's bar may be full
+    // A failed archive copy: the failing file's name leads its text (a narrow
+    // row still shows it), its folder is in the text's tool tip.
     QTest::newRow("HTML answer") << "archive" << "error=html" << false << "1 fichiers en erreurs"
-                                 << "%folder — %file : IO FAILED (HTTP 503, text/html)" << false;
+                                 << "%file : IO FAILED (HTTP 503, text/html)" << false;
     QTest::newRow("JSON answer") << "archive" << "error=json" << false << "1 fichiers en erreurs"
-                                 << "%folder — %file : WZ_ERR_FILE_NOT_FOUND (HTTP 200, text/json)" << false;
+                                 << "%file : WZ_ERR_FILE_NOT_FOUND (HTTP 200, text/json)" << false;
     QTest::newRow("missing file") << "archive" << "error=404" << false << "1 fichiers en erreurs"
-                                  << "%folder — %file : Erreur de téléchargement (HTTP 404, application/octet-stream)"
+                                  << "%file : Erreur de téléchargement (HTTP 404, application/octet-stream)"
                                   << false;
     // A listing that rounds the size down: more than announced arrives, then the connection drops.
     QTest::newRow("cut after its announced size") << "archive" << "close=3000" << false << "1 fichiers en erreurs"
-                                                  << "%folder — %file : Transferred a partial file (HTTP 200, "
+                                                  << "%file : Transferred a partial file (HTTP 200, "
                                                      "application/octet-stream)"
                                                   << false;
     QTest::newRow("file received whole") << "archive" << "" << true << "1 fichiers téléchargés" << "%folder" << true;
@@ -169,6 +171,8 @@ void tst_DownloadResults::results()
     name.replace(QLatin1String("%file"), file);
     QCOMPARE(copy->fileNameLabel->text(), name);
     QCOMPARE(copy->downloadInfoLabel->text(), info);
+    if (kind == QLatin1String("archive") && !succeeded)
+        QCOMPARE(copy->downloadInfoLabel->toolTip(), folder + QLatin1Char('\n') + info);
     if (thread)
         QTRY_VERIFY(thread.isNull() || !thread->isRunning());
 }

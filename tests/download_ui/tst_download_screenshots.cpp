@@ -6,6 +6,7 @@
 #include "downloaditem.h"
 #include "downloaditem_presentation.h"
 #include "downloadmanager.h"
+#include "downloadmultiitems_presentation.h"
 #include "exportdialogprobe.h"
 #include "exportwithoptionsdialog.h"
 #include "korvanesim.h"
@@ -134,7 +135,8 @@ void tst_DownloadScreenshots::exportOptionsDialog()
 }
 
 // The download window with rows in its three lists: one running and one
-// waiting, one that arrived, a page that failed and an export that failed.
+// waiting, one that arrived, a page that failed, an export that failed and an
+// archive whose package the server did not have.
 void tst_DownloadScreenshots::downloadWindow()
 {
     KorvaneSim sim;
@@ -155,18 +157,31 @@ void tst_DownloadScreenshots::downloadWindow()
     QTRY_VERIFY_WITH_TIMEOUT(window.succeeded_items().size() == 1, 10000);
     window.add_item(row("session.wzvideo", "?html=1"));
     QTRY_VERIFY_WITH_TIMEOUT(window.failed_items().size() == 1, 10000);
+    DownloadFileRecord package;
+    package.set_file_name(QStringLiteral("player.zip"));
+    package.set_file_size(QStringLiteral("100"));
+    package.set_file_url(sim.httpUrl(QStringLiteral("/dl/player.zip")).toString());
+    package.set_register_path(folder.filePath(QStringLiteral("korvane_0a1b-2c3d-4e5f-6a7b/player.zip")));
+    package.set_archive_path(folder.filePath(QStringLiteral("korvane_0a1b-2c3d-4e5f-6a7b")));
+    DownloadMultiItems_Presentation::set_retry_base_delay(1);
+    window.add_item(new DownloadMultiItems_Presentation({package}, package.get_archive_path()));
+    QTRY_VERIFY_WITH_TIMEOUT(window.failed_items().size() == 2, 10000);
+    DownloadMultiItems_Presentation::set_retry_base_delay(1000);
     auto *exportRow = new DownloadEncodeItem_Presentation(nullptr, folder.filePath("export_cam2.mp4"));
     exportRow->setType(QStringLiteral("encode"));
     window.add_item(exportRow);
     window.add_item(row("camera3_20240305.mp4", "?size=4000000&stall=0"));
     exportRow->error(-1);
     QCOMPARE(window.items().size(), 2);
-    QCOMPARE(window.failed_items().size(), 2);
-    QCOMPARE(window.tabWidget->tabText(1), QStringLiteral("Échoués (2)"));
+    QCOMPARE(window.failed_items().size(), 3);
+    QCOMPARE(window.tabWidget->tabText(1), QStringLiteral("Échoués (3)"));
+    // The failing file's name leads the archive's text, its folder is in the tool tip.
+    const QLabel *archiveText = window.failed_items().at(1)->downloadInfoLabel;
+    QVERIFY2(archiveText->text().startsWith(QStringLiteral("player.zip : ")), qPrintable(archiveText->text()));
+    QVERIFY(archiveText->toolTip().startsWith(package.get_archive_path() + QLatin1Char('\n')));
     const QString pageError = window.failed_items().first()->downloadInfoLabel->text();
-    QVERIFY2(pageError.startsWith(QStringLiteral("Erreur de téléchargement - "))
-                 && pageError.contains(QStringLiteral("Session expirée")),
-             qPrintable(pageError));
+    // A page in place of the file: the row says what the answer was, not its markup.
+    QCOMPARE(pageError, QStringLiteral("Erreur de téléchargement - HTTP 200, text/html; charset=utf-8"));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     save(window, QStringLiteral("download_window_progress.png"));

@@ -42,7 +42,9 @@ private slots:
         QTest::addColumn<QString>("label");  // start of the row's text at its end
         QTest::newRow("file") << "" << true << true << false << "";
         QTest::newRow("404") << "error=404" << true << false << false << "Erreur réseau : ";
-        QTest::newRow("html 500") << "error=html500" << true << false << false << "Erreur de téléchargement - <html>";
+        // A page in place of the file: its status and type, never its markup.
+        QTest::newRow("html 500") << "error=html500" << true << false << false
+                                  << "Erreur de téléchargement - HTTP 500, text/html";
         QTest::newRow("json code") << "error=json" << true << false << false
                                    << "Erreur de téléchargement - WZ_ERR_FILE_NOT_FOUND";
         QTest::newRow("wrong digest") << "" << false << false << false << "Erreur de téléchargement - ";
@@ -101,8 +103,9 @@ private slots:
         QFile::remove(m_tmp.filePath("korvane_s/2024-03-05/hash.json"));
     }
 
-    // The text of an error answer is the server's: the row shows it whole,
-    // every log line that carries it cuts it to the cap.
+    // The text of an error answer is the server's: the row shows a code whole
+    // and a page by its status and type, and every log line that carries the
+    // server's text cuts it to the cap.
     void answerTextCappedInTheLog_data()
     {
         QTest::addColumn<QString>("type");
@@ -111,7 +114,7 @@ private slots:
         const QString code = QString(3000, u'x') + QStringLiteral("-end of the text");
         QTest::newRow("json code") << "text/json" << code
                                    << QJsonDocument(QJsonObject{{"WZRETURN_CODE", code}}).toJson(QJsonDocument::Compact);
-        QTest::newRow("html page") << "text/html" << "<html>" + code << ("<html>" + code).toUtf8();
+        QTest::newRow("html page") << "text/html" << "HTTP 200, text/html" << ("<html>" + code).toUtf8();
     }
     void answerTextCappedInTheLog()
     {
