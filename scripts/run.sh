@@ -49,10 +49,13 @@ if [ -x "$sim" ]; then
   printf '[maintenance]\napps_url=https://127.0.0.1:8443/wzapps/\ncrash_report_url=https://127.0.0.1:8443/traitement\nmaker_ca_file=%s\n' \
     "$authority" >> "$settings"
   echo "Mises à jour et rapports de plantage : l'enregistreur simulé, pour ce lancement (${settings})"
-  # Without arguments, straight to the recorder's live page and its overlay.
+  # Without arguments, straight to the recorder's live page and its overlay,
+  # over TLS as a recorder's session is: the banner reads its tiles from the
+  # session's server only on an https address (over http, on port 79).
   if [ $# -eq 0 ]; then
-    set -- --url=http://127.0.0.1:8080/live.php
-    echo "Page en direct : http://127.0.0.1:8080/live.php (son menu mène aux autres routes ; voir README.md)"
+    set -- --url=https://127.0.0.1:8443/live.php
+    echo "Page en direct : https://127.0.0.1:8443/live.php (accepter le certificat de l'enregistreur ;"
+    echo "son menu mène aux autres routes, voir README.md)"
   fi
 fi
 set -- "--external_path=${run_dir}" "$@"

@@ -1,12 +1,17 @@
 // The road a newcomer walks after `make run`, against the korvane-sim program
-// itself (started as scripts/run.sh starts it, on free ports), under Xvfb:
-// the live page's menu to the downloads page, its recordings downloaded in
-// the download tab as the recorder holds them, the player on that folder,
-// a part of it exported into a row of the download tab, and a recording
-// transmitted with the recorder's demonstration code, which the recorder says
-// it received. Each step leaves a screenshot in a folder the test prints; the
+// itself (started as scripts/run.sh starts it, on free ports), under Xvfb,
+// from the page scripts/run.sh opens: the live page's menu to the banner's
+// page, the banner configured and its tiles live, the downloads page, its
+// recordings downloaded with the player package the export dialog ticks by
+// itself, as the recorder holds them, the player on that folder, a part of
+// it exported into a row of the download tab, and a recording transmitted
+// with the recorder's demonstration code, which the recorder says it
+// received. Each step leaves a screenshot in a folder the test prints; the
 // walk stops at the first step that fails and names it.
+#include "../download_ui/exportdialogprobe.h"
 #include "../support/simprogramprocess.h"
+#include "bandeau_display.h"
+#include "bandeauconfig.h"
 #include "browserapplication.h"
 #include "canvas.h"
 #include "centralwidget_vivezozu.h"
@@ -40,6 +45,7 @@
 #include <QQuickWidget>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
 
 #define STEP_VERIFY(cond) QVERIFY2(cond, qPrintable(m_step + QStringLiteral(" : ") + QStringLiteral(#cond)))
@@ -85,6 +91,48 @@ QByteArray read(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
 }
 
+// The export options dialog as an operator leaves it: the folder chosen, the
+// packages it ticks by itself, accepted once its list of packages has settled.
+PageDialogs::ExportAnswer exportDialog(const PageDialogs::ExportQuestion &question, const QString &folder)
+{
+    using Dialog = ExportWithOptionsDialog;
+    const auto toDialog = [](const PageDialogs::Packages &packages) {
+        Dialog::DownloadList list;
+        for (const PageDialogs::Package &p : packages)
+            list.append({QUrl(p.url), p.name, p.arch, p.sha256, p.os});
+        return list;
+    };
+    Dialog dialog(question.parent);
+    dialog.setOptionsEnabled(question.options_enabled);
+    if (question.loader)
+        dialog.setOptionsLoader([loader = question.loader, toDialog] { return toDialog(loader()); });
+    if (question.probe)
+        dialog.setFallbackProbe(
+            [probe = question.probe, toDialog](Dialog::CancelFlag cancelled) { return toDialog(probe(cancelled)); });
+    dialog.setDirectory(folder);
+    const auto choose = [&dialog] {
+        QTimer::singleShot(0, &dialog, [&dialog] { ExportDialogProbe{dialog}.acceptChooser(); });
+    };
+    QObject::connect(&dialog, &Dialog::optionsBecameReady, &dialog, choose);
+    if (!question.options_enabled)
+        choose();
+    PageDialogs::ExportAnswer answer;
+    if (dialog.exec() != QDialog::Accepted)
+        return answer;
+    const Dialog::Result result = dialog.result();
+    answer.accepted = true;
+    answer.folder = result.directory;
+    answer.add_packages = result.integrateOs;
+    for (const Dialog::SelectedDownload &d : result.downloads)
+        answer.packages.append({d.url.toString(), d.name, d.arch, d.sha256, d.os});
+    return answer;
+}
+
+QPoint centreOf(QQuickItem *item, QPointF local)
+{
+    return item->mapToScene(local).toPoint();
+}
+
 } // namespace
 
 class TestDemoRoad : public QObject
@@ -104,6 +152,7 @@ private:
     SimProgramProcess m_program;
     RoadOperator m_operator;
     QTemporaryDir m_target; // the folder the operator chooses
+    QStringList m_packages; // the packages the export dialog handed back
     QString m_shots;
     QString m_step;
 };
@@ -117,16 +166,22 @@ void TestDemoRoad::initTestCase()
     qInfo("Captures d'écran : %s", qPrintable(m_shots));
     m_operator.setFolder(m_shots);
     m_operator.ignoreTitle(QStringLiteral("Downloads"));
+    // Dialogs the walk drives itself.
+    m_operator.ignoreTitle(QStringLiteral("Configuration du bandeau"));
+    m_operator.ignoreTitle(QStringLiteral("Exporter — Choisir un dossier et des options"));
     // The program asks whether to trust the recorder's certificate, if it does.
     m_operator.allow({QStringLiteral("question-certificat")}, {QStringLiteral("Oui")});
     QDir().mkpath(QDir::homePath() + QStringLiteral("/.Lumora"));
 
     QString error;
     QVERIFY2(m_program.start(&error), qPrintable(error));
-    PageDialogs::set_export_prompter([this](const PageDialogs::ExportQuestion &) {
-        PageDialogs::ExportAnswer answer;
-        answer.accepted = true;
-        answer.folder = m_target.path();
+    // The maker's authority of this launch, as scripts/run.sh sets it: the
+    // recorder's application list is verified against it.
+    Http_singleton::set_maker_ca_file(m_program.caPath);
+    PageDialogs::set_export_prompter([this](const PageDialogs::ExportQuestion &question) {
+        const PageDialogs::ExportAnswer answer = exportDialog(question, m_target.path());
+        for (const PageDialogs::Package &package : answer.packages)
+            m_packages << package.name;
         return answer;
     });
 }
@@ -134,6 +189,7 @@ void TestDemoRoad::initTestCase()
 void TestDemoRoad::cleanupTestCase()
 {
     PageDialogs::set_export_prompter({});
+    Http_singleton::set_maker_ca_file(QString());
     QApplication::closeAllWindows();
     QTest::qWait(200);
     m_program.stop();
@@ -184,15 +240,22 @@ void TestDemoRoad::walk()
         }
     } tail{this};
 
-    step(QStringLiteral("1 page en direct de l'enregistreur"));
+    step(QStringLiteral("1 page en direct de l'enregistreur, celle qu'ouvre make run"));
+    QString error;
+    const QUrl opened(m_program.runPage(&error));
+    STEP_VERIFY2(opened.isValid(), error);
     MainWindow *window = BrowserApplication::instance()->newMainWindow(false);
     window->setConnection(false);
     window->setGeometry(20, 30, 1500, 900);
     window->show();
     STEP_VERIFY(QTest::qWaitForWindowExposed(window));
     m_operator.setWindow(window);
-    const QString server = m_program.http(QString());
-    window->setBrowser(server, m_program.http(QStringLiteral("/live.php")), false);
+    const QString server = opened.adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString();
+    // The recorder's certificate, which nothing here trusts, accepted for the page.
+    if (opened.scheme() == QLatin1String("https"))
+        m_operator.expectAny({QStringLiteral("question-certificat-vue")},
+                             {QStringLiteral("J'accepte le risque (déconseillé)"), QStringLiteral("Accepter pour continuer")});
+    window->setBrowser(server, opened.toString(), false);
     WebView *view = window->get_tab_widget()->current_web_view();
     STEP_VERIFY(view);
     STEP_TRY(view->get_js_interface() && !view->get_session_id().isEmpty(), 30000);
@@ -201,7 +264,53 @@ void TestDemoRoad::walk()
              30000);
     shot(QStringLiteral("direct"));
 
-    step(QStringLiteral("2 menu du direct vers la page des téléchargements"));
+    step(QStringLiteral("2 menu du direct vers le bandeau, configuré, ses vignettes en direct"));
+    STEP_VERIFY(runScript(view, QStringLiteral("document.querySelector('a[href=\"%1\"]').click()")
+                                    .arg(SimRoadPages::bannerPath())));
+    STEP_TRY(view->url().path() == SimRoadPages::bannerPath(), 20000);
+    // The page is the session's server's: the banner goes to that server.
+    STEP_TRY(!view->get_session_id().isEmpty() && view->get_server_proto() == opened.scheme()
+                 && view->get_server_port() == QString::number(opened.port()),
+             20000);
+    shot(QStringLiteral("page-bandeau"));
+    window->get_banner_action()->trigger();
+    // The first time, its configuration: three tiles drawn, "Enregistrer".
+    BandeauConfig *config = nullptr;
+    STEP_TRY((config = window->findChild<BandeauConfig *>()) && config->isVisible() && config->quickWidget()
+                 && config->quickWidget()->rootObject(),
+             20000);
+    QQuickWidget *quick = config->quickWidget();
+    QQuickItem *scene = quick->rootObject();
+    auto *draw = scene->findChild<QQuickItem *>(QStringLiteral("drawArea"));
+    STEP_VERIFY(draw);
+    for (int c = 0; c < 3; ++c) {
+        const QPoint at = centreOf(draw, QPointF(c * 64 + 32, 32));
+        QTest::mousePress(quick, Qt::LeftButton, {}, at);
+        QTest::mouseMove(quick, at + QPoint(4, 4));
+        QTest::mouseRelease(quick, Qt::LeftButton, {}, at + QPoint(4, 4));
+    }
+    STEP_TRY(scene->property("tiles").toList().size() == 3, 10000);
+    shot(QStringLiteral("bandeau-configuration"));
+    auto *save = scene->findChild<QQuickItem *>(QStringLiteral("saveButton"));
+    STEP_VERIFY(save && save->isEnabled());
+    QTest::mouseClick(quick, Qt::LeftButton, {}, centreOf(save, QPointF(save->width() / 2, save->height() / 2)));
+    Bandeau_display *banner = nullptr;
+    STEP_TRY((banner = window->get_bandeau()) && banner->has_window(), 20000);
+    const QList<QPointer<Canvas>> tiles = banner->get_tiles();
+    int live = 0;
+    for (const QPointer<Canvas> &tile : tiles)
+        live += tile ? 1 : 0;
+    STEP_VERIFY2(live == 2, QString::number(live));
+    // Every live tile decodes its camera's stream.
+    STEP_TRY(std::all_of(tiles.cbegin(), tiles.cend(),
+                         [](const QPointer<Canvas> &tile) { return !tile || tile->get_frames_accepted() > 3; }),
+             30000);
+    shot(QStringLiteral("bandeau"));
+    QPointer<QMainWindow> bannerWindow(banner->get_window());
+    QTest::mouseClick(bannerWindow->findChild<QPushButton *>(QStringLiteral("bandeauClose")), Qt::LeftButton);
+    STEP_TRY(bannerWindow.isNull() && !window->get_bandeau(), 10000);
+
+    step(QStringLiteral("3 menu du bandeau vers la page des téléchargements"));
     STEP_VERIFY(runScript(view, QStringLiteral("document.querySelector('a[href=\"%1\"]').click()")
                                     .arg(SimRoadPages::downloadsPath())));
     STEP_TRY(view->url().path() == SimRoadPages::downloadsPath(), 20000);
@@ -209,7 +318,7 @@ void TestDemoRoad::walk()
     STEP_TRY(runScript(view, QStringLiteral("typeof wzBridge !== 'undefined'"), &linked) && linked.toBool(), 20000);
     shot(QStringLiteral("page-telechargements"));
 
-    step(QStringLiteral("3 enregistrements de la période téléchargés"));
+    step(QStringLiteral("4 enregistrements de la période téléchargés, avec le lecteur coché"));
     STEP_VERIFY(runScript(view, QStringLiteral("document.getElementById('route1').click()")));
     Download_presentation *tab = nullptr;
     STEP_TRY((tab = downloads(window)) && !tab->items().isEmpty(), 30000);
@@ -219,8 +328,11 @@ void TestDemoRoad::walk()
     for (Presentation_Interface *item : tab->failed_items())
         failed << item->get_filename();
     STEP_VERIFY2(failed.isEmpty(), failed.join(QStringLiteral(", ")));
+    // The dialog ticked the player for this system, and it arrived beside the recordings.
+    STEP_VERIFY2(m_packages == QStringList{QStringLiteral("player.zip")}, m_packages.join(QStringLiteral(", ")));
     // Every recording as the recorder holds it, under the folder its page named.
     const QString root = m_target.filePath(SimRoadPages::Roads().destination);
+    STEP_VERIFY(read(root + QStringLiteral("/player.zip")).startsWith("PK\x03\x04"));
     int compared = 0;
     QDirIterator served(m_program.recordings, QDir::Files, QDirIterator::Subdirectories);
     while (served.hasNext()) {
@@ -234,7 +346,7 @@ void TestDemoRoad::walk()
     STEP_VERIFY(compared == 48);
     shot(QStringLiteral("telechargements"));
 
-    step(QStringLiteral("4 lecteur ouvert sur le dossier téléchargé"));
+    step(QStringLiteral("5 lecteur ouvert sur le dossier téléchargé"));
     window->activateWindow();
     STEP_VERIFY(QTest::qWaitForWindowActive(window));
     QTest::keySequence(window, QKeySequence(QStringLiteral("Ctrl+Shift+V")));
@@ -258,7 +370,7 @@ void TestDemoRoad::walk()
     STEP_TRY(!player->canvas()->get_timestamp().isEmpty(), 20000);
     shot(QStringLiteral("lecteur"));
 
-    step(QStringLiteral("5 séquence du lecteur exportée dans l'onglet des téléchargements"));
+    step(QStringLiteral("6 séquence du lecteur exportée dans l'onglet des téléchargements"));
     QSettings(QStringLiteral("Korvane"), QStringLiteral("VIVezozu"))
         .setValue(QStringLiteral("export/lastDir"), m_target.filePath(QStringLiteral("exports")));
     ExportController *exporter = controller->export_controller();
@@ -278,7 +390,7 @@ void TestDemoRoad::walk()
     STEP_VERIFY(QFileInfo(exported).size() > 0);
     shot(QStringLiteral("export-du-lecteur"));
 
-    step(QStringLiteral("6 enregistrement transmis avec le code de démonstration"));
+    step(QStringLiteral("7 enregistrement transmis avec le code de démonstration"));
     window->activateWindow();
     QTest::keySequence(window, QKeySequence(QStringLiteral("Ctrl+Shift+B")));
     STEP_TRY(tabs->tabText(tabs->currentIndex()) == QLatin1String("TRANSMISSION VIDEO"), 10000);

@@ -4,6 +4,7 @@
 // recordings of its own as they lie in its folder, and offers one update whose
 // package has the published digest.
 #include "../support/simprogramprocess.h"
+#include "simapplist.h"
 #include "simroadpages.h"
 #include "simupdateserver.h"
 
@@ -64,6 +65,8 @@ private slots:
     void firstRequest_data();
     void firstRequest();
     void liveMenuLinksEveryRoad();
+    void bannerRoadFromTheRunPage();
+    void servesThePackagesItOffers();
     void servesItsOwnRecordings();
     void offersOneNewerPackage();
     void tellsTheCrashReportsItReceived();
@@ -72,6 +75,14 @@ private:
     Answer get(const QString &url, const QByteArray &method = "GET", const QByteArray &body = QByteArray(),
                const QByteArray &type = QByteArray());
     QString resolve(const QString &where, QString path) const;
+    struct Part
+    {
+        QByteArray type;
+        int size = 0;
+        QString error;
+    };
+    // The first part of a multipart stream: its type and its announced length.
+    Part firstPart(const QString &url);
 
     SimProgramProcess m_program;
     QNetworkAccessManager m_nam;
@@ -115,6 +126,32 @@ Answer TestSimProgram::get(const QString &url, const QByteArray &method, const Q
     return answer;
 }
 
+TestSimProgram::Part TestSimProgram::firstPart(const QString &url)
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setSslConfiguration(m_program.trust());
+    QNetworkReply *reply = m_nam.get(request);
+    QByteArray received;
+    Part part;
+    static const QRegularExpression head(
+        QStringLiteral("Content-Type: (\\S+)\r\n(?:[^\r\n]+\r\n)*?Content-Length: (\\d+)\r\n\r\n"));
+    const auto read = [&] {
+        received += reply->readAll();
+        const QRegularExpressionMatch m = head.match(QString::fromLatin1(received));
+        if (!m.hasMatch())
+            return false;
+        part.type = m.captured(1).toLatin1();
+        part.size = m.captured(2).toInt();
+        return true;
+    };
+    const bool found = QTest::qWaitFor([&] { return read() || reply->isFinished(); }, 15000) && !part.type.isEmpty();
+    if (!found)
+        part.error = reply->isFinished() ? reply->errorString() : QStringLiteral("no part");
+    reply->abort();
+    reply->deleteLater();
+    return part;
+}
+
 // "http", "https" or "camera <name>", and a path where {code}, {updates} and {track} are filled in.
 QString TestSimProgram::resolve(const QString &where, QString path) const
 {
@@ -140,16 +177,16 @@ void TestSimProgram::printsEveryRoad_data()
     QTest::newRow("authority") << "autorité de test" << "^/\\S+\\.(crt|pem)$";
     QTest::newRow("recordings") << "enregistrements de démonstration" << "^/\\S+ \\(3 jours, caméras 1,2\\)$";
     QTest::newRow("downloads") << "téléchargements (période, archive, fichier)"
-                               << "^" + http + "/demo/telechargements\\.php$";
-    QTest::newRow("export") << "export vidéo d'une période" << "^" + http + "/demo/export\\.php$";
+                               << "^" + https + "/demo/telechargements\\.php$";
+    QTest::newRow("export") << "export vidéo d'une période" << "^" + https + "/demo/export\\.php$";
     QTest::newRow("raw downloads") << "enregistrements bruts jour par jour"
                                    << "^" + http + "/cgi-bin/wzapictrl\\?key=rawkey&wzctrl=wzdownload&datatype=evideorec$";
-    QTest::newRow("banner") << "bandeau des caméras" << "^" + http + "/demo/bandeau\\.php$";
+    QTest::newRow("banner") << "bandeau des caméras" << "^" + https + "/demo/bandeau\\.php$";
     QTest::newRow("onvif camera") << "caméra ONVIF" << "^" + http + "/onvif/device_service \\(admin / secret\\), page "
-                                                      + http + "/demo/onvif\\.php$";
+                                                      + https + "/demo/onvif\\.php$";
     for (const char *driver : {"axis", "hanwha", "hik"})
         QTest::newRow(driver) << QStringLiteral("caméra ") + QLatin1String(driver)
-                              << "^" + http + " \\(admin / secret\\), page " + http + "/demo/ptz\\.php$";
+                              << "^" + http + " \\(admin / secret\\), page " + https + "/demo/ptz\\.php$";
     QTest::newRow("fuji") << "caméra fuji" << "^" + http + " \\(aucun pilote ne la crée\\)$";
     QTest::newRow("transmission") << "transmission :" << "^serveur 127\\.0\\.0\\.1, port \\d+, code DEMO2024$";
     QTest::newRow("updates") << "mises à jour" << "^" + https + "/wzapps/ \\(version \\d+\\.\\d+\\.\\d+ proposée\\)$";
@@ -276,30 +313,119 @@ void TestSimProgram::firstRequest()
 }
 
 // The menu of the live page and of the landing page, as a recorder's: every
-// road page is linked and answers; the banner's over TLS, where its tiles are
-// read from this server.
+// road page is linked on the visitor's own server and answers on either
+// listener; reached over plain HTTP, the banner's page says where its tiles
+// are read without leading the session to another origin.
 void TestSimProgram::liveMenuLinksEveryRoad()
 {
-    const Answer live = get(m_program.http(QStringLiteral("/live.php")));
+    const Answer live = get(m_program.https(QStringLiteral("/live.php")));
     QCOMPARE(live.status, 200);
     const Answer landing = get(m_program.https(QStringLiteral("/index.php")));
     QCOMPARE(landing.status, 200);
-    const QList<QPair<QString, QString>> menu = SimRoadPages::menu(m_program.httpsPort, QStringLiteral("127.0.0.1"));
+    const QList<QPair<QString, QString>> menu = SimRoadPages::menu();
     QCOMPARE(menu.size(), 5);
     for (const auto &link : menu) {
+        QVERIFY2(link.second.startsWith(QLatin1Char('/')), qPrintable(link.second));
         const QByteArray anchor = "href=\"" + link.second.toUtf8() + "\">" + link.first.toUtf8() + "</a>";
         QVERIFY2(live.body.contains(anchor), qPrintable(link.second));
         QVERIFY2(landing.body.contains(anchor), qPrintable(link.second));
-        const QString url = link.second.startsWith(QLatin1String("https://")) ? link.second : m_program.http(link.second);
-        const Answer page = get(url);
-        QCOMPARE(page.status, 200);
-        QVERIFY2(page.body.contains("/js/qwebchannel.js"), qPrintable(url));
+        for (const QString &url : {m_program.http(link.second), m_program.https(link.second)}) {
+            const Answer page = get(url);
+            QCOMPARE(page.status, 200);
+            QVERIFY2(page.body.contains("/js/qwebchannel.js"), qPrintable(url));
+            QVERIFY2(!page.body.contains("href=\"http"), qPrintable(url));
+        }
     }
-    QCOMPARE(menu.at(2).second, m_program.https(SimRoadPages::bannerPath()));
-    // Reached over plain HTTP, the banner's page sends the visitor to its TLS address.
     const Answer plain = get(m_program.http(SimRoadPages::bannerPath()));
-    QVERIFY(plain.body.contains("<a href=\"" + menu.at(2).second.toUtf8() + "\">"));
-    QVERIFY(!get(menu.at(2).second).body.contains("port 79"));
+    QVERIFY(plain.body.contains("port 79"));
+    QVERIFY(plain.body.contains(m_program.https(QStringLiteral("/live.php")).toUtf8()));
+    QVERIFY(!get(m_program.https(SimRoadPages::bannerPath())).body.contains("port 79"));
+}
+
+// The banner's road from the page `make run` opens (scripts/run.sh): its menu
+// leads to the banner's page on the session's server, and every connected
+// camera of that server's list sends frames on the address the client's
+// banner reads its tile from: the session's own port over https, the
+// recorders' stream port 79 over http.
+void TestSimProgram::bannerRoadFromTheRunPage()
+{
+    QString error;
+    const QUrl opened(m_program.runPage(&error));
+    QVERIFY2(opened.isValid(), qPrintable(error));
+    const Answer live = get(opened.toString());
+    QCOMPARE(live.status, 200);
+    QVERIFY(live.body.contains("\"mesg_type\":\"video_overlay_load\""));
+    const QRegularExpressionMatch link = QRegularExpression(QStringLiteral("href=\"([^\"]+)\">Bandeau des caméras</a>"))
+                                             .match(QString::fromUtf8(live.body));
+    QVERIFY(link.hasMatch());
+    const QUrl banner = opened.resolved(QUrl(link.captured(1)));
+    const auto origin = [](const QUrl &url) { return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery); };
+    QCOMPARE(origin(banner), origin(opened));
+    QCOMPARE(get(banner.toString()).status, 200);
+
+    const QString base = opened.scheme() + QStringLiteral("://") + opened.host() + QLatin1Char(':');
+    const Answer list = get(base + QString::number(opened.port()) + QStringLiteral("/ctrl/cameras?token=demo"));
+    QCOMPARE(list.status, 200);
+    const int streamPort = opened.scheme() == QLatin1String("https") ? opened.port() : 79;
+    int live_tiles = 0;
+    const QJsonArray cameras = QJsonDocument::fromJson(list.body).object().value(QStringLiteral("cameras")).toArray();
+    for (const QJsonValue &value : cameras) {
+        const QJsonObject camera = value.toObject();
+        if (camera.value(QStringLiteral("camera_isconnected")).toInt() != 1)
+            continue;
+        const QJsonObject stream = camera.value(QStringLiteral("camera_videostreams")).toArray().at(0).toObject();
+        const QString url = base + QString::number(streamPort) + QStringLiteral("/cgi-bin/camera?key=demo&id=")
+                            + QString::number(camera.value(QStringLiteral("camera_id")).toInt())
+                            + QStringLiteral("&wzmultipart=1&wztextoverlay=1&resolution=")
+                            + stream.value(QStringLiteral("video_stream_id")).toString();
+        const Part frame = firstPart(url);
+        QVERIFY2(frame.error.isEmpty(), qPrintable(url + QStringLiteral(" :: ") + frame.error));
+        QVERIFY2(frame.type.startsWith("frame/"), frame.type.constData());
+        QVERIFY(frame.size > 0);
+        ++live_tiles;
+    }
+    QCOMPARE(live_tiles, 3);
+}
+
+// A period's download with the player packages the recorder offers beside it
+// (ticked by default in the client): every package of its application list is
+// served by this recorder, with the size and digest the list gives.
+void TestSimProgram::servesThePackagesItOffers()
+{
+    const QByteArray stage = "STABLE";
+    const QByteArray id = "LUMORA";
+    const QByteArray version = LUMORA_APP_VERSION;
+    const QByteArray token =
+        QCryptographicHash::hash(SimAppList::defaultSalt().toUtf8() + id + version + stage, QCryptographicHash::Sha256)
+            .toHex();
+    const QString server = m_program.https(QString());
+    const Answer list = get(server + SimAppList::path(), "POST",
+                            "app_id=" + id + "&app_version=" + version + "&app_stage=" + stage + "&token=" + token,
+                            "application/x-www-form-urlencoded");
+    QCOMPARE(list.status, 200);
+    const QJsonObject answer = QJsonDocument::fromJson(list.body).object();
+    QCOMPARE(answer.value(QStringLiteral("wzreturncode")).toInt(-1), 0);
+    QStringList names;
+    for (auto it = answer.begin(); it != answer.end(); ++it) {
+        if (!it.value().isObject())
+            continue;
+        const QJsonObject entry = it.value().toObject();
+        const QString name = entry.value(QStringLiteral("name")).toString();
+        names << name;
+        QVERIFY2(!entry.contains(QStringLiteral("url")), qPrintable(name));
+        const QUrl address = QUrl(server).resolved(QUrl(entry.value(QStringLiteral("download_link")).toString()));
+        QCOMPARE(address.host(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(address.port(), int(m_program.httpsPort));
+        const Answer bytes = get(address.toString() + QStringLiteral("?token=") + QString::fromLatin1(token));
+        QVERIFY2(bytes.status == 200, qPrintable(name));
+        QVERIFY2(!bytes.type.contains("html") && !bytes.type.contains("json"), bytes.type.constData());
+        QCOMPARE(entry.value(QStringLiteral("size")).toInt(), bytes.body.size());
+        QCOMPARE(entry.value(QStringLiteral("sha256")).toString(),
+                 QString::fromLatin1(QCryptographicHash::hash(bytes.body, QCryptographicHash::Sha256).toHex()));
+    }
+    QCOMPARE(names, (QStringList{"player.zip", "setup.exe", "Player.dmg"}));
+    // The Linux player is a zip archive the client unpacks beside the recordings.
+    QVERIFY(get(server + SimAppList::packagePath(QStringLiteral("player.zip"))).body.startsWith("PK\x03\x04"));
 }
 
 // What the recorder lists is what its folder holds, byte for byte, with the digests it gives.

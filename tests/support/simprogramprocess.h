@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QUrl>
 
 // The korvane-sim program started as scripts/run.sh starts it, on free ports:
 // its road lines, read until it says it is ready, and what it prints after.
@@ -46,6 +47,39 @@ public:
             return {};
         }
         return arguments;
+    }
+
+    // The page scripts/run.sh opens Lumora on when given no arguments, on the
+    // started program's own ports (empty, with the reason, when it opens none).
+    QString runPage(QString *error) const
+    {
+        QFile script(QStringLiteral(LUMORA_TEST_SOURCE_DIR "/scripts/run.sh"));
+        if (!script.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("scripts/run.sh unreadable");
+            return {};
+        }
+        const QString text = QString::fromUtf8(script.readAll());
+        const QRegularExpressionMatch page =
+            QRegularExpression(QStringLiteral("^\\s*set -- --url=(\\S+)\\s*$"), QRegularExpression::MultilineOption)
+                .match(text);
+        const QRegularExpressionMatch ports =
+            QRegularExpression(QStringLiteral("^\\s*\"\\$sim\".* --port (\\d+) --http-port (\\d+)"),
+                               QRegularExpression::MultilineOption)
+                .match(text);
+        if (!page.hasMatch() || !ports.hasMatch()) {
+            *error = QStringLiteral("scripts/run.sh opens no page of the program");
+            return {};
+        }
+        QUrl url(page.captured(1));
+        if (url.port() == ports.captured(1).toInt())
+            url.setPort(httpsPort);
+        else if (url.port() == ports.captured(2).toInt())
+            url.setPort(httpPort);
+        else {
+            *error = QStringLiteral("scripts/run.sh opens a page on neither port: ") + page.captured(1);
+            return {};
+        }
+        return url.toString();
     }
 
     bool start(QString *error, int timeoutMs = 120000)

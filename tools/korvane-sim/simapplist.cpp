@@ -20,6 +20,7 @@ QString SimAppList::defaultSalt()
 void SimAppList::install(KorvaneSim &sim)
 {
     sim.addRoute("*", path(), [this](const SimRequest &request) { return handle(request); });
+    sim.addRoute("GET", packagePath(QStringLiteral("*")), [this](const SimRequest &request) { return serve(request); });
 }
 
 QJsonObject SimAppList::defaultEntries()
@@ -48,6 +49,44 @@ void SimAppList::setEntries(const QJsonObject &entries)
 {
     QMutexLocker lock(&m_mutex);
     m_entries = entries;
+}
+
+void SimAppList::setPackages(const QList<Package> &packages)
+{
+    QJsonObject entries;
+    int key = 0;
+    for (const Package &package : packages) {
+        QJsonObject o;
+        o.insert(QStringLiteral("name"), package.name);
+        o.insert(QStringLiteral("arch"), package.arch);
+        o.insert(QStringLiteral("sha256"),
+                 QString::fromLatin1(QCryptographicHash::hash(package.bytes, QCryptographicHash::Sha256).toHex()));
+        o.insert(QStringLiteral("size"), package.bytes.size());
+        o.insert(QStringLiteral("download_link"), packagePath(package.name));
+        entries.insert(QString::number(++key), o);
+    }
+    QMutexLocker lock(&m_mutex);
+    m_entries = entries;
+    m_packages = packages;
+}
+
+SimResponse SimAppList::serve(const SimRequest &request) const
+{
+    const QString name = request.path.mid(packagePath(QString()).size());
+    QMutexLocker lock(&m_mutex);
+    for (const Package &package : m_packages) {
+        if (package.name != name)
+            continue;
+        QByteArray type = "application/octet-stream";
+        if (name.endsWith(QLatin1String(".zip")))
+            type = "application/zip";
+        else if (name.endsWith(QLatin1String(".dmg")))
+            type = "application/x-apple-diskimage";
+        SimResponse response = SimResponse::text(package.bytes, 200, type);
+        response.setHeader("Content-Disposition", "attachment; filename=\"" + name.toUtf8() + '"');
+        return response;
+    }
+    return SimResponse::notFound();
 }
 
 void SimAppList::setMode(Mode mode, int returnCode)
@@ -79,6 +118,7 @@ void SimAppList::reset()
 {
     QMutexLocker lock(&m_mutex);
     m_entries = defaultEntries();
+    m_packages.clear();
     m_mode = Mode::List;
     m_emptyStages.clear();
     m_salt = defaultSalt();

@@ -97,6 +97,12 @@ SimProgram::SimProgram(const Options &options)
     SimVideoStream::install(m_sim);
     m_workspaces.install(m_sim);
     m_apps.install(m_sim);
+    // The players the recorder offers beside downloaded recordings, each served here.
+    const QByteArray notice = "Lecteur de démonstration de l'enregistreur simulé : ce paquet ne contient que ce texte.\n";
+    m_apps.setPackages({{QStringLiteral("player.zip"), QStringLiteral("linux/64"),
+                         storedZip("lecteur-korvane/LISEZMOI.txt", notice)},
+                        {QStringLiteral("setup.exe"), QStringLiteral("windows/64"), "MZ" + notice},
+                        {QStringLiteral("Player.dmg"), QStringLiteral("macos/64"), notice}});
     // The banner takes the session of the pages, whatever it is.
     m_banner.setToken(QString());
     m_banner.install(m_sim);
@@ -170,8 +176,8 @@ bool SimProgram::start(QString *error)
         *error = m_sim.errorString();
         return false;
     }
-    // The menu of every page, once the TLS port (the banner's road) is known.
-    const QList<QPair<QString, QString>> menu = SimRoadPages::menu(m_sim.httpsPort(), m_sim.httpUrl().host());
+    // The menu of every page.
+    const QList<QPair<QString, QString>> menu = SimRoadPages::menu();
     m_bridge.setMenu(menu);
     SimWebPages::Settings pages = m_pages.settings();
     pages.menu = QList<QPair<QString, QString>>{{QStringLiteral("Direct avec incrustation"), QStringLiteral("/live.php")}}
@@ -250,17 +256,17 @@ QStringList SimProgram::roads() const
           << QStringLiteral("enregistrements de démonstration ") + m_recordings.root() + QStringLiteral(" (")
                  + QString::number(m_recordings.days().size()) + QStringLiteral(" jours, caméras ") + roads.cameras
                  + QLatin1Char(')')
-          << QStringLiteral("téléchargements (période, archive, fichier) ") + http(SimRoadPages::downloadsPath())
-          << QStringLiteral("export vidéo d'une période ") + http(SimRoadPages::exportPath())
+          << QStringLiteral("téléchargements (période, archive, fichier) ") + https(SimRoadPages::downloadsPath())
+          << QStringLiteral("export vidéo d'une période ") + https(SimRoadPages::exportPath())
           << QStringLiteral("enregistrements bruts jour par jour ")
                  + http(QStringLiteral("/cgi-bin/wzapictrl?key=rawkey&wzctrl=wzdownload&datatype=evideorec"))
-          << QStringLiteral("bandeau des caméras ") + http(SimRoadPages::bannerPath())
+          << QStringLiteral("bandeau des caméras ") + https(SimRoadPages::bannerPath())
           << QStringLiteral("caméra ONVIF ") + m_onvif->url(QStringLiteral("/onvif/device_service"))
-                 + credentials(roads.onvif) + QStringLiteral(", page ") + http(SimRoadPages::onvifPath());
+                 + credentials(roads.onvif) + QStringLiteral(", page ") + https(SimRoadPages::onvifPath());
     for (const SimRoadPages::Camera &camera : roads.direct)
         lines << QStringLiteral("caméra ") + camera.driver + QStringLiteral(" http://127.0.0.1:")
                      + QString::number(camera.port) + credentials(camera) + QStringLiteral(", page ")
-                     + http(SimRoadPages::ptzPath());
+                     + https(SimRoadPages::ptzPath());
     for (const auto &camera : m_cameras) {
         if (camera->personality()->name() == QLatin1String("fuji"))
             lines << QStringLiteral("caméra fuji ") + camera->url() + QStringLiteral(" (aucun pilote ne la crée)");

@@ -21,13 +21,14 @@ namespace {
 
 using Roads = SimRoadPages::Roads;
 
-// One visit of a page: the pages' settings, the menu as the visitor reaches it
-// and whether the page came over TLS.
+// One visit of a page: the pages' settings, the menu, whether the page came
+// over TLS and, when the recorder has a TLS listener, its live page there.
 struct Visit
 {
     Roads roads;
     QList<QPair<QString, QString>> menu;
     bool tls = false;
+    QString tlsLive;
 };
 
 QString stamp(const QDateTime &time)
@@ -142,16 +143,12 @@ QByteArray banner(const Visit &v)
         html += "<li><a href=\"/view_k.php?idcam=" + QByteArray::number(camera.first) + "\">" + escaped(camera.second)
                 + "</a></li>\n";
     html += "</ul>\n";
-    // Over plain HTTP the banner reads its tiles on port 79, a recorder's stream port.
-    if (!v.tls) {
-        for (const auto &link : v.menu) {
-            if (link.second.startsWith(QLatin1String("https://")) && link.second.endsWith(SimRoadPages::bannerPath()))
-                html += "<p>Sur une adresse HTTP, le bandeau lit ses vignettes sur le port 79, celui des flux d'un "
-                        "enregistreur : ouvrez cette page sur l'adresse HTTPS de l'enregistreur, <a href=\""
-                        + escaped(link.second) + "\">" + escaped(link.second)
-                        + "</a>, en acceptant son certificat.</p>\n";
-        }
-    }
+    // Over plain HTTP the banner reads its tiles on port 79, a recorder's
+    // stream port: the session has to be the recorder's TLS one.
+    if (!v.tls && !v.tlsLive.isEmpty())
+        html += "<p>Sur une adresse HTTP, le bandeau lit ses vignettes sur le port 79, celui des flux d'un "
+                "enregistreur : connectez le poste à l'adresse HTTPS de l'enregistreur, "
+                + escaped(v.tlsLive) + " (ce que fait <code>make run</code>), en acceptant son certificat.</p>\n";
     return html + "</section>\n";
 }
 
@@ -242,13 +239,11 @@ Live ptz(const Visit &v)
 
 } // namespace
 
-QList<QPair<QString, QString>> SimRoadPages::menu(quint16 httpsPort, const QString &host)
+QList<QPair<QString, QString>> SimRoadPages::menu()
 {
-    const QString banner = httpsPort == 0 ? bannerPath()
-                                          : QStringLiteral("https://%1:%2%3").arg(host).arg(httpsPort).arg(bannerPath());
     return {{QStringLiteral("Téléchargements"), downloadsPath()},
             {QStringLiteral("Export vidéo"), exportPath()},
-            {QStringLiteral("Bandeau des caméras"), banner},
+            {QStringLiteral("Bandeau des caméras"), bannerPath()},
             {QStringLiteral("Caméra ONVIF"), onvifPath()},
             {QStringLiteral("Caméras PTZ"), ptzPath()}};
 }
@@ -267,9 +262,14 @@ SimRoadPages::SimRoadPages(KorvaneSim &sim, SimWebPages &pages) : m_state(std::m
                 visit.roads = state->roads;
             }
             visit.tls = r.tls;
-            const QByteArray host = r.header("Host");
-            const int colon = host.lastIndexOf(':');
-            visit.menu = menu(owner->httpsPort(), QString::fromLatin1(colon > 0 ? host.left(colon) : host));
+            visit.menu = menu();
+            if (owner->httpsPort() != 0) {
+                const QByteArray host = r.header("Host");
+                const int colon = host.lastIndexOf(':');
+                visit.tlsLive = QStringLiteral("https://%1:%2/live.php")
+                                    .arg(QString::fromLatin1(colon > 0 ? host.left(colon) : host))
+                                    .arg(owner->httpsPort());
+            }
             QString session = SimBridgePage::cookieSession(r);
             const bool opened = session.isEmpty() || !sessions->sessions().contains(session);
             if (opened)

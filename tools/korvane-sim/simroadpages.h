@@ -16,8 +16,8 @@ class SimWebPages;
 // - downloadsPath(): the recordings of a period ("raw_video_download"), the
 //   prepared archive ("archive_download") and one file ("wzdata_direct_download");
 // - exportPath(): a period of one camera into a video file ("video_export");
-// - bannerPath(): the cameras the banner shows, each with its page (the menu
-//   leads to it over TLS, where the banner's tiles are read from this server);
+// - bannerPath(): the cameras the banner shows, each with its page (over
+//   plain HTTP it says that the banner's tiles need the TLS session);
 // - onvifPath(): the live view of the ONVIF camera, PTZ on the picture;
 // - ptzPath(): live views whose gestures drive the Axis, Hikvision and Hanwha cameras.
 // A visit without a known session cookie gets a new session of the pages
@@ -63,10 +63,9 @@ public:
     static QString bannerPath() { return QStringLiteral("/demo/bandeau.php"); }
     static QString onvifPath() { return QStringLiteral("/demo/onvif.php"); }
     static QString ptzPath() { return QStringLiteral("/demo/ptz.php"); }
-    // Label and address of every page, in menu order: paths on this server,
-    // but with an HTTPS port the banner's page on that listener (over plain
-    // HTTP the banner reads its tiles on port 79).
-    static QList<QPair<QString, QString>> menu(quint16 httpsPort = 0, const QString &host = QString());
+    // Label and path of every page, in menu order, on the visitor's own
+    // server: a page never leads the session to another origin.
+    static QList<QPair<QString, QString>> menu();
 
     struct State;
 
