@@ -16,6 +16,8 @@
 #include <QQmlError>
 #include <QQuickItem>
 #include <QQuickWidget>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -168,6 +170,32 @@ void WZ_Player_qmlpresentation::disconnect_frames()
     disconnect(reader, SIGNAL(release_display_buf(AVBufferRef *)), m_canvas, SLOT(onReleaseDisplayBuf(AVBufferRef *)));
 }
 
+void WZ_Player_qmlpresentation::release_scenes()
+{
+    const QList<QQuickWidget *> views{m_timeline_view, m_side_panel};
+    for (QQuickWidget *view : views)
+        if (view)
+            view->setSource(QUrl());
+    // Qt Quick's software scene graph keeps in each view a texture of every
+    // image it drew, and lets one go only when the image's texture factory
+    // goes while the view still syncs; the view's own end frees none of them.
+    // So the pictures that no scene holds now leave the pixmap cache, which
+    // takes their factories with them, and one last sync of each emptied
+    // scene frees their textures.
+    bool purged = false;
+    for (QQuickWidget *view : views) {
+        if (!view)
+            continue;
+        QQuickWindow *scene = view->quickWindow();
+        if (scene->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+            continue;
+        if (!purged)
+            scene->releaseResources();
+        purged = true;
+        scene->grabWindow();
+    }
+}
+
 WZ_Player_qmlpresentation::~WZ_Player_qmlpresentation()
 {
     logText("[INFO] Vivezozu Presentation :: destroy");
@@ -184,16 +212,11 @@ WZ_Player_qmlpresentation::~WZ_Player_qmlpresentation()
         QCoreApplication::sendPostedEvents(m_canvas, QEvent::MetaCall);
     }
 
-    if (m_timeline_view) {
-        m_timeline_view->setSource(QUrl());
-        delete m_timeline_view;
-        m_timeline_view = nullptr;
-    }
-    if (m_side_panel) {
-        m_side_panel->setSource(QUrl());
-        delete m_side_panel;
-        m_side_panel = nullptr;
-    }
+    release_scenes();
+    delete m_timeline_view;
+    m_timeline_view = nullptr;
+    delete m_side_panel;
+    m_side_panel = nullptr;
     if (m_controller)
         m_controller->set_canvas(nullptr);
     delete m_canvas;

@@ -49,6 +49,8 @@ private:
     void setup_layout();
     QQuickWidget *create_quick_widget(const QUrl &source, const ContextList &context);
     void disconnect_frames();
+    // Both scenes emptied, and what the scene graph holds of them let go.
+    void release_scenes();
 
     QQmlEngine *m_engine = nullptr;
     QQuickWidget *m_timeline_view = nullptr;
