@@ -1,5 +1,7 @@
 #include "transmissionjournal.h"
 
+#include "textcipher.h"
+
 #include <QJsonArray>
 #include <QJsonParseError>
 #include <QJsonValue>
@@ -10,7 +12,43 @@ const QString kWaiting = QStringLiteral("transmission_waiting_list");
 const QString kAccepted = QStringLiteral("accepted_minutes");
 const QString kInFlight = QStringLiteral("in_flight");
 const QString kSent = QStringLiteral("sent_files");
+const QString kClearCode = QStringLiteral("transmission_key");
+const QString kCipheredCode = QStringLiteral("transmission_key_cipher");
+
+// The cipher and key of the settings store's passwords.
+TextCipher code_cipher()
+{
+    return TextCipher(TextCipher::settingsKey());
+}
+
+QString code_of(const QJsonObject &e)
+{
+    if (e.contains(kCipheredCode))
+        return code_cipher().decryptFromBase64(e.value(kCipheredCode).toString());
+    return e.value(kClearCode).toString();
+}
+
+// The entry with its code ciphered and no code in clear left.
+void cipher_code(QJsonObject &e)
+{
+    if (!e.contains(kClearCode))
+        return;
+    const QString clear = e.take(kClearCode).toString();
+    if (!e.contains(kCipheredCode) && !clear.isEmpty())
+        e.insert(kCipheredCode, code_cipher().encryptToBase64(clear));
+}
 } // namespace
+
+TransmissionJournal::TransmissionJournal(const QJsonObject &root) : m_root(root)
+{
+    for (auto it = m_root.begin(); it != m_root.end(); ++it) {
+        if (!it.value().isObject() || !it.value().toObject().contains(kClearCode))
+            continue;
+        QJsonObject e = it.value().toObject();
+        cipher_code(e);
+        it.value() = e;
+    }
+}
 
 QJsonDocument TransmissionJournal::parse(const QByteArray &bytes, bool *unreadable)
 {
@@ -56,8 +94,9 @@ QHash<QString, QString> TransmissionJournal::parameters(const QString &origin) c
     if (!m_root.contains(origin))
         return out;
     const QJsonObject e = entry(origin);
-    for (const char *key : {"server", "port", "transmission_key", "datetime"})
+    for (const char *key : {"server", "port", "datetime"})
         out.insert(QLatin1String(key), e.value(QLatin1String(key)).toString());
+    out.insert(kClearCode, code_of(e));
     if (e.contains(QStringLiteral("quality")))
         out.insert(QStringLiteral("quality"), e.value(QStringLiteral("quality")).toString());
     return out;
@@ -65,7 +104,7 @@ QHash<QString, QString> TransmissionJournal::parameters(const QString &origin) c
 
 QString TransmissionJournal::stored_code(const QString &origin) const
 {
-    return entry(origin).value(QStringLiteral("transmission_key")).toString();
+    return code_of(entry(origin));
 }
 
 QString TransmissionJournal::accepted_minute(const QString &origin, const QString &file) const
@@ -106,11 +145,12 @@ bool TransmissionJournal::add_file(const QString &origin, const QString &file, c
     QJsonObject e = entry(origin);
     if (!m_root.contains(origin) || !m_root.value(origin).isObject())
         e = QJsonObject{{kTranscoding, 1}};
-    const QPair<const char *, QString> fields[] = {
-        {"server", server}, {"port", port}, {"transmission_key", transmission_key}, {"datetime", datetime}};
+    const QPair<const char *, QString> fields[] = {{"server", server}, {"port", port}, {"datetime", datetime}};
     for (const auto &field : fields)
         if (!field.second.isEmpty())
             e.insert(QLatin1String(field.first), field.second);
+    if (!transmission_key.isEmpty() && code_of(e) != transmission_key)
+        e.insert(kCipheredCode, code_cipher().encryptToBase64(transmission_key));
     QJsonArray list = e.value(kWaiting).toArray();
     if (!file.isEmpty() && !list.contains(file))
         list.append(file);

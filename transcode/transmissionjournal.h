@@ -10,7 +10,11 @@
 // The contents of the transmission journal: one entry per origin (a source
 // file as the window queued it) with its destination, its transcoding flag and
 // its files still to upload. Reading and editing in memory only;
-// WZ_Transcode_log loads and saves the file around it.
+// WZ_Transcode_log loads and saves the file around it. The transmission code
+// is kept ciphered as the favourites keep their passwords
+// ("transmission_key_cipher"); a code in clear ("transmission_key", written
+// before) is read and ciphered as the journal is taken in, so that the next
+// save holds it in clear no more.
 class TransmissionJournal
 {
 public:
@@ -19,7 +23,7 @@ public:
     static QJsonDocument parse(const QByteArray &bytes, bool *unreadable = nullptr);
 
     TransmissionJournal() = default;
-    explicit TransmissionJournal(const QJsonObject &root) : m_root(root) {}
+    explicit TransmissionJournal(const QJsonObject &root);
     const QJsonObject &root() const { return m_root; }
     QJsonDocument document() const { return QJsonDocument(m_root); }
 
@@ -29,9 +33,10 @@ public:
     // "is_transcoding" is exactly 1.
     bool is_transcoding(const QString &origin) const;
     QStringList waiting_list(const QString &origin) const;
-    // "server", "port", "transmission_key", "datetime" (and "quality" when
-    // stored); empty for an origin the journal does not hold.
+    // "server", "port", "transmission_key" (the code, deciphered), "datetime"
+    // (and "quality" when stored); empty for an origin the journal does not hold.
     QHash<QString, QString> parameters(const QString &origin) const;
+    // The origin's code in clear; empty when it has none or it does not decipher.
     QString stored_code(const QString &origin) const;
     QString accepted_minute(const QString &origin, const QString &file) const;
     QString in_flight(const QString &origin, const QString &file) const;

@@ -3,6 +3,7 @@
 #include "crashhandler.h"
 #include "http_singleton.h"
 #include "logger.h"
+#include "textcipher.h"
 #include "transmissionjournal.h"
 
 #include <QCryptographicHash>
@@ -11,9 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QMessageAuthenticationCode>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QtEndian>
 
 namespace {
 
@@ -109,11 +112,35 @@ QString WZ_Transcode_log::journal_path()
     return transmission_dir() + QStringLiteral(".transmission_log.json");
 }
 
+namespace {
+QString folder_of(const QString &server, const QString &port, const QByteArray &digest)
+{
+    return WZ_Transcode_log::transmission_dir() + safe_component(server) + QLatin1Char('_') + safe_component(port)
+         + QLatin1Char('_') + QString::fromLatin1(digest.toHex().left(16)) + QLatin1Char('/');
+}
+} // namespace
+
 QString WZ_Transcode_log::destination_dir(const QString &server, const QString &port, const QString &code)
 {
-    const QByteArray digest = QCryptographicHash::hash(code.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return transmission_dir() + safe_component(server) + QLatin1Char('_') + safe_component(port)
-         + QLatin1Char('_') + QString::fromLatin1(digest) + QLatin1Char('/');
+    // The key the settings store ciphers its passwords with: no key of its own.
+    const quint64 bytes = qToLittleEndian(TextCipher::settingsKey());
+    const QByteArray key(reinterpret_cast<const char *>(&bytes), sizeof bytes);
+    return folder_of(server, port, QMessageAuthenticationCode::hash(code.toUtf8(), key, QCryptographicHash::Sha256));
+}
+
+QString WZ_Transcode_log::former_destination_dir(const QString &server, const QString &port, const QString &code)
+{
+    return folder_of(server, port, QCryptographicHash::hash(code.toUtf8(), QCryptographicHash::Sha256));
+}
+
+QString WZ_Transcode_log::working_dir(const QString &server, const QString &port, const QString &code,
+                                      const QStringList &files)
+{
+    const QString former = former_destination_dir(server, port, code);
+    for (const QString &file : files)
+        if (file.startsWith(former))
+            return former;
+    return destination_dir(server, port, code);
 }
 
 QString WZ_Transcode_log::mask(const QString &text, const QString &code)

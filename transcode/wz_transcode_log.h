@@ -21,9 +21,17 @@ public:
     // ~/.Lumora/WZTRANSMISSION_FILES/ (with the trailing separator)
     static QString transmission_dir();
     static QString journal_path();
-    // transmission_dir() + server + "_" + port + "_" + digest of the code + "/":
-    // the code itself never appears in a folder name.
+    // transmission_dir() + server + "_" + port + "_" + 16 hexadecimal digits
+    // of a digest of the code keyed with the settings cipher's key + "/": the
+    // code cannot be found again from the folder name without that key.
     static QString destination_dir(const QString &server, const QString &port, const QString &code);
+    // The same folder as it was named before, by the code's bare SHA-256.
+    static QString former_destination_dir(const QString &server, const QString &port, const QString &code);
+    // Where the destination's work lies: its former folder when one of files
+    // (what the journal holds of that work) is in it, so that work begun
+    // there ends there; else destination_dir.
+    static QString working_dir(const QString &server, const QString &port, const QString &code,
+                               const QStringList &files);
     // The text with every occurrence of the non-empty code shown as "***".
     static QString mask(const QString &text, const QString &code);
     // What the operator is shown when a journal write did not reach the disk.

@@ -109,8 +109,11 @@ WZ_Transcode *WZ_Transcode_queues::make_transcoder(const QString &key, const Tra
 {
     auto *transcoder = new WZ_Transcode;
     transcoder->set_filename(key);
-    const QString folder = WZ_Transcode_log::destination_dir(job.destination.server, job.destination.port,
-                                                             job.destination.code);
+    // A video transcoded again after a restart writes where its minutes lay.
+    const TransmissionJournal journal = WZ_Transcode_log::journal();
+    const QString folder = WZ_Transcode_log::working_dir(job.destination.server, job.destination.port,
+                                                         job.destination.code,
+                                                         journal.waiting_list(key) + journal.sent_files(key));
     transcoder->append_output_path(folder.mid(WZ_Transcode_log::transmission_dir().size()));
     if (!job.datetime.isEmpty())
         transcoder->set_file_datetime(job.datetime);

@@ -35,7 +35,7 @@ void WZ_Transmitter::set_destination(const QString &s, const QString &p, const Q
     server = s;
     port = p;
     code = c;
-    log_dir = WZ_Transcode_log::destination_dir(server, port, code);
+    log_dir = WZ_Transcode_log::working_dir(server, port, code, {data_path, picture_path});
 }
 
 void WZ_Transmitter::set_files(const QString &data, const QString &seek, const QString &image)
@@ -43,6 +43,8 @@ void WZ_Transmitter::set_files(const QString &data, const QString &seek, const Q
     data_path = data;
     seek_path = seek;
     picture_path = image;
+    // The job's log lies beside the files it sends.
+    log_dir = WZ_Transcode_log::working_dir(server, port, code, {data_path, picture_path});
 }
 
 void WZ_Transmitter::stop()

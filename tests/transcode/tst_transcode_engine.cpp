@@ -9,6 +9,7 @@
 #include "wz_transmitter.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -141,6 +142,89 @@ private slots:
         QVERIFY(recorder.journal.isEmpty());
         QVERIFY(WZ_Transcode_log::json_get_video_files().isEmpty());
         QVERIFY(!queues.halted());
+        finish(queues);
+    }
+
+    // Work left in the journal goes on at the next start with the code the
+    // journal kept, whether written now (ciphered, in the folder named now)
+    // or before (in clear, in the folder named by the code's bare digest);
+    // no file, folder name or log line of the way shows the code in clear.
+    void resumeWithTheKeptCode_data()
+    {
+        QTest::addColumn<bool>("written_before");
+        QTest::addColumn<bool>("transcoding");
+        QTest::newRow("written now, a minute waits") << false << false;
+        QTest::newRow("written before, a minute waits") << true << false;
+        QTest::newRow("written before, transcoded again") << true << true;
+    }
+    void resumeWithTheKeptCode()
+    {
+        QFETCH(bool, written_before);
+        QFETCH(bool, transcoding);
+        LogCapture log;
+        Destination destination;
+        QVERIFY(destination.start(kCode));
+        const QString server = QStringLiteral("127.0.0.1");
+        const QString port = destination.port();
+        const QString folder = written_before ? WZ_Transcode_log::former_destination_dir(server, port, kCode)
+                                              : WZ_Transcode_log::destination_dir(server, port, kCode);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_').remove(',');
+        const QString origin = dir.filePath(tag + "/clip.mp4");
+        QString minute;
+        if (transcoding) {
+            // Its one minute reached the destination before the stop.
+            QVERIFY(make_video(origin, 2));
+            minute = folder + "1_20240315_142600.wzvideo";
+        } else {
+            minute = write_pair(folder + "1_20240301_100000") + ".wzvideo";
+        }
+        if (written_before) {
+            QJsonObject e{{"is_transcoding", transcoding ? 1 : 0}, {"server", server}, {"port", port},
+                          {"transmission_key", kCode}, {"datetime", "2024-03-15 14:26:30"}};
+            e.insert("transmission_waiting_list", transcoding ? QJsonArray() : QJsonArray{minute});
+            if (transcoding)
+                e.insert("sent_files", QJsonArray{minute});
+            QVERIFY(WZ_Transcode_log::json_save(QJsonDocument(QJsonObject{{origin, e}})));
+        } else {
+            QVERIFY(WZ_Transcode_log::json_add_video_file(origin, minute, server, port, kCode, ""));
+            QVERIFY(WZ_Transcode_log::json_set_video_transcoding(origin, 0));
+            QVERIFY(!contents(WZ_Transcode_log::journal_path()).contains(kCode.toUtf8()));
+        }
+
+        WZ_Transcode_queues queues;
+        Recorder recorder(queues);
+        queues.check_app_log();
+        // The resume wrote the journal again: the code in clear went with it.
+        QVERIFY(!contents(WZ_Transcode_log::journal_path()).contains(kCode.toUtf8()));
+        QCOMPARE(WZ_Transcode_log::json_get_transmission_parameters(origin).value("transmission_key"), kCode);
+        if (transcoding) {
+            QCOMPARE(queues.transcode_waiting_list(), QStringList{origin});
+            QCOMPARE(queues.transcode_job(origin)->get_output_dir(), folder);
+        } else {
+            QCOMPARE(queues.transmit_waiting_list(), QStringList{minute});
+            QCOMPARE(queues.transmitter(minute)->job_log_dir(), folder);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(queues.transcode_waiting_list().isEmpty() && queues.transmit_waiting_list().isEmpty(),
+                                 120000);
+        // What the destination held already is not sent twice.
+        QCOMPARE(destination.recImport.uploads().size(), transcoding ? 0 : 1);
+        QCOMPARE(destination.recImport.frames(kCode).size(), transcoding ? 0 : 3);
+        if (!transcoding)
+            QCOMPARE(recorder.lines.value(minute).last(), QStringLiteral("done"));
+        QVERIFY(!QFile::exists(minute));
+        QVERIFY(WZ_Transcode_log::json_get_video_files().isEmpty());
+        if (!transcoding)
+            QVERIFY(contents(folder + "wzlogfile.log").contains("Transmit video file :: "));
+
+        QDirIterator it(WZ_Transcode_log::transmission_dir(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QVERIFY2(!path.contains(kCode), qPrintable(path));
+            QVERIFY2(!contents(path).contains(kCode.toUtf8()), qPrintable(path));
+        }
+        for (const QString &line : log.all())
+            QVERIFY2(!line.contains(kCode), qPrintable(line));
         finish(queues);
     }
 

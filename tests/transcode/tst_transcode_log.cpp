@@ -1,6 +1,8 @@
+#include "settings.h"
 #include "transmissionjournal.h"
 #include "wz_transcode_log.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,7 +34,8 @@ private slots:
         QJsonObject e = entry(video);
         QCOMPARE(e.value("is_transcoding").toInt(), 1);
         QCOMPARE(e.value("transmission_waiting_list").toArray(), QJsonArray({"m1"}));
-        QCOMPARE(e.value("transmission_key").toString(), QStringLiteral("CODE42"));
+        QCOMPARE(WZ_Transcode_log::json_get_transmission_parameters(video).value("transmission_key"),
+                 QStringLiteral("CODE42"));
 
         // Same file twice: one copy; empty fields keep what is stored.
         WZ_Transcode_log::json_add_video_file(video, "m1", "", "", "", "");
@@ -148,6 +151,86 @@ private slots:
         QVERIFY(!journal.contains("/v/a.mp4"));
     }
 
+    // The code is kept as the favourites keep their passwords; a journal
+    // written before with the code in clear reads as it did, and its next
+    // save holds no code in clear, in any of its entries.
+    void journal_keeps_the_code_ciphered_data()
+    {
+        QTest::addColumn<bool>("written_before");
+        QTest::newRow("written now") << false;
+        QTest::newRow("written before, code in clear") << true;
+    }
+    void journal_keeps_the_code_ciphered()
+    {
+        QFETCH(bool, written_before);
+        const QString code = QStringLiteral("K7Q2X9ZP");
+        const QStringList origins{"/v/a.mp4", "/v/b.mp4"};
+        if (written_before) {
+            QVERIFY(QDir().mkpath(WZ_Transcode_log::transmission_dir()));
+            QFile f(WZ_Transcode_log::journal_path());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(R"({"/v/a.mp4": {"is_transcoding": 1, "server": "srv", "port": "8443", "transmission_key": "K7Q2X9ZP",
+                         "datetime": "d", "transmission_waiting_list": ["m1"]},
+                         "/v/b.mp4": {"is_transcoding": 0, "server": "srv", "port": "8443", "transmission_key": "K7Q2X9ZP",
+                         "transmission_waiting_list": ["m9"]}})");
+            f.close();
+            for (const QString &origin : origins)
+                QCOMPARE(WZ_Transcode_log::json_get_transmission_parameters(origin).value("transmission_key"), code);
+        } else {
+            for (const QString &origin : origins)
+                QVERIFY(WZ_Transcode_log::json_add_video_file(origin, "m1", "srv", "8443", code, "d"));
+        }
+        // Any write of the journal.
+        QVERIFY(WZ_Transcode_log::json_add_video_file(origins.first(), "m2", "", "", "", ""));
+
+        QFile f(WZ_Transcode_log::journal_path());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY2(!bytes.contains(code.toUtf8()), bytes.constData());
+        for (const QString &origin : origins) {
+            const QJsonObject e = entry(origin);
+            QVERIFY(!e.contains("transmission_key"));
+            QCOMPARE(Settings::decrypt_value(e.value("transmission_key_cipher").toString()), code);
+            const auto params = WZ_Transcode_log::json_get_transmission_parameters(origin);
+            QCOMPARE(params.value("transmission_key"), code);
+            QCOMPARE(params.value("server"), QStringLiteral("srv"));
+            QCOMPARE(TransmissionJournal(WZ_Transcode_log::jsonObject().object()).stored_code(origin), code);
+        }
+        QCOMPARE(WZ_Transcode_log::json_get_waiting_list(origins.first()), (QStringList{"m1", "m2"}));
+        // A code changed for the origin replaces the one kept.
+        QVERIFY(WZ_Transcode_log::json_add_video_file(origins.first(), "", "", "", "OTHER1", ""));
+        QCOMPARE(WZ_Transcode_log::json_get_transmission_parameters(origins.first()).value("transmission_key"),
+                 QStringLiteral("OTHER1"));
+    }
+
+    // Work begun in a destination folder named as before ends there; any
+    // other work goes to the folder named now.
+    void working_folder_data()
+    {
+        QTest::addColumn<QString>("held"); // "former", "now", "other code", "none"
+        QTest::addColumn<bool>("former");
+        QTest::newRow("a minute in the former folder") << "former" << true;
+        QTest::newRow("a minute in the folder named now") << "now" << false;
+        QTest::newRow("another code's former folder") << "other code" << false;
+        QTest::newRow("nothing held") << "none" << false;
+    }
+    void working_folder()
+    {
+        QFETCH(QString, held);
+        QFETCH(bool, former);
+        const QString code = QStringLiteral("K7Q2X9ZP");
+        QStringList files{"/elsewhere/clip.mp4"};
+        if (held == "former")
+            files << WZ_Transcode_log::former_destination_dir("srv", "8443", code) + "1_20240315_142600.wzvideo";
+        else if (held == "now")
+            files << WZ_Transcode_log::destination_dir("srv", "8443", code) + "1_20240315_142600.wzvideo";
+        else if (held == "other code")
+            files << WZ_Transcode_log::former_destination_dir("srv", "8443", "OTHER1") + "1_20240315_142600.wzvideo";
+        QCOMPARE(WZ_Transcode_log::working_dir("srv", "8443", code, files),
+                 former ? WZ_Transcode_log::former_destination_dir("srv", "8443", code)
+                        : WZ_Transcode_log::destination_dir("srv", "8443", code));
+    }
+
     void text_log_format()
     {
         QTemporaryDir dir;
@@ -198,6 +281,14 @@ private slots:
         QVERIFY2(!name.contains('/') && name != ".." && name != ".", qPrintable(name));
         QCOMPARE(QDir::cleanPath(dir + "x").section('/', 0, -2) + "/", dir);
         QVERIFY(dir != WZ_Transcode_log::destination_dir(server, port, "OTHER"));
+        // Named as before (16 hexadecimal digits), but not by the code's bare
+        // digest, from which a short code is found again offline.
+        static const QRegularExpression shape(QStringLiteral("^[^/]+_[^/_]+_[0-9a-f]{16}$"));
+        QVERIFY2(shape.match(name).hasMatch(), qPrintable(name));
+        const QByteArray bare = QCryptographicHash::hash(code.toUtf8(), QCryptographicHash::Sha256).toHex();
+        QVERIFY2(!name.endsWith(QString::fromLatin1(bare.left(16))), qPrintable(name));
+        QCOMPARE(WZ_Transcode_log::former_destination_dir(server, port, code),
+                 dir.left(dir.size() - 17) + QString::fromLatin1(bare.left(16)) + "/");
         QCOMPARE(WZ_Transcode_log::mask("a/" + code + "/b", code), QStringLiteral("a/***/b"));
     }
 };
