@@ -246,6 +246,16 @@ QHash<QString, QString> WZ_Transcode_log::json_get_transmission_parameters(const
     return journal().parameters(origin);
 }
 
+bool WZ_Transcode_log::json_cipher_clear_codes()
+{
+    QMutexLocker lock(&journal_mutex());
+    const QJsonObject raw = load_locked().object();
+    for (auto it = raw.begin(); it != raw.end(); ++it)
+        if (it.value().toObject().contains(QStringLiteral("transmission_key")))
+            return save_locked(TransmissionJournal(raw).document());
+    return true;
+}
+
 bool WZ_Transcode_log::json_set_video_quality(const QString &origin, const QString &quality)
 {
     QMutexLocker lock(&journal_mutex());

@@ -54,6 +54,10 @@ public:
     static bool json_is_video_transcoding(const QString &origin);
     static QStringList json_get_waiting_list(const QString &origin);
     static QHash<QString, QString> json_get_transmission_parameters(const QString &origin);
+    // Saves the journal again when one of its entries still holds its code in
+    // clear (written before), so that none is left so, even where nothing
+    // else writes. True when that save, if any, reached the disk.
+    static bool json_cipher_clear_codes();
     // The last minute ("yyyyMMddHHmm") of file that the destination accepted,
     // so that a restart goes on after it. Kept in the origin's entry while the
     // file waits; set only for an origin the journal holds.

@@ -24,6 +24,7 @@ void WZ_Transcode_queues::check_app_log()
 {
     using Kind = ResumePlan::Step::Kind;
     log_display(QStringLiteral("::check_app_log"));
+    saved(WZ_Transcode_log::json_cipher_clear_codes());
     const ResumePlan::Surroundings around{
         WZ_Transcode_log::transmission_dir(),
         [](const QString &origin) { return classify(QFileInfo(origin), false) == CardKind::Video; },

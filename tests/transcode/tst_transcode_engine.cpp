@@ -228,6 +228,22 @@ private slots:
         finish(queues);
     }
 
+    // A journal written before whose entries have nothing left to do is
+    // written again at the start all the same: no code stays in clear.
+    void resumeLeavesNoCodeInClear()
+    {
+        const QJsonObject idle{{"is_transcoding", 0}, {"server", "127.0.0.1"}, {"port", "8443"},
+                               {"transmission_key", kCode}, {"transmission_waiting_list", QJsonArray()}};
+        const QString origin = dir.filePath("idle/clip.mp4");
+        QVERIFY(WZ_Transcode_log::json_save(QJsonDocument(QJsonObject{{origin, idle}})));
+        WZ_Transcode_queues queues;
+        queues.check_app_log();
+        QVERIFY(queues.transcode_waiting_list().isEmpty() && queues.transmit_waiting_list().isEmpty());
+        QVERIFY(!contents(WZ_Transcode_log::journal_path()).contains(kCode.toUtf8()));
+        QCOMPARE(WZ_Transcode_log::json_get_transmission_parameters(origin).value("transmission_key"), kCode);
+        finish(queues);
+    }
+
     // Each write of the journal says whether it reached the disk; one that
     // did not leaves the file as it was.
     void journalWritesSayWhetherSaved_data()
