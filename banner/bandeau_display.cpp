@@ -9,6 +9,7 @@
 #include "logger.h"
 #include "networkaccessmanager.h"
 #include "settings.h"
+#include "streamaddress.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -285,14 +286,15 @@ Canvas *Bandeau_display::native_display(Canvas *canvas, const BandeauCamera &cam
         delete canvas;
         return nullptr;
     }
-    const QString address = scheme + QStringLiteral("://") + host + QLatin1Char(':') + stream_port + choice.request;
-    logLine(kLog + QStringLiteral("Native plugin url + ") + address);
+    const StreamAddress address(scheme, host, stream_port.isEmpty() ? QStringLiteral("80") : stream_port,
+                                choice.request);
+    const QString address_text = QString::fromLatin1(address.encoded());
+    logLine(kLog + QStringLiteral("Native plugin url + ") + address_text);
 
     canvas->set_bandeau_mode(true);
-    canvas->set_url(address);
+    canvas->set_url(address_text);
     canvas->set_plugin_id(camera.camera_id);
-    canvas->setup_parameters(scheme, host, stream_port.isEmpty() ? QStringLiteral("80") : stream_port, server_port,
-                             choice.request);
+    canvas->setup_stream(address, server_port);
     if (!choice.usable) {
         delete canvas;
         return nullptr;

@@ -68,8 +68,8 @@ double reader_first_ms(quint16 port, const QString &request)
                 av_buffer_unref(&b);
         },
         Qt::DirectConnection);
-    display->init_stream_parser("http", "127.0.0.1", QString::number(port), "-1", request, false, QString(), false, {},
-                                {}, false, {});
+    display->init_stream_parser(StreamAddress("http", "127.0.0.1", QString::number(port), request), QString(), false,
+                                {}, {}, false, {});
     t.start();
     display->start_stream_parser();
     while (pictures.load() < 1 && t.elapsed() < 30000)

@@ -1,7 +1,5 @@
 #include "pageinput.h"
 
-#include "hostport.h"
-
 #include <QUrl>
 
 #include <cmath>
@@ -61,24 +59,36 @@ bool PageInput::page_rect(const QRect &origin, double left, double top, double w
     return true;
 }
 
+StreamAddress PageInput::stream_address(const QString &proto, const QString &ip, int port, const QString &url,
+                                        QString *refusal)
+{
+    const StreamAddress address(proto, ip, QString::number(port), url);
+    switch (address.verdict()) {
+    case StreamAddress::Verdict::Taken:
+    case StreamAddress::Verdict::Empty: // the reader has nothing to reach and says so itself
+        refusal->clear();
+        break;
+    case StreamAddress::Verdict::SchemeRefused:
+        *refusal = QStringLiteral("scheme refused");
+        break;
+    case StreamAddress::Verdict::HostRefused:
+        *refusal = QStringLiteral("ip refused");
+        break;
+    case StreamAddress::Verdict::PortRefused:
+        *refusal = QStringLiteral("port refused");
+        break;
+    case StreamAddress::Verdict::RequestRefused:
+        *refusal = QStringLiteral("url refused");
+        break;
+    }
+    return address;
+}
+
 QString PageInput::stream_refusal(const QString &proto, const QString &ip, int port, const QString &url)
 {
-    // No address at all: the reader has nothing to reach and says so itself.
-    if (proto.isEmpty() && ip.isEmpty())
-        return QString();
-    if (proto != QLatin1String("http") && proto != QLatin1String("https"))
-        return QStringLiteral("scheme refused");
-    if (!HostPort::is_host(ip))
-        return QStringLiteral("ip refused");
-    const bool own_port = !ip.endsWith(QLatin1Char(']')) && ip.contains(QLatin1Char(':'));
-    if (!own_port && (port < 1 || port > 65535))
-        return QStringLiteral("port refused");
-    QString base = proto + QStringLiteral("://") + ip;
-    if (!own_port)
-        base += QLatin1Char(':') + QString::number(port);
-    if (server_url(base, url).isEmpty())
-        return QStringLiteral("url refused");
-    return QString();
+    QString refusal;
+    stream_address(proto, ip, port, url, &refusal);
+    return refusal;
 }
 
 QString PageInput::log_text(const QString &text)

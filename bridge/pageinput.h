@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pagetext.h"
+#include "streamaddress.h"
 
 #include <QRect>
 #include <QSize>
@@ -30,10 +31,15 @@ public:
     static bool page_rect(const QRect &origin, double left, double top, double width,
                           double height, const QSize &limit, QRect *out);
 
-    // Why an overlay's stream address is refused, or the empty text when it is
-    // taken: proto "http" or "https", ip a host with an optional port, port
-    // 1 to 65535 (used when ip has none), and url a path on that server by the
-    // rule of server_url. Without proto and ip there is no address to check.
+    // An overlay's stream address, built once from the page's keys, and in
+    // refusal why it is refused ("scheme refused", "ip refused", "port refused",
+    // "url refused"), or the empty text when it is taken: proto "http" or
+    // "https", ip a host with an optional port of its own (then used as given),
+    // port 1 to 65535 (used when ip has none), and url a path on that server.
+    // Without proto and ip there is no address to check, and nothing is refused.
+    static StreamAddress stream_address(const QString &proto, const QString &ip, int port, const QString &url,
+                                        QString *refusal);
+    // The refusal of stream_address alone.
     static QString stream_refusal(const QString &proto, const QString &ip, int port, const QString &url);
 
     // Page text made fit for a log line (PageText::for_log).

@@ -125,13 +125,9 @@ void VideoPlugin::set_url(const QString &new_url)
     if (!display)
         return;
     display->set_request(new_url);
-    const QStringList parts = new_url.split(QLatin1Char('&'), Qt::KeepEmptyParts);
-    for (QString part : parts) {
-        if (part.contains(QLatin1String("id="))) {
-            part.remove(QLatin1String("id="));
-            display->set_plugin_id(part);
-        }
-    }
+    const QString id = display->get_stream_address().view_id();
+    if (!id.isEmpty())
+        display->set_plugin_id(id);
 }
 
 VideoPlugin::~VideoPlugin()

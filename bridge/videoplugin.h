@@ -1,5 +1,7 @@
 #pragma once
 
+#include "streamaddress.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QImage>
@@ -24,10 +26,13 @@ public:
     // Creates the canvas as a frameless top-level window placed at the page's
     // left and top inside tab_geometry (screen coordinates), fills its
     // parameters and wires its signals. false, without a canvas, when the
-    // stream address is refused (PageInput::stream_refusal) or the page's
+    // stream address is refused (PageInput::stream_address) or the page's
     // geometry is (not finite, outside the int range, or larger than the
     // virtual desktop).
     bool create_and_set_display(QWidget *parent, const QRect &tab_geometry, bool show);
+    // The stream's address of the page's proto, ip, videoport and url, through
+    // the page check; refusal as PageInput::stream_address gives it.
+    StreamAddress stream_address(QString *refusal) const;
     // The size of the virtual desktop: no overlay is larger. Empty without a screen.
     static QSize desktop_size();
     DisplayInterface *get_display() const;

@@ -10,7 +10,6 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkProxyQuery>
 #include <QScreen>
-#include <QUrl>
 
 namespace {
 
@@ -50,9 +49,15 @@ QSize VideoPlugin::desktop_size()
     return screen ? screen->virtualSize() : QSize();
 }
 
+StreamAddress VideoPlugin::stream_address(QString *refusal) const
+{
+    return PageInput::stream_address(proto, ip, videoport, url, refusal);
+}
+
 bool VideoPlugin::create_and_set_display(QWidget *parent, const QRect &tab_geometry, bool show)
 {
-    const QString refused = PageInput::stream_refusal(proto, ip, videoport, url);
+    QString refused;
+    const StreamAddress address = stream_address(&refused);
     if (!refused.isEmpty()) {
         logLine(QStringLiteral("[ERROR] VideoPlugin :: create & set display :: ") + refused
                 + QStringLiteral(" :: id ") + QString::number(video_id));
@@ -72,14 +77,10 @@ bool VideoPlugin::create_and_set_display(QWidget *parent, const QRect &tab_geome
     display = canvas;
     canvas->set_url(url);
     canvas->set_session_id(session_id);
-    canvas->setup_parameters(proto, ip, QString::number(videoport), QStringLiteral("-1"), url);
+    canvas->setup_stream(address, QStringLiteral("-1"));
 
     if (QNetworkProxyFactory::usesSystemConfiguration()) {
-        QString address = proto + QStringLiteral("://") + ip;
-        if (videoport != -1)
-            address += QLatin1Char(':') + QString::number(videoport);
-        address += url;
-        const QNetworkProxyQuery query{QUrl(address)};
+        const QNetworkProxyQuery query{address.url()};
         const QList<QNetworkProxy> system = QNetworkProxyFactory::systemProxyForQuery(query);
         if (!system.isEmpty()) {
             display_log(QStringLiteral("Check system proxy"));
@@ -303,7 +304,8 @@ void VideoPlugin::apply_stream_parameters(bool start)
     if (!canvas)
         return;
     canvas->set_url(url);
-    canvas->setup_parameters(proto, ip, QString::number(videoport), QStringLiteral("-1"), url);
+    QString refused;
+    canvas->setup_stream(stream_address(&refused), QStringLiteral("-1"));
     canvas->set_session_id(session_id);
     canvas->set_stream_start(start);
 }

@@ -34,22 +34,7 @@ QString Canvas::session_for(const QString &address) const
 
 bool Canvas::on_view_server(const QString &address) const
 {
-    const QUrl target(address);
-    if (!target.isValid() || ip.isEmpty())
-        return false;
-    QString scheme = proto.toLower();
-    if (scheme.endsWith(QLatin1String("://")))
-        scheme.chop(3);
-    if (scheme.isEmpty())
-        scheme = QStringLiteral("http");
-    const int default_port = scheme == QLatin1String("https") ? 443 : 80;
-    bool ok = false;
-    int own_port = port.toInt(&ok);
-    if (!ok || own_port <= 0)
-        own_port = default_port;
-    const int target_port = target.port(target.scheme().toLower() == QLatin1String("https") ? 443 : 80);
-    return target.scheme().toLower() == scheme && target.host().compare(ip, Qt::CaseInsensitive) == 0
-           && target_port == own_port;
+    return stream_address.same_server(QUrl(address));
 }
 
 bool Canvas::on_page_server(const QString &address) const

@@ -15,8 +15,9 @@
 QString Canvas::get_source_key() const
 {
     return QStringLiteral("%1://%2:%3/%4|codec=%5|loop=%6|motion=%7|buf=%8")
-        .arg(proto, ip, port, request, get_codec_lower(), loop ? QStringLiteral("1") : QStringLiteral("0"),
-             motion_mode ? QStringLiteral("1") : QStringLiteral("0"), QString::number(buffer_size_in_ms));
+        .arg(get_proto(), get_ip(), get_port(), get_request(), get_codec_lower(),
+             loop ? QStringLiteral("1") : QStringLiteral("0"), motion_mode ? QStringLiteral("1") : QStringLiteral("0"),
+             QString::number(buffer_size_in_ms));
 }
 
 new_display_thread *Canvas::get_display_thread() const
@@ -83,22 +84,16 @@ void Canvas::start_video_stream()
     log_info(QStringLiteral("] :: Start video stream"));
     emit send_status_message(QStringLiteral("connecting"));
 
-    const QStringList parts = request.split(QLatin1Char('&'));
     const bool fullscreen_mark = !plugin_id.isEmpty() && plugin_id.contains(QLatin1String("fullscreen"));
-    plugin_id = QString();
-    for (const QString &part : parts) {
-        if (!part.contains(QLatin1String("id=")))
-            continue;
-        plugin_id = PageText::for_log(QString(part).remove(QStringLiteral("id=")));
-        if (fullscreen_mark)
-            plugin_id += QStringLiteral(" - fullscreen");
-    }
+    plugin_id = PageText::for_log(stream_address.view_id());
+    if (fullscreen_mark && !plugin_id.isEmpty())
+        plugin_id += QStringLiteral(" - fullscreen");
     log_info(QStringLiteral("] :: Go() :: buffer_size_in_ms > 0 : ") + QString::number(buffer_size_in_ms));
     const auto now = std::chrono::system_clock::now();
     frame_received_at = now;
     paint_started_at = now;
     fps_window_start = now;
-    if (request.contains(QLatin1String("onlyobjframes=1")))
+    if (stream_address.object_frames_only())
         motion_mode = true;
 
     auto *display = new new_display_thread();
@@ -139,16 +134,16 @@ void Canvas::start_video_stream()
 
     const QString codec_lower = get_codec_lower();
     if (buffer_size_in_ms > 0 && !codec_lower.contains(QLatin1String("mjpeg"))) {
-        display->init_stream_parser(proto, ip, port, videoport2, request, motion_mode, codec_lower, loop,
-                                    proxy_host, proxy_port, use_proxy, auth_token);
+        display->init_stream_parser(stream_address, codec_lower, loop, proxy_host, proxy_port, use_proxy,
+                                    auth_token);
         resize_display();
         display->start(QThread::InheritPriority);
     } else {
         display->set_buffer(0);
         buffer_size_in_ms = 0;
         log_info(QStringLiteral("] :: set buffer size to ") + QString::number(buffer_size_in_ms));
-        display->init_stream_parser(proto, ip, port, videoport2, request, motion_mode, codec_lower, loop,
-                                    proxy_host, proxy_port, use_proxy, auth_token);
+        display->init_stream_parser(stream_address, codec_lower, loop, proxy_host, proxy_port, use_proxy,
+                                    auth_token);
         resize_display();
         display->start_stream_parser();
     }

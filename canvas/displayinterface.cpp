@@ -65,21 +65,41 @@ void DisplayInterface::update_ending(bool value)
         ending = value;
 }
 
+void DisplayInterface::set_proto(const QString &v)
+{
+    const StreamAddress &a = stream_address;
+    stream_address = StreamAddress(v, a.host_text(), a.port_text(), a.request());
+}
+
+void DisplayInterface::set_ip(const QString &v)
+{
+    const StreamAddress &a = stream_address;
+    stream_address = StreamAddress(a.scheme(), v, a.port_text(), a.request());
+}
+
+void DisplayInterface::set_port(const QString &v)
+{
+    const StreamAddress &a = stream_address;
+    stream_address = StreamAddress(a.scheme(), a.host_text(), v, a.request());
+}
+
+void DisplayInterface::setup_stream(const StreamAddress &address, const QString &second_port)
+{
+    stream_address = address;
+    videoport2 = second_port;
+    const QString head = QStringLiteral("[INFO] Plugin ") + plugin_id;
+    logLine(head + QStringLiteral(" :: setup parameters :: proto :: ") + PageText::for_log(get_proto()));
+    logLine(head + QStringLiteral(" :: setup parameters :: ip :: ") + PageText::for_log(get_ip()));
+    logLine(head + QStringLiteral(" :: setup parameters :: port :: ") + PageText::for_log(get_port()));
+    logLine(head + QStringLiteral(" :: setup parameters :: videoport2 :: ") + PageText::for_log(videoport2));
+    logLine(head + QStringLiteral(" :: setup parameters :: request :: ") + PageText::for_log(get_request()));
+}
+
 void DisplayInterface::setup_parameters(const QString &scheme, const QString &host,
                                         const QString &port_text, const QString &second_port,
                                         const QString &request_text)
 {
-    proto = scheme;
-    ip = host;
-    port = port_text;
-    videoport2 = second_port;
-    request = request_text;
-    const QString head = QStringLiteral("[INFO] Plugin ") + plugin_id;
-    logLine(head + QStringLiteral(" :: setup parameters :: proto :: ") + PageText::for_log(proto));
-    logLine(head + QStringLiteral(" :: setup parameters :: ip :: ") + PageText::for_log(ip));
-    logLine(head + QStringLiteral(" :: setup parameters :: port :: ") + PageText::for_log(port));
-    logLine(head + QStringLiteral(" :: setup parameters :: videoport2 :: ") + PageText::for_log(videoport2));
-    logLine(head + QStringLiteral(" :: setup parameters :: request :: ") + PageText::for_log(request));
+    setup_stream(StreamAddress(scheme, host, port_text, request_text), second_port);
 }
 
 void DisplayInterface::setup_resize(int width, int height)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "streamaddress.h"
+
 #include <QMutex>
 #include <QPointer>
 #include <QRect>
@@ -96,16 +98,19 @@ public:
     int get_codec_height() const { return codec_height; }
     void set_dewarp_view(bool v) { dewarp_view = v; }
     bool is_dewarp_view() const { return dewarp_view; }
-    void set_proto(const QString &v) { proto = v; }
-    QString get_proto() const { return proto; }
-    void set_ip(const QString &v) { ip = v; }
-    QString get_ip() const { return ip; }
-    void set_port(const QString &v) { port = v; }
-    QString get_port() const { return port; }
+    // The stream's address; the part accessors read and replace its parts.
+    void set_stream_address(const StreamAddress &address) { stream_address = address; }
+    const StreamAddress &get_stream_address() const { return stream_address; }
+    void set_proto(const QString &v);
+    QString get_proto() const { return stream_address.scheme(); }
+    void set_ip(const QString &v);
+    QString get_ip() const { return stream_address.host_text(); }
+    void set_port(const QString &v);
+    QString get_port() const { return stream_address.port_text(); }
     void set_videoport2(const QString &v) { videoport2 = v; }
     QString get_videoport2() const { return videoport2; }
-    void set_request(const QString &v) { request = v; }
-    QString get_request() const { return request; }
+    void set_request(const QString &v) { stream_address = stream_address.with_request(v); }
+    QString get_request() const { return stream_address.request(); }
     void set_session_id(const QString &v) { session_id_text = v; }
     const QString &session_id() const { return session_id_text; }
     void set_auth_token(const QString &v) { auth_token = v; }
@@ -130,6 +135,9 @@ public:
     void set_ptz_speed(double pantilt, double zoom);
     void set_proxy(const QString &host, const QString &port_text, bool use);
     void update_ending(bool value);
+    // Stores the stream's address and the view's second port, and logs them.
+    void setup_stream(const StreamAddress &address, const QString &second_port);
+    // The same from the address's parts (StreamAddress's constructor).
     void setup_parameters(const QString &scheme, const QString &host, const QString &port_text,
                           const QString &second_port, const QString &request_text);
     void setup_resize(int width, int height);
@@ -158,11 +166,8 @@ protected:
     bool initial_repaint = true;
     QString stream_speed = QStringLiteral("0");
     QStringList event_types;
-    QString proto;
-    QString ip;
-    QString port;
+    StreamAddress stream_address;
     QString videoport2;
-    QString request;
     QString url;
     QString codec;
     QString event_snapshot_url;

@@ -159,8 +159,8 @@ QString WZDownload_encode_data::temporary_path(const char *suffix) const
 
 void WZDownload_encode_data::start_parser(bool raw)
 {
-    auto *reader = new WZStreamParser(url_scheme, url_host, url_port, QStringLiteral("-1"), request_path, false,
-                                      QString(), false, nullptr);
+    auto *reader = new WZStreamParser(StreamAddress(url_scheme, url_host, url_port, request_path), QString(), false,
+                                      nullptr);
     reader->set_name(QStringLiteral("RAW DATA"));
     reader->set_export_mode(true);
     reader->set_raw_mode(raw);

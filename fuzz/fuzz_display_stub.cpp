@@ -4,3 +4,6 @@
 
 void VideoPlugin::release_display() {}
 void DisplayInterface::set_plugin_id(const QString &) {}
+void DisplayInterface::set_proto(const QString &) {}
+void DisplayInterface::set_ip(const QString &) {}
+void DisplayInterface::set_port(const QString &) {}

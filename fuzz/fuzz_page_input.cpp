@@ -67,11 +67,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString ip = message.value(QLatin1String("ip")).toString();
     const int port = message.value(QLatin1String("videoport")).toInt(-1);
     const QString url = message.value(QLatin1String("url")).toString();
-    const QString refusal = PageInput::stream_refusal(proto, ip, port, url);
+    QString refusal;
+    const StreamAddress address = PageInput::stream_address(proto, ip, port, url, &refusal);
     // Taken: an http(s) address, or none at all.
     if (refusal.isEmpty() && proto != QLatin1String("http") && proto != QLatin1String("https")
         && !(proto.isEmpty() && ip.isEmpty()))
         __builtin_trap();
+    // What libcurl is given reads back as the same server, and the path stays a path on it.
+    if (address.is_taken()) {
+        const QUrl sent(QString::fromLatin1(address.encoded()), QUrl::StrictMode);
+        if (!sent.isValid() || !address.same_server(sent) || !sent.userInfo().isEmpty()
+            || !address.request().startsWith(QLatin1Char('/')))
+            __builtin_trap();
+    }
 
     check_values(message, QStringLiteral("https://10.0.0.5:8443"));
     check_rect(message);

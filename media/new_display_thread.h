@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame.h"
+#include "streamaddress.h"
 
 #include <QMutex>
 #include <QString>
@@ -46,10 +47,9 @@ public:
     void set_video_quality(int flags);
     bool is_stopped() const { return m_stopped.load(); }
 
-    void init_stream_parser(const QString &scheme, const QString &host, const QString &port,
-                            const QString &second_port, const QString &request, bool object_frames_only,
-                            const QString &codec, bool loop, const QString &proxy_host,
-                            const QString &proxy_port, bool use_proxy, const QString &token);
+    void init_stream_parser(const StreamAddress &address, const QString &codec, bool loop,
+                            const QString &proxy_host, const QString &proxy_port, bool use_proxy,
+                            const QString &token);
 
     void set_display_size(int width, int height, bool keep_aspect, int zoom);
     // Direct mode: whether the next picture would pass the one-in-flight gate, so

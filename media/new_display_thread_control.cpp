@@ -56,9 +56,7 @@ QString new_display_thread::rewrite_starttime(const QString &request, const QStr
     return result.isEmpty() ? request : result;
 }
 
-void new_display_thread::init_stream_parser(const QString &scheme, const QString &host, const QString &port,
-                                            const QString &second_port, const QString &request,
-                                            bool object_frames_only, const QString &codec, bool loop,
+void new_display_thread::init_stream_parser(const StreamAddress &address, const QString &codec, bool loop,
                                             const QString &proxy_host, const QString &proxy_port, bool use_proxy,
                                             const QString &token)
 {
@@ -83,7 +81,7 @@ void new_display_thread::init_stream_parser(const QString &scheme, const QString
             dispose_parser(old);
         }
     }
-    m_parser = new WZStreamParser(scheme, host, port, second_port, request, object_frames_only, codec, loop, this);
+    m_parser = new WZStreamParser(address, codec, loop, this);
     m_parser.load()->set_proxy(proxy_host, proxy_port, use_proxy);
     m_parser.load()->set_scale_flags(m_scale_flags);
     m_parser.load()->set_name(m_view_name);

@@ -1,7 +1,6 @@
 #include "wzstreamparser.h"
 
 #include "curltls.h"
-#include "hostport.h"
 #include "http_singleton.h"
 #include "logger.h"
 #include "new_display_thread.h"
@@ -74,11 +73,10 @@ static void register_types()
     Q_UNUSED(done);
 }
 
-WZStreamParser::WZStreamParser(const QString &scheme, const QString &host, const QString &port,
-                               const QString &second_port, const QString &request, bool object_frames_only,
-                               const QString &codec, bool loop, new_display_thread *display)
-    : m_display(display), m_scheme(scheme), m_host(host), m_port(port), m_second_port(second_port),
-      m_request(request), m_codec(codec), m_object_frames_only(object_frames_only), m_loop(loop)
+WZStreamParser::WZStreamParser(const StreamAddress &address, const QString &codec, bool loop,
+                               new_display_thread *display)
+    : m_display(display), m_address(address), m_codec(codec),
+      m_object_frames_only(address.object_frames_only()), m_loop(loop)
 {
     g_live_parsers.fetch_add(1);
     register_types();
@@ -100,7 +98,7 @@ WZStreamParser::WZStreamParser(const QString &scheme, const QString &host, const
 }
 
 WZStreamParser::WZStreamParser(new_display_thread *display)
-    : WZStreamParser(QString(), QString(), QString(), QString(), QString(), false, QString(), false, display)
+    : WZStreamParser(StreamAddress(), QString(), false, display)
 {
 }
 
@@ -147,13 +145,19 @@ void WZStreamParser::set_frame_queue(std::deque<Frame *> *queue, QMutex *mutex)
 QString WZStreamParser::get_request()
 {
     QMutexLocker lock(&m_request_mutex);
-    return m_request;
+    return m_address.request();
 }
 
 void WZStreamParser::set_request(const QString &path)
 {
     QMutexLocker lock(&m_request_mutex);
-    m_request = path;
+    m_address = m_address.with_request(path);
+}
+
+StreamAddress WZStreamParser::get_address()
+{
+    QMutexLocker lock(&m_request_mutex);
+    return m_address;
 }
 
 QString WZStreamParser::get_diagnostics()
@@ -282,38 +286,42 @@ void WZStreamParser::begin_connection()
 
 int WZStreamParser::get_stream()
 {
-    const QString request = get_request();
+    const StreamAddress address = get_address();
+    const QString request = address.request();
     log("[INFO]", QStringLiteral("] :: get stream :: ") + PageText::for_log(request));
     if (m_delete_after_reply.load()) {
         log("[WARN]", QStringLiteral("] :: get stream :: could not get new stream, will be deleted"));
         return -1;
     }
-    if (request.contains(QLatin1String("onlyobjframes=1")))
+    if (address.object_frames_only())
         m_object_frames_only = true;
     begin_connection();
 
-    const QByteArray url = m_scheme.toLatin1() + "://" + m_host.toLatin1() + ":" + m_port.toLatin1()
-                           + request.toLatin1();
+    const QByteArray url = address.encoded();
     log("[INFO]",
         QStringLiteral("] :: get stream :: create url full :: ") + PageText::for_log(QString::fromLatin1(url)));
-    if (m_host.isEmpty() || request.isEmpty()) {
-        log("[ERROR]", QStringLiteral("] :: get stream :: url is empty"));
-        return -1;
-    }
     // The address comes from a page: it names an http(s) server and a path on
     // it, nothing else ("file", a path or "@host" in the host, a path that
-    // would become the address's user part).
-    if (m_scheme != QLatin1String("http") && m_scheme != QLatin1String("https")) {
-        log("[ERROR]", QStringLiteral("] :: get stream :: scheme refused :: ") + PageText::for_log(m_scheme));
+    // would become the address's user part). It was checked when it was made.
+    const QString refused = PageText::for_log(address.refused_part());
+    switch (address.verdict()) {
+    case StreamAddress::Verdict::Taken:
+        break;
+    case StreamAddress::Verdict::Empty:
+        log("[ERROR]", QStringLiteral("] :: get stream :: url is empty"));
         return -1;
-    }
-    if (!HostPort::is_host(m_host) || !HostPort::is_port(m_port)) {
-        log("[ERROR]", QStringLiteral("] :: get stream :: host refused :: ") + PageText::for_log(m_host)
-                           + QStringLiteral(" :: ") + PageText::for_log(m_port));
+    case StreamAddress::Verdict::SchemeRefused:
+        log("[ERROR]", QStringLiteral("] :: get stream :: scheme refused :: ") + refused);
         return -1;
-    }
-    if (!request.startsWith(QLatin1Char('/'))) {
-        log("[ERROR]", QStringLiteral("] :: get stream :: request refused :: ") + PageText::for_log(request));
+    case StreamAddress::Verdict::HostRefused:
+    case StreamAddress::Verdict::PortRefused:
+        log("[ERROR]", QStringLiteral("] :: get stream :: host refused :: ") + refused);
+        return -1;
+    case StreamAddress::Verdict::RequestRefused:
+        if (request.isEmpty())
+            log("[ERROR]", QStringLiteral("] :: get stream :: url is empty"));
+        else
+            log("[ERROR]", QStringLiteral("] :: get stream :: request refused :: ") + refused);
         return -1;
     }
 
@@ -326,8 +334,8 @@ int WZStreamParser::get_stream()
         // Plain http too: without CURLOPT_NOSIGNAL libcurl swaps the process's
         // SIGPIPE action around each call, and readers on other threads race
         // on it (a TLS write to a closed peer could then end the program).
-        CurlTls::apply(easy, m_scheme, m_host, m_port.toInt());
-        if (m_scheme.contains(QLatin1String("https")))
+        CurlTls::apply(easy, address.scheme(), address.host(), address.port());
+        if (address.scheme() == QLatin1String("https"))
             curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 604800L);
         if (!m_token.isEmpty()) {
             const QByteArray line = "x-auth-token: " + m_token.toLatin1();
@@ -335,7 +343,7 @@ int WZStreamParser::get_stream()
             curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
         }
         if (m_use_proxy) {
-            proxy = m_scheme.toLatin1() + "://" + m_proxy_host.toLatin1() + ":" + m_proxy_port.toLatin1();
+            proxy = address.scheme().toLatin1() + "://" + m_proxy_host.toLatin1() + ":" + m_proxy_port.toLatin1();
             log("[INFO]", QStringLiteral("] :: get stream :: create proxy url :: ") + QString::fromLatin1(proxy));
             curl_easy_setopt(easy, CURLOPT_PROXY, proxy.constData());
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame.h"
+#include "streamaddress.h"
 #include "wzstreamframer.h"
 
 #include <QByteArray>
@@ -31,9 +32,7 @@ class WZStreamParser : public QThread
 {
     Q_OBJECT
 public:
-    WZStreamParser(const QString &scheme, const QString &host, const QString &port, const QString &second_port,
-                   const QString &request, bool object_frames_only, const QString &codec, bool loop,
-                   new_display_thread *display);
+    WZStreamParser(const StreamAddress &address, const QString &codec, bool loop, new_display_thread *display);
     explicit WZStreamParser(new_display_thread *display = nullptr);
     ~WZStreamParser() override;
 
@@ -68,8 +67,11 @@ public:
     void prepare_destroy();
     void replay_displayed() { m_replay_wait.store(false); }
     bool is_replay_waiting() const { return m_replay_wait.load(); }
+    // The request (path and query) of the address; a new one is checked as the
+    // address was and taken at the next transfer.
     QString get_request();
     void set_request(const QString &path);
+    StreamAddress get_address();
     QString get_diagnostics();
     int get_attempts() const { return m_attempts.load(); }
     int get_frame_id() const { return m_frame_id; }
@@ -150,13 +152,13 @@ private:
     void *m_easy = nullptr;
     void *m_multi = nullptr;
     QMutex m_handle_mutex;
-    QString m_scheme, m_host, m_port, m_second_port;
     QMutex m_request_mutex;
-    QString m_request;
+    StreamAddress m_address;
     QString m_codec;
     QString m_proxy_host, m_proxy_port;
     QString m_token;
     bool m_use_proxy = false;
+    // Read from the address at each transfer.
     bool m_object_frames_only = false;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_pause{false};

@@ -82,8 +82,8 @@ void TestVideoPluginDisplay::setUrl()
     const auto p = displayed(QString());
     p->set_url(QStringLiteral("/playback?cam=1&id=12&x=&video_id=7"));
     QCOMPARE(p->get_canvas()->get_request(), QStringLiteral("/playback?cam=1&id=12&x=&video_id=7"));
-    // Every part with "id=" loses it; the last such part wins.
-    QCOMPARE(p->get_canvas()->get_plugin_id(), QStringLiteral("video_7"));
+    // The query's "id", by name: "video_id" is another item.
+    QCOMPARE(p->get_canvas()->get_plugin_id(), QStringLiteral("12"));
 }
 
 void TestVideoPluginDisplay::shadow()

@@ -111,6 +111,7 @@ private slots:
     void web_gestures_data();
     void web_gestures();
     void web_session_stays_on_the_view_server();
+    void web_session_with_the_port_in_the_host();
 };
 
 void TestCanvasInput::native_gestures_data()
@@ -344,6 +345,27 @@ void TestCanvasInput::web_session_stays_on_the_view_server()
     QVERIFY(sim.waitForRequest(SimWebPtz::path()));
     QCOMPARE(web.gestures(), QStringList{QStringLiteral("clic=100,75 400x300")});
     QVERIFY(!sim.requests(SimWebPtz::path()).first().target.contains("s1"));
+}
+
+// The page gave the view's host with its port beside another videoport: the
+// event address on that host and port is the view's server, and gets the session.
+void TestCanvasInput::web_session_with_the_port_in_the_host()
+{
+    KorvaneSim::Options options;
+    options.https = false;
+    KorvaneSim sim(options);
+    SimWebPtz web;
+    web.install(sim);
+    QVERIFY(sim.start());
+    Canvas canvas;
+    canvas.setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1:") + QString::number(sim.httpPort()),
+                            QStringLiteral("80"), QStringLiteral("-1"), QStringLiteral("/wzstream?id=3"));
+    canvas.set_session_id(QStringLiteral("s1"));
+    canvas.set_event_url(sim.httpUrl(SimWebPtz::path()).toString() + QStringLiteral("?camera=3"));
+    start_view(&canvas, kAll);
+    play(&canvas, QStringLiteral("click"));
+    QVERIFY(sim.waitForRequest(SimWebPtz::path()));
+    QCOMPARE(web.gestures(), QStringList{QStringLiteral("clic=100,75 400x300 PHPSESSID=s1")});
 }
 
 QTEST_MAIN(TestCanvasInput)

@@ -140,8 +140,10 @@ void TestCanvasLifecycle::view_id_from_request_data()
     QTest::addColumn<bool>("motion");
     QTest::newRow("id item") << "" << "/stream?profile=2&id=12&wzmultipart=1" << "12" << false;
     QTest::newRow("full-screen copy") << "7 - fullscreen" << "/stream?profile=2&id=12" << "12 - fullscreen" << false;
-    QTest::newRow("first item") << "" << "/stream?id=12" << "/stream?12" << false;
-    QTest::newRow("camid") << "" << "/stream?profile=1&camid=3" << "cam3" << false;
+    QTest::newRow("first item") << "" << "/stream?id=12" << "12" << false;
+    QTest::newRow("camid is not id") << "" << "/stream?profile=1&camid=3" << "" << false;
+    QTest::newRow("session_id is not id") << "" << "/stream?session_id=a1b2c3d4e5f6&id=8" << "8" << false;
+    QTest::newRow("onlyobjframes in another name") << "" << "/stream?id=4&noonlyobjframes=1" << "4" << false;
     QTest::newRow("no id") << "9" << "/stream?profile=2" << "" << false;
     QTest::newRow("object frames only") << "" << "/stream?profile=1&id=4&onlyobjframes=1" << "4" << true;
 }

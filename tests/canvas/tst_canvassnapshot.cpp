@@ -18,6 +18,7 @@ private slots:
     void upload();
     void upload_elsewhere_is_refused();
     void upload_to_page_server();
+    void upload_to_view_with_the_port_in_its_host();
     void label_and_cut();
     void full_snapshot_without_frame();
 
@@ -122,6 +123,26 @@ void TestCanvasSnapshot::upload_to_page_server()
     QVERIFY(!sim.waitForRequest(SimSnapshotReceiver::path(), 500)); // scheme differs
     canvas.set_page_server(QStringLiteral("http://127.0.0.1:") + QString::number(sim.httpPort()));
     canvas.get_snapshot(QStringLiteral("s1"), address);
+    QVERIFY(sim.waitForRequest(SimSnapshotReceiver::path()));
+    QCOMPARE(store.uploads().size(), 1);
+    QCOMPARE(store.uploads().first().cookieSession, QStringLiteral("s1"));
+}
+
+// The page gave the view's host with its port ("127.0.0.1:8081") beside
+// another videoport: the view's server is the one that host names.
+void TestCanvasSnapshot::upload_to_view_with_the_port_in_its_host()
+{
+    KorvaneSim::Options options;
+    options.https = false;
+    KorvaneSim sim(options);
+    SimSnapshotReceiver store(sim);
+    QVERIFY(sim.start());
+    Canvas canvas;
+    canvas.setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1:") + QString::number(sim.httpPort()),
+                            QStringLiteral("80"), QStringLiteral("-1"), QStringLiteral("/wzstream?id=3"));
+    start_fed(&canvas, 320, 240);
+    feed(&canvas, quadrants(320, 240, 1280), 320, 240, 1280);
+    canvas.get_snapshot(QStringLiteral("s1"), sim.httpUrl(SimSnapshotReceiver::path()).toString());
     QVERIFY(sim.waitForRequest(SimSnapshotReceiver::path()));
     QCOMPARE(store.uploads().size(), 1);
     QCOMPARE(store.uploads().first().cookieSession, QStringLiteral("s1"));

@@ -45,10 +45,10 @@ void TestPacingBehind::start_view(const QString &name, const QString &query, new
     display->set_watchdogs(1 << 30, 1 << 30);
     display->set_clock([] { return QDateTime::currentMSecsSinceEpoch() + offset.load(); },
                        [](int ms) { QThread::msleep(ulong(qMax(0, ms))); });
-    display->init_stream_parser(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
-                                QString::number(m_sim->httpPort()), QStringLiteral("-1"),
-                                QStringLiteral("/wzstream?codec=h264&fps=25") + query, false, QString(), false,
-                                QString(), QString(), false, QString());
+    display->init_stream_parser(StreamAddress(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
+                                              QString::number(m_sim->httpPort()),
+                                              QStringLiteral("/wzstream?codec=h264&fps=25") + query),
+                                QString(), false, QString(), QString(), false, QString());
     display->set_display_size(160, 90, true, 0);
     display->start(QThread::InheritPriority);
 }

@@ -88,9 +88,9 @@ TestWZStreamParser::View *TestWZStreamParser::open(const QString &request, int b
     v->sink = new DisplaySink(v->display, [] { return QDateTime::currentMSecsSinceEpoch(); });
     v->display->set_view_name(QStringLiteral("12"));
     v->display->set_buffer(buffer);
-    v->display->init_stream_parser(scheme, QStringLiteral("127.0.0.1"), QString::number(port(scheme)),
-                                   QStringLiteral("-1"), request, false, QString(), loop, QString(), QString(),
-                                   false, token);
+    v->display->init_stream_parser(StreamAddress(scheme, QStringLiteral("127.0.0.1"), QString::number(port(scheme)),
+                                                 request),
+                                   QString(), loop, QString(), QString(), false, token);
     v->parser = v->display->parser();
     v->parser->set_delay_scale(0.2);
     if (buffer > 0)
@@ -297,8 +297,9 @@ void TestWZStreamParser::stall_restarts_reader()
     display->set_view_name("5");
     display->set_buffer(300);
     display->set_watchdogs(1000, 30000);
-    display->init_stream_parser("http", "127.0.0.1", QString::number(m_sim->httpPort()), "-1",
-                                "/wzstream?codec=h264&fps=25&stall=15", false, QString(), false, {}, {}, false, {});
+    display->init_stream_parser(StreamAddress("http", "127.0.0.1", QString::number(m_sim->httpPort()),
+                                              "/wzstream?codec=h264&fps=25&stall=15"),
+                                QString(), false, {}, {}, false, {});
     display->start();
     QTRY_VERIFY_WITH_TIMEOUT(sink.pictures() >= 10, 5000);
     QVERIFY(m_sim->waitForRequest("/wzstream", 5000, 2));
@@ -360,7 +361,7 @@ void TestWZStreamParser::teardown_bounded()
     auto *display = new new_display_thread;
     DisplaySink sink(display, {}, false);  // never paints: the replay marker stays unreported
     display->set_buffer(buffer);
-    display->init_stream_parser("http", "127.0.0.1", QString::number(m_sim->httpPort()), "-1", request, false,
+    display->init_stream_parser(StreamAddress("http", "127.0.0.1", QString::number(m_sim->httpPort()), request),
                                 QString(), loop, {}, {}, false, {});
     QPointer<WZStreamParser> parser = display->parser();
     if (buffer > 0)
@@ -442,8 +443,9 @@ void TestWZStreamParser::jpeg_count_matches_ffmpeg()
 
     std::deque<Frame *> queue;
     QMutex mutex;
-    WZStreamParser reader("http", "127.0.0.1", QString::number(m_sim->httpPort()), "-1",
-                          "/wzstream?codec=jpeg&paced=0&frames=30", false, QString(), false, nullptr);
+    WZStreamParser reader(StreamAddress("http", "127.0.0.1", QString::number(m_sim->httpPort()),
+                                        "/wzstream?codec=jpeg&paced=0&frames=30"),
+                          QString(), false, nullptr);
     reader.set_name("RAW DATA");
     reader.set_export_mode(true);
     reader.set_max_list_size(100);
@@ -518,8 +520,9 @@ void TestWZStreamParser::back_pressure()
     QFETCH(bool, exportMode);
     std::deque<Frame *> frames;
     QMutex mutex;
-    WZStreamParser reader("http", "127.0.0.1", QString::number(m_sim->httpPort()), "-1",
-                          "/wzstream?paced=0&" + stream, false, QString(), false, nullptr);
+    WZStreamParser reader(StreamAddress("http", "127.0.0.1", QString::number(m_sim->httpPort()),
+                                        "/wzstream?paced=0&" + stream),
+                          QString(), false, nullptr);
     const auto cleanup = qScopeGuard([&] {
         reader.threadStop(false);
         reader.wait();
@@ -586,8 +589,7 @@ void TestWZStreamParser::refused_addresses()
     request.replace(QLatin1String("trap"), trapPort);
 
     LogCapture log;
-    WZStreamParser reader(scheme, host, port, QStringLiteral("-1"), request, false, QStringLiteral("h264"), false,
-                          nullptr);
+    WZStreamParser reader(StreamAddress(scheme, host, port, request), QStringLiteral("h264"), false, nullptr);
     reader.set_name(QStringLiteral("hostile"));
     reader.start();
     QTRY_VERIFY_WITH_TIMEOUT(reader.isFinished(), 10000);
@@ -689,8 +691,8 @@ void TestWZStreamParser::shown_size()
     v->sink = new DisplaySink(v->display);
     v->display->set_view_name(QStringLiteral("12"));
     v->display->set_buffer(buffer);
-    v->display->init_stream_parser(QStringLiteral("http"), QStringLiteral("127.0.0.1"), QString::number(port("http")),
-                                   QStringLiteral("-1"), QStringLiteral("/wzstream?codec=h264&fps=25"), false,
+    v->display->init_stream_parser(StreamAddress(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
+                                                 QString::number(port("http")), QStringLiteral("/wzstream?codec=h264&fps=25")),
                                    QString(), false, QString(), QString(), false, QString());
     std::unique_ptr<View> guard(v);
     v->parser = v->display->parser();
@@ -764,9 +766,10 @@ void TestWZStreamParser::every_frame_shown()
         v->sink->paint_when_sent();
     v->display->set_view_name(QStringLiteral("12"));
     v->display->set_buffer(buffer);
-    v->display->init_stream_parser(QStringLiteral("http"), QStringLiteral("127.0.0.1"), QString::number(port("http")),
-                                   QStringLiteral("-1"), QStringLiteral("/wzstream?codec=h264&fps=25&frames=50"),
-                                   false, QString(), false, QString(), QString(), false, QString());
+    v->display->init_stream_parser(StreamAddress(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
+                                                 QString::number(port("http")),
+                                                 QStringLiteral("/wzstream?codec=h264&fps=25&frames=50")),
+                                   QString(), false, QString(), QString(), false, QString());
     std::unique_ptr<View> guard(v);
     v->parser = v->display->parser();
     v->display->set_display_size(160, 90, true, 0);
