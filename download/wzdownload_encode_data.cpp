@@ -4,6 +4,7 @@
 #include "logger.h"
 #include "maskquery.h"
 #include "pendingoutput.h"
+#include "writefailure.h"
 #include "wzdownload_log.h"
 #include "wzstreamencoder.h"
 #include "wzstreamparser.h"
@@ -22,6 +23,8 @@ std::atomic<int> remux_poll_ms{200};
 constexpr int kEmptyPolls = 30;
 constexpr int kMinFrames = 50;
 constexpr int kRemuxAttempts = 50;
+// A write that failed; its cause goes just before it, and the row shows that.
+constexpr int kWriteFailed = -4;
 
 // "yyyyMMddHHmmss" read as the UTC wall-clock digits the frames' time texts
 // use, so that adding seconds never crosses a daylight-saving change.
@@ -155,6 +158,17 @@ void WZDownload_encode_data::get_error()
 QString WZDownload_encode_data::temporary_path(const char *suffix) const
 {
     return WZDownload_log::download_dir() + QLatin1Char('/') + m_tmpName + QLatin1String(suffix);
+}
+
+QString WZDownload_encode_data::remux_output_path() const
+{
+    return QFileInfo(register_filepath).absolutePath() + QStringLiteral("/.") + m_tmpName + QStringLiteral(".mp4");
+}
+
+void WZDownload_encode_data::end_write_failed(const QString &cause)
+{
+    emit write_failed(cause);
+    emit error(kWriteFailed);
 }
 
 void WZDownload_encode_data::start_parser(bool raw)
@@ -313,6 +327,20 @@ void WZDownload_encode_data::run_encode()
                 emit frame_downloaded_encoded(time_text, end_timestamp);
                 pop_head();
                 ++encoded;
+            } else if (!encoder->write_error().isEmpty()) {
+                // The first write that fails ends the export.
+                const QString cause = encoder->write_error();
+                logLine(QStringLiteral("[ERROR] Raw data downloader :: raw wzstream :: export file not written, "
+                                       "stopped after %1 frames :: ")
+                            .arg(encoded)
+                        + register_filepath);
+                encoder->end_encoding();
+                delete encoder;
+                encoder = nullptr;
+                pending.discard();
+                set_stop();
+                end_write_failed(cause);
+                break;
             } else {
                 // Dropped, not offered again: a refused frame stays refused.
                 ++refused;
@@ -332,6 +360,7 @@ void WZDownload_encode_data::run_encode()
                 break;
             }
             const bool closed = encoder->end_encoding();
+            const QString encoder_cause = encoder->write_error();
             delete encoder;
             encoder = nullptr;
             if (encoded < kMinFrames) {
@@ -342,10 +371,14 @@ void WZDownload_encode_data::run_encode()
                 emit error(-34);
             } else if (!closed || !pending.commit()) {
                 // A full disk: the file has no end (no index) and is no export.
+                const QString cause = closed ? pending.failure() : encoder_cause;
                 logLine(QStringLiteral("[ERROR] Raw data downloader :: raw wzstream :: export file not written :: ")
-                        + register_filepath);
+                        + register_filepath + (closed ? QStringLiteral(" :: ") + cause : QString()));
                 pending.discard();
-                emit error(-4);
+                if (cause.isEmpty())
+                    emit error(kWriteFailed);
+                else
+                    end_write_failed(cause);
             } else if (code == -10) {
                 emit error(-10);
             } else {
@@ -369,14 +402,21 @@ void WZDownload_encode_data::run_remux()
     const QString folder = WZDownload_log::download_dir();
     QDir().mkdir(folder);
     const QString raw_path = temporary_path(".raw");
-    const auto failure = [this, &raw_path](int code) {
+    const QString output_path = remux_output_path();
+    const auto clean = [&raw_path, &output_path] {
         if (QFileInfo::exists(raw_path))
             QFile::remove(raw_path);
+        QFile::remove(output_path);
+    };
+    const auto failure = [this, &clean](int code) {
+        clean();
         emit error(code);
     };
+    // Unbuffered: a write that fails says so at once, with its cause.
     QFile raw(raw_path);
-    if (!raw.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        logText("[ERROR] Raw data downloader :: wzstream remuxer :: failed to open temporary file");
+    if (!raw.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        logLine(QStringLiteral("[ERROR] Raw data downloader :: wzstream remuxer :: failed to open temporary file :: ")
+                + raw.errorString());
         failure(-20);
         return;
     }
@@ -386,6 +426,7 @@ void WZDownload_encode_data::run_remux()
     qint64 written = 0;
     int empty_polls = 0;
     bool timed_out = false;
+    QString write_cause;
     qint64 first_time = -1;
     qint64 last_time = -1;
     while (true) {
@@ -404,22 +445,27 @@ void WZDownload_encode_data::run_remux()
             const QString time_text = frame->get_frametag();
             if (time_text > end_timestamp) {
                 set_stop();
-            } else {
-                const qint64 bytes = frame->get_raw_size() > 0
-                                         ? raw.write(static_cast<const char *>(frame->get_raw_data()),
-                                                     frame->get_raw_size())
-                                         : 0;
-                if (bytes > 0) {
-                    ++written;
-                    if (first_time < 0)
-                        first_time = frame->get_time_value();
-                    last_time = frame->get_time_value();
-                    emit frame_downloaded_encoded(time_text, end_timestamp);
-                } else {
-                    logLine(QStringLiteral("[WARN] Raw data downloader :: wzstream remuxer :: frame %1 not written, "
-                                           "dropped")
-                                .arg(frame->get_frame_id()));
+            } else if (frame->get_raw_size() > 0) {
+                const qint64 size = frame->get_raw_size();
+                if (!WriteFailure::write_whole(raw, static_cast<const char *>(frame->get_raw_data()), size)) {
+                    write_cause = raw.errorString();
+                    logLine(QStringLiteral("[ERROR] Raw data downloader :: wzstream remuxer :: temporary file not "
+                                           "written, stopped after %1 frames :: ")
+                                .arg(written)
+                            + raw_path + QStringLiteral(" :: ") + write_cause);
+                    set_stop();
+                    break;
                 }
+                ++written;
+                if (first_time < 0)
+                    first_time = frame->get_time_value();
+                last_time = frame->get_time_value();
+                emit frame_downloaded_encoded(time_text, end_timestamp);
+                pop_head();
+            } else {
+                logLine(QStringLiteral("[WARN] Raw data downloader :: wzstream remuxer :: frame %1 without data, "
+                                       "dropped")
+                            .arg(frame->get_frame_id()));
                 pop_head();
             }
             empty_polls = 0;
@@ -430,6 +476,11 @@ void WZDownload_encode_data::run_remux()
     logText("[INFO] Raw data downloader :: wzstream remuxer :: outfile close");
     raw.close();
     set_stop();
+    if (!write_cause.isEmpty()) {
+        clean();
+        end_write_failed(write_cause);
+        return;
+    }
     if (timed_out) {
         failure(-1);
         return;
@@ -450,18 +501,22 @@ void WZDownload_encode_data::run_remux()
     for (int attempt = 0; attempt < kRemuxAttempts; ++attempt) {
         QString input = raw_path;
         QString output = register_filepath;
-        result = remuxer.remux(input, temporary_path(".mp4"), output, fps);
+        result = remuxer.remux(input, output_path, output, fps);
         if (result == 0) {
             register_filepath = output;
             break;
         }
-        logText("[WARN] Raw data downloader :: wzstream remuxer :: retry to remux file");
-        // A file in the way stays so: no use trying again.
-        if (result == -22)
+        // A write that failed, or a file in the way, stays so: no use trying again.
+        if (!remuxer.write_error().isEmpty())
             break;
+        logText("[WARN] Raw data downloader :: wzstream remuxer :: retry to remux file");
     }
     if (result != 0) {
-        QFile::remove(temporary_path(".mp4"));
+        if (!remuxer.write_error().isEmpty()) {
+            clean();
+            end_write_failed(remuxer.write_error());
+            return;
+        }
         failure(result);
         return;
     }

@@ -14,7 +14,9 @@ class WZStreamEncoder;
 // One time-range export of a camera: reads the recorder's playback stream and
 // either re-encodes its frames into the output file or, for a "raw" format,
 // copies the undecoded frames and remuxes them; then writes the optional
-// descriptor and zip archive. Failures end with an export error code.
+// descriptor and zip archive. Failures end with an export error code. The
+// first write that fails ends the export: write_failed(cause), then error(-4),
+// and nothing of it is left, under its name or a temporary one.
 class WZDownload_encode_data : public QThread
 {
     Q_OBJECT
@@ -56,6 +58,8 @@ signals:
     void generic_message(QString message);
     void finished();
     void error(int code);
+    // Just before error(): the export could not be written, and why (the system's text).
+    void write_failed(QString cause);
 
 protected:
     void run() override;
@@ -69,6 +73,9 @@ private:
     void run_remux();
     int finish_files(bool descriptor_failure_ends);
     QString temporary_path(const char *suffix) const;
+    // The remuxer's output, hidden beside the export: renamed, never copied.
+    QString remux_output_path() const;
+    void end_write_failed(const QString &cause);
 
     WZStreamParser *parser = nullptr;
     QMutex queue_mutex;

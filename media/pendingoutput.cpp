@@ -1,5 +1,7 @@
 #include "pendingoutput.h"
 
+#include "writefailure.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -19,6 +21,7 @@ PendingOutput::~PendingOutput()
 bool PendingOutput::open()
 {
     discard();
+    m_failure.clear();
     const QFileInfo target(m_final);
     const QString suffix = target.suffix();
     const QString stem = suffix.isEmpty() ? target.fileName() : target.completeBaseName();
@@ -34,24 +37,33 @@ bool PendingOutput::open()
             m_path = name;
             return true;
         }
-        if (errno != EEXIST)
+        if (errno != EEXIST) {
+            m_failure = WriteFailure::from_errno(errno);
             return false;
+        }
     }
+    m_failure = WriteFailure::from_errno(EEXIST);
     return false;
 }
 
 bool PendingOutput::commit()
 {
+    m_failure.clear();
     if (m_path.isEmpty())
         return false;
     const QByteArray from = QFile::encodeName(m_path);
     const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
     bool ok = fd >= 0 && ::fsync(fd) == 0;
+    int cause = ok ? 0 : errno;
     if (fd >= 0)
         ::close(fd);
     // rename() replaces a file already there in one step.
-    ok = ok && std::rename(from.constData(), QFile::encodeName(m_final).constData()) == 0;
+    if (ok && std::rename(from.constData(), QFile::encodeName(m_final).constData()) != 0) {
+        ok = false;
+        cause = errno;
+    }
     if (!ok) {
+        m_failure = WriteFailure::from_errno(cause);
         discard();
         return false;
     }

@@ -25,8 +25,11 @@ public:
     bool commit();
     // Removes the temporary file, if any.
     void discard();
+    // Why open() or commit() failed, as the system says it; empty otherwise.
+    QString failure() const { return m_failure; }
 
 private:
     QString m_final;
     QString m_path;
+    QString m_failure;
 };

@@ -1,12 +1,14 @@
 #include "wzstreamencoder.h"
 
 #include "logger.h"
+#include "writefailure.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
+#include <cerrno>
 #include <utility>
 
 extern "C" {
@@ -389,6 +391,8 @@ bool WZStreamEncoder::encodeFrame(const AVFrame *picture, int, int, const QStrin
                                   const QString &label, int index, FILE *data_file, FILE *index_file,
                                   QDateTime *clock_out)
 {
+    if (!write_cause.isEmpty())
+        return false;
     if (!codec_context || !header_written || finished) {
         logText("[ERROR] WZStream Encoder :: encode frame :: encoder not initialised");
         return false;
@@ -445,14 +449,10 @@ bool WZStreamEncoder::receive_packets(AVPacket *packet, FILE *data_file, FILE *i
         if (to_files) {
             advance_clock(packet);
             *clock_out = clock;
-            if (ok && fwrite(packet->data, 1, size_t(packet->size), data_file) != size_t(packet->size)) {
-                logText("[ERROR] WZStream Encoder :: Error writing packet to data file");
-                ok = false;
-            }
-            if (ok && !write_index_line(index_file, packet)) {
-                logText("[ERROR] WZStream Encoder :: Error writing index line");
-                ok = false;
-            }
+            if (ok && fwrite(packet->data, 1, size_t(packet->size), data_file) != size_t(packet->size))
+                ok = write_failed("Error writing packet to data file", WriteFailure::from_errno(errno));
+            if (ok && !write_index_line(index_file, packet))
+                ok = write_failed("Error writing index line", WriteFailure::from_errno(errno));
         } else if (transcoder_mode) {
             // Transcoder packets never go into the container.
         } else if (ok) {
@@ -492,16 +492,26 @@ bool WZStreamEncoder::write_video_packet(AVPacket *packet)
 {
     const int ret = audio_stream ? av_interleaved_write_frame(output_context, packet)
                                  : av_write_frame(output_context, packet);
-    if (ret < 0) {
-        logLine(QStringLiteral("[ERROR] WZStream Encoder :: Error writing video packet (%1)").arg(ret));
-        return false;
-    }
+    if (ret < 0)
+        return write_failed("Error writing video packet", WriteFailure::from_averror(ret));
     return true;
+}
+
+bool WZStreamEncoder::write_failed(const char *step, const QString &cause)
+{
+    if (write_cause.isEmpty()) {
+        write_cause = cause.isEmpty() ? WriteFailure::from_errno(EIO) : cause;
+        // The transcoder's packets go to its own files, not to the container's path.
+        const QString where = transcoder_mode ? QString() : QString::fromUtf8(file_path) + QStringLiteral(" :: ");
+        logLine(QStringLiteral("[ERROR] WZStream Encoder :: ") + QLatin1String(step) + QStringLiteral(" :: ") + where
+                + write_cause);
+    }
+    return false;
 }
 
 bool WZStreamEncoder::write_audio_packet(AVPacket *packet, qint64 time_ms)
 {
-    if (!audio_stream || !packet || !header_written || finished)
+    if (!audio_stream || !packet || !header_written || finished || !write_cause.isEmpty())
         return false;
     packet->stream_index = audio_stream->index;
     packet->pts = packet->dts = av_rescale_q(time_ms, kMilliseconds, audio_stream->time_base);
@@ -509,10 +519,8 @@ bool WZStreamEncoder::write_audio_packet(AVPacket *packet, qint64 time_ms)
         packet->duration = av_rescale_q(audio_frame_size, AVRational{1, audio_sample_rate}, audio_stream->time_base);
     packet->pos = -1;
     const int ret = av_interleaved_write_frame(output_context, packet);
-    if (ret < 0) {
-        logLine(QStringLiteral("[ERROR] WZStream Encoder :: Error writing audio packet (%1)").arg(ret));
-        return false;
-    }
+    if (ret < 0)
+        return write_failed("Error writing audio packet", WriteFailure::from_averror(ret));
     return true;
 }
 
@@ -522,6 +530,12 @@ bool WZStreamEncoder::end_encoding(FILE *data_file, FILE *index_file, QDateTime 
     if (!output_context || !header_written || finished)
         return false;
     finished = true;
+    if (!write_cause.isEmpty()) {
+        // Nothing more goes to a file that already refused a write.
+        if (output_context->pb && !(output_context->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&output_context->pb);
+        return false;
+    }
     bool ok = true;
     if (codec_context && video_stream && avcodec_send_frame(codec_context, nullptr) >= 0) {
         if (transcoder_mode && !(data_file && index_file && clock_out))
@@ -535,19 +549,20 @@ bool WZStreamEncoder::end_encoding(FILE *data_file, FILE *index_file, QDateTime 
             av_packet_free(&packet);
         }
     }
-    const int trailer = av_write_trailer(output_context);
-    if (trailer < 0) {
-        logLine(QStringLiteral("[ERROR] WZStream Encoder :: end_encoding :: Error writing trailer (%1)").arg(trailer));
-        ok = false;
+    if (write_cause.isEmpty()) {
+        const int trailer = av_write_trailer(output_context);
+        if (trailer < 0)
+            ok = write_failed("end_encoding :: Error writing trailer", WriteFailure::from_averror(trailer));
     }
     if (output_context->pb && !(output_context->oformat->flags & AVFMT_NOFILE)) {
         avio_flush(output_context->pb);
         if (output_context->pb->error < 0)
-            ok = false;
-        if (avio_closep(&output_context->pb) < 0)
-            ok = false;
+            ok = write_failed("end_encoding :: Error writing file", WriteFailure::from_averror(output_context->pb->error));
+        const int closed = avio_closep(&output_context->pb);
+        if (closed < 0)
+            ok = write_failed("end_encoding :: Error closing file", WriteFailure::from_averror(closed));
     }
-    if (!ok)
+    if (!ok && write_cause.isEmpty())
         logLine("[ERROR] WZStream Encoder :: end_encoding :: file incomplete " + QString::fromUtf8(file_path));
     return ok;
 }

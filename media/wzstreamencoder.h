@@ -48,6 +48,10 @@ public:
     bool end_encoding(FILE *data_file = nullptr, FILE *index_file = nullptr, QDateTime *clock_out = nullptr);
 
     int get_font_point_size() const { return font_point_size; }
+    // The cause of the first write that failed (the system's text), empty
+    // while every write went through. From that write on nothing more is
+    // encoded or written: encodeFrame and write_audio_packet return false.
+    QString write_error() const { return write_cause; }
 
     // "yyyyMMddHHmmsszzz" as "yyyy-MM-dd HH:mm:ss:zzz", with the label before it.
     static QString overlay_text(const QString &time_text, const QString &label);
@@ -65,6 +69,8 @@ private:
     void advance_clock(const AVPacket *packet);
     bool write_video_packet(AVPacket *packet);
     bool write_index_line(FILE *index_file, const AVPacket *packet);
+    // Logs the first failed write with its cause; always false.
+    bool write_failed(const char *step, const QString &cause);
     void close_output();
 
     const AVCodec *codec = nullptr;
@@ -103,4 +109,5 @@ private:
     bool transcoder_mode = false;
     bool reproducible = false;
     bool finished = false;
+    QString write_cause;
 };

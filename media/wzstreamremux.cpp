@@ -1,10 +1,13 @@
 #include "wzstreamremux.h"
 
 #include "logger.h"
+#include "writefailure.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -39,14 +42,31 @@ struct RemuxState
     }
 };
 
-bool sync_file(const QString &path)
+// 0, or the error number of the failure.
+int sync_file(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
+        return errno;
+    const int result = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
-    return ok;
+    return result;
+}
+
+// Renames from to to, never over a file there and never by a copy; 0, or
+// the error number of the failure.
+int move_without_replacing(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag.
+    if (QFileInfo::exists(to))
+        return EEXIST;
+    return std::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
 }
 
 // The presentation rank of every packet of a stream with reordered pictures
@@ -119,6 +139,15 @@ WZStreamRemux::~WZStreamRemux()
     logText("[INFO] WZStream Remux :: create destroy");
 }
 
+bool WZStreamRemux::write_failed(const QString &step, const QString &cause)
+{
+    if (m_write_error.isEmpty()) {
+        m_write_error = cause.isEmpty() ? WriteFailure::from_errno(EIO) : cause;
+        logLine(QStringLiteral("[ERROR] WZStream Remux :: ") + step + QStringLiteral(" :: ") + m_write_error);
+    }
+    return false;
+}
+
 const char *WZStreamRemux::input_protocols()
 {
     return "file,http,https,tcp,tls";
@@ -127,6 +156,7 @@ const char *WZStreamRemux::input_protocols()
 int WZStreamRemux::remux(QString &input, const QString &temporary_output, QString &final_output, double fps)
 {
     logLine("[INFO] WZStream Remux :: remux url " + input + " to file " + final_output);
+    m_write_error.clear();
     {
         // Blanks of the file name only: the folder is the caller's, as it is.
         const QString name = QFileInfo(final_output).fileName();
@@ -198,12 +228,13 @@ int WZStreamRemux::remux(QString &input, const QString &temporary_output, QStrin
         ret = avio_open2(&s.output->pb, out_path.constData(), AVIO_FLAG_WRITE, nullptr, &s.options);
         av_dict_free(&s.options);
         if (ret < 0) {
-            logText("[ERROR] WZStream Remux :: Could not open output file");
+            logLine("[ERROR] WZStream Remux :: Could not open output file :: " + WriteFailure::from_averror(ret));
             return -20;
         }
     }
-    if (avformat_write_header(s.output, nullptr) < 0) {
-        logText("[ERROR] WZStream Remux :: Error occurred when opening output file");
+    ret = avformat_write_header(s.output, nullptr);
+    if (ret < 0) {
+        logLine("[ERROR] WZStream Remux :: Error occurred when opening output file :: " + WriteFailure::from_averror(ret));
         return -21;
     }
 
@@ -226,7 +257,6 @@ int WZStreamRemux::remux(QString &input, const QString &temporary_output, QStrin
             shifts[size_t(stream_map[i])] = qMax<int64_t>(shifts[size_t(stream_map[i])], int64_t(n) - r[n]);
     }
     int read = 0;
-    bool write_failed = false;
     while (true) {
         read = av_read_frame(s.input, s.packet);
         if (read < 0) {
@@ -251,32 +281,48 @@ int WZStreamRemux::remux(QString &input, const QString &temporary_output, QStrin
         ret = av_interleaved_write_frame(s.output, s.packet);
         av_packet_unref(s.packet);
         if (ret < 0) {
-            logText("[ERROR] WZStream Remux :: Error muxing packet");
-            write_failed = true;
+            write_failed(QStringLiteral("Error muxing packet"), WriteFailure::from_averror(ret));
             break;
         }
         ++n;
     }
 
-    bool closed = av_write_trailer(s.output) >= 0;
+    // A file that refused a write gets no trailer: the first failure ends it.
+    if (m_write_error.isEmpty()) {
+        ret = av_write_trailer(s.output);
+        if (ret < 0)
+            write_failed(QStringLiteral("Error writing trailer"), WriteFailure::from_averror(ret));
+    }
     av_packet_free(&s.packet);
     avformat_close_input(&s.input);
     if (s.output->pb && !(s.output->oformat->flags & AVFMT_NOFILE)) {
         avio_flush(s.output->pb);
-        closed = closed && s.output->pb->error >= 0;
-        closed = avio_closep(&s.output->pb) >= 0 && closed;
+        if (s.output->pb->error < 0)
+            write_failed(QStringLiteral("Error writing output file"), WriteFailure::from_averror(s.output->pb->error));
+        ret = avio_closep(&s.output->pb);
+        if (ret < 0)
+            write_failed(QStringLiteral("Error closing output file"), WriteFailure::from_averror(ret));
     }
-    if (write_failed || read != AVERROR_EOF || !closed) {
+    // A write that failed has said why already.
+    if (!m_write_error.isEmpty())
+        return 1;
+    if (read != AVERROR_EOF) {
         logText("[ERROR] WZStream Remux :: Error occurred ");
         return 1;
     }
     logText("[INFO] WZStream Remux :: Completed");
 
-    // The input goes only once the result is safely under its final name.
-    if (!sync_file(temporary_output) || !QFile::rename(temporary_output, final_output)
-        || !QFileInfo::exists(final_output)) {
-        logLine("[ERROR] WZStream Remux :: Could not move " + temporary_output + " to " + final_output
-                + " :: input kept");
+    // The input goes only once the result is safely under its final name. A
+    // rename, never a copy: a copy cut short would stand under that name.
+    const int synced = sync_file(temporary_output);
+    if (synced != 0) {
+        write_failed("Could not write " + temporary_output, WriteFailure::from_errno(synced));
+        return 1;
+    }
+    const int moved = move_without_replacing(temporary_output, final_output);
+    if (moved != 0) {
+        write_failed("Could not move " + temporary_output + " to " + final_output + " :: input kept",
+                     WriteFailure::from_errno(moved));
         return -22;
     }
     if (!QFile::remove(input) && QFileInfo::exists(input))

@@ -30,3 +30,10 @@ void DialogExportPrompter::show_error(int code)
         presenter = new export_error(nullptr);
     presenter->error_parse(code);
 }
+
+void DialogExportPrompter::show_write_error(int, const QString &cause)
+{
+    if (!presenter)
+        presenter = new export_error(nullptr);
+    presenter->show_message(export_error::write_error_text(cause));
+}

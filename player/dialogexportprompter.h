@@ -13,6 +13,7 @@ public:
     bool ask_overwrite(const QString &title, const QString &text) override;
     QString choose_directory(const QString &title, const QString &start) override;
     void show_error(int code) override;
+    void show_write_error(int code, const QString &cause) override;
 
 private:
     export_error *presenter = nullptr;

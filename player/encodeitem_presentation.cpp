@@ -57,6 +57,7 @@ void EncodeItem_Presentation::start_downloading_item()
     // Released on its thread's end in every case (ending, error or stop), never while it runs.
     connect(job, &QThread::finished, job, &QObject::deleteLater);
     connect(job, &ff_export::error, this, &EncodeItem_Presentation::error);
+    connect(job, &ff_export::write_failed, this, &EncodeItem_Presentation::write_failed);
     connect(job, &ff_export::frame_downloaded_encoded, this, &EncodeItem_Presentation::frame_downloaded_encoded);
     connect(this, &EncodeItem_Presentation::stop_button_pressed, job, &ff_export::set_stop);
     info(QStringLiteral("start download encode object"));
@@ -78,9 +79,17 @@ void EncodeItem_Presentation::frame_downloaded_encoded(QString current_timestamp
                                QStringLiteral(" > ") + end.toString(QStringLiteral("HH:mm:ss.zzz")) + QStringLiteral(" ]"));
 }
 
+void EncodeItem_Presentation::write_failed(QString cause)
+{
+    info(QStringLiteral("write failed :: ") + cause);
+    writeCause = cause;
+}
+
 void EncodeItem_Presentation::error(int code)
 {
-    downloadInfoLabel->setText(tr("%1").arg(export_error::error_text(code)));
+    const QString text = writeCause.isEmpty() ? export_error::error_text(code) : export_error::write_error_text(writeCause);
+    writeCause.clear();
+    downloadInfoLabel->setText(tr("%1").arg(text));
     tryAgainButton->setEnabled(true);
     tryAgainButton->show();
     stop();

@@ -34,6 +34,8 @@ public slots:
     void stop() override;
     void finished() override;
     void error(int code);
+    // The cause of the write failure that the next error() reports.
+    void write_failed(QString cause);
     void frame_downloaded_encoded(QString current_timestamp, QString end_timestamp);
     void downloadProgress(qint64, qint64) override {}
     void open() override;
@@ -48,5 +50,6 @@ private:
     QString fileName;
     QFile file;
     int totalSeconds = -1;
+    QString writeCause;
     QPointer<ff_export> exporter;
 };

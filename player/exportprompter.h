@@ -14,4 +14,10 @@ public:
     virtual QString choose_directory(const QString &title, const QString &start) = 0;
     // Shows the text of an export error code.
     virtual void show_error(int code) = 0;
+    // An export that could not be written, with the system's cause.
+    virtual void show_write_error(int code, const QString &cause)
+    {
+        Q_UNUSED(cause);
+        show_error(code);
+    }
 };

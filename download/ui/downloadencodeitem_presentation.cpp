@@ -126,6 +126,7 @@ void DownloadEncodeItem_Presentation::start_downloading_item()
     m_done = false;
     m_failed = false;
     m_totalSeconds = -1;
+    m_writeCause.clear();
     WZDownload_encode_data *thread = m_thread;
     if (!m_connected) {
         m_connected = true;
@@ -133,6 +134,7 @@ void DownloadEncodeItem_Presentation::start_downloading_item()
                 &DownloadEncodeItem_Presentation::start_downloading_item);
         connect(thread, &WZDownload_encode_data::finished, this, &DownloadEncodeItem_Presentation::finished);
         connect(thread, &WZDownload_encode_data::error, this, &DownloadEncodeItem_Presentation::error);
+        connect(thread, &WZDownload_encode_data::write_failed, this, &DownloadEncodeItem_Presentation::write_failed);
         connect(thread, &WZDownload_encode_data::frame_downloaded_encoded, this,
                 &DownloadEncodeItem_Presentation::frame_downloaded_encoded);
         connect(thread, &WZDownload_encode_data::generic_message, this,
@@ -215,7 +217,16 @@ void DownloadEncodeItem_Presentation::error(int code)
 {
     logLine(QStringLiteral("[INFO] Download Encode Item Presentation :: error ") + QString::number(code));
     // The thread stays with the row: a retry from the failed list runs it again.
-    end_with_error(tr_encode("%1").arg(export_error::error_text(code)));
+    const QString text = m_writeCause.isEmpty() ? export_error::error_text(code)
+                                                : export_error::write_error_text(m_writeCause);
+    m_writeCause.clear();
+    end_with_error(tr_encode("%1").arg(text));
+}
+
+void DownloadEncodeItem_Presentation::write_failed(QString cause)
+{
+    logLine(QStringLiteral("[INFO] Download Encode Item Presentation :: write failed :: ") + cause);
+    m_writeCause = cause;
 }
 
 void DownloadEncodeItem_Presentation::tryAgain()

@@ -40,6 +40,8 @@ public slots:
     void start_downloading_item() override;
     void finished() override;
     void error(int code);
+    // The cause of the write failure that the next error() reports.
+    void write_failed(QString cause);
     void stop_button();
     // The window stops the row: the thread is stopped and goes once it has ended.
     void stop() override;
@@ -59,6 +61,7 @@ private:
 
     QString m_fileName;
     QPointer<WZDownload_encode_data> m_thread;
+    QString m_writeCause;
     qint64 m_totalSeconds = -1;
     int m_frames = 0;
     bool m_connected = false;

@@ -51,9 +51,19 @@ QString export_error::error_text(int code)
     return QStringLiteral("Erreur inconnue.");
 }
 
+QString export_error::write_error_text(const QString &cause)
+{
+    return QStringLiteral("Erreur d'écriture du fichier d'export : ") + cause;
+}
+
 void export_error::error_parse(int code)
 {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Erreur de paramétrage"), error_text(code),
-                    QMessageBox::Ok, m_parentWidget.data());
+    show_message(error_text(code));
+}
+
+void export_error::show_message(const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Erreur de paramétrage"), text, QMessageBox::Ok,
+                    m_parentWidget.data());
     box.exec();
 }

@@ -17,9 +17,13 @@ public:
 
     // "Erreur inconnue." for any code outside -34..-1.
     static QString error_text(int code);
+    // An export that could not be written, with the system's cause.
+    static QString write_error_text(const QString &cause);
 
 public slots:
     void error_parse(int code);
+    // The same box with a text of its own.
+    void show_message(const QString &text);
 
 private:
     QPointer<QWidget> m_parentWidget;

@@ -164,6 +164,7 @@ void ff_export::run()
     int next_packet = 0;
     qint64 last_sound_ms = -1;
     int failure = 0;
+    QString cause;
     Frame *frame = nullptr;
     // Ends when the reader has handed over its last picture, or on a stop.
     while (!stop_flag.load() && frame_queue.pop(frame)) {
@@ -218,8 +219,11 @@ void ff_export::run()
                 }
             }
         }
-        // A refused picture is dropped like an encoded one: the loop never stalls on it.
+        // A refused picture is dropped like an encoded one: the loop never
+        // stalls on it. A write that failed ends the run there.
         delete frame;
+        if (!encoder->write_error().isEmpty())
+            failure = WriteFailed;
         if (failure)
             break;
     }
@@ -230,6 +234,7 @@ void ff_export::run()
     if (encoder) {
         if (!encoder->end_encoding() && !failure)
             failure = WriteFailed;
+        cause = encoder->write_error();
         delete encoder;
     }
     drop_queue();
@@ -241,11 +246,16 @@ void ff_export::run()
             fail(QStringLiteral("aucune frame encodée -> export vide"));
     }
     if (failure == 0 && !pending.commit()) {
-        fail(QStringLiteral("export non enregistré sous ") + output);
+        fail(QStringLiteral("export non enregistré sous ") + output + QStringLiteral(" :: ") + pending.failure());
         failure = WriteFailed;
+        cause = pending.failure();
     }
     if (failure) {
         pending.discard();
+        if (failure == WriteFailed && !cause.isEmpty()) {
+            fail(QStringLiteral("écriture impossible, export arrêté après %1 images").arg(encoded.load()));
+            emit write_failed(cause);
+        }
         emit error(failure);
         return;
     }

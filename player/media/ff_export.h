@@ -20,6 +20,7 @@ class WZAudioVideoFileReader;
 // endingsignal() (pictures were written, or the user stopped after some) and
 // error(code). The file is written under a temporary name in its folder and
 // takes its own name only once complete; a failed run leaves nothing behind.
+// The first write that fails ends the run: write_failed(cause), then error.
 // The owner releases the object on finished; by then the reader
 // has been joined on the export thread, so the destructor never blocks.
 class ff_export : public QThread
@@ -58,6 +59,8 @@ signals:
     void valueChanged(int value);
     void endingsignal();
     void error(int code);
+    // Just before error(): the file could not be written, and why (the system's text).
+    void write_failed(QString cause);
 
 protected:
     void run() override;

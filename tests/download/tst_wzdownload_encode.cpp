@@ -4,6 +4,7 @@
 #include "wzdownload_encode_data.h"
 #include "wzdownload_log.h"
 
+#include "../support/logcapture.h"
 #include "../support/smalltmpfs.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QtTest>
 
 #include <curl/curl.h>
+
+#include <cerrno>
 
 namespace {
 // "codec,frames" of the first video stream as ffprobe counts them.
@@ -213,24 +216,50 @@ private slots:
         QVERIFY(!QFile::exists(path));
     }
 
-    // A disk that fills up once more than the 50 frames of a kept export are
-    // written: the write error, and no broken file under the export's name
-    // nor anywhere else in its folder.
+    void fullDiskLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("downloadFolderFull"); // else the export's own folder
+        QTest::addColumn<int>("kib");
+        QTest::addColumn<int>("minFrames");
+        // Full once more than the 50 frames of a kept export are written.
+        QTest::newRow("re-encoded H.264") << "h264" << false << 400 << 50;
+        // The frames' data fits in the download folder; the file made of them does not.
+        QTest::newRow("remuxed") << "raw" << false << 64 << 301;
+        QTest::newRow("remuxed, download folder full") << "raw" << true << 64 << 1;
+    }
+    // A disk that fills up: the write error with its cause, no broken file
+    // under the export's name nor anywhere else in its folder, no temporary
+    // left, and nothing more written or retried after the write that failed.
     void fullDiskLeavesNothing()
     {
-        const QString folder = m_tmp.filePath("small");
-        const SmallTmpfs disk(folder, 400);
+        QFETCH(QString, format);
+        QFETCH(bool, downloadFolderFull);
+        QFETCH(int, kib);
+        QFETCH(int, minFrames);
+        const QString folder = m_tmp.filePath("small-" + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(folder));
+        const SmallTmpfs disk(downloadFolderFull ? WZDownload_log::download_dir() : folder, kib);
         if (!disk.mounted())
             QSKIP(qPrintable(disk.why()));
         const QString path = folder + "/full.mp4";
-        std::unique_ptr<WZDownload_encode_data> exporter(make(path, "h264", "0", 30));
+        std::unique_ptr<WZDownload_encode_data> exporter(make(path, format, "0", 30));
+        QSignalSpy causes(exporter.get(), &WZDownload_encode_data::write_failed);
+        LogCapture log;
         const Outcome outcome = run_export(*exporter);
         QCOMPARE(outcome.errors, QList<int>{-4});
+        QCOMPARE(causes.size(), 1);
+        QCOMPARE(causes.first().first().toString(), qt_error_string(ENOSPC));
         QCOMPARE(outcome.finished, 0);
-        QVERIFY(outcome.frames >= 50);
+        QVERIFY2(outcome.frames >= minFrames, qPrintable(QString::number(outcome.frames)));
         QVERIFY(!QFile::exists(path));
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList());
+        QVERIFY(QDir(WZDownload_log::download_dir()).entryList({"tmp-*"}, QDir::Files).isEmpty());
+        QCOMPARE(log.count(qt_error_string(ENOSPC)), 1);
+        QCOMPARE(log.count("refused by the encoder"), 0);
+        QCOMPARE(log.count("retry to remux file"), 0);
+        QVERIFY(log.count("[ERROR] WZStream") <= 1);
     }
 
     void existingFilesRefusedBeforeTheRequest_data()

@@ -30,6 +30,15 @@ public:
             quit();
         });
     }
+    // A write that failed, as the real thread reports it: its cause, then the code.
+    void fail_writing(const QString &cause)
+    {
+        post([this, cause] {
+            emit write_failed(cause);
+            emit error(-4);
+            quit();
+        });
+    }
     void fail(int code)
     {
         post([this, code] {

@@ -51,6 +51,7 @@ private slots:
     void errorTexts_data();
     void errorTexts();
     void failedCopyRetriesOnTheSameThread();
+    void writeFailureNamesItsCause();
 };
 
 void tst_ExportRowFake::barScaleFromTheFirstReport_data()
@@ -218,6 +219,29 @@ void tst_ExportRowFake::failedCopyRetriesOnTheSameThread()
     QTRY_COMPARE(r.window.succeeded_items().size(), 1);
     QCOMPARE(r.window.tabWidget->tabText(0), QString("Réussis (1)"));
     QTRY_VERIFY(r.thread.isNull());
+}
+
+// The row says why the export could not be written; a later failure of
+// another kind says its own text.
+void tst_ExportRowFake::writeFailureNamesItsCause()
+{
+    Running r;
+    QVERIFY(r.start());
+    r.thread->fail_writing(QStringLiteral("No space left on device"));
+    QTRY_COMPARE(r.window.failed_items().size(), 1);
+    auto *copy = qobject_cast<DownloadEncodeItem_Presentation *>(r.window.failed_items().first());
+    QVERIFY(copy);
+    QCOMPARE(copy->downloadInfoLabel->text(),
+             QStringLiteral("Erreur d'écriture du fichier d'export : No space left on device"));
+    QTRY_VERIFY(!r.thread->isRunning());
+    copy->tryAgainButton->click();
+    QTRY_COMPARE(r.window.items().size(), 1);
+    QTRY_VERIFY(r.thread->waiting());
+    r.thread->fail(-11);
+    QTRY_COMPARE(r.window.failed_items().size(), 1);
+    copy = qobject_cast<DownloadEncodeItem_Presentation *>(r.window.failed_items().first());
+    QVERIFY(copy);
+    QCOMPARE(copy->downloadInfoLabel->text(), QStringLiteral("Erreur lors du parsing des données."));
 }
 
 QTEST_MAIN(tst_ExportRowFake)

@@ -4,10 +4,15 @@
 #include "ff_export.h"
 #include "recordingsgenerator.h"
 
+#include "../support/smalltmpfs.h"
+
+#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
 
 // The row of a player export: its progress in recorded time, its end states,
 // and a whole export from the controller through the row.
@@ -79,14 +84,20 @@ void TestEncodeItem::export_through_the_row_data()
 {
     QTest::addColumn<bool>("stop_at_once");
     QTest::addColumn<bool>("succeeded");
-    QTest::newRow("runs to its end") << false << true;
-    QTest::newRow("stopped before the first picture") << true << false;
+    QTest::addColumn<bool>("full_disk");
+    QTest::addColumn<QString>("failure"); // the row's text when it failed
+    QTest::newRow("runs to its end") << false << true << false << QString();
+    QTest::newRow("stopped before the first picture") << true << false << false << "Arrêt de l'utilisateur.";
+    QTest::newRow("onto a full disk") << false << false << true
+                                      << "Erreur d'écriture du fichier d'export : " + qt_error_string(ENOSPC);
 }
 
 void TestEncodeItem::export_through_the_row()
 {
     QFETCH(bool, stop_at_once);
     QFETCH(bool, succeeded);
+    QFETCH(bool, full_disk);
+    QFETCH(QString, failure);
     QTemporaryDir tmp;
     RecordingsGenerator gen(tmp.path());
     RecDayPlan plan;
@@ -97,6 +108,12 @@ void TestEncodeItem::export_through_the_row()
     plan.cameras = {RecCameraPlan(1, QStringLiteral("Quai"), {1}, RecCodec::H264, QString(), true)};
     const RecDay day = gen.add_day(plan);
     QSettings(QStringLiteral("Korvane"), QStringLiteral("VIVezozu")).setValue("export/lastDir", tmp.path() + "/out");
+    std::unique_ptr<SmallTmpfs> disk;
+    if (full_disk) {
+        disk = std::make_unique<SmallTmpfs>(tmp.path() + "/out", 8);
+        if (!disk->mounted())
+            QSKIP(qPrintable(disk->why()));
+    }
 
     ExportController controller;
     controller.set_prompter(new YesPrompter);
@@ -123,7 +140,9 @@ void TestEncodeItem::export_through_the_row()
     // The job goes once its thread has ended.
     QTRY_VERIFY(job.isNull());
     if (!succeeded) {
-        QCOMPARE(row->information(), QStringLiteral("Arrêt de l'utilisateur."));
+        QCOMPARE(row->information(), failure);
+        QCOMPARE(QDir(tmp.path() + "/out").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     } else {
         QVERIFY(row->information().startsWith("Encodage en cours [ "));
         QProcess p;

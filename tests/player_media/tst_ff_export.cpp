@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+
 // Exports of a generated day (two contiguous one-minute recordings of one
 // camera with sound) checked with ffprobe.
 class TestExport : public QObject
@@ -36,6 +38,7 @@ private:
     {
         int ended = 0;
         QList<int> errors;
+        QStringList causes;
         int progress = 0;
         QStringList times;
     };
@@ -81,6 +84,7 @@ TestExport::Outcome TestExport::run_export(const QString &out, const QString &co
     exporter->set_audio_export(audio);
     connect(exporter, &ff_export::endingsignal, this, [&] { ++result.ended; });
     connect(exporter, &ff_export::error, this, [&](int code) { result.errors.append(code); });
+    connect(exporter, &ff_export::write_failed, this, [&](const QString &cause) { result.causes.append(cause); });
     connect(exporter, &ff_export::frame_downloaded_encoded, this, [&](const QString &t) { ++result.progress; result.times.append(t); });
     QSignalSpy finished(exporter, &QThread::finished);
     if (stop_first)
@@ -275,8 +279,9 @@ void TestExport::full_disk_data()
     QTest::newRow("avi MJPEG") << "full.avi" << "mjpeg" << false;
 }
 
-// A disk that fills up half-way: the write error, and no broken file under
-// the export's name nor anywhere else in its folder.
+// A disk that fills up half-way: the write error with its cause, no broken
+// file under the export's name nor anywhere else in its folder, and the
+// export stops at the first write that fails instead of encoding on.
 void TestExport::full_disk()
 {
     QFETCH(QString, name);
@@ -287,13 +292,19 @@ void TestExport::full_disk()
     if (!disk.mounted())
         QSKIP(qPrintable(disk.why()));
     const QString out = folder + QLatin1Char('/') + name;
+    LogCapture log;
     const Outcome r = run_export(out, codec, audio, false);
     QCOMPARE(r.errors, QList<int>{-4});
+    QCOMPARE(r.causes, QStringList{qt_error_string(ENOSPC)});
     QCOMPARE(r.ended, 0);
     QVERIFY(r.progress > 0);
+    QVERIFY2(r.progress < 476, "the window's pictures were all encoded after the disk was full");
     QVERIFY(!QFile::exists(out));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList());
+    // One line says why; nothing is written after the write that failed.
+    QCOMPARE(log.count(qt_error_string(ENOSPC)), 1);
+    QCOMPARE(log.count(QStringLiteral("[ERROR] WZStream Encoder")), 1);
 }
 
 QTEST_MAIN(TestExport)
