@@ -470,10 +470,17 @@ bool ExportController::doExport()
         copy->setFiles(selection);
         connect(copy, &RawExport::valueChanged, this, &ExportController::getvalueChanged);
         connect(copy, &RawExport::endingsignal, this, &ExportController::getendingsignal);
-        connect(copy, &RawExport::error, this, [this](int code) {
+        // The cause of a failed write comes just before its code.
+        auto cause = std::make_shared<QString>();
+        connect(copy, &RawExport::write_failed, this, [cause](const QString &text) { *cause = text; });
+        connect(copy, &RawExport::error, this, [this, cause](int code) {
             emit error(code);
-            if (prompter)
+            if (!prompter)
+                return;
+            if (cause->isEmpty())
                 prompter->show_error(code);
+            else
+                prompter->show_write_error(code, *cause);
         });
         connect(copy, &QThread::finished, copy, &QObject::deleteLater);
         copy->start(QThread::InheritPriority);

@@ -3,11 +3,16 @@
 #include "ff_export.h"
 #include "recordingsgenerator.h"
 
+#include "../support/smalltmpfs.h"
+
 #include <QDir>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
 
 // The export popup's back end over a generated day: camera 1 "Entrée Nord"
 // with two streams, recordings of two seconds at 10:15, 10:16 and 10:17.
@@ -25,6 +30,7 @@ private slots:
     void range_files();
     void overwrite_question();
     void folder_not_creatable();
+    void raw_onto_a_full_disk();
     void directory_is_remembered();
     void unknown_camera_fails();
 
@@ -38,8 +44,14 @@ private:
         }
         QString choose_directory(const QString &, const QString &) override { return folder; }
         void show_error(int code) override { errors << code; }
+        void show_write_error(int code, const QString &cause) override
+        {
+            errors << code;
+            causes << cause;
+        }
         QStringList questions;
         QList<int> errors;
+        QStringList causes;
         bool answer = false;
         QString folder;
     };
@@ -276,6 +288,30 @@ void TestExportController::folder_not_creatable()
     // Put the remembered folder back for the other tests.
     s.prompter->folder = tmp.path() + "/out";
     s.controller->chooseDirectory();
+}
+
+// The raw copy onto a disk too small for it: the box says why, and the
+// folder is left as it was.
+void TestExportController::raw_onto_a_full_disk()
+{
+    Setup s = make();
+    const QString folder = tmp.path() + "/full";
+    const SmallTmpfs disk(folder, 4);
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    s.prompter->folder = folder;
+    s.controller->chooseDirectory();
+    // The remembered folder goes back for the other tests, whatever happens here.
+    const auto restore = qScopeGuard([&s, this] {
+        s.prompter->folder = tmp.path() + "/out";
+        s.controller->chooseDirectory();
+    });
+    s.controller->setFormatIndex(4);
+    s.controller->setEndTime("10:17:01");
+    QVERIFY(s.controller->doExport());
+    QTRY_COMPARE_WITH_TIMEOUT(s.prompter->errors, QList<int>{-9}, 30000);
+    QCOMPARE(s.prompter->causes, QStringList{qt_error_string(ENOSPC)});
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 void TestExportController::directory_is_remembered()

@@ -4,10 +4,15 @@
 #include "wzfile.h"
 #include "wzseekfile.h"
 
+#include "../support/logcapture.h"
+#include "../support/smalltmpfs.h"
+
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
 
 // Raw copies of a generated day (four recordings with sound, day camera index).
 class TestRawExport : public QObject
@@ -19,6 +24,8 @@ private slots:
     void earlier_copy_in_place_and_conflicts();
     void companions_whatever_the_folders_data();
     void companions_whatever_the_folders();
+    void full_disk_data();
+    void full_disk();
 
 private:
     struct Run
@@ -26,6 +33,7 @@ private:
         QList<int> progress;
         int ended = 0;
         QList<int> errors;
+        QStringList causes;
     };
     Run run(const QString &destination, const QList<QFileInfo> &files);
     Run run(const QString &destination) { return run(destination, videos); }
@@ -57,6 +65,7 @@ TestRawExport::Run TestRawExport::run(const QString &destination, const QList<QF
     connect(copy, &RawExport::valueChanged, this, [&](int v) { r.progress << v; });
     connect(copy, &RawExport::endingsignal, this, [&] { ++r.ended; });
     connect(copy, &RawExport::error, this, [&](int code) { r.errors << code; });
+    connect(copy, &RawExport::write_failed, this, [&](const QString &cause) { r.causes << cause; });
     QSignalSpy finished(copy, &QThread::finished);
     copy->start();
     [&] { QVERIFY(finished.wait(30000)); }();
@@ -146,6 +155,43 @@ void TestRawExport::companions_whatever_the_folders()
     }
     copied.sort();
     QCOMPARE(copied, (QStringList{"wzaudio", "wzaudioseek", "wzseek", "wzvideo"}));
+}
+
+void TestRawExport::full_disk_data()
+{
+    QTest::addColumn<int>("share"); // of the range's bytes that fit, in percent
+    QTest::newRow("no room for a recording") << 0;
+    QTest::newRow("room for half the range") << 50;
+}
+
+// A destination that fills up: the copy stops at the write that failed, says
+// why, and takes back what it wrote, folders included: no recording is left
+// without its index or sound, nor a half-copied file.
+void TestRawExport::full_disk()
+{
+    QFETCH(int, share);
+    qint64 bytes = 0;
+    for (const RecFile &f : day.files)
+        bytes += QFileInfo(f.data_path).size() + QFileInfo(f.seek_path).size();
+    const QString dest = tmp.path() + "/small-" + QString::number(share);
+    const SmallTmpfs disk(dest, int(qMax<qint64>(4, bytes * share / 100 / 1024)));
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    LogCapture log;
+    const Run r = run(dest);
+    QCOMPARE(r.errors, QList<int>{-9});
+    QCOMPARE(r.causes, QStringList{qt_error_string(ENOSPC)});
+    QCOMPARE(r.ended, 0);
+    QCOMPARE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList());
+    QCOMPARE(log.count(qt_error_string(ENOSPC)), 1);
+    // Nothing is tried after the copy that failed.
+    const QStringList lines = log.texts();
+    int failed_at = -1;
+    for (int i = 0; i < lines.size() && failed_at < 0; ++i)
+        failed_at = lines.at(i).contains("failed to copy") ? i : -1;
+    QVERIFY(failed_at >= 0);
+    QVERIFY(lines.mid(failed_at + 1).filter("copy File ").isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRawExport)
