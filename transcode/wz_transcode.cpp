@@ -64,14 +64,22 @@ void WZ_Transcode::run()
     error_message.clear();
     const bool ok = transcode();
     release();
+    if (!run_flag) {
+        // A job told to stop ends without a report, whatever cut it short. The
+        // minute it was writing is neither sent nor queued: it goes, or it
+        // would stay in the destination's folder with nothing to say it is there.
+        if (made_video || made_seek)
+            discard_open_pair(QStringLiteral("Transcode STOPPED :: ") + filename + QStringLiteral(" :: minute en cours retirée"));
+        if (ok)
+            exec(); // idle until told to quit
+        return;
+    }
     if (ok) {
         exec(); // idle until told to quit
         return;
     }
-    // A job told to stop ends without a report, whatever cut it short.
-    if (!run_flag)
-        return;
-    discard_open_pair();
+    discard_open_pair("Transcode ERROR :: " + filename + " :: "
+                      + (error_message.isEmpty() ? QStringLiteral("Echec de transcodage") : error_message));
     logText("[ERROR] WZTranscode :: Error during transcoding");
     emit progress_text("[" + filename + "] Erreur - "
                   + (error_message.isEmpty() ? QStringLiteral("Echec de transcodage") : error_message));
@@ -97,7 +105,7 @@ void WZ_Transcode::release()
     decoder = nullptr;
 }
 
-void WZ_Transcode::discard_open_pair()
+void WZ_Transcode::discard_open_pair(const QString &job_log_line)
 {
     // Removed first: on a full disk the job log line needs the room.
     if (made_video) {
@@ -114,9 +122,7 @@ void WZ_Transcode::discard_open_pair()
     }
     made_video = false;
     made_seek = false;
-    WZ_Transcode_log::appendTextLog(
-        output_dir, "Transcode ERROR :: " + filename + " :: "
-                        + (error_message.isEmpty() ? QStringLiteral("Echec de transcodage") : error_message));
+    WZ_Transcode_log::appendTextLog(output_dir, job_log_line);
 }
 
 bool WZ_Transcode::open_pair(const QDateTime &t)
@@ -184,6 +190,9 @@ bool WZ_Transcode::close_pair(bool log_video_first)
 
 bool WZ_Transcode::minute_change()
 {
+    // Once stopped, no minute is announced: the open one goes with the stop.
+    if (!run_flag)
+        return true;
     // The time of the next packet decides: a pair holds the frames of its minute only.
     const QDateTime next = current_time.addMSecs(fps > 0 ? 1000 / fps : 0);
     if (!next.isValid() || !minute_mark.isValid()

@@ -62,8 +62,9 @@ private:
     bool open_pair(const QDateTime &t);
     // False when a file did not reach the disk whole (its last bytes or its close failed).
     bool close_pair(bool log_video_first);
-    // What the failed run wrote of the pair not announced yet goes, and the job log says why.
-    void discard_open_pair();
+    // What a failed or stopped run wrote of the pair not announced yet goes,
+    // and the job log says why.
+    void discard_open_pair(const QString &job_log_line);
     void release();
     bool fail(const QString &log_line, const QString &message);
     QString ffmpeg_error(int code) const;

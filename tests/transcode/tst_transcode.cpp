@@ -301,19 +301,34 @@ private slots:
         QVERIFY(privatemount::unmount(folder));
     }
 
+    void stop_emits_nothing_data()
+    {
+        QTest::addColumn<int>("stopAt"); // picture at which the job is told to stop
+        QTest::addColumn<QStringList>("announced");
+        QTest::newRow("in the first minute") << 5 << QStringList{};
+        QTest::newRow("in the second minute") << 350 << QStringList{"1_20240315_142600"};
+    }
+    // Stopped, the job reports nothing more: the minutes it announced stay for
+    // the queue, and the one it was writing goes, with a line in the job log.
     void stop_emits_nothing()
     {
+        QFETCH(int, stopAt);
+        QFETCH(QStringList, announced);
+        const QString sub = QStringLiteral("stopped-%1/").arg(stopAt);
         WZ_Transcode t;
         t.set_filename(fixture("hundred.mp4"));
-        t.append_output_path("stopped/");
+        t.append_output_path(sub);
         t.set_file_datetime("2024-03-15 14:26:30");
         int signals_seen = 0;
-        connect(&t, &WZ_Transcode::minute_finished, this, [&] { ++signals_seen; });
+        QStringList bases;
+        connect(&t, &WZ_Transcode::minute_finished, this, [&](const QString &, const QString &base) {
+            bases << QFileInfo(base).fileName();
+        });
         connect(&t, &WZ_Transcode::finished, this, [&] { ++signals_seen; });
         connect(&t, &WZ_Transcode::error, this, [&] { ++signals_seen; });
         std::atomic_bool stopped{false};
         connect(&t, &WZ_Transcode::set_progress, &t, [&](int n) {
-            if (n == 5) {
+            if (n == stopAt) {
                 t.stop();
                 stopped = true;
             }
@@ -324,7 +339,21 @@ private slots:
         QVERIFY(t.wait(60000));
         QCoreApplication::processEvents();
         QCOMPARE(signals_seen, 0);
-        QVERIFY(QFile::exists(WZ_Transcode_log::transmission_dir() + "stopped/1_20240315_142600.wzseek"));
+        QCOMPARE(bases, announced);
+        const QString folder = WZ_Transcode_log::transmission_dir() + sub;
+        QStringList left = QDir(folder).entryList(QDir::Files);
+        left.removeAll("wzlogfile.log");
+        QStringList expected;
+        for (const QString &base : announced)
+            expected << base + ".wzseek" << base + ".wzvideo";
+        QCOMPARE(left, expected);
+        const QString open_base = folder + (announced.isEmpty() ? "1_20240315_142600" : "1_20240315_142700");
+        QFile log(folder + "wzlogfile.log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray lines = log.readAll();
+        QVERIFY(lines.contains("Remove video file :: " + QFile::encodeName(open_base) + ".wzvideo"));
+        QVERIFY(lines.contains("Remove seek file :: " + QFile::encodeName(open_base) + ".wzseek"));
+        QVERIFY(lines.contains("Transcode STOPPED :: " + QFile::encodeName(fixture("hundred.mp4"))));
     }
 };
 

@@ -244,6 +244,52 @@ private slots:
         finish(queues);
     }
 
+    // "Oui" to "annuler et supprimer les transcodages" while a job writes its
+    // second minute: the first minute is the transmission queue's, in the
+    // journal; the second goes. No minute is left that the journal does not know.
+    void operatorStopLeavesNoMinuteUnjournaled()
+    {
+        Destination destination;
+        QVERIFY(destination.start(kCode));
+        const QString first = dir.filePath("stop/first.mp4");
+        const QString video = dir.filePath("stop/clip.mp4");
+        QVERIFY(make_video(first, 2));
+        QVERIFY(make_video(video, 100, 10));
+
+        WZ_Transcode_queues queues;
+        const WZ_Transcode_queues::Destination to{"127.0.0.1", destination.port(), kCode};
+        queues.transcode_file(first, to, "2024-03-15 10:00:00", "LOW (640x480)");
+        queues.transcode_file(video, to, "2024-03-15 14:26:30", "LOW (640x480)");
+        // Told to stop at a picture of its second minute, before it starts.
+        WZ_Transcode *job = queues.transcode_job(video);
+        QVERIFY(job && !job->isRunning());
+        std::atomic_bool stopped{false};
+        QObject::connect(job, &WZ_Transcode::set_progress, job, [&](int n) {
+            if (n == 350) {
+                job->stop();
+                stopped = true;
+            }
+        }, Qt::DirectConnection);
+        QSignalSpy minutes(job, &WZ_Transcode::minute_finished);
+        QTRY_VERIFY_WITH_TIMEOUT(stopped.load(), 120000);
+        queues.stop_transcode();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the job's thread has ended
+        QCoreApplication::processEvents();
+        QCOMPARE(minutes.size(), 1);
+
+        const QString folder = WZ_Transcode_log::destination_dir("127.0.0.1", destination.port(), kCode);
+        QVERIFY(!QFile::exists(folder + "1_20240315_142700.wzvideo"));
+        QVERIFY(!QFile::exists(folder + "1_20240315_142700.wzseek"));
+        for (const QString &name : QDir(folder).entryList({"*.wzvideo", "*.wzseek"}, QDir::Files)) {
+            const QString base = folder + QFileInfo(name).completeBaseName();
+            QVERIFY2(WZ_Transcode_log::json_is_file_waiting(folder + name) || WZ_Transcode_log::json_is_file_waiting(base)
+                         || WZ_Transcode_log::json_is_file_waiting(base + ".wzvideo"),
+                     qPrintable(name));
+        }
+        QVERIFY(contents(folder + "wzlogfile.log").contains("Transcode STOPPED :: " + QFile::encodeName(video)));
+        finish(queues);
+    }
+
     // Each write of the journal says whether it reached the disk; one that
     // did not leaves the file as it was.
     void journalWritesSayWhetherSaved_data()
