@@ -60,6 +60,16 @@ void WZ_Transmitter::pause()
         drop_watchdog();
 }
 
+int WZ_Transmitter::frames_expected() const
+{
+    const int listed = qMax(int(records.size()), index_lines);
+    if (data_bytes <= indexed_bytes || indexed_bytes <= 0)
+        return listed;
+    // The frames of the data past the index, as many per byte as those listed.
+    const qint64 estimate = qint64(records.size()) * data_bytes / indexed_bytes;
+    return int(qBound<qint64>(qint64(listed) + 1, estimate, INT_MAX));
+}
+
 QString WZ_Transmitter::masked(const QString &text) const
 {
     return WZ_Transcode_log::mask(text, code);
@@ -178,6 +188,8 @@ bool WZ_Transmitter::readSeek(const QString &path)
     index_lines = index_line_count(index);
     broken_line = parser.broken_line_number();
     data_short = parser.past_end_count() > 0;
+    indexed_bytes = parser.next_offset();
+    data_bytes = QFileInfo(data_path).size();
     records = parser.take_records();
     offsets = parser.take_offsets();
     if (records.isEmpty()) {
@@ -555,6 +567,20 @@ void WZ_Transmitter::finish_recording()
         fail(name + " - Transfert partiel - " + counts + " images envoyées" + where + " - "
                  + format_size(double(bytes_total), false) + " en " + duration_text(),
              "Video file " + data_path + " transmit PARTIAL :: " + counts + " frames sent" + cause);
+        return;
+    }
+    if (data_bytes > indexed_bytes) {
+        // The index ends before the data does: what follows its last frame
+        // was never looked at, so the file went in part only and stays.
+        fail(name + QStringLiteral(" - Transfert partiel - %1 images envoyées (index incomplet : %2 indexés sur %3)")
+                        .arg(records.size())
+                        .arg(format_size(double(indexed_bytes), false), format_size(double(data_bytes), false))
+                 + " - " + format_size(double(bytes_total), false) + " en " + duration_text(),
+             "Video file " + data_path
+                 + QStringLiteral(" transmit PARTIAL :: %1 frames sent, index ends at byte %2 of %3")
+                       .arg(records.size())
+                       .arg(indexed_bytes)
+                       .arg(data_bytes));
         return;
     }
     show(name + " - Transfert terminé - " + format_size(double(bytes_total), false) + " en " + duration_text()

@@ -123,6 +123,9 @@ private:
     void journal_lost(const QString &file_line);
     void remove_generated(const QString &path, const QString &label);
     QString shown_name() const;
+    // What the bar counts against: the index's lines, or more when the data
+    // goes on past the index's end.
+    int frames_expected() const;
     QString duration_text() const;
     QString masked(const QString &text) const;
     void release_network();
@@ -133,6 +136,10 @@ private:
     int index_lines = 0;
     int broken_line = 0;
     bool data_short = false;
+    // Bytes of the data file that the index covers, and the data file's size:
+    // an index that ends early leaves data that is never sent.
+    qint64 indexed_bytes = 0;
+    qint64 data_bytes = 0;
     std::atomic_bool stop_flag{false};
     std::atomic_bool pause_flag{false};
     std::atomic_bool running_flag{false};

@@ -92,8 +92,8 @@ void WZ_Transmitter::slot_uploadProgress(qlonglong sent, qlonglong total)
         const qint64 ms = batch_timer.elapsed();
         const double speed = ms > 0 ? double(sent) * 1000.0 / double(ms) : 0.0;
         speed_sum += speed;
-        // Against the index's lines: a list cut short never shows 100 %.
-        const int progress = progress_value(next_index, qMax(int(records.size()), index_lines), sent, total);
+        // Against the index's lines, or the data past them: a file sent in part never shows 100 %.
+        const int progress = progress_value(next_index, frames_expected(), sent, total);
         if (progress >= last_progress) {
             last_progress = progress;
             emit set_progress(progress);

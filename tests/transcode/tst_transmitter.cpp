@@ -279,17 +279,25 @@ private slots:
         QTest::addColumn<QString>("damage");
         QTest::addColumn<int>("sent");
         QTest::addColumn<QString>("bar_text"); // after the file name; empty: the whole file went
+        QTest::addColumn<QString>("job_log");
         QTest::newRow("bad byte count at line 42")
-            << "line" << 41 << " - Transfert partiel - 41 / 60 images envoyées (index illisible à la ligne 42) - ";
+            << "line" << 41 << " - Transfert partiel - 41 / 60 images envoyées (index illisible à la ligne 42) - "
+            << " transmit PARTIAL :: 41 / 60 frames sent";
         QTest::newRow("data file ends at frame 50")
-            << "data" << 50 << " - Transfert partiel - 50 / 60 images envoyées (données manquantes) - ";
-        QTest::newRow("blank line at the end") << "blank" << 60 << "";
+            << "data" << 50 << " - Transfert partiel - 50 / 60 images envoyées (données manquantes) - "
+            << " transmit PARTIAL :: 50 / 60 frames sent";
+        // The data past the index's last frame is never sent: no finished file either.
+        QTest::newRow("index ends cleanly at line 30")
+            << "short" << 30 << " - Transfert partiel - 30 images envoyées (index incomplet : "
+            << " transmit PARTIAL :: 30 frames sent, index ends at byte ";
+        QTest::newRow("blank line at the end") << "blank" << 60 << "" << "";
     }
     void partial_results()
     {
         QFETCH(QString, damage);
         QFETCH(int, sent);
         QFETCH(QString, bar_text);
+        QFETCH(QString, job_log);
         const QString base = make_pair(destination(), {"202403151200"}, 60);
         QFile seek(base + ".wzseek");
         QVERIFY(seek.open(QIODevice::ReadOnly));
@@ -302,6 +310,8 @@ private slots:
             lines[41] = lines[41].left(lines[41].lastIndexOf(':') + 1) + "abc";
         if (damage == "blank")
             lines.append(QByteArray());
+        if (damage == "short")
+            lines = lines.mid(0, 30) << QByteArray();
         QVERIFY(seek.open(QIODevice::WriteOnly | QIODevice::Truncate));
         seek.write(lines.join('\n'));
         seek.close();
@@ -329,8 +339,7 @@ private slots:
         QVERIFY(progress.value < 100);
         QVERIFY(QFile::exists(base + ".wzvideo"));
         QVERIFY(QFile::exists(base + ".wzseek"));
-        QVERIFY(contents(destination() + "wzlogfile.log")
-                    .contains(QStringLiteral(" transmit PARTIAL :: %1 / 60 frames sent").arg(sent).toUtf8()));
+        QVERIFY(contents(destination() + "wzlogfile.log").contains(job_log.toUtf8()));
     }
 
     void refused_answer_keeps_files()
