@@ -23,8 +23,8 @@ of the targets' files. It fails, naming the file, when
 
 Headers that no library lists (test helpers, tests/support) count as part of the file that
 includes them. Other angle-bracket includes and includes that name no file of the tree (Qt,
-C libraries, generated files) are not checked. fuzz/ is left out: its targets compile the
-sources they fuzz themselves.
+C libraries, generated files) are not checked. The fuzz targets (lumora_add_fuzzer, each its
+harness fuzz/<target>.cpp) are checked like the tests.
 
 Usage: check-layers.py [ROOT]   (ROOT: the tree, by default the parent of this folder)
 """
@@ -33,7 +33,7 @@ import os
 import re
 import sys
 
-SKIPPED_DIRS = {'.git', 'fuzz', 'resources'}
+SKIPPED_DIRS = {'.git', 'resources'}
 SOURCE_EXTS = ('.h', '.hpp', '.cpp', '.c')
 KEYWORDS = {'PUBLIC', 'PRIVATE', 'INTERFACE'}
 TABLE_PAGE = os.path.join('docs', 'architecture.md')
@@ -162,8 +162,11 @@ def read_targets(root):
                     t = targets.setdefault(args[0], Target(args[0], kind, path))
                     t.listfile = path
                     t.sources += sources_of(args[1:], listdir, root)
-                elif name == 'lumora_add_test':
+                elif name in ('lumora_add_test', 'lumora_add_fuzzer'):
                     t = targets.setdefault(args[0], Target(args[0], 'test', path))
+                    if name == 'lumora_add_fuzzer':
+                        # A fuzz target is its harness, named after it.
+                        t.sources += sources_of([args[0] + '.cpp'], listdir, root)
                     section = None
                     for a in args[1:]:
                         if a in ('SOURCES', 'LIBS', 'LABELS', 'TIMEOUT'):

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""The layering check against small trees: three libraries low < mid < high, each planted fault
-once; then window modules (Qt Widgets, Qt Quick) outside window libraries, and links to libraries
-whose headers nothing includes. Usage: tst_check_layers.py PATH/TO/check-layers.py"""
+"""The layering check against small trees: three libraries low < mid < high, a test and a fuzz
+target, each planted fault once; then window modules (Qt Widgets, Qt Quick) outside window
+libraries, and links to libraries whose headers nothing includes.
+Usage: tst_check_layers.py PATH/TO/check-layers.py"""
 
 import os
 import subprocess
@@ -51,6 +52,8 @@ def base_tree():
         'tests/CMakeLists.txt': 'lumora_add_test(tst_mid SOURCES tst_mid.cpp helper.h LIBS mid GUI)\n',
         'tests/helper.h': '#pragma once\n#include "mid.h"\n',
         'tests/tst_mid.cpp': '#include "helper.h"\n',
+        'fuzz/CMakeLists.txt': 'lumora_add_fuzzer(fuzz_mid LIBS mid)\n',
+        'fuzz/fuzz_mid.cpp': '#include "mid.h"\n#include "low.h"\n',
     }
 
 
@@ -88,6 +91,8 @@ class CheckLayers(unittest.TestCase):
              'high/high.cpp:1: high includes "side.h" of side'),
             ('upward include through a test helper', {'tests/helper.h': '#pragma once\n#include "high.h"\n'},
              'tests/helper.h:2: tst_mid includes "high.h" of high'),
+            ('fuzz harness includes a library it does not link', {'fuzz/fuzz_mid.cpp': '#include "high.h"\n'},
+             'fuzz/fuzz_mid.cpp:1: fuzz_mid includes "high.h" of high, which it does not link'),
             # The table follows the link line, so the layer is the only fault.
             ('upward link', {'low/CMakeLists.txt': library('low', 'PUBLIC high'),
                              'low/low.cpp': '#include "low.h"\n#include "high.h"\n',
