@@ -3,6 +3,7 @@
 #include "downloadfilerecord.h"
 #include "encrypt.h"
 #include "logger.h"
+#include "recordinglayout.h"
 
 #include <openssl/crypto.h>
 
@@ -91,19 +92,6 @@ Journal read_journal(const QString &path, QJsonArray *entries, qint64 *bytes_rea
     return state;
 }
 
-// yyyy-MM-dd, in ASCII digits.
-bool is_day_folder_name(const QString &date)
-{
-    if (date.size() != 10)
-        return false;
-    for (int i = 0; i < 10; ++i) {
-        const char16_t c = date.at(i).unicode();
-        if (i == 4 || i == 7 ? c != u'-' : (c < u'0' || c > u'9'))
-            return false;
-    }
-    return true;
-}
-
 // The lock folder, made 0700 when missing. An existing one is used only when it
 // is a real folder (no symbolic link followed) owned by this user; a looser
 // mode of our own folder is tightened.
@@ -143,8 +131,9 @@ bool write_file_hash(const DownloadFileRecord &record)
         logLine(kLog + QStringLiteral("date absente, journal impossible a situer :: ") + absolute);
         return false;
     }
-    // The day names one folder under the archive root, never a path of its own.
-    if (archive.isEmpty() || !is_day_folder_name(date)) {
+    // The day names one folder under the archive root, never a path of its
+    // own, and a link does not lead it out of the root.
+    if (archive.isEmpty() || !RecordingLayout::is_day_name(date) || !RecordingLayout::is_inside(day_folder, archive)) {
         logLine(kLog + QStringLiteral("dossier du jour invalide, journal impossible a situer :: ")
                 + absolute);
         return false;

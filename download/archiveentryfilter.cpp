@@ -1,5 +1,7 @@
 #include "archiveentryfilter.h"
 
+#include "recordinglayout.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -46,7 +48,7 @@ ArchiveEntryFilter::Verdict ArchiveEntryFilter::check(struct archive_entry *entr
     const QString name = QString::fromUtf8(archive_entry_pathname(entry));
     const QString path = QDir::cleanPath(m_root + QLatin1Char('/') + name);
     const bool inStaging = path == m_staging || path.startsWith(m_staging + QLatin1Char('/'));
-    if (!path.startsWith(m_root + QLatin1Char('/')) || inStaging || !no_link_on_the_way(m_root, path))
+    if (path == m_root || !RecordingLayout::is_inside(path, m_root) || inStaging || !no_link_on_the_way(m_root, path))
         return Verdict::Outside;
     // The size the entry unpacks to (a sparse one's included) counts before a
     // byte is written: the writer extends the file to it.

@@ -3,6 +3,7 @@
 #include "jsonparser.h"
 #include "logger.h"
 #include "maskquery.h"
+#include "recordinglayout.h"
 
 #include <QDate>
 #include <QDir>
@@ -43,7 +44,8 @@ QString ArchiveLayout::inside(const QString &folder, const QString &path)
 {
     const QString root = QDir::cleanPath(folder);
     const QString clean = QDir::cleanPath(path);
-    return clean.startsWith(root + QLatin1Char('/')) ? clean : QString();
+    // Below the folder, never the folder itself, and where the links lead too.
+    return clean != root && RecordingLayout::is_inside(clean, root) ? clean : QString();
 }
 
 void ArchiveLayout::date_time_of(const QString &file_name, QString *date, QString *time)
@@ -51,7 +53,7 @@ void ArchiveLayout::date_time_of(const QString &file_name, QString *date, QStrin
     QString name = file_name;
     for (const char *cut : {"-thumb.jpg", "_preview.jpg", "_videopreview.jpg", ".jpeg", ".jpg", ".wzvideo", ".wzseek",
                             ".wznfo", ".wztag", ".wzsmart", ".wzaudioseek", ".wzaudio", ".wztar"})
-        name.remove(QLatin1String(cut));
+        name.remove(QLatin1String(cut), Qt::CaseInsensitive);
     const QStringList parts = name.split(QLatin1Char('_'));
     const auto part = [&parts](int i) { return i < parts.size() ? parts.at(i) : QString(); };
     const bool test = QDate::fromString(part(0), QStringLiteral("yyyyMMdd")).isValid()
@@ -67,9 +69,9 @@ void ArchiveLayout::date_time_of(const QString &file_name, QString *date, QStrin
         d = test ? part(0) : part(1);
         t = test ? part(1) : QString();
     }
-    *date = d.isEmpty() ? QString()
-                        : QDate::fromString(d, QStringLiteral("yyyyMMdd")).toString(QStringLiteral("yyyy-MM-dd"));
-    if (t.isEmpty()) {
+    *date = d.isEmpty() ? QString() : RecordingLayout::day_name(QDate::fromString(d, QStringLiteral("yyyyMMdd")));
+    // A time folder lies in a day folder only: without a day, no time either.
+    if (t.isEmpty() || date->isEmpty()) {
         *time = QString();
     } else {
         const QTime read = QTime::fromString(t, QStringLiteral("HHmmss"));
@@ -126,6 +128,9 @@ ArchiveLayout::Plan ArchiveLayout::plan(const QJsonObject &reply, ArchiveContext
         }
         QString date, time;
         date_time_of(name, &date, &time);
+        if (date.isEmpty())
+            logLine(QStringLiteral("[WARN] DownloadManager :: archive reply :: no recording day in the name, "
+                                   "file kept in the archive folder :: ") + name);
         QString base = root;
         if (context.split_volumes) {
             if (volumeSize + file.get_file_size().toDouble() >= context.dvd_capacity) {
@@ -133,20 +138,19 @@ ArchiveLayout::Plan ArchiveLayout::plan(const QJsonObject &reply, ArchiveContext
                 volumeSize = 0;
             }
             base = root + QLatin1Char('/') + QString::number(volume);
-            QDir().mkdir(base);
         }
-        const QString day = base + QLatin1Char('/') + date;
-        QString folder = day;
-        QDir().mkdir(day);
-        if (!time.isEmpty()) {
-            folder = day + QLatin1Char('/') + time;
-            QDir().mkdir(folder);
-        }
+        // A name without a day lands in the base folder itself, in no folder
+        // that would pass for a day or a time.
+        const QString day = date.isEmpty() ? base : base + QLatin1Char('/') + date;
+        const QString folder = time.isEmpty() ? day : day + QLatin1Char('/') + time;
+        // Checked before any folder is made: a link in the way makes none.
         QString target = inside(root, folder + QLatin1Char('/') + name);
         if (target.isEmpty()) {
             logLine(QStringLiteral("[ERROR] DownloadManager :: archive reply :: target outside the folder :: ") + name);
             continue;
         }
+        for (const QString &made : {base, day, folder})
+            QDir().mkdir(made);
         if (!file.get_file_size().isEmpty())
             volumeSize += file.get_file_size().toDouble();
 

@@ -25,8 +25,10 @@ public:
     // server_url + uri when uri is a path with one leading "/" that stays on
     // server_url's scheme, host and port; empty otherwise.
     static QString file_url(const QString &server_url, const QString &uri);
-    // The target path cleaned, when it lies inside the folder; empty otherwise.
+    // The target path cleaned, when it lies below the folder, links resolved;
+    // empty otherwise.
     static QString inside(const QString &folder, const QString &path);
-    // The date and time folders a recording name gives ("yyyy-MM-dd", "HHmm00").
+    // The date and time folders a recording name gives ("yyyy-MM-dd", "HHmm00");
+    // no time without a date.
     static void date_time_of(const QString &file_name, QString *date, QString *time);
 };

@@ -94,7 +94,7 @@ QString RawDownloadRequest::target_path(const QString &folder, const QString &en
     const QString path = folder + QLatin1Char('/') + entry;
     const QString root = QDir::cleanPath(QDir(folder).absolutePath());
     const QString clean = QDir::cleanPath(QDir(folder).absoluteFilePath(entry));
-    if (!clean.startsWith(root + QLatin1Char('/')) && !(root == QLatin1String("/") && clean.size() > 1))
+    if (clean == root || !RecordingLayout::is_inside(clean, root))
         return QString();
     return path;
 }

@@ -26,7 +26,7 @@ public:
     // [A-Za-z0-9_.-]+ without a leading dot: safe as a folder name.
     static bool is_safe_system_id(const QString &system_id);
     // folder + "/" + entry, or empty when the entry is refused or the path
-    // would leave the folder.
+    // would leave the folder (links resolved).
     static QString target_path(const QString &folder, const QString &entry);
 
 private:

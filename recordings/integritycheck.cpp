@@ -2,6 +2,7 @@
 
 #include "encrypt.h"
 #include "logger.h"
+#include "recordinglayout.h"
 #include "sha256digest.h"
 
 #include <QDir>
@@ -120,12 +121,8 @@ bool IntegrityCheck::under_day(const QString &path) const
 {
     const QString day = QDir::cleanPath(QDir(day_folder).absolutePath());
     const QString file = QDir::cleanPath(QDir(day_folder).absoluteFilePath(path));
-    if (!file.startsWith(day + QLatin1Char('/')))
-        return false;
-    // A link inside the day must not lead out of it.
-    const QString real_day = QFileInfo(day).canonicalFilePath();
-    const QString real_file = QFileInfo(file).canonicalFilePath();
-    return real_file.isEmpty() || (!real_day.isEmpty() && real_file.startsWith(real_day + QLatin1Char('/')));
+    // Below the day as written, and a link inside it does not lead out of it.
+    return file != day && RecordingLayout::is_under_text(file, day) && RecordingLayout::is_inside(file, day);
 }
 
 QString IntegrityCheck::entry_file(const QJsonObject &entry) const

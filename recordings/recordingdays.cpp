@@ -39,8 +39,13 @@ QList<QFileInfo> RecordingDays::days(const QString &root)
     const FolderListing folder = FolderListing::read(QFileInfo(root).absoluteFilePath());
     // Day names are digits and dashes: character order is date order.
     for (const FolderListing::Entry &entry : folder.entries) {
-        if (entry.dir && RecordingLayout::is_day_name(entry.name))
-            out.append(QFileInfo(child(folder.path, entry.name)));
+        if (!entry.dir || !RecordingLayout::is_day_name(entry.name))
+            continue;
+        const QString path = child(folder.path, entry.name);
+        // A link that leads out of the root names no day of it.
+        if (entry.link && !RecordingLayout::is_inside(path, folder.path))
+            continue;
+        out.append(QFileInfo(path));
     }
     return out;
 }

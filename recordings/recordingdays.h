@@ -13,8 +13,8 @@ class DayFolderListing;
 class RecordingDays
 {
 public:
-    // The day folders of a root (folders, links to folders included, whose
-    // own name is a real date), in date order.
+    // The day folders of a root (folders whose own name is a real date, and
+    // links to such folders inside the root), in date order.
     static QList<QFileInfo> days(const QString &root);
     // The files of the day's time folders whose names end with one of the
     // suffixes (".wzvideo"; any case), time folder by time folder, each by name.

@@ -1,16 +1,70 @@
 #include "recordinglayout.h"
 
-
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace {
+
+// The file name of a path: what follows its last "/" or "\".
+QStringView file_name_of(QStringView path)
+{
+    const qsizetype slash = qMax(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(slash + 1);
+}
+
+} // namespace
+
+RecordingLayout::FileKind RecordingLayout::file_kind(QStringView path)
+{
+    const QStringView name = file_name_of(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    // A dot that begins the name (a hidden file) is no suffix.
+    if (dot <= 0)
+        return FileKind::Other;
+    const QStringView suffix = name.mid(dot);
+    for (const FileKind kind : {FileKind::Video, FileKind::VideoSeek, FileKind::Audio, FileKind::AudioSeek}) {
+        if (suffix.compare(RecordingLayout::suffix(kind), Qt::CaseInsensitive) == 0)
+            return kind;
+    }
+    return FileKind::Other;
+}
+
+QString RecordingLayout::suffix(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::Video:
+        return QStringLiteral(".wzvideo");
+    case FileKind::VideoSeek:
+        return QStringLiteral(".wzseek");
+    case FileKind::Audio:
+        return QStringLiteral(".wzaudio");
+    case FileKind::AudioSeek:
+        return QStringLiteral(".wzaudioseek");
+    case FileKind::Other:
+        break;
+    }
+    return QString();
+}
 
 RecordingLayout::StreamType RecordingLayout::stream_type(const QString &path)
 {
-    if (path.endsWith(QLatin1String(".wzvideo")) || path.endsWith(QLatin1String(".wzseek")))
+    switch (file_kind(path)) {
+    case FileKind::Video:
+    case FileKind::VideoSeek:
         return StreamType::Video;
-    if (path.endsWith(QLatin1String(".wzaudio")) || path.endsWith(QLatin1String(".wzaudioseek")))
+    case FileKind::Audio:
+    case FileKind::AudioSeek:
         return StreamType::Audio;
+    case FileKind::Other:
+        break;
+    }
     return StreamType::None;
 }
 
@@ -29,13 +83,60 @@ QString RecordingLayout::stream_type_text(StreamType type)
 
 QString RecordingLayout::seek_path(const QString &path)
 {
-    if (path.endsWith(QLatin1String(".wzvideo")))
-        return with_suffix(path, QStringLiteral(".wzseek"));
-    if (path.endsWith(QLatin1String(".wzseek")) || path.endsWith(QLatin1String(".wzaudioseek")))
+    switch (file_kind(path)) {
+    case FileKind::Video:
+        return companion(path, FileKind::VideoSeek);
+    case FileKind::Audio:
+        return companion(path, FileKind::AudioSeek);
+    case FileKind::VideoSeek:
+    case FileKind::AudioSeek:
         return path;
-    if (path.endsWith(QLatin1String(".wzaudio")))
-        return with_suffix(path, QStringLiteral(".wzaudioseek"));
+    case FileKind::Other:
+        break;
+    }
     return QString();
+}
+
+QString RecordingLayout::data_path(const QString &path)
+{
+    switch (file_kind(path)) {
+    case FileKind::VideoSeek:
+        return companion(path, FileKind::Video);
+    case FileKind::AudioSeek:
+        return companion(path, FileKind::Audio);
+    case FileKind::Video:
+    case FileKind::Audio:
+        return path;
+    case FileKind::Other:
+        break;
+    }
+    return QString();
+}
+
+QString RecordingLayout::companion(const QString &path, FileKind kind)
+{
+    if (kind == FileKind::Other)
+        return QString();
+    return as_on_disk(with_suffix(path, suffix(kind)));
+}
+
+QString RecordingLayout::as_on_disk(const QString &path)
+{
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return path;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+    const QString name = path.mid(slash + 1);
+    // Only when the name is not there as written: one pass over its folder;
+    // of several spellings, the first in character order.
+    QString found;
+    for (QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot); it.hasNext();) {
+        it.next();
+        const QString entry = it.fileName();
+        if (entry.compare(name, Qt::CaseInsensitive) == 0 && (found.isEmpty() || entry < found))
+            found = entry;
+    }
+    return found.isEmpty() ? path : path.left(slash + 1) + found;
 }
 
 QString RecordingLayout::with_suffix(const QString &path, const QString &suffix)
@@ -125,24 +226,65 @@ QDate RecordingLayout::day_date(const QString &name)
     return QDate::isValid(year, month, day) ? QDate(year, month, day) : QDate();
 }
 
-bool RecordingLayout::names_a_day(const QString &path)
+namespace {
+
+// The folder names of a path, "/" and "\" both separating them, as
+// [start, end) ranges; empty names (doubled separators) are left out.
+QList<std::pair<qsizetype, qsizetype>> components(const QString &path)
 {
-    static const QRegularExpression root(QStringLiteral("korvane_[a-f0-9]{4}-[a-f0-9]{4}-[a-f0-9]{4}-[a-f0-9]{4}"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    for (auto it = root.globalMatch(path); it.hasNext();) {
-        const qsizetype end = it.next().capturedEnd();
-        if (end >= path.size() || path.at(end) != QLatin1Char('/'))
+    QList<std::pair<qsizetype, qsizetype>> out;
+    qsizetype begin = 0;
+    for (qsizetype i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path.at(i) != QLatin1Char('/') && path.at(i) != QLatin1Char('\\'))
             continue;
-        const qsizetype next = path.indexOf(QLatin1Char('/'), end + 1);
-        if (is_day_name(path.mid(end + 1, next < 0 ? -1 : next - end - 1)))
+        if (i > begin)
+            out.append({begin, i});
+        begin = i + 1;
+    }
+    return out;
+}
+
+QString part(const QString &path, const std::pair<qsizetype, qsizetype> &range)
+{
+    return path.mid(range.first, range.second - range.first);
+}
+
+} // namespace
+
+QString RecordingLayout::recordings_root_of(const QString &path)
+{
+    const auto parts = components(path);
+    for (qsizetype i = parts.size() - 1; i >= 0; --i) {
+        if (is_recordings_root_name(part(path, parts.at(i))))
+            return path.left(parts.at(i).second);
+    }
+    return QString();
+}
+
+QString RecordingLayout::day_name(const QDate &date)
+{
+    const QString name = date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    return is_day_name(name) ? name : QString();
+}
+
+bool RecordingLayout::names_a_day(const QString &path, qsizetype *day_start)
+{
+    const auto parts = components(path);
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        if (is_recordings_root_name(part(path, parts.at(i))) && is_day_name(part(path, parts.at(i + 1)))) {
+            if (day_start)
+                *day_start = parts.at(i + 1).first;
             return true;
+        }
     }
     return false;
 }
 
 bool RecordingLayout::is_day_folder(const QFileInfo &entry)
 {
-    return entry.isDir() && is_day_name(entry.fileName());
+    if (!entry.isDir() || !is_day_name(entry.fileName()))
+        return false;
+    return !entry.isSymLink() || is_inside(entry.absoluteFilePath(), entry.absolutePath());
 }
 
 bool RecordingLayout::is_time_name(const QString &name)
@@ -151,15 +293,66 @@ bool RecordingLayout::is_time_name(const QString &name)
     return pattern.match(name).hasMatch();
 }
 
+QString RecordingLayout::resolved_path(const QString &path)
+{
+    QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // A dangling link on the way is followed too: a write through it would
+    // create its target. The hops are bounded, as the system bounds them.
+    for (int hops = 0; hops < 40; ++hops) {
+        QString head = absolute;
+        QStringList tail;
+        bool followed = false;
+        while (!followed) {
+            const QByteArray name = QFile::encodeName(head);
+            char real[PATH_MAX];
+            if (::realpath(name.constData(), real)) {
+                const QString found = QFile::decodeName(real);
+                return tail.isEmpty() ? found : QDir::cleanPath(found + QLatin1Char('/') + tail.join(QLatin1Char('/')));
+            }
+            struct stat st;
+            if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+                const QString target = QFileInfo(head).symLinkTarget();
+                absolute = QDir::cleanPath(tail.isEmpty() ? target : target + QLatin1Char('/') + tail.join(QLatin1Char('/')));
+                followed = true;
+                continue;
+            }
+            const qsizetype slash = head.lastIndexOf(QLatin1Char('/'));
+            if (slash < 0 || head == QLatin1String("/"))
+                return absolute;
+            tail.prepend(head.mid(slash + 1));
+            head = slash == 0 ? QStringLiteral("/") : head.left(slash);
+        }
+    }
+    return absolute;
+}
+
+bool RecordingLayout::is_under_text(const QString &path, const QString &folder)
+{
+    const QString p = QDir::cleanPath(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    QString f = QDir::cleanPath(QString(folder).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    if (f.isEmpty() || p.isEmpty())
+        return false;
+    if (!f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
+    return p == f.chopped(1) || p.startsWith(f);
+}
+
+bool RecordingLayout::is_inside(const QString &path, const QString &folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    return is_under_text(resolved_path(path), resolved_path(folder));
+}
+
 const QRegularExpression &RecordingLayout::video_name_pattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("(\\d+)_([0-9]{8})_([0-9]{6})\\.wzvideo"));
+    static const QRegularExpression pattern(QStringLiteral("(\\d+)_([0-9]{8})_([0-9]{6})\\.(?i:wzvideo)"));
     return pattern;
 }
 
 const QRegularExpression &RecordingLayout::preview_name_pattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("(\\d+)_([0-9]{8})_([0-9]{6})_(?:video)?preview\\.jpg"));
+    static const QRegularExpression pattern(QStringLiteral("(\\d+)_([0-9]{8})_([0-9]{6})_(?i:(?:video)?preview\\.jpg)"));
     return pattern;
 }
 

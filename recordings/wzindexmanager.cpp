@@ -15,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace {
@@ -35,13 +34,22 @@ QJsonArray paths_of(const QList<QFileInfo> &files)
     return array;
 }
 
-// The companion seek file lies beside the data file and holds something.
-bool has_seek(const FolderListing &folder, const FolderListing::Entry &data, QLatin1String seek_suffix)
+// The companion seek file lies beside the data file and holds something: its
+// name in lower case, or the same name in another case, as the readers find it.
+bool has_seek(const FolderListing &folder, const FolderListing::Entry &data, RecordingLayout::FileKind seek_kind)
 {
     if (data.size <= 0)
         return false;
-    const qsizetype dot = data.name.lastIndexOf(QLatin1Char('.'));
-    const FolderListing::Entry *seek = folder.find(data.name.left(dot) + seek_suffix);
+    const QString name = RecordingLayout::with_suffix(data.name, RecordingLayout::suffix(seek_kind));
+    const FolderListing::Entry *seek = folder.find(name);
+    if (!seek) {
+        for (const FolderListing::Entry &entry : folder.entries) {
+            if (entry.name.compare(name, Qt::CaseInsensitive) == 0) {
+                seek = &entry;
+                break;
+            }
+        }
+    }
     return seek && seek->file && seek->size > 0;
 }
 
@@ -86,11 +94,7 @@ QString WZIndexManager::get_wzvideo_indexfile_path(const QFileInfo &entry)
 
 bool WZIndexManager::is_path_under(const QString &path, const QString &base)
 {
-    const QString p = QDir::cleanPath(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    QString b = QDir::cleanPath(base).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!b.endsWith(QLatin1Char('/')))
-        b += QLatin1Char('/');
-    return p == b.chopped(1) || p.startsWith(b);
+    return RecordingLayout::is_under_text(path, base);
 }
 
 void WZIndexManager::parse_informations_with_multiple_directory(const QString &day, QList<QFileInfo> *videos,
@@ -122,9 +126,13 @@ void WZIndexManager::parse_informations(const DayFolderListing &listing, const Q
     for (const FolderListing::Entry &entry : listing.day().entries)
         count += entry.dir ? 1 : 0;
     log("[INFO] ", QStringLiteral("videolist with multiple directory :: dir list count : ") + QString::number(count));
-    static const QLatin1String video(".wzvideo"), audio(".wzaudio"), picture(".jpg"), tag(".wztag"), nfo(".wznfo");
+    using Kind = RecordingLayout::FileKind;
+    static const QLatin1String picture(".jpg"), tag(".wztag"), nfo(".wznfo");
     for (const FolderListing::Entry &entry : listing.day().entries) {
         if (!entry.dir)
+            continue;
+        // A folder linked in from out of the day is none of its folders.
+        if (entry.link && !RecordingLayout::is_inside(child(listing.day(), entry.name), listing.day().path))
             continue;
         const FolderListing *time = listing.folder(child(listing.day(), entry.name));
         if (!time)
@@ -133,11 +141,12 @@ void WZIndexManager::parse_informations(const DayFolderListing &listing, const Q
             if (!file.file)
                 continue;
             const QString &name = file.name;
-            if (name.endsWith(video, Qt::CaseInsensitive)) {
-                if (has_seek(*time, file, QLatin1String(".wzseek")))
+            const Kind kind = RecordingLayout::file_kind(name);
+            if (kind == Kind::Video) {
+                if (has_seek(*time, file, Kind::VideoSeek))
                     videos->append(QFileInfo(child(*time, name)));
-            } else if (name.endsWith(audio, Qt::CaseInsensitive)) {
-                if (has_seek(*time, file, QLatin1String(".wzaudioseek")))
+            } else if (kind == Kind::Audio) {
+                if (has_seek(*time, file, Kind::AudioSeek))
                     audios->append(QFileInfo(child(*time, name)));
             } else if (name.endsWith(picture, Qt::CaseInsensitive)) {
                 if (RecordingLayout::is_preview_picture(name))
@@ -282,9 +291,11 @@ void WZIndexManager::background_generation(QString root_directory)
         path += QLatin1Char('/');
     QString message;
 
-    static const QRegularExpression root_pattern(QStringLiteral("korvane_[a-f0-9]{4}-[a-f0-9]{4}-[a-f0-9]{4}-[a-f0-9]{4}"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-    if (!root_pattern.match(path).hasMatch()) {
+    // A folder of a recordings root, which it lies in where the links lead:
+    // a day reached through a link out of its root is no day of it, and
+    // nothing of its index, camera index or fingerprint cache is written.
+    const QString root = RecordingLayout::recordings_root_of(path);
+    if (root.isEmpty() || !RecordingLayout::is_inside(path, root)) {
         log("[WARN] ", QStringLiteral("failed to start background generation in :: ") + path);
         message = QStringLiteral("Le dossier ") + path + QStringLiteral(" n'est pas un dossier korvane.");
     } else if (!RecordingLayout::names_a_day(path)) {

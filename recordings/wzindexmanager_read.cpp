@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace {
@@ -44,31 +43,54 @@ QString rebased(const QString &text, const QString &day, const QString &root, co
         return joined(day, slash.mid(stored.size() + 1));
     if (WZIndexManager::is_path_under(text, root))
         return text;
-    static const QRegularExpression date(QStringLiteral("(\\d{4}-\\d{2}-\\d{2})"));
-    QRegularExpressionMatch last;
-    for (auto it = date.globalMatch(text); it.hasNext();)
-        last = it.next();
-    if (!last.hasMatch())
-        return text;
-    QString relative = text.mid(last.capturedEnd(1));
-    if (relative.startsWith(QLatin1Char('/')) || relative.startsWith(QLatin1Char('\\')))
-        relative.remove(0, 1);
-    return joined(day, relative.replace(QLatin1Char('\\'), QLatin1Char('/')));
+    // The day the element lay in: its last folder named as a day.
+    for (qsizetype at = text.size(); at > 0;) {
+        qsizetype sep = at - 1;
+        while (sep >= 0 && text.at(sep) != QLatin1Char('/') && text.at(sep) != QLatin1Char('\\'))
+            --sep;
+        if (RecordingLayout::is_day_name(text.mid(sep + 1, at - sep - 1))) {
+            QString relative = text.mid(at + 1);
+            return joined(day, relative.replace(QLatin1Char('\\'), QLatin1Char('/')));
+        }
+        at = sep;
+    }
+    return text;
 }
 
-// An element handed out must stay in the day (or the root) with its list's suffix.
-bool acceptable(const QString &path, const QString &day, const QString &root, const QString &key)
+// The day and its root as the day is opened now, as written and with their
+// links resolved, and the folders of the elements resolved so far: the
+// elements share a few time folders, each resolved once.
+struct Places
+{
+    QString day, root, real_day, real_root;
+    QHash<QString, bool> folder_inside;
+};
+
+// An element handed out must stay in the day (or the root), as written and
+// where the links of its folders lead, with its list's suffix. The file
+// itself is taken as named: it is only read.
+bool acceptable(const QString &path, Places &places, const QString &key)
 {
     const QString clean = slash_form(path);
     if (clean.contains(QLatin1String("/../")) || clean.endsWith(QLatin1String("/..")))
         return false;
-    if (!WZIndexManager::is_path_under(clean, day) && !WZIndexManager::is_path_under(clean, root))
+    if (!RecordingLayout::is_under_text(clean, places.day) && !RecordingLayout::is_under_text(clean, places.root))
+        return false;
+    const QString folder = clean.left(qMax(qsizetype(0), clean.lastIndexOf(QLatin1Char('/'))));
+    auto known = places.folder_inside.constFind(folder);
+    if (known == places.folder_inside.constEnd()) {
+        const QString real = RecordingLayout::resolved_path(folder);
+        known = places.folder_inside.insert(folder, RecordingLayout::is_under_text(real, places.real_day)
+                                                        || RecordingLayout::is_under_text(real, places.real_root));
+    }
+    if (!*known)
         return false;
     const QString name = QFileInfo(clean).fileName();
+    using Kind = RecordingLayout::FileKind;
     if (key == QLatin1String("wzvideo_files"))
-        return name.endsWith(QLatin1String(".wzvideo"), Qt::CaseInsensitive);
+        return RecordingLayout::file_kind(name) == Kind::Video;
     if (key == QLatin1String("wzaudio_files"))
-        return name.endsWith(QLatin1String(".wzaudio"), Qt::CaseInsensitive);
+        return RecordingLayout::file_kind(name) == Kind::Audio;
     if (key == QLatin1String("wztag_files"))
         return name.endsWith(QLatin1String(".wztag"), Qt::CaseInsensitive);
     if (key == QLatin1String("wzpreview_files"))
@@ -134,6 +156,7 @@ void WZIndexManager::read_day_index(const QByteArray &bytes, const QString &day_
 
     const QString day = slash_form(QFileInfo(day_folder).absoluteFilePath());
     const QString root = slash_form(QFileInfo(day).path());
+    Places places{day, root, RecordingLayout::resolved_path(day), RecordingLayout::resolved_path(root), {}};
     const QString stored_text = index.value(QStringLiteral("root_directory")).toString();
     const QString stored = stored_text.isEmpty() ? QString() : slash_form(stored_text);
 
@@ -152,7 +175,7 @@ void WZIndexManager::read_day_index(const QByteArray &bytes, const QString &day_
             if (text.isEmpty())
                 continue;
             const QString now = rebased(text, day, root, stored);
-            if (!acceptable(now, day, root, key)) {
+            if (!acceptable(now, places, key)) {
                 logLine(QStringLiteral("[WARN] ") + kLog + QStringLiteral("element dropped (outside the day or wrong kind) :: ")
                         + text);
                 continue;

@@ -28,11 +28,8 @@ QString WZSeekFile::camera_name(const QString &id_text, const QHash<int, QString
 
 QString WZSeekFile::data_path(const QString &path)
 {
-    if (path.endsWith(QLatin1String(".wzseek")))
-        return RecordingLayout::with_suffix(path, QStringLiteral(".wzvideo"));
-    if (path.endsWith(QLatin1String(".wzaudioseek")))
-        return RecordingLayout::with_suffix(path, QStringLiteral(".wzaudio"));
-    return path;
+    const QString data = RecordingLayout::data_path(path);
+    return data.isEmpty() ? path : data;
 }
 
 void WZSeekFile::mark(WZFrame &record, Window *window)

@@ -34,6 +34,7 @@ private slots:
     void refused();
     void firstEntry();
     void pathOutsideDay();
+    void dayFolderLinkedOut();
     void replacesSamePath();
     void dropsEveryDuplicate();
     void unreadableJournalUntouched_data();
@@ -166,6 +167,7 @@ void TestHashJournal::refused_data()
     QTest::newRow("no date") << "ab" << "" << false << "date absente, journal impossible a situer :: ";
     QTest::newRow("date climbs out") << "ab" << "../../tmp" << false << "dossier du jour invalide";
     QTest::newRow("date not a day") << "ab" << "2024-3-5" << false << "dossier du jour invalide";
+    QTest::newRow("date of no calendar") << "ab" << "2024-13-45" << false << "dossier du jour invalide";
     QTest::newRow("no archive root") << "ab" << "2024-03-05" << true << "dossier du jour invalide";
 }
 
@@ -212,6 +214,20 @@ void TestHashJournal::pathOutsideDay()
     QVERIFY(parser.log_file_hash(r));
     const QJsonObject e = entries()[0].toObject();
     QCOMPARE(e["path"].toString(), e["absolutepath"].toString());
+}
+
+// The day folder is a link out of the archive root: no journal is written
+// where it leads.
+void TestHashJournal::dayFolderLinkedOut()
+{
+    const QString elsewhere = m_dir.path() + QStringLiteral("/elsewhere-of-") + QFileInfo(m_root).fileName();
+    QVERIFY(QDir().mkpath(m_root) && QDir().mkpath(elsewhere));
+    QVERIFY(QFile::link(elsewhere, m_root + QStringLiteral("/2024-03-05")));
+    LogCapture log;
+    JSONparser parser;
+    QVERIFY(!parser.log_file_hash(record("120000/cam_1.wzvideo")));
+    QCOMPARE(log.count("[ERROR] JSONparser :: log file hash :: dossier du jour invalide"), 1);
+    QVERIFY(!QFileInfo::exists(elsewhere + QStringLiteral("/hash.json")));
 }
 
 void TestHashJournal::replacesSamePath()

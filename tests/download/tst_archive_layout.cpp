@@ -58,8 +58,12 @@ private slots:
                                  << "2024-03-05/143500/12_20240305_143512_preview.jpg" << "2024-03-05" << "143500";
         QTest::newRow("date first") << "20240305_143512_x.wzseek" << "2024-03-05/143500/20240305_143512_x.wzseek"
                                     << "2024-03-05" << "143500";
-        QTest::newRow("bad date") << "12_20241305_143512.wzvideo" << "/143500/12_20241305_143512.wzvideo" << ""
-                                  << "143500";
+        // No day: the file lands in the archive folder itself, never in a
+        // time folder of its own there, which no reader would take for a day.
+        QTest::newRow("bad date") << "12_20241305_143512.wzvideo" << "12_20241305_143512.wzvideo" << "" << "";
+        QTest::newRow("suffix in capitals") << "12_20240305_143512.WZVIDEO"
+                                            << "2024-03-05/143500/12_20240305_143512.WZVIDEO" << "2024-03-05"
+                                            << "143500";
         QTest::newRow("no underscore") << "plain.wzvideo" << "" << "" << "";
     }
     void targets()
@@ -85,6 +89,26 @@ private slots:
         QCOMPARE(r.get_sha256(), QStringLiteral("ab10"));
         QCOMPARE(r.get_archive_path(), m_root);
         QVERIFY(QFileInfo(r.get_register_path()).absoluteDir().exists());
+        // The only folders made are the day's and its time folder.
+        QStringList made = QDir(m_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(made, date.isEmpty() ? QStringList() : QStringList{date});
+    }
+
+    // A day folder already there as a link out of the archive folder: the
+    // file is refused, and nothing is made or written where the link leads.
+    void dayFolderLinkedOut()
+    {
+        const QString elsewhere = m_tmp.filePath("elsewhere");
+        QDir(elsewhere).removeRecursively();
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QFile::link(elsewhere, m_root + "/2024-03-05"));
+        LogCapture log;
+        ArchiveContext c = context();
+        const ArchiveLayout::Plan plan = ArchiveLayout::plan(
+            QJsonObject{{"wzdownload_files", QJsonArray{file("12_20240305_143512.wzvideo", "10")}}}, c);
+        QVERIFY(plan.records.isEmpty());
+        QVERIFY(log.has("target outside the folder :: 12_20240305_143512.wzvideo"));
+        QVERIFY(QDir(elsewhere).isEmpty());
     }
 
     void modesAndTotal()

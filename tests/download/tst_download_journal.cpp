@@ -51,10 +51,20 @@ private slots:
         QTest::newRow("file in day folder") << root + "/2024-03-05/143012_a.jpg" << "143012_a.jpg" << root
                                             << "2024-03-05" << "143012";
         QTest::newRow("short time folder") << root + "/2024-03-05/14300/x" << "x" << root << "" << "";
-        QTest::newRow("backslashes") << "/data\\korvane_ab12\\2024-03-05\\143000\\f.wzvideo" << "f.wzvideo"
-                                     << "/data\\korvane_ab12" << "2024-03-05" << "143000";
-        QTest::newRow("last root wins") << "/a/korvane_x1/b/korvane_y2.z/f" << "f" << "/a/korvane_x1/b/korvane_y2"
-                                        << "" << "";
+        QTest::newRow("backslashes") << "/data\\korvane_ab12-cd34-ef56-0789\\2024-03-05\\143000\\f.wzvideo"
+                                     << "f.wzvideo" << "/data\\korvane_ab12-cd34-ef56-0789" << "2024-03-05" << "143000";
+        QTest::newRow("last root wins") << "/a/korvane_ab12-cd34-ef56-0789/b/korvane_1111-2222-3333-4444/f" << "f"
+                                        << "/a/korvane_ab12-cd34-ef56-0789/b/korvane_1111-2222-3333-4444" << "" << "";
+        // A root is the name of a root folder, not a text found in a name.
+        QTest::newRow("a near-miss root name") << "/x/notkorvane_0a1b-2c3d-4e5f-6a7b/2024-03-05/143000/f" << "f" << ""
+                                               << "" << "";
+        QTest::newRow("a near-miss root name, no day") << "/x/notkorvane_0a1b-2c3d-4e5f-6a7b/f" << "f" << "" << ""
+                                                       << "";
+        QTest::newRow("a root name with more") << "/x/korvane_0a1b-2c3d-4e5f-6a7b.old/2024-03-05/143000/f" << "f"
+                                               << "" << "" << "";
+        QTest::newRow("root in capitals") << "/x/KORVANE_0A1B-2C3D-4E5F-6A7B/2024-03-05/143000/f" << "f"
+                                          << "/x/KORVANE_0A1B-2C3D-4E5F-6A7B" << "2024-03-05" << "143000";
+        QTest::newRow("a bad date") << root + "/2024-13-45/143000/f" << "f" << root << "" << "";
         QTest::newRow("no root") << "/tmp/plain/file.bin" << "file.bin" << "" << "" << "";
     }
     void fromPath()
@@ -80,9 +90,10 @@ private slots:
 
     void relativePathIsMadeAbsolute()
     {
-        const DownloadFileRecord record = DownloadFileRecord::from_path(QStringLiteral("korvane_a/2024-01-02/030405/f"));
-        QCOMPARE(record.get_register_path(), QDir::currentPath() + "/korvane_a/2024-01-02/030405/f");
-        QCOMPARE(record.get_archive_path(), QDir::currentPath() + "/korvane_a");
+        const DownloadFileRecord record =
+            DownloadFileRecord::from_path(QStringLiteral("korvane_0a1b-2c3d-4e5f-6a7b/2024-01-02/030405/f"));
+        QCOMPARE(record.get_register_path(), QDir::currentPath() + "/korvane_0a1b-2c3d-4e5f-6a7b/2024-01-02/030405/f");
+        QCOMPARE(record.get_archive_path(), QDir::currentPath() + "/korvane_0a1b-2c3d-4e5f-6a7b");
     }
 
     void lenientReading_data()
@@ -168,7 +179,7 @@ private slots:
     void recordsRoundTrip()
     {
         LogCapture log;
-        DownloadFileRecord a = DownloadFileRecord::from_path(QStringLiteral("/d/korvane_z/2024-03-05/143000/a_1.wzvideo"));
+        DownloadFileRecord a = DownloadFileRecord::from_path(QStringLiteral("/d/korvane_0a1b-2c3d-4e5f-6a7b/2024-03-05/143000/a_1.wzvideo"));
         a.set_file_size(QStringLiteral("10"));
         a.set_file_url(QStringLiteral("http://127.0.0.1:8080/a"));
         a.set_sha256(QStringLiteral("ab12"));
@@ -176,7 +187,7 @@ private slots:
         DownloadFileRecord first = a;
         first.set_file_size(QStringLiteral("99"));
         DownloadFileRecord empty;
-        DownloadFileRecord b = DownloadFileRecord::from_path(QStringLiteral("/d/korvane_z/b"));
+        DownloadFileRecord b = DownloadFileRecord::from_path(QStringLiteral("/d/korvane_0a1b-2c3d-4e5f-6a7b/b"));
         WZDownload_log::add_files({first, empty, a, b});
         QVERIFY(log.has(QStringLiteral("[WARN] WZDownload_log:: empty register_path, skipping")));
         QCOMPARE(journal().size(), 2);

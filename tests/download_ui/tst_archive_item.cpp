@@ -7,6 +7,7 @@
 #include "pagetext.h"
 #include "simfault.h"
 #include "../support/logcapture.h"
+#include "../support/rootname.h"
 #include "simdownloads.h"
 #include "wzdownload_log.h"
 
@@ -75,7 +76,7 @@ private slots:
         QFETCH(QString, dataType);
         QFETCH(QString, corrupt);
         WZDownload_log::clear_download_log();
-        const QString folder = m_tmp.filePath("korvane_" + dataType + corrupt.left(1));
+        const QString folder = m_tmp.filePath(root_name(dataType + corrupt.left(1)));
         QVERIFY(QDir().mkpath(folder));
         const QList<DownloadFileRecord> list = records(folder, dataType);
         QVERIFY(!list.isEmpty());
@@ -126,7 +127,7 @@ private slots:
     {
         WZDownload_log::clear_download_log();
         m_files->setUriQuery("rate=4000");
-        const QString folder = m_tmp.filePath("korvane_stop");
+        const QString folder = m_tmp.filePath(root_name("stop"));
         QVERIFY(QDir().mkpath(folder));
         const QList<DownloadFileRecord> list = records(folder, "wzrawvideo");
         m_files->setUriQuery(QString());
@@ -147,7 +148,7 @@ private slots:
     {
         WZDownload_log::clear_download_log();
         m_files->setUriQuery("rate=4000");
-        const QString folder = m_tmp.filePath("korvane_pause");
+        const QString folder = m_tmp.filePath(root_name("pause"));
         QVERIFY(QDir().mkpath(folder));
         const QList<DownloadFileRecord> list = records(folder, "wzrawvideo");
         QCOMPARE(list.size(), 2);
@@ -180,7 +181,7 @@ private slots:
     {
         LogCapture log;
         WZDownload_log::clear_download_log();
-        const QString folder = m_tmp.filePath("korvane_retry");
+        const QString folder = m_tmp.filePath(root_name("retry"));
         QVERIFY(QDir().mkpath(folder));
         const QList<DownloadFileRecord> list = records(folder, "wzrawvideo");
         QCOMPARE(list.size(), 2);
@@ -228,7 +229,7 @@ private slots:
     void codeCappedInTheLog()
     {
         WZDownload_log::clear_download_log();
-        const QString folder = m_tmp.filePath("korvane_coded");
+        const QString folder = m_tmp.filePath(root_name("coded"));
         QVERIFY(QDir().mkpath(folder));
         const QList<DownloadFileRecord> list = records(folder, "wzrawvideo");
         QVERIFY(!list.isEmpty());
@@ -259,7 +260,7 @@ private slots:
     void windowShowsDoneAndFailedThenRetries()
     {
         WZDownload_log::clear_download_log();
-        const QString folder = m_tmp.filePath("korvane_window");
+        const QString folder = m_tmp.filePath(root_name("window"));
         QVERIFY(QDir().mkpath(folder));
         const QList<DownloadFileRecord> list = records(folder, "wzrawvideo");
         QCOMPARE(list.size(), 2);
@@ -313,7 +314,7 @@ private slots:
                                                   {"1_20240305_143512.wzvideo", QByteArray(90000, 'b')}})
                                    .left(60000);
         m_files->addFile(archiveName, cut);
-        const QString folder = m_tmp.filePath("korvane_cut");
+        const QString folder = m_tmp.filePath(root_name("cut"));
         QVERIFY(QDir().mkpath(folder));
         const QList<DownloadFileRecord> list = records(folder, "wzarchive");
         QCOMPARE(list.size(), 1);
@@ -355,7 +356,7 @@ private slots:
         for (int i = 0; i < 2; ++i)
             entries.append({names[i], QByteArray(48 * 1024 * 1024, char('a' + i))});
         m_files->addFile(archiveName, SimDownloads::tar(entries));
-        const QString folder = m_tmp.filePath("korvane_destroyed");
+        const QString folder = m_tmp.filePath(root_name("destroyed"));
         QVERIFY(QDir().mkpath(folder));
         const QList<DownloadFileRecord> list = records(folder, "wzarchive");
         QVERIFY(!list.isEmpty());

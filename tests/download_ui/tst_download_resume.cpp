@@ -7,6 +7,8 @@
 #include "simdownloads.h"
 #include "wzdownload_log.h"
 
+#include "../support/rootname.h"
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -93,7 +95,7 @@ private slots:
     {
         QFETCH(QString, stopAt);
         WZDownload_log::clear_download_log();
-        const QString folder = m_tmp.filePath("korvane_unpack" + QString::number(qHash(stopAt)));
+        const QString folder = m_tmp.filePath(root_name("unpack " + stopAt));
         QDir(folder).removeRecursively();
         QVERIFY(QDir().mkpath(folder));
         m_files->setUriQuery("rate=60000");
@@ -151,7 +153,7 @@ private slots:
     {
         QFETCH(QString, moment);
         WZDownload_log::clear_download_log();
-        const QString folder = m_tmp.filePath("korvane_" + QString::number(qHash(moment)));
+        const QString folder = m_tmp.filePath(root_name("resumed " + moment));
         QVERIFY(QDir().mkpath(folder));
         const QString day = folder + "/2024-03-05";
         const QString first = day + "/143000/1_20240305_143012.wzvideo";

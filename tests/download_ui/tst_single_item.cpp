@@ -6,6 +6,7 @@
 #include "wzdownload_log.h"
 
 #include "../support/logcapture.h"
+#include "../support/rootname.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -59,7 +60,7 @@ private slots:
         QFETCH(bool, package);
         QFETCH(QString, label);
         const QString name = "1_20240305_143012.wzvideo";
-        const QString target = m_tmp.filePath("korvane_s/2024-03-05/143000/" + name);
+        const QString target = m_tmp.filePath(root_name("s") + "/2024-03-05/143000/" + name);
         QVERIFY(QDir().mkpath(QFileInfo(target).path()));
         QFile older(target);
         QVERIFY(older.open(QIODevice::WriteOnly));
@@ -95,12 +96,12 @@ private slots:
         }
         QVERIFY(WZDownload_log::get_downloading_files().isEmpty());
         // The day's hash journal holds the file only when it arrived whole.
-        const QJsonArray journal = JSONparser().get_json_array(m_tmp.filePath("korvane_s/2024-03-05/hash.json"));
+        const QJsonArray journal = JSONparser().get_json_array(m_tmp.filePath(root_name("s") + "/2024-03-05/hash.json"));
         bool journalled = false;
         for (const QJsonValue &entry : journal)
             journalled |= entry.toObject().value("absolutepath").toString() == target;
         QCOMPARE(journalled, kept && !package);
-        QFile::remove(m_tmp.filePath("korvane_s/2024-03-05/hash.json"));
+        QFile::remove(m_tmp.filePath(root_name("s") + "/2024-03-05/hash.json"));
     }
 
     // The text of an error answer is the server's: the row shows a code whole
@@ -146,7 +147,7 @@ private slots:
     void stopMidBody()
     {
         const QString name = "1_20240305_143512.wzvideo";
-        const QString target = m_tmp.filePath("korvane_stop/2024-03-05/143500/" + name);
+        const QString target = m_tmp.filePath(root_name("stop") + "/2024-03-05/143500/" + name);
         QVERIFY(QDir().mkpath(QFileInfo(target).path()));
         const QString url = m_sim.httpUrl("/wzdownload/" + name).toString() + "?rate=20000";
         QNetworkAccessManager network;

@@ -42,14 +42,17 @@ QStringList relative(const QList<QFileInfo> &files, const QString &base)
 void TestRecordingDays::days_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("kind");  // dir, file, link (to a folder), dangling
+    QTest::addColumn<QString>("kind");  // dir, file, link (to a folder out of the root), inner link, dangling
     QTest::addColumn<bool>("listed");
     QTest::newRow("29 February of a leap year") << "2024-02-29" << "dir" << true;
     QTest::newRow("29 February of another year") << "2023-02-29" << "dir" << false;
     QTest::newRow("month 13, day 45") << "2024-13-45" << "dir" << false;
     QTest::newRow("one-digit month") << "2024-1-05" << "dir" << false;
     QTest::newRow("a file, not a folder") << "2024-03-01" << "file" << false;
-    QTest::newRow("a link to a folder") << "2024-03-02" << "link" << true;
+    // A day reached through a link out of its root would have its index and
+    // fingerprint cache written where the link leads: no day of this root.
+    QTest::newRow("a link to a folder out of the root") << "2024-03-02" << "link" << false;
+    QTest::newRow("a link to a folder of the root") << "2024-03-06" << "inner link" << true;
     QTest::newRow("a dangling link") << "2024-03-03" << "dangling" << false;
     QTest::newRow("a date with more") << "2024-03-04.old" << "dir" << false;
 }
@@ -71,6 +74,8 @@ void TestRecordingDays::days()
         touch(path);
     else if (kind == QLatin1String("link"))
         QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/elsewhere")) && QFile::link(dir.path() + QStringLiteral("/elsewhere"), path));
+    else if (kind == QLatin1String("inner link"))
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/old/2024-03-06")) && QFile::link(root + QStringLiteral("/old/2024-03-06"), path));
     else
         QVERIFY(QFile::link(dir.path() + QStringLiteral("/missing"), path));
     QStringList expected{QStringLiteral("2024-01-05")};

@@ -18,6 +18,14 @@ private slots:
     void safe_names_data();
     void safe_names();
     void folder_names();
+    void root_names_data();
+    void root_names();
+    void days_in_paths_data();
+    void days_in_paths();
+    void companions_data();
+    void companions();
+    void inside_data();
+    void inside();
     void day_names_data();
     void day_names();
     void day_folders();
@@ -37,6 +45,12 @@ void TestRecordingLayout::seek_paths_data()
     QTest::newRow("folder called wzvideo") << "/media/wzvideo/exports.wzvideo/12_20240312_101500.wzvideo"
                                            << "/media/wzvideo/exports.wzvideo/12_20240312_101500.wzseek" << "video";
     QTest::newRow("folder with .wzaudio in its name") << "/a.wzaudio/1_x.wzvideo" << "/a.wzaudio/1_x.wzseek" << "video";
+    // Written in lower case, read in any case: a copy in capitals is a recording too.
+    QTest::newRow("video in capitals") << "/r/101500/12_20240312_101500.WZVIDEO" << "/r/101500/12_20240312_101500.wzseek"
+                                       << "video";
+    QTest::newRow("audio in mixed case") << "/r/1_x.WzAudio" << "/r/1_x.wzaudioseek" << "audio";
+    QTest::newRow("seek in capitals") << "/r/1_x.WZSEEK" << "/r/1_x.WZSEEK" << "video";
+    QTest::newRow("a hidden name is no suffix") << "/r/.wzvideo" << "" << "";
     QTest::newRow("neither") << "/r/12_20240312_101500.jpg" << "" << "";
     QTest::newRow("suffix in a folder only") << "/r/x.wzvideo/notes.txt" << "" << "";
 }
@@ -123,6 +137,117 @@ void TestRecordingLayout::folder_names()
     QVERIFY(!RecordingLayout::is_time_name(QStringLiteral("10150")));
     QVERIFY(RecordingLayout::is_preview_picture(QStringLiteral("1_20240312_101500_VideoPreview.JPG")));
     QVERIFY(!RecordingLayout::is_preview_picture(QStringLiteral("1_7_20240312_101500.jpg")));
+}
+
+void TestRecordingLayout::root_names_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("root");
+    QTest::addColumn<QString>("root_of");  // the recordings root a path lies in
+    QTest::newRow("a root") << "/x/korvane_0a1b-2c3d-4e5f-6a7b" << true << "/x/korvane_0a1b-2c3d-4e5f-6a7b";
+    QTest::newRow("in capitals") << "/x/KORVANE_0A1B-2C3D-4E5F-6A7B" << true << "/x/KORVANE_0A1B-2C3D-4E5F-6A7B";
+    QTest::newRow("a file below a root") << "/x/korvane_0a1b-2c3d-4e5f-6a7b/2024-03-05/143000/f" << false
+                                         << "/x/korvane_0a1b-2c3d-4e5f-6a7b";
+    QTest::newRow("a name that ends like a root") << "/x/notkorvane_0a1b-2c3d-4e5f-6a7b/2024-03-05" << false << "";
+    QTest::newRow("a root name with more") << "/x/korvane_0a1b-2c3d-4e5f-6a7b.bak/f" << false << "";
+    QTest::newRow("three groups") << "/x/korvane_0a1b-2c3d-4e5f" << false << "";
+    QTest::newRow("a letter that is no hex digit") << "/x/korvane_0a1b-2c3d-4e5f-6a7g" << false << "";
+    QTest::newRow("the nearest root") << "/a/korvane_0a1b-2c3d-4e5f-6a7b/b/korvane_1111-2222-3333-4444/f" << false
+                                      << "/a/korvane_0a1b-2c3d-4e5f-6a7b/b/korvane_1111-2222-3333-4444";
+    QTest::newRow("backslashes") << "C:\\r\\korvane_0a1b-2c3d-4e5f-6a7b\\2024-03-05" << false
+                                 << "C:\\r\\korvane_0a1b-2c3d-4e5f-6a7b";
+}
+
+void TestRecordingLayout::root_names()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, root);
+    QFETCH(QString, root_of);
+    QCOMPARE(RecordingLayout::is_recordings_root_name(path.section(QLatin1Char('/'), -1)), root);
+    QCOMPARE(RecordingLayout::recordings_root_of(path), root_of);
+}
+
+void TestRecordingLayout::days_in_paths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("day");
+    QTest::newRow("a day of a root") << "/x/korvane_0a1b-2c3d-4e5f-6a7b/2024-03-05" << true;
+    QTest::newRow("below a day") << "/x/korvane_0a1b-2c3d-4e5f-6a7b/2024-03-05/143000/" << true;
+    QTest::newRow("root in capitals") << "/x/KORVANE_0A1B-2C3D-4E5F-6A7B/2024-03-05" << true;
+    QTest::newRow("a near-miss root name") << "/x/notkorvane_0a1b-2c3d-4e5f-6a7b/2024-03-05" << false;
+    QTest::newRow("a root name with more") << "/x/korvane_0a1b-2c3d-4e5f-6a7b.old/2024-03-05" << false;
+    QTest::newRow("a bad date") << "/x/korvane_0a1b-2c3d-4e5f-6a7b/2024-13-45" << false;
+    QTest::newRow("a folder between") << "/x/korvane_0a1b-2c3d-4e5f-6a7b/2/2024-03-05" << false;
+    QTest::newRow("the root alone") << "/x/korvane_0a1b-2c3d-4e5f-6a7b/" << false;
+}
+
+void TestRecordingLayout::days_in_paths()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, day);
+    QCOMPARE(RecordingLayout::names_a_day(path), day);
+}
+
+// The seek or data file of a recording as it lies beside it on disk.
+void TestRecordingLayout::companions_data()
+{
+    QTest::addColumn<QStringList>("files");   // in the folder
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("seek");
+    QTest::addColumn<QString>("data");        // of the seek found
+    QTest::newRow("lower case") << QStringList{"c.wzvideo", "c.wzseek"} << "c.wzvideo" << "c.wzseek" << "c.wzvideo";
+    QTest::newRow("capitals") << QStringList{"c.WZVIDEO", "c.WZSEEK"} << "c.WZVIDEO" << "c.WZSEEK" << "c.WZVIDEO";
+    QTest::newRow("capital video, lower-case index") << QStringList{"c.WZVIDEO", "c.wzseek"} << "c.WZVIDEO"
+                                                     << "c.wzseek" << "c.WZVIDEO";
+    QTest::newRow("mixed") << QStringList{"c.WzVideo", "c.wzSeek"} << "c.WzVideo" << "c.wzSeek" << "c.WzVideo";
+    QTest::newRow("no index: its lower-case name") << QStringList{"c.WZVIDEO"} << "c.WZVIDEO" << "c.wzseek"
+                                                   << "c.WZVIDEO";
+    QTest::newRow("audio") << QStringList{"c.WZAUDIO", "c.WZAUDIOSEEK"} << "c.WZAUDIO" << "c.WZAUDIOSEEK" << "c.WZAUDIO";
+}
+
+void TestRecordingLayout::companions()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, given);
+    QFETCH(QString, seek);
+    QFETCH(QString, data);
+    QTemporaryDir dir;
+    for (const QString &name : files) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString found = RecordingLayout::seek_path(dir.filePath(given));
+    QCOMPARE(found, dir.filePath(seek));
+    QCOMPARE(RecordingLayout::data_path(found), dir.filePath(data));
+}
+
+// Inside a folder, cleaned and where the links lead.
+void TestRecordingLayout::inside_data()
+{
+    QTest::addColumn<QString>("path");  // below the temporary folder
+    QTest::addColumn<bool>("inside");   // inside its folder "root"
+    QTest::newRow("the folder itself") << "root" << true;
+    QTest::newRow("a file in it") << "root/day/a" << true;
+    QTest::newRow("not there yet") << "root/new/deeper/a" << true;
+    QTest::newRow("climbing out") << "root/day/../../elsewhere/a" << false;
+    QTest::newRow("a sibling whose name begins alike") << "rootless/a" << false;
+    QTest::newRow("through a link out") << "root/out/a" << false;
+    QTest::newRow("a link out itself") << "root/out" << false;
+    QTest::newRow("a dangling link out") << "root/dangling/a" << false;
+    QTest::newRow("through a link within") << "root/within/a" << true;
+}
+
+void TestRecordingLayout::inside()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, inside);
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath("root/day")) && QDir().mkpath(dir.filePath("elsewhere")));
+    QVERIFY(QDir().mkpath(dir.filePath("rootless")));
+    QVERIFY(QFile::link(dir.filePath("elsewhere"), dir.filePath("root/out")));
+    QVERIFY(QFile::link(dir.filePath("elsewhere/missing"), dir.filePath("root/dangling")));
+    QVERIFY(QFile::link(dir.filePath("root/day"), dir.filePath("root/within")));
+    QCOMPARE(RecordingLayout::is_inside(dir.filePath(path), dir.filePath("root")), inside);
 }
 
 void TestRecordingLayout::day_names_data()

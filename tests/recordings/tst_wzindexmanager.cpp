@@ -2,6 +2,7 @@
 #include "recordingsgenerator.h"
 #include "wzdirectorysnapshot.h"
 #include "wzfile.h"
+#include "recordingdays.h"
 #include "wzindexmanager.h"
 
 #include "../support/logcapture.h"
@@ -32,9 +33,12 @@ private slots:
     void outcomes();
     void path_cleaned_before_the_rules_data();
     void path_cleaned_before_the_rules();
+    void day_reached_through_a_link_data();
+    void day_reached_through_a_link();
     void rebase_data();
     void rebase();
     void hostile_elements();
+    void time_folder_linked_out();
     void camera_index_kept_without_cameras();
 };
 
@@ -303,6 +307,16 @@ void TestWZIndexManager::outcomes_data()
     QTest::newRow("month 13, day 45") << "korvane_0a1b-2c3d-4e5f-6a7b/2024-13-45" << "success finished";
     QTest::newRow("one-digit month") << "korvane_0a1b-2c3d-4e5f-6a7b/2024-1-05" << "success finished";
     QTest::newRow("a date followed by more") << "korvane_0a1b-2c3d-4e5f-6a7b/2024-03-12x" << "success finished";
+    // The root is a folder's whole name: a name that holds one is no root.
+    QTest::newRow("a near-miss root name")
+        << "notkorvane_0a1b-2c3d-4e5f-6a7b/2024-03-12"
+        << "error:Le dossier @/notkorvane_0a1b-2c3d-4e5f-6a7b/2024-03-12/ n'est pas un dossier korvane. finished";
+    QTest::newRow("a root name with more")
+        << "korvane_0a1b-2c3d-4e5f-6a7b.old/2024-03-12"
+        << "error:Le dossier @/korvane_0a1b-2c3d-4e5f-6a7b.old/2024-03-12/ n'est pas un dossier korvane. finished";
+    QTest::newRow("a day of a root in capitals")
+        << "KORVANE_0A1B-2C3D-4E5F-6A7B/2024-03-12"
+        << "error:Aucun enregistrement trouvé dans le dossier @/KORVANE_0A1B-2C3D-4E5F-6A7B/2024-03-12/ finished";
 }
 
 void TestWZIndexManager::outcomes()
@@ -376,6 +390,49 @@ void TestWZIndexManager::path_cleaned_before_the_rules()
     QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/victim/2024-01-05/.wzindex")));
     if (index.isEmpty())
         QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/a/korvane_0a1b-2c3d-4e5f-6a7b/.wzindex")));
+}
+
+// A day folder that is a link: one that leads out of its root is no day of
+// it, and nothing of the index, the camera index or the fingerprint cache is
+// written where it leads; one that stays in the root is indexed there.
+void TestWZIndexManager::day_reached_through_a_link_data()
+{
+    QTest::addColumn<QString>("target");  // of the link, @ the temporary folder
+    QTest::addColumn<bool>("indexed");
+    QTest::newRow("out of every root") << "@/elsewhere/2024-03-12" << false;
+    QTest::newRow("within its root") << "@/korvane_0a1b-2c3d-4e5f-6a7b/archive/2024-03-12" << true;
+}
+
+void TestWZIndexManager::day_reached_through_a_link()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, indexed);
+    QTemporaryDir dir;
+    target.replace(QLatin1Char('@'), dir.path());
+    const QString root = dir.path() + QStringLiteral("/korvane_0a1b-2c3d-4e5f-6a7b");
+    RecordingsGenerator generator(QFileInfo(target).path() + QStringLiteral("/gen"));
+    RecDayPlan plan;
+    plan.date = QDate(2024, 3, 12);
+    plan.start = QTime(10, 15, 0);
+    plan.nfo = RecNfoForm::Camera;
+    plan.cameras = {RecCameraPlan{12, QStringLiteral("Entrée Nord"), {1}, RecCodec::MJPEG, QString(), true, 1}};
+    const RecDay made = generator.add_day(plan);
+    QVERIFY(QDir().mkpath(root) && QDir().rename(made.folder, target));
+    const QString day = root + QStringLiteral("/2024-03-12");
+    QVERIFY(QFile::link(target, day));
+
+    WZIndexManager manager;
+    QStringList seen;
+    connect(&manager, &WZIndexManager::success, [&] { seen << "success"; });
+    connect(&manager, &WZIndexManager::errorOccurred, [&](const QString &m) { seen << "error:" + m; });
+    manager.background_generation(day);
+    QCOMPARE(seen, indexed ? QStringList{"success"}
+                           : QStringList{"error:Le dossier " + day + "/ n'est pas un dossier korvane."});
+    QCOMPARE(QFileInfo::exists(root + QStringLiteral("/.wzindex/2024-03-12/wzvideoindex.json")), indexed);
+    QCOMPARE(QFileInfo::exists(target + QStringLiteral("/.wzindex/wzindex_cache.v1.bin")), indexed);
+    QCOMPARE(QFileInfo::exists(target + QStringLiteral("/index.wznfo")), indexed);
+    // The days of the root, as the player and the index controller list them.
+    QCOMPARE(RecordingDays::days(root).size(), indexed ? 1 : 0);
 }
 
 void TestWZIndexManager::rebase_data()
@@ -492,6 +549,45 @@ void TestWZIndexManager::hostile_elements()
     QVERIFY(!bytes.contains("passwd"));
     QVERIFY(!bytes.contains("run.sh"));
     QVERIFY(!bytes.contains("etc"));
+}
+
+// A time folder that is a link out of the day: the index does not list its
+// files, and an index that does list them hands none of them out.
+void TestWZIndexManager::time_folder_linked_out()
+{
+    QTemporaryDir dir;
+    RecordingsGenerator generator(dir.path());
+    RecDayPlan plan;
+    plan.date = QDate(2024, 3, 12);
+    plan.start = QTime(10, 15, 0);
+    plan.cameras = {RecCameraPlan(12)};
+    const RecDay day = generator.add_day(plan);
+    const QString elsewhere = dir.path() + QStringLiteral("/elsewhere/111500");
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QString outside = elsewhere + QStringLiteral("/12_20240312_111500.wzvideo");
+    for (const QString &file : {outside, QString(outside).replace(".wzvideo", ".wzseek")}) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("x") == 1);
+    }
+    QVERIFY(QFile::link(elsewhere, day.folder + QStringLiteral("/111500")));
+    const QString through = day.folder + QStringLiteral("/111500/12_20240312_111500.wzvideo");
+
+    WZIndexManager manager;
+    manager.background_generation(day.folder);
+    const QJsonObject built = QJsonDocument::fromJson(read_all(index_path(day))).object();
+    QVERIFY(!built.value("wzvideo_files").toArray().isEmpty());
+    QVERIFY(!built.value("wzvideo_files").toArray().contains(through));
+
+    QJsonObject index = built;
+    QJsonArray videos = built.value("wzvideo_files").toArray();
+    videos.append(through);
+    index.insert("wzvideo_files", videos);
+    QVERIFY(manager.writeDayIndexJson(QFileInfo(day.folder), QJsonDocument(index).toJson(QJsonDocument::Compact)));
+    LogCapture log;
+    Lists lists;
+    lists.read(manager, day.folder);
+    QCOMPARE(lists.videos.size(), videos.size() - 1);
+    QVERIFY(log.has(QStringLiteral("element dropped (outside the day or wrong kind) :: ") + through));
 }
 
 void TestWZIndexManager::camera_index_kept_without_cameras()
