@@ -140,8 +140,10 @@ void ExportController::rebuildStreams()
     const int camera = cameraIds.value(cameraIndex, -1);
     QString seek;
     for (const QFileInfo &file : dayFiles) {
-        const QString candidate = file.absolutePath() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral(".wzseek");
-        if (leading_id(file.fileName()) == camera && QFileInfo::exists(candidate)) {
+        if (leading_id(file.fileName()) != camera)
+            continue;
+        const QString candidate = RecordingLayout::seek_path(file.absoluteFilePath());
+        if (!candidate.isEmpty() && QFileInfo::exists(candidate)) {
             seek = candidate;
             break;
         }
@@ -368,8 +370,7 @@ QString ExportController::range_file(const QString &key, bool for_end) const
                 return file.completeBaseName();
             continue;
         }
-        const QString stamp =
-            last_seek_timestamp(file.absolutePath() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral(".wzseek"));
+        const QString stamp = last_seek_timestamp(RecordingLayout::seek_path(file.absoluteFilePath()));
         const QDateTime last = QDateTime::fromString(stamp, QStringLiteral("yyyyMMddHHmmsszzz"));
         if (!last.isValid())
             return (s <= t || for_end) ? file.completeBaseName() : QString();

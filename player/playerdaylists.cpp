@@ -24,7 +24,6 @@ QTime name_time(const QString &part)
 
 QList<QFileInfo> PlayerDayLists::camera_files(const QList<QFileInfo> &videos, int camera_id, const QString &date)
 {
-    static const QRegularExpression time_pattern(QStringLiteral("\\d{6}"));
     const QString camera = QString::number(camera_id);
     QList<QFileInfo> files;
     for (const QFileInfo &entry : videos) {
@@ -37,7 +36,8 @@ QList<QFileInfo> PlayerDayLists::camera_files(const QList<QFileInfo> &videos, in
         const QString &time = parts[n - 2];
         const QString &file = parts[n - 1];
         if (!RecordingLayout::is_recordings_root_name(root) || day != date || !RecordingLayout::is_day_name(day) ||
-            !time.contains(time_pattern) || !file.endsWith(QLatin1String(".wzvideo"), Qt::CaseInsensitive) ||
+            !RecordingLayout::is_time_name(time) ||
+            RecordingLayout::file_kind(file) != RecordingLayout::FileKind::Video ||
             file.split(QLatin1Char('_')).first() != camera)
             continue;
         files.append(entry);
@@ -64,7 +64,7 @@ QList<qint64> PlayerDayLists::timestamps(const QList<QFileInfo> &camera_files)
 
 QVariantList PlayerDayLists::alarms(const QList<QFileInfo> &files, int camera_id)
 {
-    static const QRegularExpression alarm(QStringLiteral("(\\d+)_(\\d+)_(\\d{8}_\\d{6})"));
+    const QRegularExpression &alarm = RecordingLayout::alarm_name_pattern();
     QMap<QString, QVariantMap> table;
     for (const QFileInfo &entry : files) {
         const QString path = entry.absoluteFilePath();
@@ -116,7 +116,7 @@ QVariantList PlayerDayLists::tags(const QStringList &texts, int camera_id)
 
 QVariantList PlayerDayLists::previews(const QList<QFileInfo> &files, int camera_id)
 {
-    static const QRegularExpression preview(QStringLiteral("(\\d+)_([0-9]{8})_([0-9]{6})_(?:video)?preview\\.jpg"));
+    const QRegularExpression &preview = RecordingLayout::preview_name_pattern();
     QVariantList list;
     for (const QFileInfo &entry : files) {
         const QRegularExpressionMatch match = preview.match(entry.fileName());

@@ -77,9 +77,7 @@ bool VIVezozuInferfaceController::file_name_in_list(const QList<QFileInfo> &list
 
 bool VIVezozuInferfaceController::is_korvane_directory(QString directory) const
 {
-    static const QRegularExpression pattern(QStringLiteral("^korvane_[a-f0-9]{4}-[a-f0-9]{4}-[a-f0-9]{4}-[a-f0-9]{4}$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    return pattern.match(QFileInfo(directory).fileName()).hasMatch();
+    return RecordingLayout::is_recordings_root_name(QFileInfo(directory).fileName());
 }
 
 void VIVezozuInferfaceController::set_selected_camera(QString camera)
@@ -161,8 +159,7 @@ QString VIVezozuInferfaceController::timestamp_for(const QString &argument, bool
     const QString name = m_day_video_files.first().fileName();
     logLine(Info + QStringLiteral("set wzstream reader create from first file ") + name +
             QStringLiteral(" for camera ") + camera);
-    static const QRegularExpression first(QStringLiteral("(\\d+)_([0-9]{8})_([0-9]{6})\\.wzvideo"));
-    const QRegularExpressionMatch match = first.match(name);
+    const QRegularExpressionMatch match = RecordingLayout::video_name_pattern().match(name);
     if (!match.hasMatch())
         return QString();
     const QTime time = QTime::fromString(match.captured(3), QStringLiteral("HHmmss"));

@@ -3,6 +3,7 @@
 #include "vivezozuinferfacecontroller.h"
 
 #include "logger.h"
+#include "recordinglayout.h"
 #include "wzdirectorysnapshot.h"
 #include "wzfile.h"
 #include "wzindexmanager.h"
@@ -86,7 +87,9 @@ CamerasForDateResult VIVezozuInferfaceController::get_cameras_for_date(const QSt
         result.error = QStringLiteral("Le dossier ") + day_folder + QStringLiteral(" n'existe pas.");
         return result;
     }
-    if (day.entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty()) {
+    // A day folder whose link leads out of the root is not opened: nothing of
+    // the root (camera index, fingerprint cache) is written where it leads.
+    if (!RecordingLayout::is_day_folder(QFileInfo(day_folder)) || day.entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty()) {
         logLine(Warn + QStringLiteral("get cameras for date :: date directory ") + day_folder + QStringLiteral(" empty"));
         result.error = QStringLiteral("Aucun enregistrement trouvé dans le dossier ") + day_folder;
         return result;

@@ -44,9 +44,9 @@ QString opened_file(const WZStreamReadAndControl &engine, const QString &request
 {
     const QString seek = engine.current_seek_file().filePath();
     if (seek.isEmpty() || seek == RecordingLayout::seek_path(requested) ||
-        !seek.endsWith(QLatin1String(".wzseek")))
+        RecordingLayout::file_kind(seek) != RecordingLayout::FileKind::VideoSeek)
         return requested;
-    return RecordingLayout::with_suffix(seek, QStringLiteral(".wzvideo"));
+    return RecordingLayout::data_path(seek);
 }
 } // namespace
 
@@ -80,7 +80,8 @@ void VIVezozuInferfaceController::change_camera(const QFileInfo &file)
 {
     const QString path = file.filePath();
     logLine(Info + QStringLiteral("change camera :: ") + path);
-    if (!path.contains(QLatin1String(".wzvideo")) && !path.contains(QLatin1String(".wzaudio")))
+    const RecordingLayout::FileKind kind = RecordingLayout::file_kind(path);
+    if (kind != RecordingLayout::FileKind::Video && kind != RecordingLayout::FileKind::Audio)
         return;
     if (!m_reader) {
         logLine(QStringLiteral("[ERROR] Vivezozu Display :: change camera :: global reader is null"));
@@ -138,9 +139,9 @@ void VIVezozuInferfaceController::set_file(const QString &direction)
     const QString new_time =
         start.addSecs(next ? m_file_duration_s : -m_file_duration_s).toString(QStringLiteral("HHmmss"));
 
-    const bool audio = !m_current_file.contains(QLatin1String(".wzvideo")) &&
-                       m_current_file.contains(QLatin1String(".wzaudio"));
-    const QString extension = audio ? QStringLiteral(".wzaudio") : QStringLiteral(".wzvideo");
+    const bool audio = RecordingLayout::file_kind(m_current_file) == RecordingLayout::FileKind::Audio;
+    // The next minute's name is spelt like this one's, suffix case included.
+    const QString extension = QLatin1Char('.') + current.suffix();
     const QList<QFileInfo> list = audio ? day_audio_files() : day_video_files();
     const QString new_name = camera + QLatin1Char('_') + date + QLatin1Char('_') + new_time + extension;
 

@@ -8,6 +8,7 @@
 #include "integritycheck.h"
 #include "integritydialog.h"
 #include "logger.h"
+#include "recordinglayout.h"
 #include "wzindexcontroller.h"
 
 #include <QDateTime>
@@ -153,7 +154,7 @@ void VIVezozuInferfaceController::open_alarm_popup(QString image_path)
 
 QString VIVezozuInferfaceController::get_alarm_thumbnail_path(QString datetime) const
 {
-    static const QRegularExpression alarm(QStringLiteral("(\\d+)_(\\d+)_(\\d{8}_\\d{6})"));
+    const QRegularExpression &alarm = RecordingLayout::alarm_name_pattern();
     for (const QFileInfo &entry : m_day_alarm_files) {
         const QString name = entry.fileName();
         const QRegularExpressionMatch match = alarm.match(name);

@@ -2,6 +2,7 @@
 
 #include "homesidebardelegate.h"
 #include "mediaroots.h"
+#include "recordinglayout.h"
 
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
@@ -20,8 +21,6 @@
 #include <QtDebug>
 
 namespace {
-const char *kRootPattern = "^korvane_[a-f0-9]{4}-[a-f0-9]{4}-[a-f0-9]{4}-[a-f0-9]{4}$";
-
 WZFolderDialog::OpenHook &open_hook()
 {
     static WZFolderDialog::OpenHook hook = nullptr;
@@ -38,7 +37,7 @@ QString urlsText(const QList<QUrl> &urls)
 }
 
 WZFolderDialog::WZFolderDialog(QWidget *parent)
-    : QFileDialog(parent), expression(QString::fromLatin1(kRootPattern), QRegularExpression::CaseInsensitiveOption)
+    : QFileDialog(parent), expression(RecordingLayout::root_name_pattern())
 {
     setFileMode(QFileDialog::Directory);
     setOption(QFileDialog::ShowDirsOnly, true);
@@ -70,8 +69,7 @@ WZFolderDialog::WZFolderDialog(QWidget *parent)
 
 bool WZFolderDialog::isRootName(const QString &path)
 {
-    static const QRegularExpression re(QString::fromLatin1(kRootPattern), QRegularExpression::CaseInsensitiveOption);
-    return re.match(QFileInfo(path).fileName()).hasMatch();
+    return RecordingLayout::is_recordings_root_name(QFileInfo(path).fileName());
 }
 
 void WZFolderDialog::setOpenHook(OpenHook hook)

@@ -146,7 +146,7 @@ void ff_export::run()
     if (audio_flag) {
         QStringList sound_paths;
         for (const QFileInfo &file : files) {
-            sound_paths.append(RecordingLayout::with_suffix(file.absoluteFilePath(), QStringLiteral(".wzaudio")));
+            sound_paths.append(RecordingLayout::companion(file.absoluteFilePath(), RecordingLayout::FileKind::Audio));
         }
         qint64 from = -1;
         qint64 to = -1;

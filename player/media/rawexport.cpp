@@ -16,16 +16,22 @@
 
 namespace {
 const QString Unit = QStringLiteral("VIVezozu Raw Exporter :: ");
-const QString Marker = QStringLiteral("/korvane_");
 void info(const QString &text) { logLine(QStringLiteral("[INFO] ") + Unit + text); }
 void fail(const QString &text) { logLine(QStringLiteral("[ERROR] ") + Unit + text); }
 constexpr int CopyFailed = -9;
 constexpr qint64 Block = 1 << 20;
+
+// Where the recordings root of a path begins: the "/" in front of its name.
+qsizetype root_start(const QString &path)
+{
+    const QString root = RecordingLayout::recordings_root_of(path);
+    return root.isEmpty() ? -1 : root.lastIndexOf(QLatin1Char('/'));
+}
 } // namespace
 
 QString RawExport::mirrored(const QString &folder, const QString &source)
 {
-    const int p = int(source.toLower().indexOf(Marker));
+    const qsizetype p = root_start(source);
     return p < 0 ? QString() : folder + source.mid(p);
 }
 
@@ -170,20 +176,21 @@ void RawExport::run()
         missing |= copied == Copy::Missing;
         emit valueChanged((c + 1) * 100 / (2 * n));
         // Only the recording's suffix names its companions, never a folder above it.
-        const QString seek = RecordingLayout::with_suffix(src, QStringLiteral(".wzseek"));
+        using Kind = RecordingLayout::FileKind;
+        const QString seek = RecordingLayout::companion(src, Kind::VideoSeek);
         copied = copyFile(seek, mirrored(folder, seek));
         if (stops(copied))
             return end_failed();
         missing |= copied == Copy::Missing;
         emit valueChanged((c + 2) * 100 / (2 * n));
         c += 2;
-        const QString audio = RecordingLayout::with_suffix(src, QStringLiteral(".wzaudio"));
+        const QString audio = RecordingLayout::companion(src, Kind::Audio);
         if (QFileInfo::exists(audio)) {
             copied = copyFile(audio, mirrored(folder, audio));
             if (stops(copied))
                 return end_failed();
             missing |= copied == Copy::Missing;
-            const QString audio_seek = RecordingLayout::with_suffix(src, QStringLiteral(".wzaudioseek"));
+            const QString audio_seek = RecordingLayout::companion(src, Kind::AudioSeek);
             if (QFileInfo::exists(audio_seek)) {
                 copied = copyFile(audio_seek, mirrored(folder, audio_seek));
                 if (stops(copied))
@@ -193,12 +200,11 @@ void RawExport::run()
         }
     }
     const QString first = files.first().absoluteFilePath();
-    const int p = int(first.toLower().indexOf(Marker));
+    const qsizetype p = root_start(first);
     if (p < 0) {
         fail(QStringLiteral("'/korvane_' introuvable -> .wznfo non copiés"));
     } else {
-        const int cut = int(first.indexOf(QLatin1Char('/'), p + 1));
-        const QString root = cut < 0 ? first : first.left(cut);
+        const QString root = RecordingLayout::recordings_root_of(first);
         QDirIterator it(root, {QStringLiteral("*.wznfo")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();

@@ -22,7 +22,8 @@ public:
     RawExport() = default;
     void setTarget(const QFileInfo &info) { target = info; }
     void setFiles(const QList<QFileInfo> &list) { files = list; }
-    // The destination path of source below folder, from its "/korvane_" on; empty without one.
+    // The destination path of source below folder, from the "/" in front of
+    // its recordings root on; empty without one.
     static QString mirrored(const QString &folder, const QString &source);
 
 signals:

@@ -658,15 +658,12 @@ bool WZStreamReadAndControl::init_decoder(const QString &codec)
 bool WZStreamReadAndControl::init_audio(const QFileInfo &seek_file)
 {
     info(QStringLiteral("init audio & start :: ") + seek_file.fileName());
-    QString path = seek_file.filePath();
-    if (path.endsWith(QLatin1String(".wzseek")))
-        path = RecordingLayout::with_suffix(path, QStringLiteral(".wzaudio"));
-    else if (path.endsWith(QLatin1String(".wzaudioseek")))
-        path = RecordingLayout::with_suffix(path, QStringLiteral(".wzaudio"));
-    else
+    const RecordingLayout::FileKind kind = RecordingLayout::file_kind(seek_file.filePath());
+    if (kind != RecordingLayout::FileKind::VideoSeek && kind != RecordingLayout::FileKind::AudioSeek)
         return false;
     if (!m_audio_enabled)
         return false;
+    const QString path = RecordingLayout::companion(seek_file.filePath(), RecordingLayout::FileKind::Audio);
     if (!QFileInfo::exists(path)) {
         if (m_audio_player)
             QMetaObject::invokeMethod(m_audio_player, "pause", Qt::QueuedConnection);

@@ -186,8 +186,8 @@ bool WZStreamReadAndControl::init_displayer(const QFileInfo &seek_file, const QS
     QList<QFileInfo> seek_files;
     for (const QString &path : camera_files) {
         const QFileInfo entry(path);
-        if (entry.fileName().contains(QLatin1String(".wzvideo")))
-            seek_files.append(QFileInfo(RecordingLayout::with_suffix(entry.absoluteFilePath(), QStringLiteral(".wzseek"))));
+        if (RecordingLayout::file_kind(entry.fileName()) == RecordingLayout::FileKind::Video)
+            seek_files.append(QFileInfo(RecordingLayout::seek_path(entry.absoluteFilePath())));
     }
     m_seek_files = seek_files;
     m_seek_file = QFileInfo(seek_file.filePath());
@@ -195,7 +195,7 @@ bool WZStreamReadAndControl::init_displayer(const QFileInfo &seek_file, const QS
         m_data_file.close();
     m_data_path.clear();
     init_audio(seek_file);
-    if (seek_file.fileName().contains(QLatin1String(".wzaudio")))
+    if (RecordingLayout::stream_type(seek_file.fileName()) == RecordingLayout::StreamType::Audio)
         return true;
     return init_stream(stream);
 }
@@ -214,7 +214,7 @@ bool WZStreamReadAndControl::continue_read(const QString &data_path, const QStri
                                            const QString &direction)
 {
     info(QStringLiteral("continue read :: filename ") + data_path);
-    if (data_path.contains(QLatin1String(".wzaudio"))) {
+    if (RecordingLayout::stream_type(data_path) == RecordingLayout::StreamType::Audio) {
         logLine(QStringLiteral("[INFO] Vivezozu Canvas :: continue decoding :: audio only"));
         init_audio(QFileInfo(RecordingLayout::seek_path(data_path)));
         return true;
@@ -223,8 +223,8 @@ bool WZStreamReadAndControl::continue_read(const QString &data_path, const QStri
         error_line(QStringLiteral("continue read :: idstream not match"));
         return false;
     }
-    const QFileInfo seek(data_path.endsWith(QLatin1String(".wzvideo"))
-                             ? RecordingLayout::with_suffix(data_path, QStringLiteral(".wzseek"))
+    const QFileInfo seek(RecordingLayout::file_kind(data_path) == RecordingLayout::FileKind::Video
+                             ? RecordingLayout::seek_path(data_path)
                              : QString());
     init_audio(seek);
     bool listed = false;

@@ -22,6 +22,8 @@ private slots:
     void plays_the_fixture_root();
     void unusable_minute_at_the_play_position_data();
     void unusable_minute_at_the_play_position();
+    void plays_a_copy_in_capitals_data();
+    void plays_a_copy_in_capitals();
     void cleanup() { QThreadPool::globalInstance()->waitForDone(); }
 
 private:
@@ -291,6 +293,44 @@ void TestPlayerRoad::unusable_minute_at_the_play_position()
         return;
     QDir().mkpath(LUMORA_TEST_BINARY_DIR "/screenshots");
     QVERIFY(p.canvas.grab().save(LUMORA_TEST_BINARY_DIR "/screenshots/player_unusable_minute_" + damage + ".png"));
+}
+
+// Camera 3's minutes copied with their suffixes in capitals: the day index
+// lists them, so the timeline shows them, and a time on it plays them, minute
+// after minute, as it does the lower-case files.
+void TestPlayerRoad::plays_a_copy_in_capitals_data()
+{
+    QTest::addColumn<QString>("video");  // the suffixes given to the minutes
+    QTest::addColumn<QString>("seek");
+    QTest::newRow("video in capitals") << ".WZVIDEO" << ".wzseek";
+    QTest::newRow("video and index in capitals") << ".WZVIDEO" << ".WZSEEK";
+}
+
+void TestPlayerRoad::plays_a_copy_in_capitals()
+{
+    QFETCH(QString, video);
+    QFETCH(QString, seek);
+    PlayerGeneratedDay day;
+    const auto spelt = [&](const QString &hhmm) { return QString(day.file(3, hhmm)).replace(".wzvideo", video); };
+    for (const char *hhmm : {"1015", "1016", "1017"}) {
+        const QString lower = day.file(3, QLatin1String(hhmm));
+        QVERIFY(QFile::rename(lower, spelt(QLatin1String(hhmm))));
+        if (seek != ".wzseek")
+            QVERIFY(QFile::rename(QString(lower).replace(".wzvideo", ".wzseek"), QString(lower).replace(".wzvideo", seek)));
+    }
+    WZIndexManager().background_generation(day.day.folder);
+
+    Player p;
+    VIVezozuInferfaceController &c = p.controller;
+    QCOMPARE(load_day(c, day.root, "2024-03-12").size(), 3);
+    c.set_selected_camera("Hall");
+    QCOMPARE(c.day_timestamp_list().size(), 3);
+    c.set_wzstream_reader_read_timestamp(PlayerGeneratedDay::ms(QTime(10, 15, 0)));
+    QCOMPARE(c.current_file(), spelt("1015"));
+    QCOMPARE(c.play_state(), 1);
+    c.set_playback_rate(8);
+    QTRY_VERIFY_WITH_TIMEOUT(c.get_current_read_time_is_ms() >= QTime(10, 16, 1).msecsSinceStartOfDay(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(p.canvas.get_timestamp().startsWith("2024-03-12 10:16"), 20000);
 }
 
 QTEST_MAIN(TestPlayerRoad)
