@@ -60,7 +60,7 @@ QList<ResumePlan::Step> ResumePlan::steps(TransmissionJournal journal, const Sur
                 out.append({Kind::SendImage, origin, file});
             } else {
                 // The journal holds the file as it lies on disk, its suffix in any case.
-                const QString base = file.endsWith(QLatin1String(".wzvideo"), Qt::CaseInsensitive)
+                const QString base = RecordingLayout::file_kind(file) == RecordingLayout::FileKind::Video
                                          ? RecordingLayout::with_suffix(file, QString())
                                          : file;
                 out.append({Kind::SendRecording, origin, base});

@@ -53,7 +53,7 @@ WZ_Transcode_queues::CardKind WZ_Transcode_queues::classify(const QFileInfo &fil
         return CardKind::Directory;
     if (has_suffix_in(file, video_filters()))
         return CardKind::Video;
-    if (has_suffix_in(file, wzvideo_filters()))
+    if (RecordingLayout::file_kind(file.fileName()) == RecordingLayout::FileKind::Video)
         return CardKind::Recording;
     if (has_suffix_in(file, {QStringLiteral("*.tiff"), QStringLiteral("*.tif")}))
         return CardKind::ImageToConvert;
@@ -302,7 +302,7 @@ void WZ_Transcode_queues::stop_transcode()
         p_filename_waiting_list.removeAll(path);
         p_transcode_jobs.remove(path);
         // The source video is the user's: only files the program made go.
-        if (path.endsWith(QLatin1String(".wzvideo"))) {
+        if (RecordingLayout::file_kind(path) == RecordingLayout::FileKind::Video) {
             for (const QString &file : {path, RecordingLayout::seek_path(path)})
                 if (WZ_Transcode_log::is_generated_file(file))
                     QFile::remove(file);

@@ -19,13 +19,15 @@ void log_display(const QString &text)
 
 bool is_recording_name(const QString &name)
 {
-    return name.endsWith(QLatin1String(".wzvideo"));
+    return RecordingLayout::file_kind(name) == RecordingLayout::FileKind::Video;
 }
 
-// The seek index beside a recording video; any other file is its own.
-QString seek_counterpart(const QString &name)
+// A recording video counts with its seek index beside it, as it lies there;
+// any other file is its own.
+bool counterpart_exists(const QDir &dir, const QString &name)
 {
-    return is_recording_name(name) ? RecordingLayout::with_suffix(name, QStringLiteral(".wzseek")) : name;
+    const QString path = dir.filePath(name);
+    return QFileInfo::exists(is_recording_name(name) ? RecordingLayout::seek_path(path) : path);
 }
 
 // Camera id and recording time of a recordings file name: "cam_date_time.ext"
@@ -85,7 +87,7 @@ QList<QFileInfo> WZ_Transcode_queues::get_dir_fileinfos_list(const QString &path
     const QDir dir(path);
     const QFileInfoList entries = dir.entryInfoList(video_filters() + wzvideo_filters() + image_filters());
     for (const QFileInfo &entry : entries)
-        if (QFileInfo::exists(dir.filePath(seek_counterpart(entry.fileName()))))
+        if (counterpart_exists(dir, entry.fileName()))
             out.append(entry);
     return out;
 }
@@ -105,7 +107,7 @@ QList<QFileInfo> WZ_Transcode_queues::get_subdir_fileinfos_list(const QString &p
             continue;
         const QStringList files = dir.entryList(video_filters() + wzvideo_filters() + image_filters(), QDir::Files);
         for (const QString &file : files)
-            if (QFileInfo::exists(dir.filePath(seek_counterpart(file))))
+            if (counterpart_exists(dir, file))
                 out.append(QFileInfo(sub + QLatin1Char('/') + file));
     }
     return out;
@@ -150,7 +152,7 @@ void WZ_Transcode_queues::transcode_dir(const QString &path, const Destination &
                 // recording begins after it (another camera's says nothing).
                 qsizetype next = i + 1;
                 while (next < entries.size()
-                       && !(entries.at(next).fileName().contains(QLatin1String("wzvideo"))
+                       && !(is_recording_name(entries.at(next).fileName())
                             && read_name(entries.at(next).fileName(), day_date).camera == camera_id))
                     ++next;
                 if (next >= entries.size())

@@ -20,18 +20,9 @@ void log_display(const QString &text)
 
 // The file of a recording pair as it lies on disk: a recording copied from
 // elsewhere may carry its suffix in capitals (cam.WZVIDEO beside cam.WZSEEK).
-QString pair_file(const QString &base, const QString &suffix)
+QString pair_file(const QString &base, RecordingLayout::FileKind kind)
 {
-    const QString path = base + suffix;
-    if (QFileInfo::exists(path))
-        return path;
-    const QFileInfo wanted(path);
-    const QDir dir = wanted.absoluteDir();
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
-    for (const QString &name : names)
-        if (name.compare(wanted.fileName(), Qt::CaseInsensitive) == 0)
-            return dir.filePath(name);
-    return path;
+    return RecordingLayout::as_on_disk(base + RecordingLayout::suffix(kind));
 }
 
 QString after_last_slash(const QString &path)
@@ -135,8 +126,8 @@ void WZ_Transcode_queues::transmit_data(QString video_origin_filename, QString f
     log_display(QStringLiteral(":: transmit data :: server        :: ") + server);
     log_display(QStringLiteral(":: transmit data :: port          :: ") + port);
     log_display(QStringLiteral(":: transmit data :: transmit_code :: ***"));
-    const QString video = pair_file(filename_fullpath, QStringLiteral(".wzvideo"));
-    const QString seek = pair_file(filename_fullpath, QStringLiteral(".wzseek"));
+    const QString video = pair_file(filename_fullpath, RecordingLayout::FileKind::Video);
+    const QString seek = pair_file(filename_fullpath, RecordingLayout::FileKind::VideoSeek);
     if (p_transmitter_hash.contains(video) && p_wzvideo_filename_waiting_list.contains(video))
         return; // already on its way
 
@@ -316,7 +307,7 @@ void WZ_Transcode_queues::stop_transmit()
         }
         saved(WZ_Transcode_log::json_remove_file_from_all(key));
         p_wzvideo_filename_waiting_list.removeAll(key);
-        if (key.contains(QLatin1String("WZTRANSMISSION_FILES")) && key.endsWith(QLatin1String(".wzvideo"))) {
+        if (key.contains(QLatin1String("WZTRANSMISSION_FILES")) && RecordingLayout::file_kind(key) == RecordingLayout::FileKind::Video) {
             for (const QString &file : {key, RecordingLayout::seek_path(key)})
                 if (WZ_Transcode_log::is_generated_file(file))
                     QFile::remove(file);

@@ -204,25 +204,29 @@ void TestTranscodeQueues::dayFolderPeriods_data()
     QTest::addColumn<QString>("last");
     QTest::addColumn<QStringList>("sent"); // time folder / file, in order
     QTest::addColumn<QString>("parent");   // folder that holds the recordings root
+    QTest::addColumn<bool>("capitals");    // the videos copied with their suffix in capitals
 
     const QString at10 = "100000/1_20240301_100000.wzvideo";
     const QString at11 = "100100/1_20240301_100100.wzvideo";
     const QString alarm11 = "100100/1_100_20240301_100100.jpg";
     QTest::newRow("10:00:30 to 10:05:00") << QTime(10, 0) << "20240301100030" << "20240301100500"
-                                          << QStringList{at10, alarm11, at11} << "";
+                                          << QStringList{at10, alarm11, at11} << "" << false;
+    // A copy in capitals is a recording like any other: sent, never transcoded.
+    QTest::newRow("videos in capitals") << QTime(10, 0) << "20240301100030" << "20240301100500"
+                                        << QStringList{at10, alarm11, at11} << "" << true;
     // Only a file name's suffix is a suffix: the folders above say nothing.
     QTest::newRow("root under odd.wzvideo.d") << QTime(10, 0) << "20240301100030" << "20240301100500"
-                                              << QStringList{at10, alarm11, at11} << "odd.wzvideo.d";
+                                              << QStringList{at10, alarm11, at11} << "odd.wzvideo.d" << false;
     QTest::newRow("10:01:00 to 10:01:00") << QTime(10, 0) << "20240301100100" << "20240301100100"
-                                          << QStringList{at10} << "";
+                                          << QStringList{at10} << "" << false;
     QTest::newRow("after the recordings") << QTime(10, 0) << "20240301110000" << "20240301120000" << QStringList{}
-                                          << "";
+                                          << "" << false;
     QTest::newRow("night 22:00 to 02:00") << QTime(23, 0) << "20240301220000" << "20240302020000"
                                           << QStringList{"230000/1_100_20240301_230000.jpg",
                                                          "230000/1_20240301_230000.wzvideo",
                                                          "230100/1_100_20240301_230100.jpg",
                                                          "230100/1_20240301_230100.wzvideo"}
-                                          << "";
+                                          << "" << false;
 }
 
 void TestTranscodeQueues::dayFolderPeriods()
@@ -232,6 +236,7 @@ void TestTranscodeQueues::dayFolderPeriods()
     QFETCH(QString, last);
     QFETCH(QStringList, sent);
     QFETCH(QString, parent);
+    QFETCH(bool, capitals);
     const QString roots = QStringLiteral("roots-%1").arg(QTest::currentDataTag());
     RecordingsGenerator generator(dir.filePath(parent.isEmpty() ? roots : parent + "/" + roots));
     RecDayPlan plan;
@@ -242,16 +247,29 @@ void TestTranscodeQueues::dayFolderPeriods()
     plan.journal = false;
     plan.cameras = {RecCameraPlan(1, QString(), {1}, RecCodec::H264, QString(), false, 1), RecCameraPlan(2)};
     const RecDay day = generator.add_day(plan);
+    const auto spelt = [capitals](QString file) {
+        if (capitals && file.endsWith(".wzvideo"))
+            file.replace(file.size() - 8, 8, ".WZVIDEO");
+        return file;
+    };
+    if (capitals) {
+        for (const QString &time : {"100000", "100100"}) {
+            for (const int camera : {1, 2}) {
+                const QString video = day.folder + "/" + time + QStringLiteral("/%1_20240301_").arg(camera) + time + ".wzvideo";
+                QVERIFY(QFile::rename(video, spelt(video)));
+            }
+        }
+    }
 
     WZ_Transcode_presentation window;
     window.transcode_dir(day.folder, "127.0.0.1", silent.port_text(), kCode, "1", first, last);
     QStringList expected;
     for (const QString &file : sent)
-        expected << day.folder + "/" + file;
+        expected << spelt(day.folder + "/" + file);
     QCOMPARE(window.engine()->transmit_waiting_list(), expected);
     QVERIFY(window.engine()->transcode_waiting_list().isEmpty());
     for (const QString &file : expected) {
-        if (!file.endsWith(".wzvideo"))
+        if (!file.endsWith(".wzvideo", Qt::CaseInsensitive))
             continue;
         const QString base = file.chopped(8);
         QVERIFY(!WZ_Transcode_log::json_is_video_transcoding(base));

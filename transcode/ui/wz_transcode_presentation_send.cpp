@@ -3,6 +3,7 @@
 
 #include "externalserver.h"
 #include "logger.h"
+#include "recordinglayout.h"
 #include "transcodeprompter.h"
 #include "wz_transcode_presentation_form.h"
 #include "wz_transcode_test_connection.h"
@@ -176,8 +177,7 @@ void WZ_Transcode_presentation::transcode_data()
             break;
         case Kind::Recording: {
             log_display(QStringLiteral("transmit wzvideo ") + path);
-            QString base = path;
-            base.chop(QStringLiteral(".wzvideo").size());
+            const QString base = RecordingLayout::with_suffix(path, QString());
             p_queues->transmit_recording(base, destination, compact);
             break;
         }

@@ -28,7 +28,8 @@ bool Wz_transcode_presentation_treeproxy_model::filterAcceptsRow(int source_row,
     }
     if (accepted) {
         const QString name = source->data(index, QFileSystemModel::FileNameRole).toString();
-        if (name.contains(QLatin1String("wzseek")) || name.contains(QLatin1String("-thumb")))
+        if (RecordingLayout::file_kind(name) == RecordingLayout::FileKind::VideoSeek
+            || name.contains(QLatin1String("-thumb")))
             accepted = false;
     }
     return accepted;

@@ -107,7 +107,7 @@ void WZFile_dialog::set_duration_from_wzfiles(const QList<QFileInfo> &files, con
     logLine(QStringLiteral("[INFO] WZFile dialog ::set_duration_from_wzfiles : fileinfos_list size         ")
             + QString::number(files.size()));
     auto candidate = [&](const QFileInfo &file) {
-        if (!in_day(file, day) || !file.fileName().contains(QLatin1String(".wzvideo")))
+        if (!in_day(file, day) || RecordingLayout::file_kind(file.fileName()) != RecordingLayout::FileKind::Video)
             return false;
         return file.fileName().split(QLatin1Char('_')).first() == camera;
     };
@@ -130,7 +130,7 @@ void WZFile_dialog::set_duration_from_wzfiles(const QList<QFileInfo> &files, con
     for (auto it = files.crbegin(); it != files.crend(); ++it) {
         if (!candidate(*it))
             continue;
-        const WZFrame frame = get_seek_last_frame(RecordingLayout::with_suffix(it->filePath(), QStringLiteral(".wzseek")));
+        const WZFrame frame = get_seek_last_frame(RecordingLayout::seek_path(it->filePath()));
         const QDateTime time = QDateTime::fromString(frame.get_timestamp(), QStringLiteral("yyyyMMddHHmmsszzz"));
         last_text = time.toString(QStringLiteral("HHmmss"));
         day_text = time.toString(QStringLiteral("yyyyMMdd"));

@@ -57,9 +57,9 @@ WZFile_presentation_widget::WZFile_presentation_widget(const QFileInfo &file, in
     datetime_edit->setMaximumWidth(175);
 
     QString time_text;
-    if (file.fileName().contains(QLatin1String(".wzvideo"))) {
+    if (RecordingLayout::file_kind(file.fileName()) == RecordingLayout::FileKind::Video) {
         logLine(QStringLiteral("[INFO] WZFile Presentation :: wzvideo filename  ") + file.filePath());
-        const WZFrame frame = get_seek_first_frame(RecordingLayout::with_suffix(file.filePath(), QStringLiteral(".wzseek")));
+        const WZFrame frame = get_seek_first_frame(RecordingLayout::seek_path(file.filePath()));
         if (frame.get_offset() != -1)
             time_text = frame.get_timestamp();
     } else {
