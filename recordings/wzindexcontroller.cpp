@@ -67,12 +67,17 @@ void WZIndexController::index_day(const QString &folder)
     const int now = ++active;
     for (int seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);) {
     }
+    // The pool's thread carries the day's name while it works on it.
+    QThread *thread = QThread::currentThread();
+    const QString pooled_name = thread->objectName();
+    thread->setObjectName(QStringLiteral("WZIndexWorker_") + QFileInfo(folder).fileName());
     {
         WZIndexManager manager;
         connect(&manager, &WZIndexManager::errorOccurred, this, &WZIndexController::errorOccurred, Qt::QueuedConnection);
         connect(&manager, &WZIndexManager::finished, this, &WZIndexController::onManagerFinished, Qt::QueuedConnection);
         manager.background_generation(folder);
     }
+    thread->setObjectName(pooled_name);
     --active;
 }
 

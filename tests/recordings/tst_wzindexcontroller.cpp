@@ -6,6 +6,7 @@
 #include "../support/logcapture.h"
 
 #include <QDir>
+#include <QMutex>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QThreadPool>
@@ -20,6 +21,7 @@ class TestWZIndexController : public QObject
     Q_OBJECT
 private slots:
     void root_of_days();
+    void workers_named_after_their_day();
     void second_call_refused();
     void single_day_and_no_day_data();
     void single_day_and_no_day();
@@ -47,6 +49,45 @@ QString make_root(const QString &parent, const QList<QDate> &dates, int minutes 
     }
     return generator.root();
 }
+
+// The name of the thread each day's start line was logged on, with the line.
+struct DayThreads
+{
+    DayThreads() { previous() = qInstallMessageHandler(&DayThreads::handler); }
+    ~DayThreads() { qInstallMessageHandler(previous()); }
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.contains(QLatin1String("start background generation in :: "))) {
+            QMutexLocker lock(&mutex());
+            lines().append(QThread::currentThread()->objectName() + QLatin1Char(' ')
+                           + message.section(QStringLiteral(" :: "), -1).remove(QLatin1Char('"')));
+        }
+        if (previous())
+            previous()(type, context, message);
+    }
+    static QStringList taken()
+    {
+        QMutexLocker lock(&mutex());
+        QStringList out = lines();
+        out.sort();
+        return out;
+    }
+    static QMutex &mutex()
+    {
+        static QMutex m;
+        return m;
+    }
+    static QStringList &lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    static QtMessageHandler &previous()
+    {
+        static QtMessageHandler p = nullptr;
+        return p;
+    }
+};
 
 } // namespace
 
@@ -80,6 +121,21 @@ void TestWZIndexController::root_of_days()
     QVERIFY(!QFileInfo::exists(root + QStringLiteral("/.wzindex/2024-02-30")));
     QCoreApplication::processEvents();
     QCOMPARE(all.count(), 1);
+}
+
+// A pooled thread carries the name of the day it works on.
+void TestWZIndexController::workers_named_after_their_day()
+{
+    QTemporaryDir dir;
+    const QString root = make_root(dir.path(), {QDate(2024, 1, 6), QDate(2024, 1, 5)});
+    LogCapture log;
+    DayThreads threads;
+    WZIndexController controller;
+    QSignalSpy all(&controller, &WZIndexController::allFinished);
+    controller.background_generation(root);
+    QTRY_COMPARE_WITH_TIMEOUT(all.count(), 1, 60000);
+    QCOMPARE(DayThreads::taken(), (QStringList{"WZIndexWorker_2024-01-05 " + root + "/2024-01-05/",
+                                               "WZIndexWorker_2024-01-06 " + root + "/2024-01-06/"}));
 }
 
 void TestWZIndexController::second_call_refused()
