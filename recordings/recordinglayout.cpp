@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <utility>
 #include <sys/stat.h>
 
 namespace {
@@ -28,9 +29,13 @@ RecordingLayout::FileKind RecordingLayout::file_kind(QStringView path)
     // A dot that begins the name (a hidden file) is no suffix.
     if (dot <= 0)
         return FileKind::Other;
+    static const std::pair<QLatin1String, FileKind> kinds[] = {{QLatin1String(".wzvideo"), FileKind::Video},
+                                                                 {QLatin1String(".wzseek"), FileKind::VideoSeek},
+                                                                 {QLatin1String(".wzaudio"), FileKind::Audio},
+                                                                 {QLatin1String(".wzaudioseek"), FileKind::AudioSeek}};
     const QStringView suffix = name.mid(dot);
-    for (const FileKind kind : {FileKind::Video, FileKind::VideoSeek, FileKind::Audio, FileKind::AudioSeek}) {
-        if (suffix.compare(RecordingLayout::suffix(kind), Qt::CaseInsensitive) == 0)
+    for (const auto &[text, kind] : kinds) {
+        if (suffix.compare(text, Qt::CaseInsensitive) == 0)
             return kind;
     }
     return FileKind::Other;
