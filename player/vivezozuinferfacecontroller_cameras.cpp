@@ -89,7 +89,8 @@ CamerasForDateResult VIVezozuInferfaceController::get_cameras_for_date(const QSt
     }
     // A day folder whose link leads out of the root is not opened: nothing of
     // the root (camera index, fingerprint cache) is written where it leads.
-    if (!RecordingLayout::is_day_folder(QFileInfo(day_folder)) || day.entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty()) {
+    if (!RecordingLayout::is_day_folder(QFileInfo(day_folder))
+        || day.entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty()) {
         logLine(Warn + QStringLiteral("get cameras for date :: date directory ") + day_folder + QStringLiteral(" empty"));
         result.error = QStringLiteral("Aucun enregistrement trouvé dans le dossier ") + day_folder;
         return result;

@@ -13,6 +13,7 @@ private slots:
     void available_days_data();
     void available_days();
     void empty_argument_is_quiet();
+    void day_linked_out_of_the_root();
     void lists_before_any_request();
     void minute_times_data();
     void minute_times();
@@ -81,6 +82,29 @@ void TestPlayerDayData::empty_argument_is_quiet()
     QVERIFY(log.has("[WARN] VIVezozu Interface Controller :: get available days :: " + fx.root + "/gone is not a directory"));
     QCOMPARE(prompter.messages.size(), 1);
     QCOMPARE(c.root_directory(), QString());
+}
+
+// A day folder that is a link out of the root is no day of it: not listed,
+// not opened, and neither the camera index nor the fingerprint cache is
+// written where the link leads.
+void TestPlayerDayData::day_linked_out_of_the_root()
+{
+    PlayerDayFixture fx;
+    QDir().mkpath(fx.root + "/2025-06-18");
+    const QString a = fx.recording("2025-06-19", "093000", 12);
+    fx.nfo("2025-06-19/093000/12_20250619_093000.wznfo", {{12, "Quai 12"}});
+    const QString elsewhere = fx.tmp.path() + "/elsewhere";
+    QVERIFY(QDir().rename(fx.day("2025-06-19"), elsewhere));
+    QVERIFY(QFile::link(elsewhere, fx.day("2025-06-19")));
+
+    VIVezozuInferfaceController c;
+    RecordingPlayerPrompter prompter;
+    c.set_prompter(&prompter);
+    QCOMPARE(c.get_available_days(fx.root), QStringList{"2025-06-18"});
+    QCOMPARE(load_day(c, fx.root, "2025-06-19"),
+             QStringList{"error: Aucun enregistrement trouvé dans le dossier " + fx.day("2025-06-19")});
+    QVERIFY(!QFileInfo::exists(elsewhere + "/.wzindex"));
+    QVERIFY(!QFileInfo::exists(elsewhere + "/index.wznfo"));
 }
 
 void TestPlayerDayData::lists_before_any_request()
