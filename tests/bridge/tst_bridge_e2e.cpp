@@ -135,6 +135,8 @@ void TestBridgeEndToEnd::pageDrivesOverlays()
     QTRY_VERIFY_WITH_TIMEOUT(canvas->get_frames_accepted() > 5, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(colours_on_screen(canvas->geometry()) > 8, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(received(QStringLiteral("video_timestamp")), 10000);
+    // The view has read the page's globals (the page's console says whether they were there).
+    QTRY_VERIFY(log.has(QStringLiteral("[INFO] Web View :: loadFinished :: workspace :: no workspace to load")));
 
     // Snapshots: the canvas uploads a decodable JPEG to the recorder with the page's session,
     // the view as shown or the decoded frame at full size.
@@ -192,6 +194,7 @@ void TestBridgeEndToEnd::pageDrivesOverlays()
     QTRY_VERIFY_WITH_TIMEOUT(registry->has_video_plugin(1), 10000);
     run(QStringLiteral("wzBridge.mesg({mesg_type: 'video_overlay_unload', video_id: -1})"));
     QTRY_VERIFY(registry->is_empty());
+    QVERIFY2(!log.has(QStringLiteral("ReferenceError")), qPrintable(log.matching(QStringLiteral("ReferenceError")).join('\n')));
 }
 
 int main(int argc, char *argv[])

@@ -57,11 +57,14 @@ QByteArray SimBridgePage::page(const QString &title, const QByteArray &body, con
     QByteArray html;
     html += "<!DOCTYPE html><html lang=\"fr\"><head><meta charset=\"utf-8\"><title>" + title.toUtf8()
             + "</title>\n<script src=\"/js/qwebchannel.js\"></script>\n<script>\n";
-    if (!session.isEmpty()) {
-        const QJsonObject user{{QStringLiteral("sessionid"), session}};
-        html += "var wzusersession = "
-                + js_value(QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact))) + ";\n";
-    }
+    // The globals every page of a recorder defines, each a JSON text: the
+    // session (an empty object without one) and the user's saved workspaces
+    // (an empty text: none saved).
+    QJsonObject user;
+    if (!session.isEmpty())
+        user.insert(QStringLiteral("sessionid"), session);
+    html += "var wzusersession = " + js_value(QString::fromUtf8(QJsonDocument(user).toJson(QJsonDocument::Compact)))
+            + ";\nvar wzworkspaces = \"\";\n";
     html += "var wzMessages = " + js_value(messages) + ";\nvar wzGap = " + QByteArray::number(gap) + ";\n";
     // A recorder's page places its overlays again when the client says the window moved.
     html += "var wzPositions = " + js_value(positions) + ";\n";

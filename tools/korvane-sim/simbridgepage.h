@@ -16,13 +16,15 @@ struct SimRequest;
 // "JsInterface" (loaded through "/js/qwebchannel.js"):
 // - "/bridge.php?msgs=<JSON array>&gap=<ms>": once the channel is up, sends
 //   each object of the array with mesg(), gap ms apart (300 by default); with
-//   "&session=<id>" it also defines the global "wzusersession" holding that
-//   "sessionid";
+//   "&session=<id>" its global "wzusersession" holds that "sessionid";
 // - "/live.php": the live page, one overlay on the recorder's own SD stream
 //   with the HD stream as its best stream, drawn over a frame of the page,
 //   "wzusersession" naming the session of its PHPSESSID cookie;
 //   it answers the client's "video_plugins_position" (the window moved) with
 //   the same message holding the overlay's place, as a recorder's page does.
+// Every such page defines the globals a recorder's pages define for the
+// client's web view: "wzusersession" (an empty object without a session) and
+// "wzworkspaces" (an empty text: no saved workspace), each a JSON text.
 // In a "video_overlay_load" message without "ip", "proto" or "videoport" the
 // page puts the recorder's own plain-HTTP address. Every message the client
 // emits on signalmesg is posted to "/bridge/record" and kept in the order the
