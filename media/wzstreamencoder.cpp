@@ -137,9 +137,11 @@ bool WZStreamEncoder::initEncoder(const QString &path, const QString &name, int 
     logLine(QStringLiteral("[INFO] WZStream Encoder :: init encoder :: fps %1").arg(fps));
     logLine(QStringLiteral("[INFO] WZStream Encoder :: init encoder :: codec size %1x%2").arg(width).arg(height));
 
-    avformat_alloc_output_context2(&output_context, nullptr, nullptr, file_path.constData());
-    if (!output_context && entry->format)
-        avformat_alloc_output_context2(&output_context, nullptr, entry->format, file_path.constData());
+    // The container follows the file name; a name FFmpeg knows no container
+    // for (the null device, a recording file) takes the codec's own, without
+    // asking FFmpeg to guess from it first.
+    const AVOutputFormat *named = av_guess_format(nullptr, file_path.constData(), nullptr);
+    avformat_alloc_output_context2(&output_context, named, named ? nullptr : entry->format, file_path.constData());
     if (!output_context) {
         logText("[ERROR] WZStream Encoder :: init encoder :: Output format allocation error");
         emit error(-8);

@@ -4,10 +4,12 @@
 #include "wzstreamencoder.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 
@@ -29,6 +31,20 @@ bool codec_available(const QString &name)
     return ids.contains(name) && avcodec_find_encoder(ids.value(name));
 }
 
+QMutex ffmpeg_mutex;
+QStringList ffmpeg_errors;
+
+// FFmpeg's own error lines, whatever the level it prints.
+void keep_ffmpeg_errors(void *, int level, const char *format, va_list args)
+{
+    if (level > AV_LOG_ERROR)
+        return;
+    char line[1024];
+    vsnprintf(line, sizeof line, format, args);
+    QMutexLocker lock(&ffmpeg_mutex);
+    ffmpeg_errors << QString::fromUtf8(line).trimmed();
+}
+
 QString time_text(int index, int fps)
 {
     return QDateTime(QDate(2024, 1, 31), QTime(15, 45, 1, 250), Qt::UTC)
@@ -47,6 +63,8 @@ private slots:
     void containers();
     void initFailures_data();
     void initFailures();
+    void nameWithoutContainer_data();
+    void nameWithoutContainer();
     void fullDiskIsAFailure();
     void sourceChangeMidEncoding();
     void bitRate();
@@ -171,6 +189,40 @@ void TestWZStreamEncoder::initFailures()
     QVERIFY(!encoder.encodeFrame(f, 64, 48, "", "", 0));
     av_frame_free(&f);
     QVERIFY(!encoder.end_encoding());
+}
+
+void TestWZStreamEncoder::nameWithoutContainer_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("codec");
+    QTest::newRow("null device") << "/dev/null" << "libx264";
+    QTest::newRow("recording file") << path("1_20240315_142700.wzvideo") << "libx264";
+    QTest::newRow("unknown suffix") << path("a.bin") << "mpeg4";
+}
+
+// A name that tells no container takes the codec's own stream, and FFmpeg is
+// not first asked to guess one from it (which it reports as an error).
+void TestWZStreamEncoder::nameWithoutContainer()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, codec);
+    ffmpeg_errors.clear();
+    av_log_set_callback(&keep_ffmpeg_errors);
+    bool encoded = true;
+    {
+        WZStreamEncoder encoder;
+        encoded = encoder.initEncoder(file, codec, -1, 25, 96, 64, false, "large", AV_PIX_FMT_YUV420P, nullptr, 10);
+        for (int i = 0; encoded && i < 5; ++i) {
+            AVFrame *f = pattern(96, 64, AV_PIX_FMT_YUV420P, i);
+            encoded = encoder.encodeFrame(f, 96, 64, "", "", i);
+            av_frame_free(&f);
+        }
+        encoded = encoded && encoder.end_encoding();
+    }
+    av_log_set_callback(&av_log_default_callback);
+    QVERIFY(encoded);
+    QMutexLocker lock(&ffmpeg_mutex);
+    QVERIFY2(ffmpeg_errors.isEmpty(), qPrintable(ffmpeg_errors.join(QLatin1Char('\n'))));
 }
 
 // A full disk is reported, never taken for a finished export.
