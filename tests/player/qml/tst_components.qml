@@ -14,6 +14,8 @@ TestCase {
     Component { id: switchComponent; SwitchKorvane {} }
     Component { id: comboComponent; ComboBoxKorvane {} }
     Component { id: korvaneComponent; ButtonKorvane {} }
+    Component { id: cameraComponent; ButtonCamera {} }
+    Component { id: camerasComponent; ListModel {} }
     SignalSpy { id: spy }
 
     function test_button_control_icon_or_label_data() {
@@ -120,5 +122,28 @@ TestCase {
         spy.clear()
         mouseClick(b)
         compare(spy.count, 1)
+    }
+
+    // The camera list opens under the button: one 48 px row per camera, at
+    // most eight rows and never more than half the screen.
+    function test_camera_list_height_data() {
+        return [
+            { tag: "three cameras", cameras: 3, rows: 3 },
+            { tag: "twenty cameras", cameras: 20, rows: 8 }
+        ]
+    }
+    function test_camera_list_height(data) {
+        failOnWarning(/TypeError/)
+        var cameras = createTemporaryObject(camerasComponent, testCase)
+        for (var i = 0; i < data.cameras; ++i)
+            cameras.append({ camera: "Caméra " + (i + 1) })
+        var b = createTemporaryObject(cameraComponent, testCase, { model: cameras })
+        compare(b.count, data.cameras)
+        mouseClick(b)
+        var popup = findChild(b, "cameraCombo").popup
+        tryVerify(function () { return popup.opened })
+        verify(b.Screen.height > 0)
+        compare(popup.height, Math.min(data.rows * 48 + 2, b.Screen.height / 2))
+        verify(popup.height <= b.Screen.height / 2)
     }
 }

@@ -77,7 +77,7 @@ Rectangle {
                 y: root.height - combo.y
                 x: -combo.x
                 width: root.width
-                height: Math.min(contentItem.implicitHeight + 2, 8 * 48 + 2, (root.Window.window ? root.Window.window.screen.height : 800) / 2)
+                height: Math.min(contentItem.implicitHeight + 2, 8 * 48 + 2, (root.Screen.height > 0 ? root.Screen.height : 800) / 2)
                 padding: 1
                 closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
                 contentItem: ListView {
