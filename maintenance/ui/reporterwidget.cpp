@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -257,4 +258,12 @@ void ReporterWidget::open_form(const QString &dumpFileName, const QString &dumpP
     form->setModal(false);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
+    // The crash scan opens the form while a main window is being built: that
+    // window shows (and takes the focus) only afterwards. Once the event loop
+    // runs again it has, and the form goes back in front and takes the focus,
+    // with or without a window manager to keep it on top.
+    QTimer::singleShot(0, form, [form] {
+        form->raise();
+        form->activateWindow();
+    });
 }

@@ -1,9 +1,11 @@
 #include "startuplog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +42,61 @@ bool viewable(xcb_connection_t *connection, xcb_window_t window)
     std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> reply(
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr), &free);
     return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+QString nameOf(xcb_connection_t *connection, xcb_window_t window)
+{
+    const auto cookie = xcb_get_property(connection, 0, window, atom(connection, "_NET_WM_NAME"),
+                                         atom(connection, "UTF8_STRING"), 0, 256);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+        xcb_get_property_reply(connection, cookie, nullptr), &free);
+    if (!reply)
+        return QString();
+    return QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                             xcb_get_property_value_length(reply.get()));
+}
+
+// The viewable top-level windows of the process, from the bottom of the stack up.
+QList<xcb_window_t> stackOf(xcb_connection_t *connection, xcb_window_t root, quint32 pid)
+{
+    const xcb_atom_t pidAtom = atom(connection, "_NET_WM_PID");
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr), &free);
+    QList<xcb_window_t> stack;
+    if (!tree)
+        return stack;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        if (cardinalOf(connection, children[i], pidAtom) == pid && viewable(connection, children[i]))
+            stack.append(children[i]);
+    }
+    return stack;
+}
+
+// The colour of one pixel of the screen as shown.
+QRgb pixelAt(xcb_connection_t *connection, xcb_window_t root, int x, int y)
+{
+    const auto cookie = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(x), int16_t(y), 1, 1, ~0u);
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&free)> reply(xcb_get_image_reply(connection, cookie, nullptr),
+                                                                   &free);
+    if (!reply || reply->depth != 24 || xcb_get_image_data_length(reply.get()) < 4)
+        return 0;
+    return *reinterpret_cast<const quint32 *>(xcb_get_image_data(reply.get())) & 0xFFFFFF;
+}
+
+// The top-left corner of a top-level window on the screen.
+QPoint cornerOf(xcb_connection_t *connection, xcb_window_t window)
+{
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> reply(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr), &free);
+    return reply ? QPoint(reply->x, reply->y) : QPoint();
+}
+
+xcb_window_t focusOf(xcb_connection_t *connection)
+{
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> reply(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &free);
+    return reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 // The viewable top-level window of the process, or none.
@@ -95,8 +152,11 @@ private slots:
     void initTestCase();
     void closingTheWindowQuits_data();
     void closingTheWindowQuits();
+    void crashFormInFront();
 
 private:
+    const xcb_screen_t *screen() const;
+    static QProcessEnvironment environment(const QTemporaryDir &home);
     // One connection for every row: the X server resets once its last client leaves.
     std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> m_connection{nullptr, &xcb_disconnect};
     int m_screenNumber = 0;
@@ -106,6 +166,24 @@ void TestStartupX11::initTestCase()
 {
     m_connection.reset(xcb_connect(nullptr, &m_screenNumber));
     QVERIFY2(!xcb_connection_has_error(m_connection.get()), "no X server: run under xvfb-run");
+}
+
+const xcb_screen_t *TestStartupX11::screen() const
+{
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection.get()));
+    for (int i = 0; i < m_screenNumber; ++i)
+        xcb_screen_next(&screens);
+    return screens.data;
+}
+
+QProcessEnvironment TestStartupX11::environment(const QTemporaryDir &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
 }
 
 void TestStartupX11::closingTheWindowQuits_data()
@@ -126,17 +204,10 @@ void TestStartupX11::closingTheWindowQuits()
     QFETCH(QByteArray, indirect);
     QFETCH(QStringList, expected);
     xcb_connection_t *const connection = m_connection.get();
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < m_screenNumber; ++i)
-        xcb_screen_next(&screens);
-    const xcb_window_t root = screens.data->root;
+    const xcb_window_t root = screen()->root;
 
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcessEnvironment env = environment(home);
     if (!indirect.isEmpty())
         env.insert(QStringLiteral("LIBGL_ALWAYS_INDIRECT"), QString::fromLatin1(indirect));
     QProcess lumora;
@@ -160,7 +231,7 @@ void TestStartupX11::closingTheWindowQuits()
             err += lumora.readAllStandardError();
         }
         QVERIFY2(err.contains("Main Window :: move security :: set move finished"), err.right(3000).constData());
-        saveScreen(connection, screens.data,
+        saveScreen(connection, screen(),
                    QStringLiteral(LUMORA_TEST_BINARY_DIR "/screenshots/start_without_opengl.png"));
     }
     askToClose(connection, window);
@@ -183,6 +254,53 @@ void TestStartupX11::closingTheWindowQuits()
              qPrintable(missing));
     QVERIFY2(inOrder(lines, expected, &missing), qPrintable(missing));
     QCOMPARE(programLinesOfFile(home.filePath(QStringLiteral(".Lumora/wzlogfile.log"))), lines);
+}
+
+// A crash report waiting at start: the scan opens its form while the main
+// window is being built, before that window shows. The form still ends in
+// front of it with the keyboard focus, here with no window manager to keep
+// a window on top.
+void TestStartupX11::crashFormInFront()
+{
+    xcb_connection_t *const connection = m_connection.get();
+    const xcb_window_t root = screen()->root;
+    QTemporaryDir home;
+    const QString crashes = home.filePath(QStringLiteral(".Lumora/crash_reports"));
+    QVERIFY(QDir().mkpath(crashes + QStringLiteral("/pending")));
+    for (const char *name : {"/.lumora_backlog_purged", "/pending/a.dmp", "/pending/a.meta"}) {
+        QFile file(crashes + QLatin1String(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("1");
+    }
+    QProcess lumora;
+    lumora.setProcessEnvironment(environment(home));
+    lumora.setWorkingDirectory(home.path());
+    lumora.start(QStringLiteral(LUMORA_TEST_BINARY_DIR "/lumora"), {QStringLiteral("--disable_autoupdate")});
+    QVERIFY(lumora.waitForStarted());
+
+    const QString title = QStringLiteral("Lumora — Rapport d'incident");
+    const quint32 pid = quint32(lumora.processId());
+    QList<xcb_window_t> stack;
+    QTRY_VERIFY_WITH_TIMEOUT((stack = stackOf(connection, root, pid)).size() == 2, 30000);
+    xcb_window_t form = XCB_WINDOW_NONE;
+    for (xcb_window_t window : std::as_const(stack))
+        if (nameOf(connection, window) == title)
+            form = window;
+    QVERIFY(form != XCB_WINDOW_NONE);
+    QTRY_COMPARE_WITH_TIMEOUT(stackOf(connection, root, pid).last(), form, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(focusOf(connection), form, 10000);
+    // Painted: the form's own background shows in its margin.
+    const QPoint margin = cornerOf(connection, form) + QPoint(4, 4);
+    QTRY_COMPARE_WITH_TIMEOUT(pixelAt(connection, root, margin.x(), margin.y()), QRgb(0x262626), 10000);
+    saveScreen(connection, screen(), QStringLiteral(LUMORA_TEST_BINARY_DIR "/screenshots/crash_form_in_front.png"));
+
+    askToClose(connection, form);
+    QTRY_COMPARE_WITH_TIMEOUT(stackOf(connection, root, pid).size(), 1, 10000);
+    askToClose(connection, stackOf(connection, root, pid).first());
+    QVERIFY(lumora.waitForFinished(30000));
+    QCOMPARE(lumora.exitCode(), 0);
+    // Closed by its window button: the dump is offered again at the next start.
+    QVERIFY(QFileInfo::exists(crashes + QStringLiteral("/pending/a.dmp")));
 }
 
 QTEST_APPLESS_MAIN(TestStartupX11)
