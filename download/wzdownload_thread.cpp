@@ -132,15 +132,13 @@ void WZDownload_thread::getDataWithLibcurl(const QString &url)
         fail(message_for_content(QByteArray()));
 
     if (m_stop || m_failed) {
-        const QString name = output ? output->fileName() : QString();
+        // The file of this transfer: before its first byte the output still
+        // carries the name of the owner's previous file, which stays.
+        const QString name = m_target ? m_target->getFileName() : QString();
         logLine(QStringLiteral("[INFO] WZDownload thread :: item finished :: file in error, delete it :: ") + name);
-        bool removed = false;
-        if (output) {
+        if (output)
             output->close();
-            // Only the file of this transfer, never the one the output named before.
-            if (m_wroteData && name == m_target->getFileName())
-                removed = QFile::remove(name);
-        }
+        const bool removed = !name.isEmpty() && QFile::exists(name) && QFile::remove(name);
         logLine(QStringLiteral("[INFO] WZDownload thread :: item finished :: file in error, delete :: ")
                 + (removed ? QStringLiteral("1") : QStringLiteral("0")));
         // A stop that came after the end of the transfer still removed the file.

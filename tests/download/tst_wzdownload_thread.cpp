@@ -205,6 +205,40 @@ private slots:
         QVERIFY(read(m_tmp.filePath("first.wzvideo")) == m_content);
     }
 
+    void failureRemovesItsOwnFile_data()
+    {
+        QTest::addColumn<bool>("earlierAttempt"); // a part of this file is on disk from before
+        QTest::newRow("nothing on disk yet") << false;
+        QTest::newRow("part of an earlier attempt") << true;
+    }
+    // Failing before its first byte, while the output still carries the
+    // previous file's name, the transfer names and removes its own file.
+    void failureRemovesItsOwnFile()
+    {
+        QFETCH(bool, earlierAttempt);
+        Owner owner;
+        const QString previous = m_tmp.filePath("previous.wzvideo.part");
+        owner.name = previous;
+        QCOMPARE(transfer(owner, url("1_20240305_143012.wzvideo")).ends, 1);
+        owner.output.close();
+        owner.name = m_tmp.filePath("current.wzvideo.part");
+        if (earlierAttempt) {
+            QFile part(owner.name);
+            QVERIFY(part.open(QIODevice::WriteOnly));
+            part.write("half of an earlier attempt");
+        }
+        LogCapture log;
+        const Run run = transfer(owner, url("missing.wzvideo"));
+        QVERIFY(!run.error.isEmpty());
+        QCOMPARE(log.matching("file in error, delete it :: "),
+                 QStringList{"[INFO] WZDownload thread :: item finished :: file in error, delete it :: " + owner.name});
+        QCOMPARE(log.matching("file in error, delete :: "),
+                 QStringList{QStringLiteral("[INFO] WZDownload thread :: item finished :: file in error, delete :: ")
+                             + (earlierAttempt ? "1" : "0")});
+        QVERIFY(!QFile::exists(owner.name));
+        QVERIFY(read(previous) == m_content);
+    }
+
     void stopMidFileRemovesIt()
     {
         LogCapture log;
