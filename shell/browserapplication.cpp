@@ -72,13 +72,15 @@ BrowserApplication::BrowserApplication(int &argc, char **argv) : QApplication(ar
     // Snapshot uploads of the video views go through the program's network
     // access, so that its TLS policy and proxy apply.
     Canvas::set_upload_network_access([] {
-        static QPointer<NetworkAccessManager> manager;
-        if (!manager) {
-            manager = new NetworkAccessManager(instance());
+        BrowserApplication *application = instance();
+        if (!application)
+            return static_cast<QNetworkAccessManager *>(nullptr);
+        if (!application->uploadNetwork) {
+            application->uploadNetwork = new NetworkAccessManager(application);
             // Only certificates the operator accepted for the upload's server pass.
-            manager->setSslErrorsAccepted(true);
+            application->uploadNetwork->setSslErrorsAccepted(true);
         }
-        return static_cast<QNetworkAccessManager *>(manager.data());
+        return static_cast<QNetworkAccessManager *>(application->uploadNetwork.data());
     });
 
     // The page bridge reaches the download manager and the main windows here.
@@ -103,6 +105,12 @@ BrowserApplication::~BrowserApplication()
     for (const QPointer<MainWindow> &window : std::as_const(windows))
         delete window.data();
     delete m_connectionTest;
+    // What keeps network connections goes while the application object is
+    // whole: a secure connection closed later, on its network thread, looks
+    // for the application object that is no longer there.
+    delete updater;
+    updater = nullptr;
+    delete uploadNetwork.data();
 }
 
 BrowserApplication *BrowserApplication::instance()

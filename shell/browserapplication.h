@@ -13,6 +13,7 @@ class ConnectionTest;
 class DownloadBinary;
 class DownloadManager;
 class MainWindow;
+class NetworkAccessManager;
 
 // The application object: reads the command line into the application context,
 // checks the start address, keeps the main windows (newest first) and creates
@@ -74,6 +75,7 @@ private:
     MainWindow *currentWindow = nullptr;
     QSize kioskSize = QSize(-1, -1);
     DownloadBinary *updater = nullptr;
+    QPointer<NetworkAccessManager> uploadNetwork;
     bool updateFound = false;
     bool updateDialogOpen = false;
     QString updateSummary;

@@ -126,6 +126,11 @@ void TestUpdateEndToEnd::update()
             keep.write(log);
     }
     QVERIFY2(finished, qPrintable(report.keys().join(' ')));
+    // The program ends with the update server's secure connection still open:
+    // nothing is said after the last line of the program.
+    const qsizetype quit = log.lastIndexOf("\"[INFO] MAIN :: Quit\"");
+    QVERIFY2(quit >= 0, log.right(4000).constData());
+    QVERIFY2(!log.mid(quit).contains("{Warning}") && !log.mid(quit).contains("{Critical}"), log.mid(quit).constData());
     QVERIFY2(report.contains(QStringLiteral("badge")), log.right(4000).constData());
     // The check waits for its delay after the first window (5 s, a coarse
     // timer: within 5 %); how long the answer then takes depends on the machine.
