@@ -7,6 +7,7 @@
 #include "ui_reporterwidget.h"
 #include "updaterules.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
@@ -16,6 +17,40 @@
 #include <QTimer>
 
 namespace {
+
+// Keeps an open form in front of the program's windows that show after it (a
+// main window, its video windows, the banner), as a window manager keeps an
+// on-top window, and gives it the focus over the first of them. Dialogs and
+// popups that open later stay above it.
+class KeepInFront : public QObject
+{
+public:
+    explicit KeepInFront(QWidget *form) : QObject(form), m_form(form) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        const Qt::WindowType type = widget->windowType();
+        if (widget == m_form || !widget->isWindow() || (type != Qt::Window && type != Qt::Tool))
+            return false;
+        // The show event comes before the window is on the screen.
+        const bool focus = !m_focused;
+        m_focused = true;
+        QTimer::singleShot(0, m_form, [form = m_form, focus] {
+            form->raise();
+            if (focus)
+                form->activateWindow();
+        });
+        return false;
+    }
+
+private:
+    QWidget *m_form;
+    bool m_focused = false;
+};
 
 const char kButtonRules[] =
     "QPushButton { background: #2A2A2A; color: #E0E0E0; border: 1px solid #3A3A3A; border-radius: 6px;"
@@ -257,13 +292,9 @@ void ReporterWidget::open_form(const QString &dumpFileName, const QString &dumpP
     form->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     form->setModal(false);
     form->setAttribute(Qt::WA_DeleteOnClose);
-    form->show();
     // The crash scan opens the form while a main window is being built: that
-    // window shows (and takes the focus) only afterwards. Once the event loop
-    // runs again it has, and the form goes back in front and takes the focus,
-    // with or without a window manager to keep it on top.
-    QTimer::singleShot(0, form, [form] {
-        form->raise();
-        form->activateWindow();
-    });
+    // window, and the video windows over its page, show afterwards.
+    QCoreApplication::instance()->installEventFilter(new KeepInFront(form));
+    form->show();
+    form->activateWindow();
 }

@@ -1,3 +1,4 @@
+#include "../support/simprogramprocess.h"
 #include "startuplog.h"
 
 #include <QDir>
@@ -152,6 +153,7 @@ private slots:
     void initTestCase();
     void closingTheWindowQuits_data();
     void closingTheWindowQuits();
+    void crashFormInFront_data();
     void crashFormInFront();
 
 private:
@@ -160,6 +162,7 @@ private:
     // One connection for every row: the X server resets once its last client leaves.
     std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> m_connection{nullptr, &xcb_disconnect};
     int m_screenNumber = 0;
+    SimProgramProcess m_recorder;
 };
 
 void TestStartupX11::initTestCase()
@@ -256,14 +259,33 @@ void TestStartupX11::closingTheWindowQuits()
     QCOMPARE(programLinesOfFile(home.filePath(QStringLiteral(".Lumora/wzlogfile.log"))), lines);
 }
 
+void TestStartupX11::crashFormInFront_data()
+{
+    QTest::addColumn<bool>("livePage"); // straight to the recorder's live page
+    QTest::addColumn<int>("windows");   // the program's windows on the screen
+    QTest::newRow("start page") << false << 2;
+    // The main window shows once the server answered, the video window over the
+    // page later still.
+    QTest::newRow("recorder's live page") << true << 3;
+}
+
 // A crash report waiting at start: the scan opens its form while the main
 // window is being built, before that window shows. The form still ends in
-// front of it with the keyboard focus, here with no window manager to keep
-// a window on top.
+// front of the program's windows with the keyboard focus, here with no window
+// manager to keep a window on top.
 void TestStartupX11::crashFormInFront()
 {
+    QFETCH(bool, livePage);
+    QFETCH(int, windows);
     xcb_connection_t *const connection = m_connection.get();
     const xcb_window_t root = screen()->root;
+    QStringList arguments{QStringLiteral("--disable_autoupdate")};
+    if (livePage) {
+        QString error;
+        if (!m_recorder.process().processId())
+            QVERIFY2(m_recorder.start(&error), qPrintable(error));
+        arguments << QStringLiteral("--url=") + m_recorder.http(QStringLiteral("/live.php"));
+    }
     QTemporaryDir home;
     const QString crashes = home.filePath(QStringLiteral(".Lumora/crash_reports"));
     QVERIFY(QDir().mkpath(crashes + QStringLiteral("/pending")));
@@ -273,35 +295,43 @@ void TestStartupX11::crashFormInFront()
         file.write("1");
     }
     QProcess lumora;
-    lumora.setProcessEnvironment(environment(home));
+    QProcessEnvironment env = environment(home);
+    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    lumora.setProcessEnvironment(env);
     lumora.setWorkingDirectory(home.path());
-    lumora.start(QStringLiteral(LUMORA_TEST_BINARY_DIR "/lumora"), {QStringLiteral("--disable_autoupdate")});
+    lumora.start(QStringLiteral(LUMORA_TEST_BINARY_DIR "/lumora"), arguments);
     QVERIFY(lumora.waitForStarted());
 
     const QString title = QStringLiteral("Lumora — Rapport d'incident");
     const quint32 pid = quint32(lumora.processId());
-    QList<xcb_window_t> stack;
-    QTRY_VERIFY_WITH_TIMEOUT((stack = stackOf(connection, root, pid)).size() == 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(stackOf(connection, root, pid).size(), windows, 60000);
     xcb_window_t form = XCB_WINDOW_NONE;
-    for (xcb_window_t window : std::as_const(stack))
-        if (nameOf(connection, window) == title)
+    xcb_window_t main = XCB_WINDOW_NONE;
+    for (xcb_window_t window : stackOf(connection, root, pid)) {
+        const QString name = nameOf(connection, window);
+        if (name == title)
             form = window;
-    QVERIFY(form != XCB_WINDOW_NONE);
+        else if (name.startsWith(QLatin1String("LUMORA")))
+            main = window;
+    }
+    QVERIFY(form != XCB_WINDOW_NONE && main != XCB_WINDOW_NONE);
     QTRY_COMPARE_WITH_TIMEOUT(stackOf(connection, root, pid).last(), form, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(focusOf(connection), form, 10000);
     // Painted: the form's own background shows in its margin.
     const QPoint margin = cornerOf(connection, form) + QPoint(4, 4);
     QTRY_COMPARE_WITH_TIMEOUT(pixelAt(connection, root, margin.x(), margin.y()), QRgb(0x262626), 10000);
-    saveScreen(connection, screen(), QStringLiteral(LUMORA_TEST_BINARY_DIR "/screenshots/crash_form_in_front.png"));
+    saveScreen(connection, screen(),
+               QStringLiteral(LUMORA_TEST_BINARY_DIR "/screenshots/crash_form_in_front%1.png")
+                   .arg(livePage ? QStringLiteral("_live") : QString()));
 
     askToClose(connection, form);
-    QTRY_COMPARE_WITH_TIMEOUT(stackOf(connection, root, pid).size(), 1, 10000);
-    askToClose(connection, stackOf(connection, root, pid).first());
+    QTRY_COMPARE_WITH_TIMEOUT(stackOf(connection, root, pid).size(), windows - 1, 10000);
+    askToClose(connection, main);
     QVERIFY(lumora.waitForFinished(30000));
     QCOMPARE(lumora.exitCode(), 0);
     // Closed by its window button: the dump is offered again at the next start.
     QVERIFY(QFileInfo::exists(crashes + QStringLiteral("/pending/a.dmp")));
 }
 
-QTEST_APPLESS_MAIN(TestStartupX11)
+QTEST_GUILESS_MAIN(TestStartupX11)
 #include "tst_startup_x11.moc"
