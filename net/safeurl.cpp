@@ -71,3 +71,37 @@ QString SafeUrl::forLog(const QUrl &url)
 {
     return forLog(withoutUserInfo(url).toString());
 }
+
+QString SafeUrl::serverRoot(const QString &scheme, const QString &host, const QString &port)
+{
+    QString root = scheme + QStringLiteral("://");
+    if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
+        root += QLatin1Char('[') + host + QLatin1Char(']');
+    else
+        root += host;
+    if (!port.isEmpty())
+        root += QLatin1Char(':') + port;
+    return root;
+}
+
+QString SafeUrl::serverRoot(const QUrl &url)
+{
+    const int port = url.port();
+    return serverRoot(url.scheme(), url.host(), port < 0 ? QString() : QString::number(port));
+}
+
+QByteArray SafeUrl::query(const Items &items)
+{
+    QByteArray text;
+    for (const auto &item : items) {
+        if (!text.isEmpty())
+            text += '&';
+        text += item.first.toUtf8() + '=' + QUrl::toPercentEncoding(item.second);
+    }
+    return text;
+}
+
+QString SafeUrl::withQuery(const QString &address, const Items &items)
+{
+    return address + QLatin1Char('?') + QString::fromLatin1(query(items));
+}

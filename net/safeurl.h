@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QUrl>
 
@@ -26,4 +29,19 @@ public:
     // of key, password, token and session items replaced by "***".
     static QString forLog(const QString &url);
     static QString forLog(const QUrl &url);
+
+    // Building addresses. A host is written as an address holds it: an IPv6
+    // address between brackets. A query or form value is percent-encoded but
+    // for the unreserved characters (letters, digits, "-", ".", "_", "~"), so
+    // that no value opens another field; the names are the callers' own.
+    using Items = QList<QPair<QString, QString>>;
+
+    // "scheme://host:port" from its parts, without ":" when the port is empty.
+    static QString serverRoot(const QString &scheme, const QString &host, const QString &port);
+    // "scheme://host:port" of an address, its port only when it names one.
+    static QString serverRoot(const QUrl &url);
+    // "name=value&name=value", in the order given.
+    static QByteArray query(const Items &items);
+    // The address followed by "?" and the query.
+    static QString withQuery(const QString &address, const Items &items);
 };

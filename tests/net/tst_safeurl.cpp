@@ -11,6 +11,12 @@ private slots:
     void urlWithoutUserInfo();
     void oneUserInfoRule_data();
     void oneUserInfoRule();
+    void serverRootOfParts_data();
+    void serverRootOfParts();
+    void serverRootOfUrl_data();
+    void serverRootOfUrl();
+    void query_data();
+    void query();
 };
 
 void TestSafeUrl::forLog_data()
@@ -79,6 +85,75 @@ void TestSafeUrl::oneUserInfoRule()
     QTEST(SafeUrl::withoutUserInfo(url), "handedOn");
     QCOMPARE(SafeUrl::hostAndPort(url.mid(url.indexOf(QLatin1String("://")) + 3)),
              SafeUrl::serverRoot(url).section(QLatin1String("://"), 1));
+}
+
+void TestSafeUrl::serverRootOfParts_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("root");
+    QTest::newRow("IPv4") << "https" << "192.168.1.10" << "8443" << "https://192.168.1.10:8443";
+    QTest::newRow("name, no port") << "http" << "srv.example" << "" << "http://srv.example";
+    QTest::newRow("IPv6") << "https" << "fe80::1" << "443" << "https://[fe80::1]:443";
+    QTest::newRow("IPv6 already bracketed") << "https" << "[fe80::1]" << "443" << "https://[fe80::1]:443";
+    QTest::newRow("IPv6, no port") << "https" << "2001:db8::5" << "" << "https://[2001:db8::5]";
+}
+
+void TestSafeUrl::serverRootOfParts()
+{
+    QFETCH(QString, scheme);
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(QString, root);
+    QCOMPARE(SafeUrl::serverRoot(scheme, host, port), root);
+    // What is built reads back as the same server.
+    const QUrl parsed(root, QUrl::StrictMode);
+    QVERIFY(parsed.isValid());
+    QCOMPARE(parsed.host(), QString(host).remove(QLatin1Char('[')).remove(QLatin1Char(']')));
+}
+
+void TestSafeUrl::serverRootOfUrl_data()
+{
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<QString>("root");
+    QTest::newRow("IPv4, port, user information") << QUrl("https://op:pw@192.168.1.10:8443/a?b=1#c")
+                                                  << "https://192.168.1.10:8443";
+    QTest::newRow("name, no port") << QUrl("http://srv.example/x") << "http://srv.example";
+    QTest::newRow("IPv6") << QUrl("https://[fe80::1]:8443/main.php") << "https://[fe80::1]:8443";
+}
+
+void TestSafeUrl::serverRootOfUrl()
+{
+    QFETCH(QUrl, url);
+    QTEST(SafeUrl::serverRoot(url), "root");
+}
+
+void TestSafeUrl::query_data()
+{
+    QTest::addColumn<QStringList>("items"); // name, value, name, value...
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("plain values, in order") << QStringList{"key", "0123abcd", "wzctrl", "apicheck"}
+                                            << QByteArray("key=0123abcd&wzctrl=apicheck");
+    QTest::newRow("reserved characters") << QStringList{"key", "a&b=c+d #e/?", "x", "1"}
+                                         << QByteArray("key=a%26b%3Dc%2Bd%20%23e%2F%3F&x=1");
+    QTest::newRow("unreserved characters stay") << QStringList{"d", "site-1.vpn_a~b"}
+                                                << QByteArray("d=site-1.vpn_a~b");
+    QTest::newRow("IPv6 and non-ASCII") << QStringList{"to", "[fe80::1]:443", "n", "caméra"}
+                                        << QByteArray("to=%5Bfe80%3A%3A1%5D%3A443&n=cam%C3%A9ra");
+    QTest::newRow("empty value") << QStringList{"a", ""} << QByteArray("a=");
+}
+
+void TestSafeUrl::query()
+{
+    QFETCH(QStringList, items);
+    QFETCH(QByteArray, bytes);
+    SafeUrl::Items pairs;
+    for (int i = 0; i + 1 < items.size(); i += 2)
+        pairs.append({items.at(i), items.at(i + 1)});
+    QCOMPARE(SafeUrl::query(pairs), bytes);
+    QCOMPARE(SafeUrl::withQuery(QStringLiteral("https://[fe80::1]:443/cgi-bin/wzapictrl"), pairs),
+             QStringLiteral("https://[fe80::1]:443/cgi-bin/wzapictrl?") + QString::fromLatin1(bytes));
 }
 
 QTEST_APPLESS_MAIN(TestSafeUrl)
