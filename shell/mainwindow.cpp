@@ -179,7 +179,7 @@ void MainWindow::setConnection(bool autoConnect)
     if (application && application->is_update_found())
         start_page_show_update_banner(application->get_update_summary());
     m_tabWidget->addTab(m_startContainer, QString());
-    m_tabWidget->createFalseView(false, QString(), false, false, QString(), false);
+    m_tabWidget->createFalseView(TabOptions());
     logText("[INFO] Main Window :: Connection Screen displayed");
     if (autoConnect)
         start_page_auto_connect();

@@ -67,7 +67,11 @@ void MainWindow::setBrowser(QString _url_server, QString _url_connection, bool i
     logLine(QStringLiteral("[INFO] Main Window :: setBrowser :: is vpn              ") + flag(is_vpn));
     logLine(QStringLiteral("[INFO] Main Window :: setBrowser :: app protection      ") + flag(app_protection));
 
-    WebView *tab = m_tabWidget->createTab(false, QString(), false, is_vpn, vpn_domain, app_protection);
+    TabOptions options;
+    options.is_vpn = is_vpn;
+    options.vpn_domain = vpn_domain;
+    options.app_protection = app_protection;
+    WebView *tab = m_tabWidget->createTab(options);
     // The checked server: the only origin whose pages the tab's bridge answers.
     tab->set_server_url(QUrl(_url_server, QUrl::TolerantMode));
     tab->set_workspace_tab(from_workspace_restore);

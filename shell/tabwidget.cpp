@@ -3,12 +3,13 @@
 #include "centralwidget_vivezozu.h"
 #include "centralwidget_wzdownload.h"
 #include "centralwidget_wztranscode.h"
-#include "connectiontest.h"
+#include "directaddressopener.h"
 #include "download_presentation.h"
 #include "http_singleton.h"
 #include "logger.h"
 #include "mainwindow.h"
 #include "plaintooltip.h"
+#include "tabactions.h"
 #include "tabbar.h"
 #include "urllineedit.h"
 #include "webpage.h"
@@ -21,10 +22,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDataStream>
 #include <QFont>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QStackedWidget>
@@ -57,35 +56,7 @@ TabWidget::TabWidget(QWidget *parent)
     setTabBar(m_tabBar);
     setDocumentMode(true);
 
-    m_newTabAction = new QAction(QIcon(QStringLiteral(":/imgs/addtab.png")), QStringLiteral("New &Tab"), this);
-    m_newTabAction->setShortcuts(QKeySequence::AddTab);
-    m_newTabAction->setIconVisibleInMenu(true);
-    connect(m_newTabAction, &QAction::triggered, this, qOverload<>(&TabWidget::newTab));
-
-    m_closeTabAction = new QAction(QIcon(QStringLiteral(":/imgs/closetab.png")), QStringLiteral("&Close Tab"), this);
-    m_closeTabAction->setShortcuts(QKeySequence::Close);
-    m_closeTabAction->setIconVisibleInMenu(true);
-    connect(m_closeTabAction, &QAction::triggered, this, qOverload<>(&TabWidget::closeTab));
-
-    m_nextTabAction = new QAction(QStringLiteral("Show Next Tab"), this);
-    m_nextTabAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_BraceRight), QKeySequence(Qt::CTRL | Qt::Key_PageDown),
-                                   QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
-                                   QKeySequence(Qt::CTRL | Qt::Key_Less)});
-    connect(m_nextTabAction, &QAction::triggered, this, &TabWidget::nextTab);
-
-    m_previousTabAction = new QAction(QStringLiteral("Show Previous Tab"), this);
-    m_previousTabAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_BraceLeft),
-                                       QKeySequence(Qt::CTRL | Qt::Key_PageUp),
-                                       QKeySequence(Qt::CTRL | Qt::Key_BracketLeft),
-                                       QKeySequence(Qt::CTRL | Qt::Key_Greater)});
-    connect(m_previousTabAction, &QAction::triggered, this, &TabWidget::previousTab);
-
-    m_recentlyClosedTabsMenu = new QMenu(this);
-    connect(m_recentlyClosedTabsMenu, &QMenu::aboutToShow, this, &TabWidget::aboutToShowRecentTabsMenu);
-    connect(m_recentlyClosedTabsMenu, &QMenu::triggered, this, &TabWidget::aboutToShowRecentTriggeredAction);
-    m_recentlyClosedTabsAction = new QAction(QStringLiteral("Recently Closed Tabs"), this);
-    m_recentlyClosedTabsAction->setMenu(m_recentlyClosedTabsMenu);
-    m_recentlyClosedTabsAction->setEnabled(false);
+    m_actions = new TabActions(this);
 
     connect(this, &QTabWidget::currentChanged, this, &TabWidget::currentChanged);
     m_lineEdits = new QStackedWidget(this);
@@ -94,22 +65,12 @@ TabWidget::TabWidget(QWidget *parent)
 
     setStyleSheet(style_sheet());
 
-    logText("[INFO] Tab view :: create connexion test");
-    m_connectionTest = new ConnectionTest();
-    connect(m_connectionTest, qOverload<QString, QString, bool>(&ConnectionTest::connectError), this,
-            &TabWidget::connection_test_failed);
-    connect(m_connectionTest, &ConnectionTest::ssl_error, this, &TabWidget::checkConnect);
-    connect(m_connectionTest, &ConnectionTest::connectTimeout, this, &TabWidget::connection_test_failed);
-    connect(m_connectionTest, qOverload<QString, QString, bool>(&ConnectionTest::isConnected), this,
-            qOverload<QString, QString, bool>(&TabWidget::connection_test_ok));
-    connect(m_connectionTest, qOverload<QString, QString, bool, QString, bool>(&ConnectionTest::isConnected), this,
-            qOverload<QString, QString, bool, QString, bool>(&TabWidget::connection_test_ok));
+    m_directOpener = new DirectAddressOpener(this);
 }
 
 TabWidget::~TabWidget()
 {
     delete m_printer;
-    delete m_connectionTest;
 }
 
 QString TabWidget::style_sheet() const
@@ -281,19 +242,29 @@ void TabWidget::setupView(WebView *view)
     connect(page, &QWebEnginePage::pdfPrintingFinished, this, &TabWidget::onPdfPrintingFinished);
 }
 
-// A view of its own session profile, with the user agent of its VPN domain.
-WebView *TabWidget::new_server_view(bool need_redirect, const QString &session_id, bool from_middle_mouse_button,
-                                    bool is_vpn, const QString &vpn_domain, bool app_protection)
+WebView *TabWidget::new_server_view(const TabOptions &options, bool from_middle_mouse_button, const QString &agent,
+                                    bool keep_vpn_fields)
 {
-    auto *view = new WebView(need_redirect, session_id, this, from_middle_mouse_button);
-    QWebEngineProfile *profile = create_profile(session_id);
+    auto *view = new WebView(options.need_redirect, options.session_id, this, from_middle_mouse_button);
+    QWebEngineProfile *profile = options.profile ? options.profile : create_profile(options.session_id);
     view->set_profile(profile);
-    profile->setHttpUserAgent(Http_singleton::instance()->get_user_agent(vpn_domain, is_vpn));
-    view->set_vpn_domain(vpn_domain);
-    view->set_app_protection(app_protection);
+    profile->setHttpUserAgent(agent);
+    if (keep_vpn_fields) {
+        view->set_vpn_domain(options.vpn_domain);
+        view->set_app_protection(options.app_protection);
+    }
     view->setPage(create_page(profile, view));
     setupView(view);
     return view;
+}
+
+void TabWidget::log_creation(const char *name, const TabOptions &options)
+{
+    const QString digit = QLatin1String(options.app_protection ? "1" : "0");
+    logLine(QStringLiteral("[INFO] Tab view :: ") + QLatin1String(name)
+            + (options.vpn_domain.isEmpty() ? QStringLiteral(" with no vpn and app protection ")
+                                            : QStringLiteral(" with vpn and app protection "))
+            + digit);
 }
 
 void TabWidget::show_new_tab(WebView *view)
@@ -305,142 +276,67 @@ void TabWidget::show_new_tab(WebView *view)
     view->show();
 }
 
-WebView *TabWidget::createBackgroundTab(bool need_redirect, QString session_id, bool from_middle_mouse_button,
-                                        bool is_vpn, QString vpn_domain, bool app_protection)
+void TabWidget::make_current(WebView *view)
 {
-    const QString digit = QLatin1String(app_protection ? "1" : "0");
-    logLine(vpn_domain.isEmpty()
-                ? QStringLiteral("[INFO] Tab view :: createBackgroundTab with no vpn and app protection ") + digit
-                : QStringLiteral("[INFO] Tab view :: createBackgroundTab with vpn and app protection ") + digit);
-    WebView *view = new_server_view(need_redirect, session_id, from_middle_mouse_button, is_vpn, vpn_domain,
-                                    app_protection);
+    view->init_web_channel();
+    setCurrentWidget(view);
+}
+
+WebView *TabWidget::createBackgroundTab(const TabOptions &options)
+{
+    log_creation("createBackgroundTab", options);
+    TabOptions own = options;
+    own.profile = nullptr;
+    WebView *view = new_server_view(own, options.from_middle_mouse_button,
+                                    Http_singleton::instance()->get_user_agent(options.vpn_domain, options.is_vpn),
+                                    true);
     show_new_tab(view);
     return view;
 }
 
-WebView *TabWidget::createBackgroundTab(bool need_redirect, QString session_id, bool from_middle_mouse_button,
-                                        bool is_vpn, QString vpn_domain)
+WebView *TabWidget::createTab(const TabOptions &options)
 {
-    return createBackgroundTab(need_redirect, session_id, from_middle_mouse_button, is_vpn, vpn_domain, false);
-}
-
-WebView *TabWidget::createBackgroundTab(bool need_redirect, QString session_id, bool from_middle_mouse_button,
-                                        bool is_vpn)
-{
-    return createBackgroundTab(need_redirect, session_id, from_middle_mouse_button, is_vpn, QString(), false);
-}
-
-WebView *TabWidget::createBackgroundTab(bool need_redirect, QString session_id, bool from_middle_mouse_button)
-{
-    return createBackgroundTab(need_redirect, session_id, from_middle_mouse_button, false, QString(), false);
-}
-
-WebView *TabWidget::createTab(bool need_redirect, QString session_id, bool from_middle_mouse_button, bool is_vpn,
-                              QString vpn_domain, bool app_protection)
-{
-    WebView *view = createBackgroundTab(need_redirect, session_id, from_middle_mouse_button, is_vpn, vpn_domain,
-                                        app_protection);
-    view->init_web_channel();
-    setCurrentWidget(view);
+    WebView *view = createBackgroundTab(options);
+    make_current(view);
     return view;
 }
 
-WebView *TabWidget::createTab(bool need_redirect, QString session_id, bool from_middle_mouse_button, bool is_vpn,
-                              QString vpn_domain)
+void TabWidget::createFalseView(const TabOptions &options)
 {
-    return createTab(need_redirect, session_id, from_middle_mouse_button, is_vpn, vpn_domain, false);
-}
-
-WebView *TabWidget::createTab(bool need_redirect, QString session_id, bool from_middle_mouse_button, bool is_vpn)
-{
-    return createTab(need_redirect, session_id, from_middle_mouse_button, is_vpn, QString(), false);
-}
-
-WebView *TabWidget::createTab(bool need_redirect, QString session_id, bool from_middle_mouse_button)
-{
-    return createTab(need_redirect, session_id, from_middle_mouse_button, false, QString(), false);
-}
-
-void TabWidget::createFalseView(bool need_redirect, QString session_id, bool from_middle_mouse_button, bool is_vpn,
-                                QString vpn_domain, bool app_protection)
-{
-    const QString digit = QLatin1String(app_protection ? "1" : "0");
-    logLine(vpn_domain.isEmpty()
-                ? QStringLiteral("[INFO] Tab view :: createFalseView with no vpn and app protection ") + digit
-                : QStringLiteral("[INFO] Tab view :: createFalseView with vpn and app protection ") + digit);
-    WebView *view = new_server_view(need_redirect, session_id, from_middle_mouse_button, is_vpn, vpn_domain,
-                                    app_protection);
+    log_creation("createFalseView", options);
+    TabOptions own = options;
+    own.profile = nullptr;
+    WebView *view = new_server_view(own, options.from_middle_mouse_button,
+                                    Http_singleton::instance()->get_user_agent(options.vpn_domain, options.is_vpn),
+                                    true);
     addTab(view, QStringLiteral("(Untitled)"));
     view->show();
     view->deleteLater();
 }
 
-void TabWidget::createFalseView(bool need_redirect, QString session_id, bool from_middle_mouse_button, bool is_vpn,
-                                QString vpn_domain)
-{
-    createFalseView(need_redirect, session_id, from_middle_mouse_button, is_vpn, vpn_domain, false);
-}
-
-void TabWidget::createFalseView(bool need_redirect, QString session_id, bool from_middle_mouse_button, bool is_vpn)
-{
-    createFalseView(need_redirect, session_id, from_middle_mouse_button, is_vpn, QString(), false);
-}
-
-void TabWidget::createFalseView(bool need_redirect, QString session_id, bool from_middle_mouse_button)
-{
-    createFalseView(need_redirect, session_id, from_middle_mouse_button, false, QString(), false);
-}
-
-WebView *TabWidget::webCreateTab(bool need_redirect, QString session_id, QWebEngineProfile *profile,
-                                 QString vpn_domain, bool app_protection)
+WebView *TabWidget::webCreateTab(const TabOptions &options)
 {
     logLine(QStringLiteral("[INFO] Tab view :: webCreateTab :: webview app protection :: ")
-            + QLatin1String(app_protection ? "1" : "0"));
-    auto *view = new WebView(need_redirect, session_id, this, false);
-    if (!profile)
-        profile = create_profile(session_id);
-    view->set_profile(profile);
-    profile->setHttpUserAgent(app_protection ? Http_singleton::instance()->get_user_agent(vpn_domain, true)
-                                             : Http_singleton::instance()->get_user_agent(QString(), false));
-    view->set_vpn_domain(vpn_domain);
-    view->set_app_protection(app_protection);
-    view->setPage(create_page(profile, view));
-    setupView(view);
+            + QLatin1String(options.app_protection ? "1" : "0"));
+    Http_singleton *context = Http_singleton::instance();
+    const QString agent = options.app_protection ? context->get_user_agent(options.vpn_domain, true)
+                                                 : context->get_user_agent(QString(), false);
+    WebView *view = new_server_view(options, false, agent, true);
     show_new_tab(view);
-    view->init_web_channel();
-    setCurrentWidget(view);
+    make_current(view);
     return view;
 }
 
-WebView *TabWidget::webCreateTab(bool need_redirect, QString session_id, QWebEngineProfile *profile,
-                                 QString vpn_domain)
+WebView *TabWidget::webCreateDirectTab(const TabOptions &options)
 {
-    return webCreateTab(need_redirect, session_id, profile, vpn_domain, false);
-}
-
-WebView *TabWidget::webCreateTab(bool need_redirect, QString session_id, QWebEngineProfile *profile)
-{
-    return webCreateTab(need_redirect, session_id, profile, QString(), false);
-}
-
-WebView *TabWidget::webCreateDirectTab(bool need_redirect, QString session_id, bool is_vpn)
-{
-    auto *view = new WebView(need_redirect, session_id, this, false);
-    QWebEngineProfile *profile = create_profile(session_id);
-    view->set_profile(profile);
-    profile->setHttpUserAgent(Http_singleton::instance()->get_user_agent(Http_singleton::instance()->get_vpn_domain(),
-                                                                         is_vpn));
-    view->setPage(create_page(profile, view));
-    setupView(view);
+    TabOptions own = options;
+    own.profile = nullptr;
+    Http_singleton *context = Http_singleton::instance();
+    WebView *view = new_server_view(own, false, context->get_user_agent(context->get_vpn_domain(), options.is_vpn),
+                                    false);
     show_new_tab(view);
-    view->init_web_channel();
-    setCurrentWidget(view);
+    make_current(view);
     return view;
-}
-
-WebView *TabWidget::webCreateDirectTab(bool need_redirect, QString session_id)
-{
-    return webCreateDirectTab(need_redirect, session_id, false);
 }
 
 WebView *TabWidget::newTab(bool makeCurrent)
@@ -624,48 +520,4 @@ void TabWidget::contextMenuEvent(QContextMenuEvent *event)
         return;
     }
     m_tabBar->contextMenuRequested(event->pos());
-}
-
-QByteArray TabWidget::saveState() const
-{
-    QByteArray data;
-    QDataStream stream(&data, QIODevice::WriteOnly);
-    stream << qint32(170) << qint32(1);
-    QStringList tabs;
-    for (int i = 0; i < count(); ++i) {
-        const WebView *view = view_at(i);
-        tabs.append(view ? view->url().toString() : QString());
-    }
-    stream << tabs << qint32(currentIndex());
-    return data;
-}
-
-bool TabWidget::restoreState(const QByteArray &state)
-{
-    QByteArray data = state;
-    QDataStream stream(&data, QIODevice::ReadOnly);
-    qint32 marker = 0;
-    qint32 version = 0;
-    stream >> marker >> version;
-    if (stream.atEnd() || marker != 170 || version != 1)
-        return false;
-    QStringList tabs;
-    qint32 current = 0;
-    stream >> tabs >> current;
-    for (int i = 0; i < tabs.size(); ++i) {
-        if (i != 0)
-            newTab(true);
-        emit loadPage(tabs.at(i));
-    }
-    setCurrentIndex(current);
-    return true;
-}
-
-void TabWidget::clear_recently_closed()
-{
-    m_recentlyClosedTabs.clear();
-    for (int i = 0; i < m_lineEdits->count(); ++i) {
-        if (auto *edit = qobject_cast<UrlLineEdit *>(m_lineEdits->widget(i)))
-            edit->innerLineEdit()->setText(edit->innerLineEdit()->text());
-    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloadmanagerwidget.h"
+#include "taboptions.h"
 
 #include <QIcon>
 #include <QList>
@@ -12,7 +13,7 @@
 #include <QWebEnginePage>
 
 class Centralwidget_wzdownload;
-class ConnectionTest;
+class DirectAddressOpener;
 class MainWindow;
 class QAction;
 class QCompleter;
@@ -22,6 +23,7 @@ class QResizeEvent;
 class QStackedWidget;
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
+class TabActions;
 class TabBar;
 class WebPage;
 class WebView;
@@ -46,19 +48,23 @@ public:
     bool has_player_panel() const;
     int addTab(QWidget *page, const QString &label);
 
-    void set_flag(bool on) { m_flag = on; }
-    QAction *newTabAction() const { return m_newTabAction; }
-    QAction *closeTabAction() const { return m_closeTabAction; }
-    QAction *nextTabAction() const { return m_nextTabAction; }
-    QAction *previousTabAction() const { return m_previousTabAction; }
-    QAction *recentlyClosedTabsAction() const { return m_recentlyClosedTabsAction; }
     QStackedWidget *lineEditStack() const { return m_lineEdits; }
     DownloadManagerWidget &web_downloads() { return m_downloadsList; }
     int load_progress() const { return m_progress; }
 
-    QByteArray saveState() const;
-    bool restoreState(const QByteArray &state);
-    void clear_recently_closed();
+    // A server tab of its own profile (named by the session, off the record
+    // without one), in the background; createTab makes it current and offers
+    // its page the web channel. createFalseView adds it and deletes it at once.
+    WebView *createBackgroundTab(const TabOptions &options);
+    WebView *createTab(const TabOptions &options);
+    void createFalseView(const TabOptions &options);
+    // A tab a page opens: it shares the opener's profile (options.profile).
+    WebView *webCreateTab(const TabOptions &options);
+    // A page-requested direct address after its check: the context's VPN domain.
+    WebView *webCreateDirectTab(const TabOptions &options);
+
+    // The actions, recently closed tabs and state snapshot nothing shows.
+    TabActions *tab_actions() const { return m_actions; }
 
 signals:
     void tabsChanged();
@@ -83,31 +89,6 @@ public slots:
     void setupView(WebView *view);
 
     // Creating tabs.
-    WebView *createTab(bool need_redirect, QString session_id, bool from_middle_mouse_button, bool is_vpn,
-                       QString vpn_domain, bool app_protection);
-    WebView *createTab(bool need_redirect, QString session_id, bool from_middle_mouse_button, bool is_vpn,
-                       QString vpn_domain);
-    WebView *createTab(bool need_redirect, QString session_id, bool from_middle_mouse_button, bool is_vpn);
-    WebView *createTab(bool need_redirect, QString session_id, bool from_middle_mouse_button);
-    WebView *createBackgroundTab(bool need_redirect, QString session_id, bool from_middle_mouse_button,
-                                 bool is_vpn, QString vpn_domain, bool app_protection);
-    WebView *createBackgroundTab(bool need_redirect, QString session_id, bool from_middle_mouse_button,
-                                 bool is_vpn, QString vpn_domain);
-    WebView *createBackgroundTab(bool need_redirect, QString session_id, bool from_middle_mouse_button,
-                                 bool is_vpn);
-    WebView *createBackgroundTab(bool need_redirect, QString session_id, bool from_middle_mouse_button);
-    void createFalseView(bool need_redirect, QString session_id, bool from_middle_mouse_button, bool is_vpn,
-                         QString vpn_domain, bool app_protection);
-    void createFalseView(bool need_redirect, QString session_id, bool from_middle_mouse_button, bool is_vpn,
-                         QString vpn_domain);
-    void createFalseView(bool need_redirect, QString session_id, bool from_middle_mouse_button, bool is_vpn);
-    void createFalseView(bool need_redirect, QString session_id, bool from_middle_mouse_button);
-    WebView *webCreateTab(bool need_redirect, QString session_id, QWebEngineProfile *profile, QString vpn_domain,
-                          bool app_protection);
-    WebView *webCreateTab(bool need_redirect, QString session_id, QWebEngineProfile *profile, QString vpn_domain);
-    WebView *webCreateTab(bool need_redirect, QString session_id, QWebEngineProfile *profile);
-    WebView *webCreateDirectTab(bool need_redirect, QString session_id, bool is_vpn);
-    WebView *webCreateDirectTab(bool need_redirect, QString session_id);
     WebView *newTab(bool makeCurrent);
     WebView *newTab();
 
@@ -155,9 +136,6 @@ public slots:
     void event_window_show();
     void event_show_url(bool shown, int height);
     void event_window_unload_video_plugins();
-    void aboutToShowRecentTabsMenu();
-    void aboutToShowRecentTriggeredAction(QAction *action);
-    void loadUrlInCurrentTab(QUrl url);
     void lineEditReturnPressed();
     void windowCloseRequested();
     void slot_geometryChangeRequested(QRect geometry);
@@ -171,18 +149,13 @@ public slots:
     void cloneTabinNewWindow();
     void openDirectUrlInNewTab(QUrl url, bool is_korvane);
     void openDirectUrlInNewTab(QUrl url);
-    void checkConnect(QString serveur, bool isHttps);
-    void connection_test_ok(QString url_server, QString url_connection, bool is_vpn, QString vpn_domain,
-                            bool app_protection);
-    void connection_test_ok(QString url_server, QString url_connection, bool is_vpn, QString vpn_domain);
-    void connection_test_ok(QString url_server, QString url_connection, bool is_vpn);
-    void connection_test_failed(QString url_server, QString url_connection, bool is_vpn);
 
 public:
     // The address of a middle-click paste, or an empty URL when the text is
     // not an http or https address.
     static QUrl paste_address(const QString &text);
-    ConnectionTest *connection_test() const { return m_connectionTest; }
+    // The server check of page-requested direct addresses.
+    DirectAddressOpener *direct_opener() const { return m_directOpener; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -194,26 +167,23 @@ private:
     // One new profile per session tab: stored under the session, off the record without one.
     QWebEngineProfile *create_profile(const QString &session_id);
     WebPage *create_page(QWebEngineProfile *profile, WebView *view);
-    WebView *new_server_view(bool need_redirect, const QString &session_id, bool from_middle_mouse_button,
-                             bool is_vpn, const QString &vpn_domain, bool app_protection);
+    // A view of the options' session with its profile and page; agent: the
+    // profile's User-Agent. The VPN domain and protection are stored when keep.
+    WebView *new_server_view(const TabOptions &options, bool from_middle_mouse_button, const QString &agent,
+                             bool keep_vpn_fields);
+    void log_creation(const char *name, const TabOptions &options);
     void show_new_tab(WebView *view);
+    void make_current(WebView *view);
     QString style_sheet() const;
 
-    QAction *m_recentlyClosedTabsAction = nullptr;
-    QAction *m_newTabAction = nullptr;
-    QAction *m_closeTabAction = nullptr;
-    QAction *m_nextTabAction = nullptr;
-    QAction *m_previousTabAction = nullptr;
-    QMenu *m_recentlyClosedTabsMenu = nullptr;
-    QList<QUrl> m_recentlyClosedTabs;
+    TabActions *m_actions = nullptr;
     QCompleter *m_lineEditCompleter = nullptr;
     QStackedWidget *m_lineEdits = nullptr;
     TabBar *m_tabBar = nullptr;
     int m_progress = 0;
     MainWindow *m_mainWindow = nullptr;
-    bool m_flag = true;
     bool m_closingAll = false;
     QPrinter *m_printer = nullptr;
     DownloadManagerWidget m_downloadsList;
-    ConnectionTest *m_connectionTest = nullptr;
+    DirectAddressOpener *m_directOpener = nullptr;
 };

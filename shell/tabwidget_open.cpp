@@ -2,17 +2,14 @@
 // hold, and direct addresses after the server check.
 #include "tabwidget.h"
 
-#include "dialogplacement.h"
 #include "browserapplication.h"
-#include "connectiontest.h"
+#include "directaddressopener.h"
 #include "logger.h"
 #include "pagetext.h"
 #include "mainwindow.h"
+#include "safeurl.h"
 #include "sessionredirect.h"
 #include "webview.h"
-#include "wztheme.h"
-
-#include <QMessageBox>
 
 namespace {
 QString serverOf(const WebView *view)
@@ -21,10 +18,6 @@ QString serverOf(const WebView *view)
                                       view->get_server_port());
 }
 
-QString authorityOf(const QUrl &url)
-{
-    return url.scheme() + QStringLiteral("://") + url.authority();
-}
 } // namespace
 
 void TabWidget::openUrlInNewTab(QUrl url)
@@ -42,7 +35,7 @@ void TabWidget::openUrlInNewTab(QUrl url)
     }
     const QString server = serverOf(current);
     const QString session = current->get_session_id();
-    WebView *tab = createTab(false, QString(), false, false, QString(), false);
+    WebView *tab = createTab(TabOptions());
     logLine(QStringLiteral("[INFO] Tab view :: open Url In New Tab :: url ") + PageText::for_log(url.toString()));
     tab->set_server_url(QUrl(server));
     tab->load(QUrl(SessionRedirect::address(server, session, SessionRedirect::page_of(url))));
@@ -51,9 +44,9 @@ void TabWidget::openUrlInNewTab(QUrl url)
 void TabWidget::openCameraFromBandeau(QUrl url, QString key)
 {
     logLine(QStringLiteral("[INFO] Tab view :: open camera from bandeau in new tab ") + url.toString());
-    WebView *tab = createTab(false, QString(), false, false, QString(), false);
+    WebView *tab = createTab(TabOptions());
     tab->set_server_url(url);
-    tab->load(QUrl(SessionRedirect::address(authorityOf(url), key, SessionRedirect::page_of(url))));
+    tab->load(QUrl(SessionRedirect::address(SafeUrl::serverRoot(url), key, SessionRedirect::page_of(url))));
 }
 
 void TabWidget::cloneTabinTab(int index)
@@ -69,7 +62,7 @@ void TabWidget::cloneTabinTab(int index)
     const QString server = serverOf(source);
     const QString session = source->get_session_id();
     const QUrl address = source->url();
-    WebView *tab = createTab(false, QString(), false, false, QString(), false);
+    WebView *tab = createTab(TabOptions());
     logLine(QStringLiteral("[INFO] Tab view :: cloneTabinTab :: view->url() ") + PageText::for_log(address.toString()));
     tab->set_server_url(QUrl(server));
     tab->load(QUrl(SessionRedirect::address(server, session, SessionRedirect::page_of(address))));
@@ -120,65 +113,10 @@ void TabWidget::cloneTabinNewWindow()
 
 void TabWidget::openDirectUrlInNewTab(QUrl url, bool is_korvane)
 {
-    const int index = currentIndex();
-    if (index < 0 || index >= count())
-        return;
-    logLine(QStringLiteral("[INFO] Tab view :: open direct Url In New Tab ") + PageText::for_log(url.toString()));
-    const QString server = authorityOf(url);
-    if (is_korvane) {
-        logLine(QStringLiteral("[INFO] Tab view :: checkConnect url :: ") + PageText::for_log(server));
-        m_connectionTest->setUrls(server, url.toString());
-        m_connectionTest->set_use_ca_certificate(false);
-        checkConnect(server, url.scheme().contains(QLatin1String("https")));
-        return;
-    }
-    connection_test_ok(server, url.toString(), false, QString(), false);
+    m_directOpener->open(url, is_korvane);
 }
 
 void TabWidget::openDirectUrlInNewTab(QUrl url)
 {
     openDirectUrlInNewTab(url, false);
-}
-
-void TabWidget::checkConnect(QString serveur, bool isHttps)
-{
-    Q_UNUSED(isHttps);
-    m_connectionTest->urlExists(serveur, ConnectionTest::primaryPath(), -1, true);
-}
-
-void TabWidget::connection_test_ok(QString url_server, QString url_connection, bool is_vpn, QString vpn_domain,
-                                   bool app_protection)
-{
-    Q_UNUSED(url_server);
-    Q_UNUSED(vpn_domain);
-    Q_UNUSED(app_protection);
-    const int index = currentIndex();
-    if (index < 0 || index >= count() || !view_at(index))
-        return;
-    WebView *tab = webCreateDirectTab(false, QString(), is_vpn);
-    tab->set_server_url(QUrl(url_connection));
-    tab->load(QUrl(url_connection));
-}
-
-void TabWidget::connection_test_ok(QString url_server, QString url_connection, bool is_vpn, QString vpn_domain)
-{
-    connection_test_ok(url_server, url_connection, is_vpn, vpn_domain, false);
-}
-
-void TabWidget::connection_test_ok(QString url_server, QString url_connection, bool is_vpn)
-{
-    connection_test_ok(url_server, url_connection, is_vpn, QString(), false);
-}
-
-void TabWidget::connection_test_failed(QString url_server, QString url_connection, bool is_vpn)
-{
-    Q_UNUSED(url_connection);
-    Q_UNUSED(is_vpn);
-    QMessageBox box;
-    box.setStyleSheet(WzTheme::dialogStyleSheet());
-    box.setText(QStringLiteral("Erreur"));
-    box.setInformativeText(QStringLiteral("Echec de connexion ") + url_server);
-    box.setIcon(QMessageBox::Critical);
-    DialogPlacement::over_main_window(&box);
-    box.exec();
 }

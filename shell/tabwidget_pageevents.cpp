@@ -14,7 +14,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMenu>
 #include <QNetworkRequest>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -351,30 +350,6 @@ void TabWidget::event_window_unload_video_plugins()
         return;
     view->remove_all_video_plugins();
     view->set_need_reload(QString());
-}
-
-void TabWidget::aboutToShowRecentTabsMenu()
-{
-    if (!m_recentlyClosedTabsMenu)
-        return;
-    m_recentlyClosedTabsMenu->clear();
-    for (const QUrl &url : qAsConst(m_recentlyClosedTabs)) {
-        QAction *action = m_recentlyClosedTabsMenu->addAction(url.toDisplayString());
-        action->setData(url);
-    }
-}
-
-void TabWidget::aboutToShowRecentTriggeredAction(QAction *action)
-{
-    if (action)
-        loadUrlInCurrentTab(action->data().toUrl());
-}
-
-void TabWidget::loadUrlInCurrentTab(QUrl url)
-{
-    Q_UNUSED(url);
-    if (WebView *view = current_web_view())
-        view->setFocus(Qt::OtherFocusReason);
 }
 
 void TabWidget::lineEditReturnPressed()

@@ -49,13 +49,22 @@ QWebEngineView *WebView::createWindow(QWebEnginePage::WebWindowType type)
         return view;
     }
     case QWebEnginePage::WebBrowserTab: {
-        WebView *view = tabs->webCreateTab(true, m_sessionId, m_profile, m_vpnDomain, false);
+        TabOptions options;
+        options.need_redirect = true;
+        options.session_id = m_sessionId;
+        options.profile = m_profile;
+        options.vpn_domain = m_vpnDomain;
+        WebView *view = tabs->webCreateTab(options);
         if (view)
             view->set_server_url(m_serverOrigin);
         return view;
     }
     case QWebEnginePage::WebBrowserBackgroundTab: {
-        WebView *view = tabs->createTab(true, m_sessionId, true, false, QString(), false);
+        TabOptions options;
+        options.need_redirect = true;
+        options.session_id = m_sessionId;
+        options.from_middle_mouse_button = true;
+        WebView *view = tabs->createTab(options);
         if (view)
             view->set_server_url(m_serverOrigin);
         return view;

@@ -180,8 +180,12 @@ void TestPageDownloadsEndToEnd::sessionWindows()
     other->show();
     QVERIFY(QTest::qWaitForWindowExposed(other));
     TabWidget *tabs = other->get_tab_widget();
-    WebView *foreign = tabs->createTab(false, QStringLiteral("zz9y8x7w6v5u4t3s2r1q0p9o8n"), false);
-    WebView *linked = tabs->createTab(false, m_session, false);
+    TabOptions foreignSession;
+    foreignSession.session_id = QStringLiteral("zz9y8x7w6v5u4t3s2r1q0p9o8n");
+    WebView *foreign = tabs->createTab(foreignSession);
+    TabOptions linkedSession;
+    linkedSession.session_id = m_session;
+    WebView *linked = tabs->createTab(linkedSession);
     QVERIFY(linked);
     const int linkedTab = tabs->indexOf(linked);
     tabs->setCurrentIndex(tabs->indexOf(foreign));

@@ -507,7 +507,7 @@ void TestShellWindow::toolbarPerTab()
     QCOMPARE(toolbarTexts(window.get()), (QStringList{"Wiki", "--", "Lecteur vidéo", "Moteur de rendu web", proxy}));
 
     // An open search toolbar goes with its highlights when the start page comes back.
-    window->get_tab_widget()->createTab(false, QString(), false);
+    window->get_tab_widget()->createTab(TabOptions());
     const QStringList full{"Retour arrière",
                            "Recherche dans la page",
                            "Afficher l'url",
@@ -561,7 +561,7 @@ void TestShellWindow::externalLinksMenuPerBuild()
     links.close();
 
     auto window = startWindow();
-    window->get_tab_widget()->createTab(false, QString(), false);
+    window->get_tab_widget()->createTab(TabOptions());
     flushDeletes();
     auto linkMenus = [&window] {
         int count = 0;
@@ -602,7 +602,7 @@ void TestShellWindow::externalLinksMenuPerBuild()
 void TestShellWindow::lineToolbarsPerShowing()
 {
     auto window = startWindow();
-    window->get_tab_widget()->createTab(false, QString(), false);
+    window->get_tab_widget()->createTab(TabOptions());
     flushDeletes();
     const int toolbars = window->findChildren<QToolBar *>().size();
     for (int showing = 0; showing < 3; ++showing) {
@@ -635,7 +635,7 @@ void TestShellWindow::updateBadgeOnce()
     window->show_update_notice(QStringLiteral("version 9"));
     QCOMPARE(toolbarTexts(window.get()).count(QStringLiteral("Mise à jour")), 1);
     QCOMPARE(toolbarTexts(window.get()).last(), QStringLiteral("Mise à jour"));
-    window->get_tab_widget()->createTab(false, QString(), false);
+    window->get_tab_widget()->createTab(TabOptions());
     QCOMPARE(toolbarTexts(window.get()).count(QStringLiteral("Mise à jour")), 1);
     window->get_tab_widget()->setCurrentIndex(0);
     QCOMPARE(toolbarTexts(window.get()).count(QStringLiteral("Mise à jour")), 1);
@@ -784,9 +784,9 @@ void TestShellWindow::panelsOnce()
 {
     auto window = startWindow();
     TabWidget *tabs = window->get_tab_widget();
-    tabs->createTab(false, QString(), false);
+    tabs->createTab(TabOptions());
     window->display_download_details();
-    tabs->createTab(false, QString(), false);
+    tabs->createTab(TabOptions());
     QCOMPARE(tabs->count(), 4);
     QCOMPARE(tabs->currentIndex(), 3);
 
@@ -832,7 +832,9 @@ void TestShellWindow::bannerToggle()
     window->on_action_bandeau_display_triggered();
     QVERIFY(!window->get_bandeau());
 
-    window->get_tab_widget()->createTab(false, QStringLiteral("sid"), false);
+    TabOptions ofSession;
+    ofSession.session_id = QStringLiteral("sid");
+    window->get_tab_widget()->createTab(ofSession);
     QAction *banner = toolbarAction(window.get(), QStringLiteral("Bandeau (clic droit pour configurer)"));
     QVERIFY(banner);
     QCOMPARE(window->get_banner_action(), banner);

@@ -44,7 +44,7 @@ QWidget *addPage(TabWidget *tabs, QChar kind)
         return start;
     }
     case 'V':
-        return tabs->createBackgroundTab(false, QString(), false);
+        return tabs->createBackgroundTab(TabOptions());
     case 'T': {
         auto *panel = new CentralWidget_WZTranscode(tabs);
         panel->m_presentation = new WZ_Transcode_presentation(panel);
@@ -518,8 +518,10 @@ void TestTabs::sessionProfiles()
 {
     TabWidget widget;
     addPage(&widget, QLatin1Char('S'));
-    WebView *anonymous = widget.createBackgroundTab(false, QString(), false);
-    WebView *session = widget.createTab(false, QStringLiteral("s3cr3t-session"), false);
+    WebView *anonymous = widget.createBackgroundTab(TabOptions());
+    TabOptions ofSession;
+    ofSession.session_id = QStringLiteral("s3cr3t-session");
+    WebView *session = widget.createTab(ofSession);
     QVERIFY(anonymous->get_profile() && session->get_profile());
     QVERIFY(anonymous->get_profile() != session->get_profile());
     QVERIFY(anonymous->get_profile()->isOffTheRecord());

@@ -100,8 +100,8 @@ void TestWebViewWindows::eachTabItsOwnProgress()
 {
     MainWindow window;
     TabWidget *tabs = window.get_tab_widget();
-    WebView *loading = tabs->createBackgroundTab(false, QString(), false);
-    WebView *done = tabs->createBackgroundTab(false, QString(), false);
+    WebView *loading = tabs->createBackgroundTab(TabOptions());
+    WebView *done = tabs->createBackgroundTab(TabOptions());
     // Wired as the window wires its server tabs.
     for (WebView *view : {loading, done}) {
         connect(view, &QWebEngineView::loadProgress, tabs, &TabWidget::view_setProgress);
