@@ -1,6 +1,7 @@
 #include "pagesession.h"
 
 #include "hostport.h"
+#include "safeurl.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -49,6 +50,16 @@ PageSession PageSession::read(const QJsonObject &session, const QUrl &page_url)
     else
         s.server_port = QStringLiteral("-1");
     return s;
+}
+
+QString PageSession::base_address() const
+{
+    return SafeUrl::serverRoot(server_proto, server_address, server_port);
+}
+
+QString PageSession::server_scope() const
+{
+    return base_address() + QLatin1Char('-') + user_login;
 }
 
 QJsonObject PageSession::global_object(const QString &text)

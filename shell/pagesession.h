@@ -19,6 +19,11 @@ struct PageSession
     QString server_port;
     bool port_given = false; // the page named a port (taken or not)
 
+    // proto "://" address ":" port: the server these fields name.
+    QString base_address() const;
+    // The base address, "-" and the user login: the key of the per-server settings.
+    QString server_scope() const;
+
     // session: the parsed global (an empty object when it was no JSON object).
     static PageSession read(const QJsonObject &session, const QUrl &page_url);
 

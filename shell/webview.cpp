@@ -7,20 +7,22 @@
 #include "tabwidget.h"
 #include "jsinterface.h"
 #include "logger.h"
+#include "pagequestions.h"
 #include "pagetext.h"
 #include "plugincontroller.h"
+#include "safeurl.h"
 #include "sessionredirect.h"
 #include "webpage.h"
 #include "wztheme.h"
-
-#include <QAuthenticator>
-#include <QWebEngineRegisterProtocolHandlerRequest>
 
 #include <QAction>
 #include <QChildEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrlQuery>
 #include <QWebChannel>
@@ -54,7 +56,7 @@ WebView::WebView(bool need_redirect, QString session_id, QWidget *parent, bool f
     : QWebEngineView(parent),
       m_pluginController(new PluginController()),
       m_tabWidget(parent),
-      m_sessionId(session_id),
+      m_globals(new PageGlobals(this, session_id)),
       m_fromMiddleMouse(from_middle_mouse_button),
       m_needRedirect(need_redirect)
 {
@@ -65,13 +67,16 @@ WebView::WebView(bool need_redirect, QString session_id, QWidget *parent, bool f
     connect(this, &QWebEngineView::loadProgress, this, &WebView::on_load_progress);
     connect(this, &QWebEngineView::loadFinished, this, &WebView::on_load_finished);
     connect(this, &QWebEngineView::iconChanged, this, [this]() { emit favIconChanged(favIcon()); });
-    connect(this, &QWebEngineView::renderProcessTerminated, this, &WebView::on_render_process_terminated);
+    m_certificates = new ViewCertificates(this);
+    m_questions = new PageQuestions(this);
+    connect(this, &QWebEngineView::renderProcessTerminated, m_questions, &PageQuestions::on_render_process_terminated);
+    connect(m_globals, &PageGlobals::session_ready, this, &WebView::sessionReady);
 }
 
 WebView::~WebView()
 {
     logText("[INFO] Web View :: destroy");
-    *m_alive = false;
+    m_globals->detach();
     unload_all_plugins();
     unload_analyse_tool();
     delete m_pluginController;
@@ -116,13 +121,7 @@ void WebView::setPage(WebPage *page)
 {
     if (auto *old = qobject_cast<WebPage *>(QWebEngineView::page())) {
         disconnect(old, &WebPage::createCertificateErrorDialog, this, &WebView::handleCertificateError);
-        disconnect(old, &QWebEnginePage::authenticationRequired, this, &WebView::handleAuthenticationRequired);
-        disconnect(old, &QWebEnginePage::featurePermissionRequested, this,
-                   &WebView::handleFeaturePermissionRequested);
-        disconnect(old, &QWebEnginePage::proxyAuthenticationRequired, this,
-                   &WebView::handleProxyAuthenticationRequired);
-        disconnect(old, &QWebEnginePage::registerProtocolHandlerRequested, this,
-                   &WebView::handleRegisterProtocolHandlerRequested);
+        m_questions->detach(old);
     }
     if (!page) {
         QWebEngineView::setPage(nullptr);
@@ -137,13 +136,12 @@ void WebView::setPage(WebPage *page)
     }
     QWebEngineView::setPage(page);
     connect(page, &WebPage::createCertificateErrorDialog, this, &WebView::handleCertificateError);
-    connect(page, &QWebEnginePage::authenticationRequired, this, &WebView::handleAuthenticationRequired);
-    connect(page, &QWebEnginePage::featurePermissionRequested, this,
-            &WebView::handleFeaturePermissionRequested);
-    connect(page, &QWebEnginePage::proxyAuthenticationRequired, this,
-            &WebView::handleProxyAuthenticationRequired);
-    connect(page, &QWebEnginePage::registerProtocolHandlerRequested, this,
-            &WebView::handleRegisterProtocolHandlerRequested);
+    m_questions->attach(page);
+}
+
+void WebView::handleCertificateError(QWebEngineCertificateError error)
+{
+    m_certificates->handle(error);
 }
 
 void WebView::init_web_channel()
@@ -169,23 +167,23 @@ void WebView::on_load_started()
     emit favIconChanged(favIcon());
     unload_all_plugins();
     logLine(QStringLiteral("[INFO] Web View :: load started :: url ")
-            + masked_session(url().toString(), m_sessionId));
+            + masked_session(url().toString(), get_session_id()));
     logLine(QStringLiteral("[INFO] Web View :: load started :: need redirect ")
             + QString::number(m_needRedirect ? 1 : 0));
 }
 
 void WebView::on_load_progress(int progress)
 {
-    logLine(QStringLiteral("[INFO] Web View :: loadProgress ") + masked_session(url().toString(), m_sessionId));
+    logLine(QStringLiteral("[INFO] Web View :: loadProgress ") + masked_session(url().toString(), get_session_id()));
     m_loadProgress = progress;
 }
 
 void WebView::on_url_changed(const QUrl &new_url)
 {
     logLine(QStringLiteral("[INFO] Web View :: urlChanged :: current url     ")
-            + masked_session(m_currentUrl.toString(), m_sessionId));
+            + masked_session(m_currentUrl.toString(), get_session_id()));
     logLine(QStringLiteral("[INFO] Web View :: urlChanged :: new url         ")
-            + masked_session(new_url.toString(), m_sessionId));
+            + masked_session(new_url.toString(), get_session_id()));
     m_pluginController->set_reload_timestamp(QString());
     const QString text = new_url.toString();
     QString without_hash = text;
@@ -200,18 +198,53 @@ void WebView::on_url_changed(const QUrl &new_url)
     }
     if (m_fromMiddleMouse) {
         logLine(QStringLiteral("[INFO] Web View :: urlChanged :: do_redirect ")
-                + masked_session(text, m_sessionId));
+                + masked_session(text, get_session_id()));
         do_redirect(new_url);
+    }
+}
+
+void WebView::on_load_finished(bool ok)
+{
+    m_loading = false;
+    if (!m_pendingRedirect.isEmpty()) {
+        // The end of the page the redirect replaces: nothing of it is read.
+        const QUrl redirect = m_pendingRedirect;
+        m_pendingRedirect.clear();
+        logLine(QStringLiteral("[INFO] Web View :: loadFinished :: first page ended, load redirect url :: ")
+                + QString::number(ok ? 1 : 0));
+        QTimer::singleShot(0, this, [this, redirect] { load(redirect); });
+        return;
+    }
+    m_currentUrl = url();
+    logLine(QStringLiteral("[INFO] Web View :: loadFinished :: url :: ") + PageText::for_log(m_currentUrl.toString()));
+    logLine(QStringLiteral("[INFO] Web View :: loadFinished :: success :: ") + QString::number(ok ? 1 : 0));
+    m_loadProgress = ok ? 100 : -1;
+    emit favIconChanged(favIcon());
+    m_fromMiddleMouse = false;
+
+    // Only the server's own pages speak for the session.
+    if (is_server_page() && page()) {
+        m_globals->read_after_load(ok);
+    } else {
+        logLine(QStringLiteral("[WARN] Web View :: loadFinished :: page outside the server, globals not read :: ")
+                + PageText::for_log(m_currentUrl.toString()));
+    }
+
+    for (QScreen *screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        logLine(QStringLiteral("[INFO] Web View :: :: loadFinished :: screen detected at %1,%2,%3,%4")
+                    .arg(g.x())
+                    .arg(g.y())
+                    .arg(g.width())
+                    .arg(g.height()));
     }
 }
 
 QUrl WebView::redirect_url(const QUrl &url, const QString &session_id)
 {
-    QString server = url.scheme() + QStringLiteral("://") + url.authority();
-    if (url.port() != -1 && !url.authority().contains(QLatin1Char(':')))
-        server += QLatin1Char(':') + QString::number(url.port());
     // One writer of the address for the tabs and the view.
-    return QUrl(SessionRedirect::address(server, session_id, SessionRedirect::page_of(url)), QUrl::StrictMode);
+    return QUrl(SessionRedirect::address(SafeUrl::serverRoot(url), session_id, SessionRedirect::page_of(url)),
+                QUrl::StrictMode);
 }
 
 void WebView::do_redirect(QUrl target)
@@ -220,23 +253,23 @@ void WebView::do_redirect(QUrl target)
         || target.toString().contains(QLatin1String("wzaccount")))
         return;
     logLine(QStringLiteral("[INFO] Web View :: do_redirect :: need to redirect url ")
-            + masked_session(target.toString(), m_sessionId));
+            + masked_session(target.toString(), get_session_id()));
     // The session id goes to the session's own server only; any other address loads as it is.
     if (!same_origin(m_serverOrigin, target)) {
         logLine(QStringLiteral("[WARN] Web View :: do_redirect :: not the session's server, plain load :: ")
-                + masked_session(target.toString(), m_sessionId));
+                + masked_session(target.toString(), get_session_id()));
         m_needRedirect = false;
         return;
     }
     logLine(QStringLiteral("[INFO] Web View :: do_redirect :: need to redirect url :: server_url ")
-            + masked_session(target.scheme() + QStringLiteral("://") + target.authority(), m_sessionId));
+            + masked_session(SafeUrl::serverRoot(target), get_session_id()));
     logLine(QStringLiteral("[INFO] Web View :: do_redirect :: need to redirect url :: url.query() ")
-            + masked_session(target.query(), m_sessionId));
+            + masked_session(target.query(), get_session_id()));
     logLine(QStringLiteral("[INFO] Web View :: do_redirect :: need to redirect url :: url.path() ")
-            + masked_session(target.path(), m_sessionId));
-    const QUrl redirect = redirect_url(target, m_sessionId);
+            + masked_session(target.path(), get_session_id()));
+    const QUrl redirect = redirect_url(target, get_session_id());
     logLine(QStringLiteral("[INFO] Web View :: do_redirect :: load redirect url ")
-            + masked_session(redirect.toString(), m_sessionId));
+            + masked_session(redirect.toString(), get_session_id()));
     m_needRedirect = false;
     if (!m_loading) {
         load(redirect);
@@ -253,9 +286,9 @@ void WebView::set_need_reload(QString camera_id)
     if (!camera_id.isEmpty()) {
         const QUrl current = url();
         logLine(QStringLiteral("[INFO] Web View :: set need reload :: url :: ")
-                + masked_session(current.toString(), m_sessionId));
+                + masked_session(current.toString(), get_session_id()));
         logLine(QStringLiteral("[INFO] Web View :: set need reload :: url query :: ")
-                + masked_session(current.query(), m_sessionId));
+                + masked_session(current.query(), get_session_id()));
         const QString query = current.query();
         if (!query.isEmpty() && query.contains(QLatin1String("idcam"))) {
             QStringList parts = query.split(QLatin1Char('&'));
@@ -264,7 +297,7 @@ void WebView::set_need_reload(QString camera_id)
                 if (!part.contains(QLatin1String("idcam")))
                     continue;
                 logLine(QStringLiteral("[INFO] Web View :: set need reload :: value contains idcam :: ")
-                        + masked_session(part, m_sessionId));
+                        + masked_session(part, get_session_id()));
                 part = QStringLiteral("idcam=")
                        + QString::fromLatin1(QUrl::toPercentEncoding(camera_id));
                 replaced = true;
@@ -272,11 +305,11 @@ void WebView::set_need_reload(QString camera_id)
             const QString new_query = parts.join(QLatin1Char('&'));
             if (replaced && !new_query.isEmpty()) {
                 logLine(QStringLiteral("[INFO] Web View :: set need reload :: new_query :: ")
-                        + masked_session(new_query, m_sessionId));
+                        + masked_session(new_query, get_session_id()));
                 QUrl next = current;
                 next.setQuery(new_query, QUrl::TolerantMode);
                 logLine(QStringLiteral("[INFO] Web View :: set need reload :: new url :: ")
-                        + masked_session(next.toString(), m_sessionId));
+                        + masked_session(next.toString(), get_session_id()));
                 setUrl(next);
             }
         }
@@ -385,7 +418,7 @@ void WebView::contextMenuEvent(QContextMenuEvent *) {}
 bool WebView::set_analyse_tool()
 {
     logText("[INFO] Web view :: set analyse tool");
-    const QString server = m_serverProto + QStringLiteral("://") + m_serverAddress + QLatin1Char(':') + m_serverPort;
+    const QString server = session().base_address();
     if (m_analyseTool) {
         logLine(QStringLiteral("[INFO] Web View :: :: set analyse tool :: stop & delete analyse tool for server :: ")
                 + server);
@@ -397,11 +430,11 @@ bool WebView::set_analyse_tool()
         box.exec();
         return true;
     }
-    if (!m_serverAddress.isEmpty() && !m_serverProto.isEmpty()) {
+    if (!get_server_address().isEmpty() && !get_server_proto().isEmpty()) {
         logLine(QStringLiteral("[INFO] Web View :: :: set analyse tool :: create analyse tool for server :: ")
                 + server);
         m_analyseTool = new AnalyseTools();
-        const QString path = m_analyseTool->start(m_serverAddress);
+        const QString path = m_analyseTool->start(get_server_address());
         m_analyseTool->set_bandwidth_url(server);
         m_analyseTool->start_bandwidth_timer();
         m_analyseTool->start_process_timer();

@@ -1,38 +1,32 @@
 #pragma once
 
 #include "pagehost.h"
+#include "pageglobals.h"
+#include "viewcertificates.h"
 
-#include <QByteArray>
-#include <QHash>
-#include <QSet>
 #include <QIcon>
-#include <QList>
 #include <QPoint>
+#include <QSet>
 #include <QString>
 #include <QUrl>
-#include <QVariant>
-#include <QAuthenticator>
 #include <QWebEngineCertificateError>
-#include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <memory>
-
 class AnalyseTools;
 class JsInterface;
+class PageQuestions;
 class PluginController;
-class QAuthenticator;
 class QResizeEvent;
 class QWebEngineProfile;
-class QWebEngineRegisterProtocolHandlerRequest;
 class WebCertificatePrompter;
 class WebPage;
 
 // The browser view of one server tab: shows one page of a Korvane server, offers
-// it the web-channel object "JsInterface", reads the page's session globals after
-// every load, unloads the page's native overlays when the page changes, and
-// answers the page's certificate, permission, login and popup requests.
+// it the web-channel object "JsInterface", has the page's globals read after
+// every load (PageGlobals), unloads the page's native overlays when the page
+// changes, and opens the page's popups and tabs. Its certificate questions are
+// ViewCertificates', its other questions PageQuestions'.
 //
 // The view is bound to the server it was opened for (set_server_url): the bridge
 // acts, and the session globals are read, only while the page's current origin is
@@ -50,8 +44,11 @@ public:
     const QString &get_vpn_domain() const { return m_vpnDomain; }
     void set_app_protection(bool on) { m_appProtection = on; }
     bool get_app_protection() const { return m_appProtection; }
-    void set_workspace_tab(bool on) { m_workspaceTab = on; }
-    bool is_workspace_tab() const { return m_workspaceTab; }
+    void set_workspace_tab(bool on) { m_globals->set_workspace_tab(on); }
+    bool is_workspace_tab() const { return m_globals->is_workspace_tab(); }
+    // The session the page's globals name (the one the view was opened with
+    // until the first server page has been read).
+    const PageSession &session() const { return m_globals->session(); }
 
     // The checked server whose pages this view serves: only its scheme, host and
     // port count. Tabs and popups opened from the view inherit it.
@@ -67,14 +64,14 @@ public:
     // PageHost
     bool is_server_page() const override;
     PluginController *get_plugin_controller() const override { return m_pluginController; }
-    QString get_session_id() const override { return m_sessionId; }
-    QString get_server_proto() const override { return m_serverProto; }
-    QString get_server_address() const override { return m_serverAddress; }
-    QString get_server_port() const override { return m_serverPort; }
+    QString get_session_id() const override { return session().session_id; }
+    QString get_server_proto() const override { return session().server_proto; }
+    QString get_server_address() const override { return session().server_address; }
+    QString get_server_port() const override { return session().server_port; }
 
-    QString get_session_auto_key() const { return m_sessionAutoKey; }
-    QString get_server_hostname() const { return m_serverHostname; }
-    QString get_user_login() const { return m_userLogin; }
+    QString get_session_auto_key() const { return session().session_auto_key; }
+    QString get_server_hostname() const { return session().server_hostname; }
+    QString get_user_login() const { return session().user_login; }
     QWidget *get_tab_widget() const { return m_tabWidget; }
     bool is_window_hidden() const override { return m_windowHidden; }
     void set_plugins_placed_by_page(bool on) override { m_pluginsPlacedByPage = on; }
@@ -84,9 +81,9 @@ public:
     int get_load_progress() const { return m_loadProgress; }
     bool isWebActionEnabled(QWebEnginePage::WebAction action) const;
     bool is_need_reload() const { return m_needReload; }
-    bool is_page_auto_reload() const { return m_pageAutoReload; }
+    bool is_page_auto_reload() const { return m_globals->is_page_auto_reload(); }
     // Normally from the page's "wzappcontrol"; tests set it directly.
-    void set_page_auto_reload(bool on) { m_pageAutoReload = on; }
+    void set_page_auto_reload(bool on) { m_globals->set_page_auto_reload(on); }
 
     void unload_video_plugin(int id) override;
     void remove_all_video_plugins() override;
@@ -103,18 +100,17 @@ public:
     void unload_analyse_tool();
     bool has_analyse_tool() const { return m_analyseTool != nullptr; }
 
-    // Who asks the certificate question; none: a message box. Not owned.
-    static void set_certificate_prompter(WebCertificatePrompter *prompter);
-    static WebCertificatePrompter *certificate_prompter();
-    // Host-and-port key of a certificate error's address ("host:port", 443 by default).
-    static QString certificate_key(const QUrl &url);
-    // Certificates the operator accepted in a view during the run, by host,
-    // port and fingerprint ("host:port|sha256 hex"); other views take them.
-    static QSet<QString> &accepted_in_views();
-    static QString certificate_error_text(int type);
-    static bool is_soft_certificate_error(int type);
-    static QString blocked_page(const QString &host, const QString &reason, int blocked);
-    static QString permission_question(QWebEnginePage::Feature feature);
+    // The certificate rules of ViewCertificates, under the view's names.
+    static void set_certificate_prompter(WebCertificatePrompter *prompter)
+    {
+        ViewCertificates::set_certificate_prompter(prompter);
+    }
+    static QString certificate_key(const QUrl &url) { return ViewCertificates::certificate_key(url); }
+    static QSet<QString> &accepted_in_views() { return ViewCertificates::accepted_in_views(); }
+    static QString blocked_page(const QString &host, const QString &reason, int blocked)
+    {
+        return ViewCertificates::blocked_page(host, reason, blocked);
+    }
 
 signals:
     void webActionEnabledChanged(QWebEnginePage::WebAction webAction, bool enabled);
@@ -124,11 +120,6 @@ signals:
 
 public slots:
     void handleCertificateError(QWebEngineCertificateError error);
-    void handleAuthenticationRequired(const QUrl &requestUrl, QAuthenticator *auth);
-    void handleFeaturePermissionRequested(const QUrl &securityOrigin, QWebEnginePage::Feature feature);
-    void handleProxyAuthenticationRequired(const QUrl &requestUrl, QAuthenticator *auth,
-                                           const QString &proxyHost);
-    void handleRegisterProtocolHandlerRequested(QWebEngineRegisterProtocolHandlerRequest request);
 
     void event_window_move(QPoint old_pos, QPoint new_pos);
     void event_window_move_finished();
@@ -153,11 +144,6 @@ private:
     void on_load_progress(int progress);
     void on_url_changed(const QUrl &url);
     void on_load_finished(bool ok);
-    void on_render_process_terminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
-    void read_user_session(const QVariant &result);
-    void read_app_control(const QVariant &result);
-    void read_workspaces(const QVariant &result);
-    void restore_workspace(const QString &text, const QString &key);
     void send_aggregated(const char *step, const QString &event_type);
 
     QWebEngineProfile *m_profile = nullptr;
@@ -168,17 +154,8 @@ private:
     QWidget *m_tabWidget = nullptr;
     QUrl m_currentUrl;
     QUrl m_serverOrigin;
-    QString m_sessionId;
-    bool m_sessionReadySent = false;
-    QString m_sessionAutoKey;
-    QString m_serverAddress;
-    QString m_serverPort;
-    QString m_serverProto;
-    QString m_serverHostname;
+    PageGlobals *m_globals = nullptr;
     QString m_vpnDomain;
-    QString m_userLogin;
-    bool m_workspaceTab = false;
-    bool m_pageAutoReload = true;
     QString m_reloadTimestamp;
     bool m_needReload = false;
     bool m_fromMiddleMouse = false;
@@ -189,9 +166,6 @@ private:
     bool m_windowHidden = false;
     bool m_ctrlPressed = false;
     bool m_pluginsPlacedByPage = false;
-    QHash<QString, QList<QWebEngineCertificateError>> m_pendingCertificateErrors;
-    QHash<QString, QByteArray> m_acceptedFingerprints;
-    // False from the start of destruction: the page answers pending scripts
-    // while it is being deleted with the view.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    ViewCertificates *m_certificates = nullptr;
+    PageQuestions *m_questions = nullptr;
 };

@@ -167,7 +167,7 @@ void WebView::event_window_resize(QResizeEvent *)
         remembered->wzsendmove_javascript(QStringLiteral("resize"));
     if (!canvas_seen)
         return;
-    if (m_pageAutoReload && !m_needReload) {
+    if (is_page_auto_reload() && !m_needReload) {
         logLine(QStringLiteral("[INFO] Web View :: event window resize :: set force reload & timestamp ")
                 + m_reloadTimestamp);
         m_pluginController->set_reload_timestamp(m_reloadTimestamp);
@@ -176,7 +176,7 @@ void WebView::event_window_resize(QResizeEvent *)
         m_windowHidden = false;
         return;
     }
-    if (m_pageAutoReload)
+    if (is_page_auto_reload())
         return;
     for (Canvas *c : std::as_const(canvases))
         c->hideAndPause(false);

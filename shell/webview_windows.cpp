@@ -51,7 +51,7 @@ QWebEngineView *WebView::createWindow(QWebEnginePage::WebWindowType type)
     case QWebEnginePage::WebBrowserTab: {
         TabOptions options;
         options.need_redirect = true;
-        options.session_id = m_sessionId;
+        options.session_id = get_session_id();
         options.profile = m_profile;
         options.vpn_domain = m_vpnDomain;
         WebView *view = tabs->webCreateTab(options);
@@ -62,7 +62,7 @@ QWebEngineView *WebView::createWindow(QWebEnginePage::WebWindowType type)
     case QWebEnginePage::WebBrowserBackgroundTab: {
         TabOptions options;
         options.need_redirect = true;
-        options.session_id = m_sessionId;
+        options.session_id = get_session_id();
         options.from_middle_mouse_button = true;
         WebView *view = tabs->createTab(options);
         if (view)

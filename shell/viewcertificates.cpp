@@ -1,27 +1,15 @@
-// WebView: certificate errors, permissions, logins, a crashed page and new windows.
-#include "webview.h"
-
-#include "networkaccessmanager.h"
+#include "viewcertificates.h"
 
 #include "logger.h"
-#include "pagetext.h"
 #include "messageboxwebcertificateprompter.h"
-#include "webpage.h"
+#include "networkaccessmanager.h"
+#include "pagetext.h"
+#include "webview.h"
 
-#include <QAuthenticator>
-#include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QGridLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QSslCertificate>
-#include <QStyle>
 #include <QTimer>
-#include <QWebEngineRegisterProtocolHandlerRequest>
 
 namespace {
 
@@ -40,84 +28,33 @@ QString fingerprint_text(const QByteArray &digest)
     return bytes.join(QLatin1Char(':'));
 }
 
-// The login form laid on a dialog.
-struct PasswordForm
-{
-    QLabel *icon = nullptr;
-    QLabel *info = nullptr;
-    QLineEdit *user = nullptr;
-    QLineEdit *password = nullptr;
-
-    void setup(QDialog *dialog)
-    {
-        if (dialog->objectName().isEmpty())
-            dialog->setObjectName(QStringLiteral("PasswordDialog"));
-        dialog->resize(399, 148);
-        auto *grid = new QGridLayout(dialog);
-        grid->setObjectName(QStringLiteral("gridLayout"));
-        icon = new QLabel(dialog);
-        icon->setObjectName(QStringLiteral("m_iconLabel"));
-        icon->setAlignment(Qt::AlignCenter);
-        grid->addWidget(icon, 0, 0);
-        info = new QLabel(dialog);
-        info->setObjectName(QStringLiteral("m_infoLabel"));
-        info->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        info->setWordWrap(true);
-        grid->addWidget(info, 0, 1);
-        auto *userLabel = new QLabel(dialog);
-        userLabel->setObjectName(QStringLiteral("userLabel"));
-        grid->addWidget(userLabel, 1, 0);
-        user = new QLineEdit(dialog);
-        user->setObjectName(QStringLiteral("m_userNameLineEdit"));
-        grid->addWidget(user, 1, 1);
-        auto *passwordLabel = new QLabel(dialog);
-        passwordLabel->setObjectName(QStringLiteral("passwordLabel"));
-        grid->addWidget(passwordLabel, 2, 0);
-        password = new QLineEdit(dialog);
-        password->setObjectName(QStringLiteral("m_passwordLineEdit"));
-        password->setEchoMode(QLineEdit::Password);
-        grid->addWidget(password, 2, 1);
-        auto *buttons = new QDialogButtonBox(dialog);
-        buttons->setObjectName(QStringLiteral("buttonBox"));
-        buttons->setOrientation(Qt::Horizontal);
-        buttons->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-        grid->addWidget(buttons, 3, 0, 1, 2);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-
-        dialog->setWindowTitle(QCoreApplication::translate("PasswordDialog", "Authentication Required"));
-        icon->setText(QCoreApplication::translate("PasswordDialog", "Icon"));
-        info->setText(QCoreApplication::translate("PasswordDialog", "Info"));
-        userLabel->setText(QCoreApplication::translate("PasswordDialog", "Username:"));
-        passwordLabel->setText(QCoreApplication::translate("PasswordDialog", "Password:"));
-    }
-};
-
 } // namespace
 
-void WebView::set_certificate_prompter(WebCertificatePrompter *prompter)
+ViewCertificates::ViewCertificates(WebView *view) : QObject(view), m_view(view) {}
+
+void ViewCertificates::set_certificate_prompter(WebCertificatePrompter *prompter)
 {
     g_prompter = prompter;
 }
 
-WebCertificatePrompter *WebView::certificate_prompter()
+WebCertificatePrompter *ViewCertificates::certificate_prompter()
 {
     static MessageBoxWebCertificatePrompter message_box;
     return g_prompter ? g_prompter : &message_box;
 }
 
-QSet<QString> &WebView::accepted_in_views()
+QSet<QString> &ViewCertificates::accepted_in_views()
 {
     static QSet<QString> accepted;
     return accepted;
 }
 
-QString WebView::certificate_key(const QUrl &url)
+QString ViewCertificates::certificate_key(const QUrl &url)
 {
     return QStringLiteral("%1:%2").arg(url.host(QUrl::FullyDecoded)).arg(url.port(443));
 }
 
-QString WebView::certificate_error_text(int type)
+QString ViewCertificates::certificate_error_text(int type)
 {
     switch (type) {
     case QWebEngineCertificateError::SslObsoleteVersion:
@@ -143,7 +80,7 @@ QString WebView::certificate_error_text(int type)
     }
 }
 
-bool WebView::is_soft_certificate_error(int type)
+bool ViewCertificates::is_soft_certificate_error(int type)
 {
     return type == QWebEngineCertificateError::SslObsoleteVersion
            || type == QWebEngineCertificateError::CertificateWeakKey
@@ -151,7 +88,7 @@ bool WebView::is_soft_certificate_error(int type)
            || type == QWebEngineCertificateError::CertificateDateInvalid;
 }
 
-QString WebView::blocked_page(const QString &host, const QString &reason, int blocked)
+QString ViewCertificates::blocked_page(const QString &host, const QString &reason, int blocked)
 {
     const QString detail = blocked > 1
                                ? QStringLiteral("%1 ressources ont été bloquées sur cette page.").arg(blocked)
@@ -170,7 +107,7 @@ QString WebView::blocked_page(const QString &host, const QString &reason, int bl
         .arg(host.toHtmlEscaped(), reason.toHtmlEscaped(), detail.toHtmlEscaped());
 }
 
-void WebView::handleCertificateError(QWebEngineCertificateError error)
+void ViewCertificates::handle(QWebEngineCertificateError error)
 {
     const QString key = certificate_key(error.url());
     const QList<QSslCertificate> chain = error.certificateChain();
@@ -256,8 +193,8 @@ void WebView::handleCertificateError(QWebEngineCertificateError error)
         q.detailedText += QStringLiteral("\n\nInformations du certificat indisponibles.");
     }
 
-    QPointer<WebView> self(this);
-    const bool accepted = certificate_prompter()->ask(window(), q);
+    QPointer<WebView> self(m_view);
+    const bool accepted = certificate_prompter()->ask(m_view->window(), q);
     if (!self)
         return;
     if (accepted) {
@@ -276,7 +213,7 @@ void WebView::handleCertificateError(QWebEngineCertificateError error)
         m_acceptedFingerprints.remove(key);
         if (!fingerprint.isEmpty())
             accepted_in_views().remove(key + QLatin1Char('|') + QString::fromLatin1(fingerprint.toHex()));
-        stop();
+        m_view->stop();
     }
     QList<QWebEngineCertificateError> queued = m_pendingCertificateErrors.take(key);
     if (!queued.isEmpty()) {
@@ -293,127 +230,12 @@ void WebView::handleCertificateError(QWebEngineCertificateError error)
     }
     if (!accepted) {
         const QString html = blocked_page(error.url().host(), kind_text, int(queued.size()) + 1);
-        QTimer::singleShot(50, this, [this, html]() {
+        WebView *view = m_view;
+        QTimer::singleShot(50, view, [view, html]() {
             logLine(QStringLiteral("[INFO] Web view :: handleCertificateError :: rendering error page (current url=%1)")
-                        .arg(PageText::for_log(url().toString())));
-            stop();
-            setHtml(html, QUrl());
+                        .arg(PageText::for_log(view->url().toString())));
+            view->stop();
+            view->setHtml(html, QUrl());
         });
     }
-}
-
-QString WebView::permission_question(QWebEnginePage::Feature feature)
-{
-    switch (feature) {
-    case QWebEnginePage::Notifications:
-        return tr("Allow %1 to show notification on your desktop?");
-    case QWebEnginePage::Geolocation:
-        return tr("Allow %1 to access your location information?");
-    case QWebEnginePage::MediaAudioCapture:
-        return tr("Allow %1 to access your microphone?");
-    case QWebEnginePage::MediaVideoCapture:
-        return tr("Allow %1 to access your webcam?");
-    case QWebEnginePage::MediaAudioVideoCapture:
-        return tr("Allow %1 to access your microphone and webcam?");
-    case QWebEnginePage::MouseLock:
-        return tr("Allow %1 to lock your mouse cursor?");
-    case QWebEnginePage::DesktopVideoCapture:
-        return tr("Allow %1 to capture video of your desktop?");
-    case QWebEnginePage::DesktopAudioVideoCapture:
-        return tr("Allow %1 to capture audio and video of your desktop?");
-    default:
-        return QString();
-    }
-}
-
-void WebView::handleFeaturePermissionRequested(const QUrl &securityOrigin, QWebEnginePage::Feature feature)
-{
-    const QString title = tr("Permission Request");
-    const QString question = permission_question(feature).arg(securityOrigin.host());
-    if (permission_question(feature).isEmpty()) {
-        page()->setFeaturePermission(securityOrigin, feature, QWebEnginePage::PermissionDeniedByUser);
-        return;
-    }
-    QPointer<WebView> self(this);
-    const bool yes = QMessageBox::question(window(), title, question) == QMessageBox::Yes;
-    if (!self || !page())
-        return;
-    page()->setFeaturePermission(securityOrigin, feature,
-                                 yes ? QWebEnginePage::PermissionGrantedByUser
-                                     : QWebEnginePage::PermissionDeniedByUser);
-}
-
-void WebView::handleRegisterProtocolHandlerRequested(QWebEngineRegisterProtocolHandlerRequest request)
-{
-    const QString question = tr("Allow %1 to open all %2 links?").arg(request.origin().host(), request.scheme());
-    if (QMessageBox::question(window(), tr("Permission Request"), question) == QMessageBox::Yes)
-        request.accept();
-    else
-        request.reject();
-}
-
-void WebView::handleAuthenticationRequired(const QUrl &requestUrl, QAuthenticator *auth)
-{
-    QDialog dialog(window());
-    dialog.setModal(true);
-    dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    PasswordForm form;
-    form.setup(&dialog);
-    form.icon->setText(QString());
-    const QIcon icon = dialog.style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, &dialog);
-    form.icon->setPixmap(icon.pixmap(32, 32));
-    form.info->setText(tr("Enter username and password for \"%1\" at %2")
-                           .arg(auth->realm(), requestUrl.toString().toHtmlEscaped()));
-    form.info->setWordWrap(true);
-    if (dialog.exec() == QDialog::Accepted) {
-        auth->setUser(form.user->text());
-        auth->setPassword(form.password->text());
-    } else {
-        *auth = QAuthenticator();
-    }
-}
-
-void WebView::handleProxyAuthenticationRequired(const QUrl &, QAuthenticator *auth, const QString &proxyHost)
-{
-    QDialog dialog(window());
-    dialog.setModal(true);
-    dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    PasswordForm form;
-    form.setup(&dialog);
-    form.icon->setText(QString());
-    const QIcon icon = dialog.style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, &dialog);
-    form.icon->setPixmap(icon.pixmap(32, 32));
-    form.info->setText(tr("Connect to proxy \"%1\" using:").arg(proxyHost.toHtmlEscaped()));
-    form.info->setWordWrap(true);
-    if (dialog.exec() == QDialog::Accepted) {
-        auth->setUser(form.user->text());
-        auth->setPassword(form.password->text());
-    } else {
-        *auth = QAuthenticator();
-    }
-}
-
-void WebView::on_render_process_terminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)
-{
-    logText("[INFO] Web View :: renderProcessTerminated");
-    QString title;
-    switch (status) {
-    case QWebEnginePage::NormalTerminationStatus:
-        title = tr("Render process normal exit");
-        break;
-    case QWebEnginePage::AbnormalTerminationStatus:
-        title = tr("Render process abnormal exit");
-        break;
-    case QWebEnginePage::CrashedTerminationStatus:
-        title = tr("Render process crashed");
-        break;
-    case QWebEnginePage::KilledTerminationStatus:
-        title = tr("Render process killed");
-        break;
-    }
-    QPointer<WebView> self(this);
-    const auto answer = QMessageBox::question(
-        window(), title, tr("Render process exited with code: %1\nDo you want to reload the page ?").arg(exitCode));
-    if (self && answer == QMessageBox::Yes)
-        QTimer::singleShot(0, this, [this]() { reload(); });
 }
