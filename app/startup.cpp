@@ -6,6 +6,7 @@
 #include "externalserver.h"
 #include "http_singleton.h"
 #include "logger.h"
+#include "safeurl.h"
 #include "settings.h"
 
 #include <QDir>
@@ -197,8 +198,9 @@ int lumoraMain(int argc, char *argv[])
     if (!servers.isEmpty()) {
         const ExternalServer *first = servers.first();
         if (!first->get_address().isEmpty() && !first->get_port().isEmpty())
-            application.setImportUrl(QStringLiteral("https://") + first->get_address() + QLatin1Char(':')
-                                     + first->get_port() + QStringLiteral("/importation"));
+            application.setImportUrl(SafeUrl::serverRoot(QStringLiteral("https"), first->get_address(),
+                                                         first->get_port())
+                                     + QStringLiteral("/importation"));
     }
 
     if (context->is_kiosk_mode()) {

@@ -16,6 +16,7 @@
 #include "wzdownload_encode_data.h"
 #include "http_singleton.h"
 #include "logger.h"
+#include "safeurl.h"
 #include "mainwindow.h"
 #include "messageboxsslprompter.h"
 #include "networkaccessmanager.h"
@@ -391,13 +392,17 @@ QList<MainWindow *> BrowserApplication::getWindows()
     return list;
 }
 
-void BrowserApplication::checkConnect(QString url_auto_connect, bool isHttps)
+QString BrowserApplication::server_address(const QUrl &url)
 {
-    const QUrl url(url_auto_connect);
     int port = url.port();
     if (port < 0)
         port = url.scheme().contains(QLatin1String("https")) ? 443 : 80;
-    const QString server = url.scheme() + QStringLiteral("://") + url.host() + QLatin1Char(':') + QString::number(port);
+    return SafeUrl::serverRoot(url.scheme(), url.host(), QString::number(port));
+}
+
+void BrowserApplication::checkConnect(QString url_auto_connect, bool isHttps)
+{
+    const QString server = server_address(QUrl(url_auto_connect));
     logLine(QStringLiteral("[INFO] Application :: check connect :: url :: ") + server);
     if (!m_connectionTest)
         return;

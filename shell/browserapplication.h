@@ -30,6 +30,9 @@ public:
     static DownloadManager *getDownloadManager();
     // The player's export rows go to the active main window's download tab.
     static void connectExportController(ExportController *controller);
+    // The server a start address is checked on: scheme "://" host ":" port,
+    // the scheme's own port when the address names none.
+    static QString server_address(const QUrl &url);
 
     void setImportUrl(QString url) { connectUrl = url; }
     MainWindow *getWindow();

@@ -4,6 +4,7 @@
 
 #include "externalpincode.h"
 #include "logger.h"
+#include "safeurl.h"
 #include "mainconnectionwidget.h"
 #include "settings.h"
 #include "tabwidget.h"
@@ -25,17 +26,6 @@ namespace {
 QString flag(bool on)
 {
     return on ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-QString baseAddress(const WebView *view)
-{
-    return view->get_server_proto() + QStringLiteral("://") + view->get_server_address() + QLatin1Char(':')
-        + view->get_server_port();
-}
-
-QString serverScope(const WebView *view)
-{
-    return baseAddress(view) + QLatin1Char('-') + view->get_user_login();
 }
 } // namespace
 
@@ -127,7 +117,8 @@ void MainWindow::connect_scanned_ip(QString ip, QString port)
 {
     if (ip.isEmpty() || port.isEmpty() || !m_startPage)
         return;
-    start_page_check_connect(QStringLiteral("https://") + ip + QLatin1Char('/'), true);
+    // The standard HTTPS port, left implicit.
+    start_page_check_connect(SafeUrl::serverRoot(QStringLiteral("https"), ip, QString()) + QLatin1Char('/'), true);
 }
 
 void MainWindow::open_external_url()
@@ -144,7 +135,7 @@ void MainWindow::on_webview_session_ready()
     auto *view = qobject_cast<WebView *>(sender());
     if (!view || m_bandeau)
         return;
-    const QString scope = serverScope(view);
+    const QString scope = view->session().server_scope();
     const QString login = view->get_user_login();
 
     Settings settings;
@@ -174,7 +165,7 @@ void MainWindow::save_userworkspace()
     WebView *view = m_tabWidget->current_web_view();
     if (!view)
         return;
-    const QString scope = serverScope(view);
+    const QString scope = view->session().server_scope();
     Settings settings;
     const UserWorkspacePrompter::Choice choice =
         UserWorkspace_utility::prompter()->ask_save(this, settings.get_workspace_autoload(scope) > 0);

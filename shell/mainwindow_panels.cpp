@@ -32,19 +32,13 @@ QHBoxLayout *panel_layout(QWidget *container)
     container->setStyleSheet(QLatin1String(kPanelStyle));
     return layout;
 }
-
-QString base_address(const WebView *view)
-{
-    return view->get_server_proto() + QStringLiteral("://") + view->get_server_address() + QLatin1Char(':')
-           + view->get_server_port();
-}
 } // namespace
 
 void MainWindow::open_bandeau(WebView *view)
 {
     if (!view || m_bandeau)
         return;
-    const QString base = base_address(view);
+    const QString base = view->session().base_address();
     logLine(QStringLiteral("[INFO] Main Window :: open bandeau display :: ") + base);
     m_bandeau = new Bandeau_display(view->get_session_id(), view->get_user_login(), base, this);
     connect(m_bandeau, &Bandeau_display::bandeau_display_camera, this, &MainWindow::bandeau_display_camera);
@@ -136,7 +130,7 @@ void MainWindow::on_action_bandeau_config_triggered()
     WebView *view = m_tabWidget->current_web_view();
     if (m_bandeauConfig || !view)
         return;
-    const QString base = base_address(view);
+    const QString base = view->session().base_address();
     logLine(QStringLiteral("[INFO] Main Window :: event bandeau configuration :: create configuration :: ") + base);
     m_bandeauConfig = new BandeauConfig(view->get_session_id(), view->get_user_login(), base, this);
     connect(m_bandeauConfig, &BandeauConfig::closed, this, &MainWindow::bandeau_configuration_closed);

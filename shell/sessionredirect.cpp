@@ -1,11 +1,12 @@
 #include "sessionredirect.h"
 
+#include "safeurl.h"
+
 QString SessionRedirect::address(const QString &server, const QString &session_id, const QString &redirection)
 {
-    const QByteArray base64 = redirection.toUtf8().toBase64();
-    return server + QStringLiteral("/bin/wzredirect.php?PHPSESSID=")
-        + QString::fromLatin1(QUrl::toPercentEncoding(session_id)) + QStringLiteral("&REDIRECTION=")
-        + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(base64)));
+    const QString base64 = QString::fromLatin1(redirection.toUtf8().toBase64());
+    return SafeUrl::withQuery(server + QStringLiteral("/bin/wzredirect.php"),
+                              {{QStringLiteral("PHPSESSID"), session_id}, {QStringLiteral("REDIRECTION"), base64}});
 }
 
 QString SessionRedirect::page_of(const QUrl &source)
@@ -19,5 +20,5 @@ QString SessionRedirect::page_of(const QUrl &source)
 
 QString SessionRedirect::server_of(const QString &proto, const QString &address, const QString &port)
 {
-    return proto + QStringLiteral("://") + address + QLatin1Char(':') + port;
+    return SafeUrl::serverRoot(proto, address, port);
 }

@@ -15,6 +15,7 @@ public:
     // The page of a source address: its path fully decoded, then "?" and its
     // query when there is one.
     static QString page_of(const QUrl &source);
-    // The server text of a session: proto "://" address ":" port.
+    // The server text of a session: proto "://" address ":" port, an IPv6
+    // address between brackets.
     static QString server_of(const QString &proto, const QString &address, const QString &port);
 };

@@ -2,6 +2,7 @@
 
 #include "http_singleton.h"
 #include "logger.h"
+#include "safeurl.h"
 #include "messageboxworkspaceprompter.h"
 #include "networkaccessmanager.h"
 #include "userworkspace_tab.h"
@@ -19,11 +20,6 @@ UserWorkspacePrompter *&installedPrompter()
     static UserWorkspacePrompter *prompter = nullptr;
     return prompter;
 }
-
-QByteArray encoded(const QString &value)
-{
-    return QUrl::toPercentEncoding(value);
-}
 } // namespace
 
 UserWorkspace_utility::UserWorkspace_utility(const QString &proto, const QString &address, const QString &port,
@@ -31,7 +27,7 @@ UserWorkspace_utility::UserWorkspace_utility(const QString &proto, const QString
     : QThread(parent), m_proto(proto), m_address(address), m_port(port)
 {
     if (!proto.isEmpty() && !address.isEmpty() && !port.isEmpty())
-        m_server_url = proto + QStringLiteral("://") + address + QLatin1Char(':') + port;
+        m_server_url = SafeUrl::serverRoot(proto, address, port);
     else
         logText("[WARN] UserWorkspace_utility :: url server failed to allocate");
 }
@@ -111,12 +107,16 @@ QByteArray UserWorkspace_utility::save_body(const QString &key, const QString &a
                                             const QString &app_terminal, const QString &app_position,
                                             const QString &vpn_domain)
 {
-    const QByteArray position = app_position.toUtf8().toBase64(QByteArray::Base64UrlEncoding);
-    QByteArray body = "key=" + encoded(key) + "&wzctrl=save" + "&app_uuid=" + encoded(app_uuid)
-        + "&app_terminal=" + encoded(app_terminal) + "&app_position=" + QUrl::toPercentEncoding(QString::fromLatin1(position));
+    const QString position =
+        QString::fromLatin1(app_position.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+    SafeUrl::Items items{{QStringLiteral("key"), key},
+                         {QStringLiteral("wzctrl"), QStringLiteral("save")},
+                         {QStringLiteral("app_uuid"), app_uuid},
+                         {QStringLiteral("app_terminal"), app_terminal},
+                         {QStringLiteral("app_position"), position}};
     if (!vpn_domain.isEmpty())
-        body += "&wzvpndomain=" + encoded(vpn_domain);
-    return body;
+        items.append({QStringLiteral("wzvpndomain"), vpn_domain});
+    return SafeUrl::query(items);
 }
 
 void UserWorkspace_utility::send_save_request(const QString &key, const QString &app_uuid,
