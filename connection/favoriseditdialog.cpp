@@ -2,6 +2,7 @@
 
 #include "fusionstyle.h"
 #include "http_singleton.h"
+#include "safeurl.h"
 #include "wztheme.h"
 
 #include <QCheckBox>
@@ -71,11 +72,8 @@ FavorisEditDialog::FavorisEditDialog(const FavorisEditData &data, QWidget *paren
 QString FavorisEditDialog::subtitle_text(const FavorisEditData &data)
 {
     QString text = data.address;
-    if (!data.scheme.isEmpty() && !data.address.isEmpty()) {
-        text = data.scheme + QStringLiteral("://") + data.address;
-        if (!data.port.isEmpty())
-            text += QLatin1Char(':') + data.port;
-    }
+    if (!data.scheme.isEmpty() && !data.address.isEmpty())
+        text = SafeUrl::serverRoot(data.scheme, data.address, data.port);
     if (!data.login.isEmpty())
         text += QStringLiteral(" \u2014 ") + data.login;
     return text;

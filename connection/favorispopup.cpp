@@ -26,6 +26,11 @@ QString FavorisPopup::login_token(const QString &nonce, const QString &login, co
     return QString::fromLatin1(text.toUtf8().toBase64());
 }
 
+QString FavorisPopup::login_suffix(const QString &token)
+{
+    return QStringLiteral("/index.php?wzaccount64=") + token;
+}
+
 void FavorisPopup::register_manual_favoris(QObject *start_page, QWidget *parent_window)
 {
     QDialog dialog(parent_window);
@@ -54,8 +59,7 @@ void FavorisPopup::register_manual_favoris(QObject *start_page, QWidget *parent_
     password->clear();
     if (nameText.isEmpty() || urlText.isEmpty() || loginText.isEmpty() || password64.isEmpty())
         return;
-    const QString suffix =
-        QStringLiteral("/index.php?wzaccount64=") + login_token(make_nonce(), loginText, password64);
+    const QString suffix = login_suffix(login_token(make_nonce(), loginText, password64));
 
     auto *registration = new FavorisRegister;
     if (start_page)

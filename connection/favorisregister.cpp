@@ -38,10 +38,7 @@ FavorisRegister::FavorisRegister(const QString &scheme, const QString &address, 
 
 QString FavorisRegister::make_server_url(const QString &scheme, const QString &address, const QString &port)
 {
-    QString url = scheme + QStringLiteral("://") + address;
-    if (!address.contains(port))
-        url += QLatin1Char(':') + port;
-    return url;
+    return SafeUrl::serverRoot(scheme, address, address.contains(port) ? QString() : port);
 }
 
 QString FavorisRegister::hub_start_url(const QString &server_url, const QString &www_index)
@@ -63,18 +60,28 @@ QString FavorisRegister::hub_start_url(const QString &server_url, const QString 
     return server_url + QStringLiteral("/index.php");
 }
 
+QByteArray FavorisRegister::request_body(const QString &session_id, const QString &wzctrl, const QString &vpn_domain)
+{
+    SafeUrl::Items items{{QStringLiteral("key"), session_id}, {QStringLiteral("wzctrl"), wzctrl}};
+    if (!vpn_domain.isEmpty())
+        items.append({QStringLiteral("wzvpndomain"), vpn_domain});
+    return SafeUrl::query(items);
+}
+
+QString FavorisRegister::key_url(const QString &server_url, const QString &key)
+{
+    return SafeUrl::withQuery(server_url + QStringLiteral("/index.php"), {{QStringLiteral("key"), key}});
+}
+
 QNetworkReply *FavorisRegister::send(const QString &wzctrl)
 {
     QNetworkRequest request(QUrl(m_server_url + QStringLiteral("/cgi-bin/wzapictrl")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setRawHeader("Connection", "keep-alive");
     request.setRawHeader("User-Agent", Http_singleton::instance()->get_user_agent(QString(), false).toLatin1());
-    QString body = QStringLiteral("key=") + m_session_id + QStringLiteral("&wzctrl=") + wzctrl;
-    if (!m_vpn_domain.isEmpty())
-        body += QStringLiteral("&wzvpndomain=") + m_vpn_domain;
     auto *manager = new NetworkAccessManager(this);
     manager->carryAcceptedFor(QUrl(m_server_url));
-    QNetworkReply *reply = manager->post(request, body.toLatin1());
+    QNetworkReply *reply = manager->post(request, request_body(m_session_id, wzctrl, m_vpn_domain));
     // The manager goes with its reply.
     connect(reply, &QObject::destroyed, manager, &QObject::deleteLater);
     return reply;
@@ -114,8 +121,9 @@ void FavorisRegister::get_favorite_informations_response()
     if (!m_login.isEmpty() && !m_password64.isEmpty()) {
         logText("[INFO] Favoris Register :: register HUB with login / pwd");
         // The card logs in with the page's credentials, as a manual favourite does.
-        m_favourite_url = m_server_url + QStringLiteral("/index.php?wzaccount64=")
-                          + FavorisPopup::login_token(FavorisPopup::make_nonce(), m_login, m_password64);
+        m_favourite_url = m_server_url
+                          + FavorisPopup::login_suffix(
+                              FavorisPopup::login_token(FavorisPopup::make_nonce(), m_login, m_password64));
         ask_save_favorite();
     } else if (!answer.vpn_domain.isEmpty() && !answer.index.isEmpty()) {
         logText("[INFO] Favoris Register :: register empty HUB");
@@ -142,7 +150,7 @@ void FavorisRegister::get_favorite_response()
     if (!userKey.isEmpty() && !m_user_login.isEmpty()) {
         logText("[INFO] Favoris Register :: clé utilisateur et identifiant reçus (masqués)");
         logLine(QStringLiteral("[INFO] Favoris Register :: _url_server +  ") + SafeUrl::forLog(m_server_url));
-        m_favourite_url = m_server_url + QStringLiteral("/index.php?key=") + userKey;
+        m_favourite_url = key_url(m_server_url, userKey);
         set_address();
         show_name_question(m_address);
     } else if (body.contains("korvane_err")) {
@@ -169,7 +177,7 @@ void FavorisRegister::ask_save_favorite(const QString &, const QString &)
     const QString proposed = m_server_hostname.isEmpty() ? m_address : m_server_hostname;
     if (!m_session_auto_key.isEmpty()) {
         logLine(QStringLiteral("[INFO] Favoris Register :: _url_server +  ") + SafeUrl::forLog(m_server_url));
-        m_favourite_url = m_server_url + QStringLiteral("/index.php?key=") + m_session_auto_key;
+        m_favourite_url = key_url(m_server_url, m_session_auto_key);
     }
     QPointer<FavorisRegister> self(this);
     show_name_question(proposed);

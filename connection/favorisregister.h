@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -32,6 +33,10 @@ public:
 
     // scheme://address[:port]; the port is left out when its text occurs in the address.
     static QString make_server_url(const QString &scheme, const QString &address, const QString &port);
+    // The form of both requests: "key", "wzctrl" and, with a VPN domain, "wzvpndomain".
+    static QByteArray request_body(const QString &session_id, const QString &wzctrl, const QString &vpn_domain);
+    // The connection URL that logs in with a key: "/index.php?key=" and the key.
+    static QString key_url(const QString &server_url, const QString &key);
     // The connection URL of a hub registered without a user key: its start
     // page "www-index" on the same server, else "/index.php".
     static QString hub_start_url(const QString &server_url, const QString &www_index);

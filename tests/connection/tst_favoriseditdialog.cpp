@@ -118,6 +118,7 @@ void TestFavorisEditDialog::subtitle_data()
     QTest::newRow("full") << "https" << "10.0.0.5" << "8443" << "admin" << "https://10.0.0.5:8443 — admin";
     QTest::newRow("no port") << "https" << "srv" << "" << "" << "https://srv";
     QTest::newRow("no scheme") << "" << "srv" << "81" << "op" << "srv — op";
+    QTest::newRow("IPv6") << "https" << "fe80::5" << "8443" << "admin" << "https://[fe80::5]:8443 — admin";
 }
 
 void TestFavorisEditDialog::subtitle()

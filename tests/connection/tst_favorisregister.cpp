@@ -21,6 +21,8 @@ private slots:
     void cleanup();
     void serverUrl_data();
     void serverUrl();
+    void requestForm_data();
+    void requestForm();
     void registration_data();
     void registration();
     void sessionAutoKeyAsksAtOnce();
@@ -70,6 +72,8 @@ void TestFavorisRegister::serverUrl_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("port added") << "10.1.2.3" << "8443" << "https://10.1.2.3:8443";
     QTest::newRow("port text inside the address") << "192.168.1.44" << "44" << "https://192.168.1.44";
+    QTest::newRow("IPv6") << "fe80::10" << "8443" << "https://[fe80::10]:8443";
+    QTest::newRow("IPv6 already bracketed") << "[fe80::10]" << "8443" << "https://[fe80::10]:8443";
 }
 
 void TestFavorisRegister::serverUrl()
@@ -77,6 +81,36 @@ void TestFavorisRegister::serverUrl()
     QFETCH(QString, address);
     QFETCH(QString, port);
     QTEST(FavorisRegister::make_server_url(QStringLiteral("https"), address, port), "expected");
+}
+
+// The bytes of both requests and of the key's connection URL as the server reads them.
+void TestFavorisRegister::requestForm_data()
+{
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<QString>("vpn");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("keyUrl");
+    QTest::newRow("plain session") << "SESSION77" << "" << QByteArray("key=SESSION77&wzctrl=getuserkey")
+                                   << "https://[fe80::10]:8443/index.php?key=SESSION77";
+    QTest::newRow("VPN domain") << "SESSION77" << "d.example"
+                                << QByteArray("key=SESSION77&wzctrl=getuserkey&wzvpndomain=d.example")
+                                << "https://[fe80::10]:8443/index.php?key=SESSION77";
+    QTest::newRow("reserved characters") << "s&wzctrl=delete #1" << "a+b"
+                                         << QByteArray("key=s%26wzctrl%3Ddelete%20%231&wzctrl=getuserkey"
+                                                       "&wzvpndomain=a%2Bb")
+                                         << "https://[fe80::10]:8443/index.php?key=s%26wzctrl%3Ddelete%20%231";
+}
+
+void TestFavorisRegister::requestForm()
+{
+    QFETCH(QString, session);
+    QFETCH(QString, vpn);
+    QTEST(FavorisRegister::request_body(session, QStringLiteral("getuserkey"), vpn), "body");
+    QTEST(FavorisRegister::key_url(FavorisRegister::make_server_url(QStringLiteral("https"),
+                                                                      QStringLiteral("fe80::10"),
+                                                                      QStringLiteral("8443")),
+                                   session),
+          "keyUrl");
 }
 
 void TestFavorisRegister::registration_data()
