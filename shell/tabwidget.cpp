@@ -8,9 +8,11 @@
 #include "http_singleton.h"
 #include "logger.h"
 #include "mainwindow.h"
+#include "currentpageactions.h"
 #include "plaintooltip.h"
 #include "tabactions.h"
 #include "tabbar.h"
+#include "tabdownloads.h"
 #include "urllineedit.h"
 #include "webpage.h"
 #include "webview.h"
@@ -25,55 +27,12 @@
 #include <QFont>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPrinter>
 #include <QStackedWidget>
 #include <QWebEngineProfile>
 
-TabWidget::TabWidget(QWidget *parent)
-    : QTabWidget(parent), m_mainWindow(qobject_cast<MainWindow *>(parent))
-{
-    m_tabBar = new TabBar(this);
-    m_tabBar->setElideMode(Qt::ElideRight);
-    // The tab bar elides titles with its own font, while the style sheet sizes and
-    // draws them in the tabs' smaller one: given that one, a title that fits is
-    // shown whole.
-    QFont tabFont = m_tabBar->font();
-    tabFont.setFamily(QStringLiteral("Public Sans"));
-    tabFont.setPixelSize(11);
-    m_tabBar->setFont(tabFont);
-    connect(m_tabBar, &TabBar::newTab, this, qOverload<>(&TabWidget::newTab));
-    connect(m_tabBar, qOverload<int>(&TabBar::closeTab), this, qOverload<int>(&TabWidget::closeTab));
-    connect(m_tabBar, qOverload<int>(&TabBar::cloneTabinNewWindow), this,
-            qOverload<int>(&TabWidget::cloneTabinNewWindow));
-    connect(m_tabBar, qOverload<int>(&TabBar::cloneTabinTab), this, qOverload<int>(&TabWidget::cloneTabinTab));
-    connect(m_tabBar, qOverload<int>(&TabBar::closeOtherTabs), this, &TabWidget::closeOtherTabs);
-    connect(m_tabBar, qOverload<int>(&TabBar::reloadTab), this, qOverload<int>(&TabWidget::reloadTab));
-    connect(m_tabBar, &TabBar::reloadAllTabs, this, &TabWidget::reloadAllTabs);
-    connect(m_tabBar, &TabBar::tabbar_search, this, &TabWidget::search_text);
-    connect(m_tabBar, &TabBar::tabbar_search_next, this, &TabWidget::search_next_text);
-    connect(m_tabBar, &TabBar::tabbar_search_previous, this, &TabWidget::search_previous_text);
-    connect(m_tabBar, &TabBar::tabbar_print_current_page, this, &TabWidget::print_current_page);
-    setTabBar(m_tabBar);
-    setDocumentMode(true);
-
-    m_actions = new TabActions(this);
-
-    connect(this, &QTabWidget::currentChanged, this, &TabWidget::currentChanged);
-    m_lineEdits = new QStackedWidget(this);
-    m_lineEdits->hide();
-    m_downloadsList.setAttribute(Qt::WA_QuitOnClose, false);
-
-    setStyleSheet(style_sheet());
-
-    m_directOpener = new DirectAddressOpener(this);
-}
-
-TabWidget::~TabWidget()
-{
-    delete m_printer;
-}
-
-QString TabWidget::style_sheet() const
+namespace {
+// The tab strip's look.
+QString style_sheet()
 {
     const QString barBackground = QStringLiteral("#333333");
     const QString selectedBackground = QStringLiteral("#454545");
@@ -114,6 +73,58 @@ QString TabWidget::style_sheet() const
                             "QTabBar::tab:left:last, QTabBar::tab:right:last, QTabBar::tab:left:only-one, "
                             "QTabBar::tab:right:only-one { margin-bottom: 0; }");
 }
+
+void log_creation(const char *name, const TabOptions &options)
+{
+    const QString digit = QLatin1String(options.app_protection ? "1" : "0");
+    logLine(QStringLiteral("[INFO] Tab view :: ") + QLatin1String(name)
+            + (options.vpn_domain.isEmpty() ? QStringLiteral(" with no vpn and app protection ")
+                                            : QStringLiteral(" with vpn and app protection "))
+            + digit);
+}
+} // namespace
+
+TabWidget::TabWidget(QWidget *parent)
+    : QTabWidget(parent), m_mainWindow(qobject_cast<MainWindow *>(parent))
+{
+    m_tabBar = new TabBar(this);
+    m_tabBar->setElideMode(Qt::ElideRight);
+    // The tab bar elides titles with its own font, while the style sheet sizes and
+    // draws them in the tabs' smaller one: given that one, a title that fits is
+    // shown whole.
+    QFont tabFont = m_tabBar->font();
+    tabFont.setFamily(QStringLiteral("Public Sans"));
+    tabFont.setPixelSize(11);
+    m_tabBar->setFont(tabFont);
+    connect(m_tabBar, &TabBar::newTab, this, qOverload<>(&TabWidget::newTab));
+    connect(m_tabBar, qOverload<int>(&TabBar::closeTab), this, qOverload<int>(&TabWidget::closeTab));
+    connect(m_tabBar, qOverload<int>(&TabBar::cloneTabinNewWindow), this,
+            qOverload<int>(&TabWidget::cloneTabinNewWindow));
+    connect(m_tabBar, qOverload<int>(&TabBar::cloneTabinTab), this, qOverload<int>(&TabWidget::cloneTabinTab));
+    connect(m_tabBar, qOverload<int>(&TabBar::closeOtherTabs), this, &TabWidget::closeOtherTabs);
+    connect(m_tabBar, qOverload<int>(&TabBar::reloadTab), this, qOverload<int>(&TabWidget::reloadTab));
+    connect(m_tabBar, &TabBar::reloadAllTabs, this, &TabWidget::reloadAllTabs);
+    m_pageActions = new CurrentPageActions(this);
+    connect(m_tabBar, &TabBar::tabbar_search, m_pageActions, &CurrentPageActions::search_text);
+    connect(m_tabBar, &TabBar::tabbar_search_next, m_pageActions, &CurrentPageActions::search_next_text);
+    connect(m_tabBar, &TabBar::tabbar_search_previous, m_pageActions, &CurrentPageActions::search_previous_text);
+    connect(m_tabBar, &TabBar::tabbar_print_current_page, m_pageActions, &CurrentPageActions::print_current_page);
+    setTabBar(m_tabBar);
+    setDocumentMode(true);
+
+    m_actions = new TabActions(this);
+
+    connect(this, &QTabWidget::currentChanged, this, &TabWidget::currentChanged);
+    m_lineEdits = new QStackedWidget(this);
+    m_lineEdits->hide();
+    m_downloads = new TabDownloads(this);
+
+    setStyleSheet(style_sheet());
+
+    m_directOpener = new DirectAddressOpener(this);
+}
+
+TabWidget::~TabWidget() = default;
 
 WebView *TabWidget::view_at(int index) const
 {
@@ -183,14 +194,9 @@ QWebEngineProfile *TabWidget::create_profile(const QString &session_id)
     QWebEngineProfile *profile = session_id.isEmpty()
                                      ? new QWebEngineProfile(this)
                                      : new QWebEngineProfile(Http_singleton::sha256_hex(session_id), this);
-    connect(profile, &QWebEngineProfile::downloadRequested, this, &TabWidget::downloadRequested,
+    connect(profile, &QWebEngineProfile::downloadRequested, m_downloads, &TabDownloads::downloadRequested,
             Qt::UniqueConnection);
     return profile;
-}
-
-WebPage *TabWidget::create_page(QWebEngineProfile *profile, WebView *view)
-{
-    return new WebPage(profile, view);
 }
 
 void TabWidget::setupView(WebView *view)
@@ -238,8 +244,8 @@ void TabWidget::setupView(WebView *view)
         if (indexOf(view) == currentIndex())
             emit findTextFinished(result);
     });
-    connect(page, &QWebEnginePage::printRequested, this, &TabWidget::print_current_page);
-    connect(page, &QWebEnginePage::pdfPrintingFinished, this, &TabWidget::onPdfPrintingFinished);
+    connect(page, &QWebEnginePage::printRequested, m_pageActions, &CurrentPageActions::print_current_page);
+    connect(page, &QWebEnginePage::pdfPrintingFinished, m_pageActions, &CurrentPageActions::onPdfPrintingFinished);
 }
 
 WebView *TabWidget::new_server_view(const TabOptions &options, bool from_middle_mouse_button, const QString &agent,
@@ -253,18 +259,9 @@ WebView *TabWidget::new_server_view(const TabOptions &options, bool from_middle_
         view->set_vpn_domain(options.vpn_domain);
         view->set_app_protection(options.app_protection);
     }
-    view->setPage(create_page(profile, view));
+    view->setPage(new WebPage(profile, view));
     setupView(view);
     return view;
-}
-
-void TabWidget::log_creation(const char *name, const TabOptions &options)
-{
-    const QString digit = QLatin1String(options.app_protection ? "1" : "0");
-    logLine(QStringLiteral("[INFO] Tab view :: ") + QLatin1String(name)
-            + (options.vpn_domain.isEmpty() ? QStringLiteral(" with no vpn and app protection ")
-                                            : QStringLiteral(" with vpn and app protection "))
-            + digit);
 }
 
 void TabWidget::show_new_tab(WebView *view)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "downloadmanagerwidget.h"
 #include "taboptions.h"
 
 #include <QIcon>
@@ -13,19 +12,17 @@
 #include <QWebEnginePage>
 
 class Centralwidget_wzdownload;
+class CurrentPageActions;
 class DirectAddressOpener;
 class MainWindow;
 class QAction;
 class QCompleter;
-class QMenu;
-class QPrinter;
 class QResizeEvent;
 class QStackedWidget;
-class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 class TabActions;
 class TabBar;
-class WebPage;
+class TabDownloads;
 class WebView;
 
 // The central area of a main window: tab 0 holds the start page (a web view
@@ -49,7 +46,6 @@ public:
     int addTab(QWidget *page, const QString &label);
 
     QStackedWidget *lineEditStack() const { return m_lineEdits; }
-    DownloadManagerWidget &web_downloads() { return m_downloadsList; }
     int load_progress() const { return m_progress; }
 
     // A server tab of its own profile (named by the session, off the record
@@ -65,6 +61,9 @@ public:
 
     // The actions, recently closed tabs and state snapshot nothing shows.
     TabActions *tab_actions() const { return m_actions; }
+    // Find and print in the current page; the downloads the pages start.
+    CurrentPageActions *page_actions() const { return m_pageActions; }
+    TabDownloads *downloads() const { return m_downloads; }
 
 signals:
     void tabsChanged();
@@ -114,18 +113,12 @@ public slots:
     void view_setUpload(QString progress);
     void loginLoadStarted();
     void loginLoadFinished();
-    void search_text(QString text);
-    void search_next_text(QString text);
-    void search_previous_text(QString text);
-    void print_current_page();
-    void onPdfPrintingFinished(const QString &filePath, bool success);
     void reloadTab(int index);
     void reloadTab();
     void reloadAllTabs();
     void previous_page(int index);
     void previous_page();
     void raw_download_current_page();
-    void downloadRequested(QWebEngineDownloadRequest *download);
     void event_window_move(QPoint old_pos, QPoint new_pos);
     void event_window_move_finished();
     void event_window_resize(QResizeEvent *event);
@@ -166,15 +159,12 @@ protected:
 private:
     // One new profile per session tab: stored under the session, off the record without one.
     QWebEngineProfile *create_profile(const QString &session_id);
-    WebPage *create_page(QWebEngineProfile *profile, WebView *view);
     // A view of the options' session with its profile and page; agent: the
     // profile's User-Agent. The VPN domain and protection are stored when keep.
     WebView *new_server_view(const TabOptions &options, bool from_middle_mouse_button, const QString &agent,
                              bool keep_vpn_fields);
-    void log_creation(const char *name, const TabOptions &options);
     void show_new_tab(WebView *view);
     void make_current(WebView *view);
-    QString style_sheet() const;
 
     TabActions *m_actions = nullptr;
     QCompleter *m_lineEditCompleter = nullptr;
@@ -183,7 +173,7 @@ private:
     int m_progress = 0;
     MainWindow *m_mainWindow = nullptr;
     bool m_closingAll = false;
-    QPrinter *m_printer = nullptr;
-    DownloadManagerWidget m_downloadsList;
+    CurrentPageActions *m_pageActions = nullptr;
+    TabDownloads *m_downloads = nullptr;
     DirectAddressOpener *m_directOpener = nullptr;
 };

@@ -11,15 +11,9 @@
 #include "webview.h"
 
 #include <QAction>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QLineEdit>
-#include <QNetworkRequest>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QWebEngineDownloadRequest>
 
 namespace {
 const QString kRecordIcon = QStringLiteral(":/imgs/icones_bandeau/record.svg");
@@ -160,43 +154,6 @@ void TabWidget::loginLoadFinished()
         setTabIcon(0, QIcon(kStartPageIcon));
 }
 
-void TabWidget::search_text(QString text)
-{
-    if (WebView *view = current_web_view())
-        view->findText(text);
-}
-
-void TabWidget::search_next_text(QString text)
-{
-    if (WebView *view = current_web_view())
-        view->findText(text);
-}
-
-void TabWidget::search_previous_text(QString text)
-{
-    if (WebView *view = current_web_view())
-        view->findText(text, QWebEnginePage::FindBackward);
-}
-
-void TabWidget::print_current_page()
-{
-    logText("[INFO] Tab view :: print_current_page");
-    if (!m_printer)
-        m_printer = new QPrinter(QPrinter::HighResolution);
-    QPrintDialog dialog(m_printer, this);
-    dialog.setWindowTitle(QStringLiteral("Print Document"));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (WebView *view = current_web_view())
-        view->print(m_printer);
-}
-
-void TabWidget::onPdfPrintingFinished(const QString &filePath, bool success)
-{
-    logLine(QStringLiteral("[INFO] Tab view :: pdf printing finished ") + filePath + QLatin1String(" :: ")
-            + (success ? QStringLiteral("1") : QStringLiteral("0")));
-}
-
 void TabWidget::reloadTab(int index)
 {
     logLine(QStringLiteral("[INFO] Tab view :: reloadTab + ") + QString::number(index));
@@ -242,39 +199,6 @@ void TabWidget::previous_page()
 void TabWidget::raw_download_current_page()
 {
     logText("[INFO] Tab view :: raw_download_current_page");
-}
-
-void TabWidget::downloadRequested(QWebEngineDownloadRequest *download)
-{
-    if (!download || Http_singleton::instance()->is_kiosk_mode())
-        return;
-    logLine(QStringLiteral("[INFO] TabWidget :: download Requested :: ") + QString::number(download->id()));
-    if (download->state() != QWebEngineDownloadRequest::DownloadRequested)
-        return;
-
-    const QString chosen = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Sauvegarder le fichier"),
-        download->downloadDirectory() + QLatin1Char('/') + download->suggestedFileName());
-    if (chosen.isEmpty()) {
-        logText("[INFO] TabWidget :: download Requested :: cancel");
-        download->cancel();
-        return;
-    }
-    const QUrl address = download->url();
-    const QString shown = address.toDisplayString();
-    const QFileInfo file(chosen);
-    download->setDownloadFileName(file.fileName());
-    download->setDownloadDirectory(file.absolutePath());
-    logLine(QStringLiteral("[INFO] TabWidget :: download Requested :: selected : ") + file.absolutePath()
-            + QLatin1Char('/') + file.fileName());
-    const QString target = file.absolutePath() + QLatin1Char('/') + file.fileName();
-
-    DownloadManager *manager = BrowserApplication::getDownloadManager();
-    if (shown.contains(QLatin1String("wzdownload")))
-        manager->download(QNetworkRequest(address), target, true);
-    else
-        manager->download(download, target, true);
-    manager->show();
 }
 
 void TabWidget::event_window_move(QPoint old_pos, QPoint new_pos)
