@@ -16,24 +16,20 @@
 #include "tabbar.h"
 #include "tabwidget.h"
 #include "webview.h"
+#include "windoweventwatcher.h"
 #include "wzdownload_log.h"
 #include "wztheme.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QNetworkProxyFactory>
-#include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <limits>
 
 namespace {
-constexpr int kSettleMs = 500;
-
 MainWindow::Notice &information_notice()
 {
     static MainWindow::Notice notice;
@@ -55,6 +51,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
 {
     logText("[INFO] Main Window ::Constructor");
     m_tabWidget = new TabWidget(this);
+    m_startPage = new StartPageHost(this);
 
     {
         Settings settings;
@@ -96,6 +93,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     m_mainToolbar->setIconSize(QSize(20, 20));
     m_mainToolbar->setStyleSheet(QLatin1String(kToolbarStyle));
     m_tabWidget->setCornerWidget(m_mainToolbar, Qt::TopRightCorner);
+    m_entries = new ToolbarEntries(this, m_mainToolbar);
 
     TabBar *bar = m_tabWidget->tab_bar();
     connect(bar, &TabBar::load_toolbar, this, &MainWindow::load_toolbar);
@@ -126,22 +124,11 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     logText("[INFO] Main Window ::Constructor DONE");
     CrashFileChecker::check();
 
-    m_resizeTimer = new QTimer();
-    m_resizeTimer->setSingleShot(true);
-    connect(m_resizeTimer, &QTimer::timeout, this, &MainWindow::event_window_resize_finished);
-    m_moveTimer = new QTimer();
-    m_moveTimer->setSingleShot(true);
-    connect(m_moveTimer, &QTimer::timeout, this, &MainWindow::move_security);
-
-    installEventFilter(this);
+    m_windowEvents = new WindowEventWatcher(this);
     setAttribute(Qt::WA_MouseTracking);
 }
 
-MainWindow::~MainWindow()
-{
-    delete m_resizeTimer;
-    delete m_moveTimer;
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::set_information_notice(Notice notice)
 {
@@ -167,133 +154,25 @@ void MainWindow::show_information(const QString &text, const QString &informativ
 void MainWindow::setConnection(bool autoConnect)
 {
     logText("[INFO] Main Window :: set Connection");
-    QWidget *startPage = create_start_page();
-    m_startContainer = new QWidget(this);
-    m_startLayout = new QHBoxLayout(m_startContainer);
-    m_startLayout->setSpacing(0);
-    m_startLayout->setContentsMargins(0, 0, 0, 0);
-    m_startLayout->addWidget(startPage);
-    m_startContainer->setAcceptDrops(true);
-    m_startContainer->setStyleSheet(QStringLiteral("background:#1B1B1B"));
+    QWidget *container = m_startPage->create();
     BrowserApplication *application = BrowserApplication::instance();
     if (application && application->is_update_found())
-        start_page_show_update_banner(application->get_update_summary());
-    m_tabWidget->addTab(m_startContainer, QString());
+        m_startPage->show_update_banner(application->get_update_summary());
+    m_tabWidget->addTab(container, QString());
     m_tabWidget->createFalseView(TabOptions());
     logText("[INFO] Main Window :: Connection Screen displayed");
     if (autoConnect)
-        start_page_auto_connect();
-}
-
-bool MainWindow::eventFilter(QObject *object, QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::NonClientAreaMouseButtonRelease:
-        m_resizeTimer->stop();
-        emit event_window_activate();
-        if (m_resizing) {
-            logText("[INFO] Main Window :: event filter :: resizing finished");
-            m_resizing = false;
-            emit event_window_resize_finished();
-        }
-        if (m_moving) {
-            logText("[INFO] Main Window :: event filter :: move finished");
-            m_moving = false;
-            m_moveTimer->stop();
-            emit event_window_move_finished();
-        }
-        break;
-    case QEvent::Show:
-        logText("[INFO] Main Window :: event filter :: Show");
-        if (!isMinimized())
-            emit event_window_activate();
-        break;
-    case QEvent::Hide:
-        logText("[INFO] Main Window :: event filter :: Hide");
-        emit event_window_hide();
-        break;
-    case QEvent::WindowDeactivate:
-        emit event_window_deactivate();
-        break;
-    case QEvent::WindowActivate:
-        if (m_moving) {
-            logText("[INFO] Main Window :: event filter :: Window Activate during move :: move finished");
-            m_moving = false;
-            m_moveTimer->stop();
-            emit event_window_move_finished();
-        }
-        logText("[INFO] Main Window :: event filter :: Window Activate with no move");
-        if (m_resizing) {
-            logText("[INFO] Main Window :: event filter :: Window Activate :: resizing finished");
-            m_resizing = false;
-        }
-        emit event_window_activate();
-        break;
-    case QEvent::Move: {
-        const QPoint position = mapToGlobal(contentsRect().topLeft());
-        if (m_lastPosition.isNull())
-            m_lastPosition = position;
-        emit event_window_move(m_lastPosition, position);
-        m_moving = true;
-        m_lastPosition = position;
-        m_moveTimer->start(kSettleMs);
-        break;
-    }
-    case QEvent::WindowStateChange: {
-        const Qt::WindowStates state = windowState();
-        if (state == Qt::WindowMaximized || state == Qt::WindowNoState) {
-            logText("[INFO] Main Window :: event filter :: Window Maximized");
-            emit event_window_activate();
-            m_resizeTimer->stop();
-            if (state == Qt::WindowMaximized || isActiveWindow())
-                m_resizeTimer->start();
-            m_resizing = false;
-        }
-        break;
-    }
-    case QEvent::MouseButtonRelease:
-        logText("[INFO] Main Window :: event filter ::  MouseButtonRelease");
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton)
-            logText("[INFO] Main Window :: event filter :: MidButton pressed");
-        break;
-    default:
-        break;
-    }
-    return QObject::eventFilter(object, event);
+        m_startPage->auto_connect();
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    m_resizing = true;
+    if (m_windowEvents)
+        m_windowEvents->window_resized();
     emit event_window_resize(event);
-    m_resizeTimer->start(kSettleMs);
-    if (m_startContainer && m_tabWidget->currentIndex() == 0)
-        start_page_set_window_size(event->size());
-}
-
-void MainWindow::resizing_done()
-{
-    logText("[INFO] Main Window :: resizing done");
-    emit event_window_activate();
-    if (m_resizing) {
-        logText("[INFO] Main Window :: resizing done :: resizing finished");
-        m_resizing = false;
-    }
-    m_moving = false;
-    m_moveTimer->stop();
-}
-
-void MainWindow::move_security()
-{
-    logText("[INFO] Main Window :: move security");
-    if (m_moving) {
-        logText("[INFO] Main Window :: move security :: set move finished");
-        m_moving = false;
-        m_moveTimer->stop();
-        emit event_window_move_finished();
-    }
-    emit event_window_activate();
+    if (m_startPage->container() && m_tabWidget->currentIndex() == 0)
+        m_startPage->set_window_size(event->size());
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

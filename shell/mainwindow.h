@@ -3,31 +3,27 @@
 #include "downloadmultiitems_presentation.h"
 #include "mainconnectionwidget.h"
 #include "presentation_interface.h"
+#include "startpagehost.h"
+#include "toolbarentries.h"
 
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
-#include <QPointer>
-#include <QSize>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
-#include <memory>
 
 class Bandeau_display;
 class BandeauConfig;
-class ExternalShortcuts;
 class MainToolbar;
 class QAction;
-class QHBoxLayout;
 class QLineEdit;
-class QMenu;
-class QTimer;
 class QToolBar;
 class ScanWidget;
 class TabWidget;
 class WebView;
+class WindowEventWatcher;
 
 // A top-level window of the client: the tab widget with the start page in
 // tab 0, server pages and native panels in the others, and the main toolbar in
@@ -44,27 +40,23 @@ public:
     QToolBar *get_url_toolbar() const { return m_urlToolbar; }
     MainToolbar *get_main_toolbar() const { return m_mainToolbar; }
     QToolBar *get_search_toolbar() const { return m_searchToolbar; }
-    ScanWidget *get_scanner() const { return m_scanner; }
-    QWidget *get_start_container() const { return m_startContainer; }
-    QAction *get_banner_action() const { return m_bandeauAction; }
-    QAction *get_proxy_action() const { return m_proxyAction; }
-    QAction *get_render_action() const { return m_renderAction; }
-    QAction *get_update_badge() const { return m_updateBadge; }
+    ScanWidget *get_scanner() const { return m_startPage->scanner(); }
+    QWidget *get_start_container() const { return m_startPage->container(); }
+    QAction *get_banner_action() const { return m_entries->banner_action(); }
+    QAction *get_proxy_action() const { return m_entries->proxy_action(); }
+    QAction *get_render_action() const { return m_entries->render_action(); }
+    QAction *get_update_badge() const { return m_entries->update_badge(); }
     Bandeau_display *get_bandeau() const { return m_bandeau; }
+    // The toolbar's entries and tab 0's start page.
+    ToolbarEntries *toolbar_entries() const { return m_entries; }
+    StartPageHost *start_page() const { return m_startPage; }
 
     void show_update_notice(QString summary);
-    void show_update_badge();
-    void add_custom_shortcuts(bool separator_first);
-    void add_render_engine_menu();
     void open_bandeau(WebView *view);
     void adopt_bandeau(Bandeau_display *banner);
     void release_bandeau(Bandeau_display *banner);
     void request_user_json();
     void register_favorite_from_session(QVariant result);
-
-    // The silhouette of an icon in one colour (white and transparent pixels
-    // stay out of it).
-    static QIcon silhouette(const QString &path, const QColor &color);
 
     // The window's information boxes (one "Ok" button): the download resume
     // and the restart after a render engine choice. Tests acknowledge them in
@@ -90,10 +82,8 @@ signals:
     void event_window_resize_finished();
 
 public slots:
-    // Window, start page and window events.
+    // Window and start page.
     void resizeEvent(QResizeEvent *event) override;
-    void resizing_done();
-    void move_security();
     void setConnection(bool autoConnect);
 
     // Toolbar and menus (mainwindow_toolbar.cpp).
@@ -117,12 +107,8 @@ public slots:
                     bool app_protection);
     void connection(QString url_server, QString url_connection, bool is_vpn, QString vpn_domain);
     void connection(QString url_server, QString url_connection, bool is_vpn);
-    void setBrowser(QString _url_server, QString _url_connection, bool is_vpn, QString vpn_domain,
-                    bool app_protection, bool from_workspace_restore);
-    void setBrowser(QString _url_server, QString _url_connection, bool is_vpn, QString vpn_domain,
-                    bool app_protection);
-    void setBrowser(QString _url_server, QString _url_connection, bool is_vpn, QString vpn_domain);
-    void setBrowser(QString _url_server, QString _url_connection, bool is_vpn);
+    void setBrowser(QString _url_server, QString _url_connection, bool is_vpn, QString vpn_domain = QString(),
+                    bool app_protection = false, bool from_workspace_restore = false);
     void changeLocation();
     void connect_scanned_ip(QString ip, QString port);
     void open_external_url();
@@ -151,23 +137,10 @@ public slots:
     void display_raw_download();
 
 protected:
-    bool eventFilter(QObject *object, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    // The start page in tab 0 (mainwindow_startpage.cpp): its widget and the
-    // few calls the window makes on it.
-    QWidget *create_start_page();
-    void start_page_set_window_size(QSize size);
-    void start_page_show_update_banner(QString summary);
-    bool start_page_banner_dismissed() const;
-    void start_page_auto_connect();
-    void start_page_check_connect(QString server, bool isHttps);
-
-    void clear_toolbar();
-    void add_toolbar_entry(const QString &text, const QString &icon, void (MainWindow::*slot)());
-    void add_proxy_entry();
     void remove_url_toolbar();
     void remove_search_toolbar(bool clear_highlights);
     void create_download_panel(const QList<Presentation_Interface *> &items);
@@ -176,32 +149,14 @@ private:
     TabWidget *m_tabWidget = nullptr;
     QLineEdit *m_urlLine = nullptr;
     QLineEdit *m_searchLine = nullptr;
-    QPointer<MainConnectionWidget> m_startPage;
-    ScanWidget *m_scanner = nullptr;
-    QWidget *m_startContainer = nullptr;
-    QHBoxLayout *m_startLayout = nullptr;
+    StartPageHost *m_startPage = nullptr;
     QToolBar *m_urlToolbar = nullptr;
     QToolBar *m_searchToolbar = nullptr;
     MainToolbar *m_mainToolbar = nullptr;
-    QAction *m_favorisAction = nullptr;
-    QAction *m_bandeauAction = nullptr;
-    QAction *m_proxyAction = nullptr;
-    QAction *m_renderAction = nullptr;
-    QPointer<QAction> m_updateBadge;
-    // The "Liens externes" menu of the current build; it goes with the build.
-    QPointer<QMenu> m_linksMenu;
+    ToolbarEntries *m_entries = nullptr;
     Bandeau_display *m_bandeau = nullptr;
     BandeauConfig *m_bandeauConfig = nullptr;
     QObject *m_workspaceWorker = nullptr; // the UserWorkspace_utility of the last save
-    QTimer *m_resizeTimer = nullptr;
-    QTimer *m_moveTimer = nullptr;
+    WindowEventWatcher *m_windowEvents = nullptr;
     QString m_title;
-    bool m_resizing = false;
-    bool m_moving = false;
-    QPoint m_lastPosition;
-    // The deployer shortcuts of the latest toolbar build: the entries point
-    // into this object, so it lives until the next build.
-    std::unique_ptr<ExternalShortcuts> m_shortcuts;
-    // The start page's central widget, the page of tab 0.
-    QWidget *m_startWidget = nullptr;
 };

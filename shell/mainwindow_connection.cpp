@@ -77,22 +77,6 @@ void MainWindow::setBrowser(QString _url_server, QString _url_connection, bool i
     setUnifiedTitleAndToolBarOnMac(true);
 }
 
-void MainWindow::setBrowser(QString _url_server, QString _url_connection, bool is_vpn, QString vpn_domain,
-                            bool app_protection)
-{
-    setBrowser(_url_server, _url_connection, is_vpn, vpn_domain, app_protection, false);
-}
-
-void MainWindow::setBrowser(QString _url_server, QString _url_connection, bool is_vpn, QString vpn_domain)
-{
-    setBrowser(_url_server, _url_connection, is_vpn, vpn_domain, false, false);
-}
-
-void MainWindow::setBrowser(QString _url_server, QString _url_connection, bool is_vpn)
-{
-    setBrowser(_url_server, _url_connection, is_vpn, QString(), false, false);
-}
-
 void MainWindow::changeLocation()
 {
     WebView *view = m_tabWidget->current_web_view();
@@ -115,10 +99,10 @@ void MainWindow::changeLocation()
 
 void MainWindow::connect_scanned_ip(QString ip, QString port)
 {
-    if (ip.isEmpty() || port.isEmpty() || !m_startPage)
+    if (ip.isEmpty() || port.isEmpty() || !m_startPage->page())
         return;
     // The standard HTTPS port, left implicit.
-    start_page_check_connect(SafeUrl::serverRoot(QStringLiteral("https"), ip, QString()) + QLatin1Char('/'), true);
+    m_startPage->check_connect(SafeUrl::serverRoot(QStringLiteral("https"), ip, QString()) + QLatin1Char('/'), true);
 }
 
 void MainWindow::open_external_url()

@@ -118,7 +118,7 @@ void MainWindow::catch_tabwidget_mousepressevent(QMouseEvent *event)
     if (event->button() != Qt::RightButton)
         return;
     QAction *action = m_mainToolbar->actionAt(event->position().toPoint());
-    if (action && action == m_bandeauAction) {
+    if (action && action == m_entries->banner_action()) {
         logText("[INFO] Main Window :: catch tabwidget mouse press event :: display bandeau configuration");
         on_action_bandeau_config_triggered();
     }

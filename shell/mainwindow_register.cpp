@@ -102,8 +102,8 @@ void MainWindow::register_favorite_from_session(QVariant result)
         registration = new FavorisRegister(proto, address, port, session, vpn_domain, auto_key, hostname, user_login);
     else
         registration = new FavorisRegister(proto, address, port, session, vpn_domain, QString(), QString());
-    if (m_startPage)
-        connect(registration, &FavorisRegister::reload_favoris, m_startPage, &MainConnectionWidget::reloadFavoris);
+    if (MainConnectionWidget *page = m_startPage->page())
+        connect(registration, &FavorisRegister::reload_favoris, page, &MainConnectionWidget::reloadFavoris);
     if (!login.isEmpty() && !password.isEmpty())
         registration->get_favorite_informations();
     else if (!auto_key.isEmpty() && !user_login.isEmpty())
@@ -115,5 +115,5 @@ void MainWindow::register_favorite_from_session(QVariant result)
 void MainWindow::register_manual_favoris()
 {
     logText("[INFO] Main Window :: register_manual_favoris");
-    FavorisPopup::register_manual_favoris(m_startPage, this);
+    FavorisPopup::register_manual_favoris(m_startPage->page(), this);
 }

@@ -5,11 +5,8 @@
 #include "crashfilechecker.h"
 #include "downloadmanager.h"
 #include "externalshortcuts.h"
-#include "externalurls.h"
 #include "http_singleton.h"
 #include "logger.h"
-#include "maintoolbar.h"
-#include "plaintooltip.h"
 #include "scanwidget.h"
 #include "settings.h"
 #include "shortcut.h"
@@ -18,25 +15,15 @@
 #include "webview.h"
 #include "wztheme.h"
 
-#include <QActionGroup>
-#include <QBitmap>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMenu>
 #include <QNetworkProxyFactory>
 #include <QProcess>
 #include <QPushButton>
 #include <QToolBar>
-#include <QToolButton>
 
 namespace {
-const char *kUpdateBadgeStyle =
-    "QToolButton#toolbarUpdateBadge { background:rgba(33,150,243,0.16); border:0px; border-radius:6px; "
-    "padding:2px 5px; margin:0px 6px; }"
-    "QToolButton#toolbarUpdateBadge:hover   { background:rgba(33,150,243,0.30); }"
-    "QToolButton#toolbarUpdateBadge:pressed { background:rgba(33,150,243,0.42); }";
-
 // The address and search toolbars in the colours of the dark theme.
 const char *kLineToolbarStyle =
     "QToolBar { background:#1B1B1B; border:none; padding:2px 4px; spacing:4px; }"
@@ -74,55 +61,6 @@ QString without_credentials(const QByteArray &value)
 }
 } // namespace
 
-QIcon MainWindow::silhouette(const QString &path, const QColor &color)
-{
-    QPixmap pixmap(path);
-    if (pixmap.isNull())
-        return QIcon();
-    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = line[x];
-            const bool white = (pixel & 0x00FFFFFF) == 0x00FFFFFF;
-            line[x] = (qAlpha(pixel) == 0 || white) ? qRgba(0, 0, 0, 0) : qRgba(color.red(), color.green(),
-                                                                                 color.blue(), qAlpha(pixel));
-        }
-    }
-    return QIcon(QPixmap::fromImage(image));
-}
-
-void MainWindow::clear_toolbar()
-{
-    const QList<QAction *> previous = m_mainToolbar->actions();
-    m_mainToolbar->clear();
-    // The entries are the window's, the separators the toolbar's own.
-    for (QAction *action : previous) {
-        if (action != m_updateBadge && (action->parent() == this || action->parent() == m_mainToolbar))
-            action->deleteLater();
-    }
-    // Deferred: an entry of the menu may be what asked for the rebuild.
-    if (m_linksMenu)
-        m_linksMenu->deleteLater();
-    m_linksMenu = nullptr;
-    m_favorisAction = nullptr;
-    m_bandeauAction = nullptr;
-    m_proxyAction = nullptr;
-    m_renderAction = nullptr;
-}
-
-void MainWindow::add_toolbar_entry(const QString &text, const QString &icon, void (MainWindow::*slot)())
-{
-    auto *action = new QAction(QIcon(icon), text, this);
-    action->setToolTip(text);
-    connect(action, &QAction::triggered, this, slot);
-    m_mainToolbar->addAction(action);
-    if (text == QLatin1String("Bandeau (clic droit pour configurer)"))
-        m_bandeauAction = action;
-    else if (text == QLatin1String("Enregistrer en favoris"))
-        m_favorisAction = action;
-}
-
 void MainWindow::remove_url_toolbar()
 {
     if (!m_urlLine)
@@ -158,11 +96,11 @@ void MainWindow::adjustLocation()
 {
     logText("[INFO] Main Window :: adjustLocation");
     const int current = m_tabWidget->currentIndex();
-    if (m_startContainer && current == 0) {
-        start_page_set_window_size(size());
+    if (m_startPage->container() && current == 0) {
+        m_startPage->set_window_size(size());
         BrowserApplication *application = BrowserApplication::instance();
-        if (application && application->is_update_found() && !start_page_banner_dismissed())
-            start_page_show_update_banner(application->get_update_summary());
+        if (application && application->is_update_found() && !m_startPage->banner_dismissed())
+            m_startPage->show_update_banner(application->get_update_summary());
     }
     const QString label = m_tabWidget->tabBar()->tabText(current);
     if (m_urlLine) {
@@ -178,105 +116,14 @@ void MainWindow::adjustLocation()
         return;
     }
 
-    clear_toolbar();
-    add_custom_shortcuts(false);
-    m_mainToolbar->addSeparator();
-    add_toolbar_entry(QStringLiteral("Lecteur vidéo"), QStringLiteral(":/imgs/icones_bandeau/video-player.svg"),
-                      &MainWindow::display_vivezozu_new_version);
-    if (current == 0)
-        add_toolbar_entry(QStringLiteral("Scanner réseau"), QStringLiteral(":/imgs/icones_bandeau/searchengin.svg"),
-                          &MainWindow::setup_wzscan);
-    add_render_engine_menu();
-    add_proxy_entry();
-    show_update_badge();
+    m_entries->build_reduced(current == 0);
     remove_search_toolbar(true);
 }
 
 void MainWindow::on_menuAlt_triggered()
 {
     logText("[INFO] Main Window :: Display Toolbar");
-    clear_toolbar();
-    const bool kiosk = Http_singleton::instance()->is_kiosk_mode();
-    add_toolbar_entry(QStringLiteral("Retour arrière"), QStringLiteral(":/imgs/icones_bandeau/back-arrow.svg"),
-                      &MainWindow::back_tab);
-    add_toolbar_entry(QStringLiteral("Recherche dans la page"), QStringLiteral(":/imgs/icones_bandeau/search.svg"),
-                      &MainWindow::display_search_toolbar);
-    add_toolbar_entry(QStringLiteral("Afficher l'url"), QStringLiteral(":/imgs/icones_bandeau/link.svg"),
-                      &MainWindow::load_toolbar);
-    if (!kiosk) {
-        add_toolbar_entry(QStringLiteral("Bandeau (clic droit pour configurer)"),
-                          QStringLiteral(":/imgs/icones_bandeau/tab.svg"),
-                          &MainWindow::on_action_bandeau_display_triggered);
-        add_toolbar_entry(QStringLiteral("Gestionnaire de téléchargements"),
-                          QStringLiteral(":/imgs/icones_bandeau/download-manager.svg"),
-                          &MainWindow::slotDownloadManager);
-        add_toolbar_entry(QStringLiteral("Gestionnaire d'archivage"),
-                          QStringLiteral(":/imgs/icones_bandeau/archive-manager.svg"),
-                          qOverload<>(&MainWindow::display_download_details));
-        add_toolbar_entry(QStringLiteral("Nouvelle fenêtre"), QStringLiteral(":/imgs/icones_bandeau/clone-windows.svg"),
-                          &MainWindow::clone_tab);
-    }
-    add_toolbar_entry(QStringLiteral("Enregistrer en favoris"), QStringLiteral(":/imgs/icones_bandeau/favoris.svg"),
-                      &MainWindow::check_register_favorite);
-
-    ExternalUrls links;
-    links.get_list_from_file();
-    links.decrypt();
-    const QStringList addresses = links.get_urls().value_or(QStringList());
-    if (!addresses.isEmpty()) {
-        auto *menu = new QMenu(this);
-        m_linksMenu = menu;
-        for (const QString &address : addresses) {
-            QAction *entry = menu->addAction(QIcon(QStringLiteral(":/imgs/icones_bandeau/hyperlink.svg")), address);
-            connect(entry, &QAction::triggered, this, &MainWindow::open_external_url);
-        }
-        auto *action = new QAction(QIcon(QStringLiteral(":/imgs/more.png")), QStringLiteral("Liens externes"), this);
-        action->setToolTip(action->text());
-        action->setMenu(menu);
-        m_mainToolbar->addAction(action);
-        if (auto *button = qobject_cast<QToolButton *>(m_mainToolbar->widgetForAction(action))) {
-            button->setPopupMode(QToolButton::MenuButtonPopup);
-            connect(action, &QAction::triggered, button, &QToolButton::showMenu);
-        }
-    }
-
-    add_custom_shortcuts(true);
-    m_mainToolbar->addSeparator();
-    if (kiosk) {
-        add_render_engine_menu();
-        return;
-    }
-    add_toolbar_entry(QStringLiteral("Sauvegarder l'espace de travail"),
-                      QStringLiteral(":/imgs/icones_bandeau/screen_save.svg"), &MainWindow::save_userworkspace);
-    m_mainToolbar->addSeparator();
-    add_toolbar_entry(QStringLiteral("Lecteur vidéo"), QStringLiteral(":/imgs/icones_bandeau/video-player.svg"),
-                      &MainWindow::display_vivezozu_new_version);
-    add_render_engine_menu();
-    add_proxy_entry();
-    show_update_badge();
-}
-
-void MainWindow::add_custom_shortcuts(bool separator_first)
-{
-    // The entries were built from the shortcuts of this object: it stays until
-    // the next build replaces it.
-    m_shortcuts = std::make_unique<ExternalShortcuts>();
-    const QList<Shortcut *> shortcuts = m_shortcuts->get_shortcuts_list();
-    if (shortcuts.isEmpty())
-        return;
-    if (separator_first)
-        m_mainToolbar->addSeparator();
-    for (const Shortcut *shortcut : shortcuts) {
-        logLine(QStringLiteral("[INFO] Main Window :: custom shortcut :: ") + shortcut->get_icon() + QStringLiteral(" : ")
-                + shortcut->get_name() + QStringLiteral(" : ") + shortcut->get_url() + QStringLiteral(" : ")
-                + shortcut->get_type() + QStringLiteral(" : ") + shortcut->get_software());
-        const QString icon = shortcut->get_icon().isEmpty() ? QStringLiteral(":/imgs/hyperlink.png")
-                                                            : shortcut->get_icon();
-        auto *action = new QAction(QIcon(icon), shortcut->get_name(), this);
-        action->setToolTip(plainToolTip(shortcut->get_name()));
-        connect(action, &QAction::triggered, this, &MainWindow::open_external_shortcut);
-        m_mainToolbar->addAction(action);
-    }
+    m_entries->build_full(Http_singleton::instance()->is_kiosk_mode());
 }
 
 void MainWindow::open_external_shortcut()
@@ -390,34 +237,6 @@ void MainWindow::search_previous_text()
     emit set_search_previous_text(m_searchLine ? m_searchLine->text() : QString());
 }
 
-void MainWindow::add_render_engine_menu()
-{
-    m_renderAction = new QAction(silhouette(QStringLiteral(":/imgs/icones_bandeau/gpu-icon.svg"), Qt::white),
-                                 QStringLiteral("Moteur de rendu web"), this);
-    m_renderAction->setToolTip(m_renderAction->text());
-    m_mainToolbar->addAction(m_renderAction);
-    auto *button = qobject_cast<QToolButton *>(m_mainToolbar->widgetForAction(m_renderAction));
-    if (!button)
-        return;
-    button->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(button);
-    auto *group = new QActionGroup(menu);
-    group->setExclusive(true);
-    const QString stored = Settings().get_hardware_decoder().toLower();
-    const QString checked = stored.contains(QLatin1String("opengl"))     ? QStringLiteral("OpenGL")
-                            : stored.contains(QLatin1String("software")) ? QStringLiteral("Software")
-                                                                         : QStringLiteral("Automatique (système)");
-    for (const QString &text : {QStringLiteral("Automatique (système)"), QStringLiteral("OpenGL"),
-                                QStringLiteral("Software")}) {
-        QAction *choice = menu->addAction(text);
-        choice->setCheckable(true);
-        choice->setChecked(text == checked);
-        group->addAction(choice);
-    }
-    connect(group, &QActionGroup::triggered, this, [this](QAction *choice) { set_hardware_decode(choice->text()); });
-    m_renderAction->setMenu(menu);
-}
-
 void MainWindow::set_hardware_decode(QString value)
 {
     Settings settings;
@@ -426,27 +245,9 @@ void MainWindow::set_hardware_decode(QString value)
     logLine(QStringLiteral("[INFO] Main Window :: set hardware decoder :: selected configuration : ") + value);
     settings.set_hardware_decoder(value);
     Settings::set_render_hint(value);
-    if (m_renderAction) {
-        m_renderAction->setText(QStringLiteral("Moteur de rendu web"));
-        m_renderAction->setIcon(silhouette(QStringLiteral(":/imgs/icones_bandeau/gpu-icon.svg"), Qt::white));
-    }
-show_information(QStringLiteral("Information"),
+    m_entries->reset_render_entry();
+    show_information(QStringLiteral("Information"),
                      QStringLiteral("Veuillez redémarrer l'application pour prendre en compte la modification"));
-}
-
-void MainWindow::add_proxy_entry()
-{
-    m_proxyAction = new QAction(this);
-    if (QNetworkProxyFactory::usesSystemConfiguration()) {
-        m_proxyAction->setText(QStringLiteral("Desactiver le proxy système"));
-        m_proxyAction->setIcon(QIcon(QStringLiteral(":/imgs/icones_bandeau/proxy.svg")));
-    } else {
-        m_proxyAction->setText(QStringLiteral("Activer le proxy système"));
-        m_proxyAction->setIcon(silhouette(QStringLiteral(":/imgs/icones_bandeau/proxy.svg"), Qt::gray));
-    }
-    m_proxyAction->setToolTip(m_proxyAction->text());
-    connect(m_proxyAction, &QAction::triggered, this, &MainWindow::set_network_proxy);
-    m_mainToolbar->addAction(m_proxyAction);
 }
 
 void MainWindow::set_network_proxy()
@@ -456,16 +257,7 @@ void MainWindow::set_network_proxy()
             + QLatin1String(use ? "1" : "0"));
     QNetworkProxyFactory::setUseSystemConfiguration(use);
     Settings().set_use_system_proxy(use);
-    if (m_proxyAction) {
-        if (use) {
-            m_proxyAction->setText(QStringLiteral("Desactiver le proxy système"));
-            m_proxyAction->setIcon(QIcon(QStringLiteral(":/imgs/icones_bandeau/proxy.svg")));
-        } else {
-            m_proxyAction->setText(QStringLiteral("Activer le proxy système"));
-            m_proxyAction->setIcon(silhouette(QStringLiteral(":/imgs/icones_bandeau/proxy.svg"), Qt::gray));
-        }
-        m_proxyAction->setToolTip(m_proxyAction->text());
-    }
+    m_entries->show_proxy_state(use);
     logLine(QStringLiteral("[INFO] Main Window :: set_network_proxy :: http_proxy : ")
             + without_credentials(qgetenv("http_proxy")));
     logLine(QStringLiteral("[INFO] Main Window :: set_network_proxy :: https_proxy : ")
@@ -474,58 +266,14 @@ void MainWindow::set_network_proxy()
 
 void MainWindow::show_update_notice(QString summary)
 {
-    start_page_show_update_banner(summary);
-    show_update_badge();
-}
-
-void MainWindow::show_update_badge()
-{
-    BrowserApplication *application = BrowserApplication::instance();
-    if (!m_mainToolbar || Http_singleton::instance()->is_kiosk_mode() || !application
-        || !application->is_update_found())
-        return;
-    if (m_updateBadge) {
-        if (m_mainToolbar->actions().contains(m_updateBadge.data()))
-            return;
-        m_updateBadge->deleteLater();
-        m_updateBadge.clear();
-    }
-    auto *badge = new QAction(QIcon(QStringLiteral(":/imgs/update/cloud-download.svg")), tr("Mise à jour"), this);
-    badge->setToolTip(QStringLiteral("Mise à jour disponible — cliquer pour installer"));
-    m_mainToolbar->addAction(badge);
-    connect(badge, &QAction::triggered, application, &BrowserApplication::showUpdateDialog);
-    if (auto *button = qobject_cast<QToolButton *>(m_mainToolbar->widgetForAction(badge))) {
-        button->setObjectName(QStringLiteral("toolbarUpdateBadge"));
-        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setIconSize(QSize(20, 20));
-        button->setStyleSheet(QLatin1String(kUpdateBadgeStyle));
-    }
-    m_updateBadge = badge;
+    m_startPage->show_update_banner(summary);
+    m_entries->show_update_badge();
 }
 
 void MainWindow::setup_wzscan()
 {
     logText("[INFO] Main Window :: setup wzscan");
-    if (m_scanner) {
-        if (m_startLayout)
-            m_startLayout->removeWidget(m_scanner);
-        m_scanner->close();
-        m_scanner->deleteLater();
-        m_scanner = nullptr;
-    } else {
-        m_scanner = new ScanWidget(nullptr);
-        m_scanner->setMinimumWidth(250);
-        m_scanner->setMaximumWidth(250);
-        connect(m_scanner, &ScanWidget::emit_ip, this, &MainWindow::connect_scanned_ip);
-        connect(m_scanner, &ScanWidget::emit_close, this, &MainWindow::setup_wzscan);
-        if (m_startLayout)
-            m_startLayout->addWidget(m_scanner);
-        m_scanner->setStyleSheet(WzTheme::apply(QStringLiteral(
-            "QWidget#container { border: 1px solid @border; border-radius: 10px; background-color: @panelBg; }")));
-    }
-    if (m_startContainer)
-        start_page_set_window_size(size());
+    m_startPage->toggle_scanner();
 }
 
 void MainWindow::slotDownloadManager()
