@@ -43,11 +43,6 @@ WebCertificatePrompter *ViewCertificates::certificate_prompter()
     return g_prompter ? g_prompter : &message_box;
 }
 
-QSet<QString> &ViewCertificates::accepted_in_views()
-{
-    static QSet<QString> accepted;
-    return accepted;
-}
 
 QString ViewCertificates::certificate_key(const QUrl &url)
 {
@@ -113,28 +108,21 @@ void ViewCertificates::handle(QWebEngineCertificateError error)
     const QList<QSslCertificate> chain = error.certificateChain();
     const QByteArray fingerprint =
         chain.isEmpty() ? QByteArray() : QCryptographicHash::hash(chain.first().toDer(), QCryptographicHash::Sha256);
-    bool known = false;
-    bool rotated = false;
-    if (!fingerprint.isEmpty() && m_acceptedFingerprints.contains(key)) {
-        known = m_acceptedFingerprints.value(key) == fingerprint;
-        rotated = !known;
-    }
     const int type = int(error.type());
-    const bool danger = !is_soft_certificate_error(type) || rotated;
+    const CertificateMemory::Decision decision = m_memory.decide(key, fingerprint, is_soft_certificate_error(type));
+    const bool danger = decision.danger;
+    const bool rotated = decision.rotated;
     const QString url_text = error.url().toString();
     const QString url_log = PageText::for_log(url_text);
-    if (known) {
+    if (decision.step == CertificateMemory::Step::AcceptKnown) {
         logLine(QStringLiteral("[INFO] Web view :: handleCertificateError :: silent accept (known fingerprint) :: url=%1")
                     .arg(url_log));
         error.acceptCertificate();
         return;
     }
-    // The operator accepted this very certificate for this host and port in
-    // another view during the run (a restored tab, a new window): not asked again.
-    if (!chain.isEmpty() && !rotated && accepted_in_views().contains(key + QLatin1Char('|') + QString::fromLatin1(fingerprint.toHex()))) {
+    if (decision.step == CertificateMemory::Step::AcceptFromOtherView) {
         logLine(QStringLiteral("[INFO] Web view :: handleCertificateError :: silent accept (accepted in another view) :: url=%1")
                     .arg(url_log));
-        m_acceptedFingerprints.insert(key, fingerprint);
         error.acceptCertificate();
         return;
     }
@@ -200,19 +188,14 @@ void ViewCertificates::handle(QWebEngineCertificateError error)
     if (accepted) {
         logLine(QStringLiteral("[INFO] Web view :: handleCertificateError :: user accepted :: url=%1").arg(url_log));
         error.acceptCertificate();
-        // Kept for this host and port only; another host asks again.
-        if (!fingerprint.isEmpty()) {
-            m_acceptedFingerprints.insert(key, fingerprint);
-            accepted_in_views().insert(key + QLatin1Char('|') + QString::fromLatin1(fingerprint.toHex()));
-            // The program's own requests and streams to this server take it too.
+        m_memory.accepted(key, fingerprint);
+        // The program's own requests and streams to this server take it too.
+        if (!chain.isEmpty())
             NetworkAccessManager::acceptCertificate(error.url(), chain.first());
-        }
     } else {
         logLine(QStringLiteral("[INFO] Web view :: handleCertificateError :: user rejected :: url=%1").arg(url_log));
         error.rejectCertificate();
-        m_acceptedFingerprints.remove(key);
-        if (!fingerprint.isEmpty())
-            accepted_in_views().remove(key + QLatin1Char('|') + QString::fromLatin1(fingerprint.toHex()));
+        m_memory.rejected(key, fingerprint);
         m_view->stop();
     }
     QList<QWebEngineCertificateError> queued = m_pendingCertificateErrors.take(key);

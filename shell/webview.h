@@ -106,7 +106,7 @@ public:
         ViewCertificates::set_certificate_prompter(prompter);
     }
     static QString certificate_key(const QUrl &url) { return ViewCertificates::certificate_key(url); }
-    static QSet<QString> &accepted_in_views() { return ViewCertificates::accepted_in_views(); }
+    static QSet<QString> &accepted_in_views() { return CertificateMemory::accepted_in_views(); }
     static QString blocked_page(const QString &host, const QString &reason, int blocked)
     {
         return ViewCertificates::blocked_page(host, reason, blocked);
