@@ -118,6 +118,9 @@ public:
     static void setLauncher(Launcher launcher);
     // Longest track listing, release index, marker, application list or changelog read.
     static constexpr qint64 MaxIndexBytes = 4 * 1024 * 1024;
+    // The package reply's read buffer: the network layer reads no further
+    // ahead while the file is being written.
+    static constexpr qint64 PackageBufferBytes = 256 * 1024;
     // A package is fetched over https only, from the host of the index or list
     // that offered it or from the maker's update server.
     static bool packageAddressAllowed(const QUrl &package, const QUrl &source);
@@ -175,6 +178,7 @@ private:
     QList<UpdateAsset> offeredPackages(const QList<UpdateAsset> &assets, const QUrl &source) const;
     void discardSaveFile();
     void launch();
+    void writeAvailable(QNetworkReply *reply);
 
     QString m_currentVersionText;
     QVersionNumber m_currentVersion;

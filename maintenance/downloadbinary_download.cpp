@@ -127,6 +127,9 @@ void DownloadBinary::startAssetDownload(const QUrl &url, const QString &suggeste
     request.setTransferTimeout(kPackageTimeoutMs);
     request.setSslConfiguration(tlsConfiguration());
     QNetworkReply *reply = m_network->get(request);
+    // The file is written as the package comes: the network layer reads no
+    // further ahead than this while the event loop is busy elsewhere.
+    reply->setReadBufferSize(PackageBufferBytes);
     m_currentReply = reply;
     connect(reply, &QNetworkReply::sslErrors, this, &DownloadBinary::handleSslErrors);
     const QUrl source = m_packageSource;
@@ -158,10 +161,20 @@ void DownloadBinary::onDownloadReadyRead()
     QNetworkReply *reply = m_currentReply.data();
     if (!reply || !m_saveFile)
         return;
-    const QByteArray chunk = reply->readAll();
-    if (m_digest)
-        m_digest->addData(chunk);
-    m_saveFile->write(chunk);
+    writeAvailable(reply);
+}
+
+void DownloadBinary::writeAvailable(QNetworkReply *reply)
+{
+    // Piece by piece: never more than the read buffer in memory at once.
+    while (m_saveFile && reply->bytesAvailable() > 0) {
+        const QByteArray piece = reply->read(qMin(reply->bytesAvailable(), PackageBufferBytes));
+        if (piece.isEmpty())
+            return;
+        if (m_digest)
+            m_digest->addData(piece);
+        m_saveFile->write(piece);
+    }
 }
 
 void DownloadBinary::onDownloadFinished()
@@ -187,11 +200,8 @@ void DownloadBinary::onDownloadFinished()
         emit downloadFailed(reply->errorString());
         return;
     }
-    if (m_saveFile && m_digest) {
-        const QByteArray rest = reply->readAll();
-        m_digest->addData(rest);
-        m_saveFile->write(rest);
-    }
+    if (m_digest)
+        writeAvailable(reply);
     const QString actual = m_digest ? QString::fromLatin1(m_digest->result().toHex()) : QString();
     delete m_digest;
     m_digest = nullptr;

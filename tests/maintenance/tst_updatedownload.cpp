@@ -18,6 +18,7 @@
 #include <QProgressDialog>
 #include <QApplication>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -60,6 +61,7 @@ private slots:
     void changelogBounds_data();
     void changelogBounds();
     void quitAfterLaunch();
+    void packageReadAhead();
 
 private:
     void record(DownloadBinary &checker);
@@ -556,6 +558,65 @@ void TestUpdateDownload::quitAfterLaunch()
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(sinceLaunch.isValid());
     QVERIFY(sinceLaunch.elapsed() >= 90);
+}
+
+// While the program is busy elsewhere, the network reads no further ahead
+// than the package's read buffer: the server cannot hand over the package
+// meanwhile (it is far larger than what the system buffers hold), and the
+// package then arrives whole and verified.
+void TestUpdateDownload::packageReadAhead()
+{
+    constexpr int chunkBytes = 1 << 20;
+    constexpr int chunks = 48;
+    const QByteArray chunk(chunkBytes, 'k');
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (int i = 0; i < chunks; ++i)
+        digest.addData(chunk);
+
+    KorvaneSim::Options options;
+    options.http = false;
+    options.ownThread = true;
+    KorvaneSim server(options);
+    server.setCertificate(m_maker.pki()->certificate(TestPki::Kind::IpServer),
+                          m_maker.pki()->key(TestPki::Kind::IpServer));
+    // Released once the whole package left the server's own buffers.
+    auto handedOver = std::make_shared<QSemaphore>();
+    server.addStreamRoute("GET", QStringLiteral("/big/lumora.deb"), [chunk, handedOver](const SimRequest &,
+                                                                                        SimResponder *responder) {
+        responder->sendHead(200, {{"Content-Length", QByteArray::number(qint64(chunkBytes) * chunks)},
+                                  {"Content-Type", "application/octet-stream"}});
+        auto sent = std::make_shared<int>(0);
+        QPointer<SimResponder> out(responder);
+        auto pump = [out, sent, chunk, handedOver] {
+            while (out && out->isOpen() && *sent < chunks && out->pendingBytes() < chunkBytes) {
+                out->write(chunk);
+                ++*sent;
+            }
+            if (out && *sent == chunks && out->pendingBytes() == 0) {
+                handedOver->release();
+                out->finish();
+            }
+        };
+        QObject::connect(responder, &SimResponder::drained, responder, pump);
+        pump();
+    });
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+
+    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    record(checker);
+    bool held = false;
+    bool handedWhileBusy = false;
+    connect(&checker, &DownloadBinary::downloadProgress, this, [&] {
+        if (std::exchange(held, true))
+            return;
+        handedWhileBusy = handedOver->tryAcquire(1, 3000);
+    });
+    checker.startAssetDownload(server.httpsUrl(QStringLiteral("/big/lumora.deb")), QString(),
+                               QString::fromLatin1(digest.result().toHex()), false, false, true);
+    QTRY_COMPARE_WITH_TIMEOUT(m_signals, (QStringList{"started", "finished", "launched"}), 60000);
+    QVERIFY(held);
+    QVERIFY2(!handedWhileBusy, "the whole package was read ahead while the program was busy");
+    QCOMPARE(QFileInfo(m_prompter.savePath).size(), qint64(chunkBytes) * chunks);
 }
 
 QTEST_MAIN(TestUpdateDownload)
