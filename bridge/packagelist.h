@@ -7,8 +7,8 @@
 // The player packages a recorder offers beside its recordings, for the export
 // options dialog: zip and dmg packages of the recorder's application list,
 // else (probe only) of the update server's online list. Both run on a pool
-// thread, make their own updater there and touch nothing else; a failure only
-// gives the empty list.
+// thread, make their own updater there and wait in that thread for its
+// answers; they touch nothing else, and a failure only gives the empty list.
 class PackageList
 {
 public:

@@ -35,24 +35,22 @@ QUrl withPath(const QUrl &base, const QString &tail)
 
 } // namespace
 
-DownloadBinary::DownloadBinary(QString versionText, QObject *window, QObject *parent) : QObject(parent)
+DownloadBinary::DownloadBinary(QString versionText, QObject *parent) : QObject(parent)
 {
     setCurrentVersionText(versionText);
-    init(window);
+    init();
 }
 
-DownloadBinary::DownloadBinary(QString versionText, QString appId, QObject *window, QObject *parent)
-    : QObject(parent)
+DownloadBinary::DownloadBinary(QString versionText, QString appId, QObject *parent) : QObject(parent)
 {
     setCurrentVersionText(versionText);
-    init(window);
+    init();
     m_appId = appId;
 }
 
-void DownloadBinary::init(QObject *window)
+void DownloadBinary::init()
 {
     m_buildTime = buildTime();
-    m_window = window;
     m_network = new QNetworkAccessManager(this);
 }
 
@@ -60,6 +58,10 @@ DownloadBinary::~DownloadBinary()
 {
     abortDownload();
     closeProgressDialog();
+    // Replies still under way go with the network object, after this one:
+    // none of them reaches a step of a checker that is gone.
+    for (QNetworkReply *reply : m_network->findChildren<QNetworkReply *>())
+        disconnect(reply, nullptr, this, nullptr);
 }
 
 QDateTime DownloadBinary::buildTime()
@@ -464,6 +466,7 @@ void DownloadBinary::emitCheckResult()
 
 void DownloadBinary::abortDownload()
 {
+    ++m_downloadTicket;
     if (QNetworkReply *reply = m_currentReply.data()) {
         m_currentReply.clear();
         disconnect(reply, nullptr, this, nullptr);

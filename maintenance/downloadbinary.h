@@ -30,21 +30,23 @@ class QSaveFile;
 // major upgrade on a newer track), downloads the chosen package into a file
 // the user picks, verifies its SHA-256 before the file is kept, and hands it
 // to the desktop. It also asks recorders for their application lists.
-// Lives on the thread that made it; every certificate problem ends a request.
-// Its questions and its progress window go through the UpdatePrompter the
-// program installs; window is what they open over (any window object).
+// Lives on the thread that made it, which runs an event loop: every step
+// (listing, index, marker, application list, online list, changelog, save
+// question, package, install question) returns at once and goes on from its
+// reply or answer; no call waits inside. Every certificate problem ends a
+// request. Its questions and its progress window go through the
+// UpdatePrompter the program installs, which knows the window they open over.
 class DownloadBinary : public QObject
 {
     Q_OBJECT
 public:
-    DownloadBinary(QString versionText, QObject *window, QObject *parent);
+    explicit DownloadBinary(QString versionText, QObject *parent = nullptr);
     // appId replaces the product name in the update server's product directory.
-    DownloadBinary(QString versionText, QString appId, QObject *window, QObject *parent);
+    DownloadBinary(QString versionText, QString appId, QObject *parent = nullptr);
     ~DownloadBinary() override;
 
     void setQuitAfterLaunch(bool quit) { m_quitAfterLaunch = quit; }
     void setMajorUpgradeProbe(bool probe) { m_majorUpgradeProbe = probe; }
-    void setWindow(QObject *window) { m_window = window; }
     void setAssetFilter(const QRegularExpression &filter) { m_assetFilter = filter; }
     void setAppId(const QString &appId) { m_appId = appId; }
     void setCurrentVersionText(const QString &text);
@@ -73,7 +75,8 @@ public:
     void abortDownload();
     void closeProgressDialog();
 
-    // Package download.
+    // Package download. With askLocation the transfer starts once the save
+    // question is answered; a cancelled question ends it with downloadFailed.
     bool installLastAssetDetached(bool quitAfterLaunch);
     bool installMajorAssetDetached(bool quitAfterLaunch);
     void startAssetDownload(const QUrl &url, const QString &suggestedName, const QString &expectedSha256,
@@ -90,21 +93,18 @@ public:
     // The package for this platform among list, or an empty record.
     UpdateAsset chooseAsset(const QList<UpdateAsset> &list) const;
 
-    // A recorder's application list ("/cgi-bin/dadaz"), posted synchronously.
-    std::optional<QList<QUrl>> fetchAppListFromUrl(const QString &urlText, QList<UpdateAsset> *entries,
-                                                   bool platformFilter, bool addToken, bool fallbackToStable,
-                                                   int timeoutMs);
-    std::optional<QList<QUrl>> fetchAppPackageUrls(const QUrl &url, QList<UpdateAsset> *entries,
-                                                   bool platformFilter, bool addToken, bool fallbackToStable,
-                                                   int timeoutMs);
-    bool fetchAppList(const QUrl &url, const QString &appId, const QString &appVersion, const QString &stage,
-                      int timeoutMs, bool platformFilter, QList<UpdateAsset> *entries, QStringList *links,
-                      QList<QUrl> *urls, QString *token);
-    // The recorder-driven update: asks, downloads, verifies, opens.
+    // A recorder's application list ("/cgi-bin/dadaz"), posted: its package
+    // addresses and their entries come with appPackagesReady.
+    void fetchAppListFromUrl(const QString &urlText, bool platformFilter, bool addToken, bool fallbackToStable,
+                             int timeoutMs);
+    void fetchAppPackageUrls(const QUrl &url, bool platformFilter, bool addToken, bool fallbackToStable,
+                             int timeoutMs);
+    // The recorder-driven update: asks, downloads, verifies, opens;
+    // serverAppUpdateEnded whatever the outcome.
     void checkServerAppUpdate(const QUrl &appListUrl);
-    // The newest "STABLE" packages of the update server, every platform.
-    std::optional<QList<UpdateAsset>> onlineList();
-    QByteArray syncGet(const QUrl &url, QString *error);
+    // The newest "STABLE" packages of the update server, every platform:
+    // onlineListReady.
+    void fetchOnlineList();
 
     QString appIdText() const;
     QString appVersionText() const;
@@ -144,6 +144,11 @@ signals:
     void verificationFailed(QString expected, QString actual);
     void installerLaunched(QString path);
     void installerLaunchFailed(QString error);
+    // The addresses and, index-aligned, their entries; both empty: none kept.
+    void appPackagesReady(QList<QUrl> addresses, QList<UpdateAsset> entries);
+    // Empty: no result (the log says why).
+    void onlineListReady(QList<UpdateAsset> assets);
+    void serverAppUpdateEnded();
 
 private slots:
     void onTrackListFinished(QNetworkReply *r);
@@ -154,7 +159,11 @@ private slots:
     void handleSslErrors(QList<QSslError> errors);
 
 private:
-    void init(QObject *window);
+    struct AppListJob;
+    using AppPackages = std::function<void(const QList<QUrl> &, const QList<UpdateAsset> &)>;
+    using Fetched = std::function<void(const QByteArray &body, const QString &error)>;
+
+    void init();
     QNetworkRequest checkRequest(const QUrl &url, int timeoutMs) const;
     void callOnce(QNetworkReply *reply, std::function<void()> slot);
     void resetCheckState();
@@ -178,14 +187,30 @@ private:
     QList<UpdateAsset> offeredPackages(const QList<UpdateAsset> &assets, const QUrl &source) const;
     void discardSaveFile();
     void launch();
+    // Opens the target and sends the package request, once the path is known.
+    void beginTransfer(const QString &targetPath, const QString &progressName, bool showProgress);
     void writeAvailable(QNetworkReply *reply);
+
+    // The application list's steps: one POST per stage, then the addresses.
+    void listAppPackages(const QUrl &url, bool platformFilter, bool addToken, bool fallbackToStable,
+                         int timeoutMs, AppPackages done);
+    void postAppList(const std::shared_ptr<AppListJob> &job);
+    void onAppListFinished(QNetworkReply *reply, const std::shared_ptr<AppListJob> &job);
+    void resolveAppPackages(const std::shared_ptr<AppListJob> &job);
+    // The recorder-driven update's steps.
+    void offerServerPackage(const QUrl &appListUrl, const QList<QUrl> &found, const QList<UpdateAsset> &listed);
+    void downloadServerPackage(const QUrl &address, const QString &sha256);
+    // The online list's steps.
+    void onOnlineListing(const QUrl &listing, const QByteArray &body, const QString &error);
+    void onOnlineIndex(const QString &track, const QByteArray &index, const QString &error);
+    // One GET of the online list, read within its bound.
+    void fetchBytes(const QUrl &url, Fetched done);
 
     QString m_currentVersionText;
     QVersionNumber m_currentVersion;
     qint64 m_currentBuildStamp = -1;
     QDateTime m_buildTime;
     QString m_appId;
-    QPointer<QObject> m_window;
     QNetworkAccessManager *m_network = nullptr;
     QPointer<QNetworkReply> m_currentReply;
     QSaveFile *m_saveFile = nullptr;
@@ -225,4 +250,7 @@ private:
     bool m_quitAfterLaunch = true;
     bool m_majorUpgradeProbe = false;
     QPointer<QNetworkReply> m_changelogReply;
+    // Bumped by every download start and abort: a save answer for an older
+    // download is dropped.
+    quint64 m_downloadTicket = 0;
 };

@@ -7,7 +7,6 @@
 #include "pagetext.h"
 
 #include <QCryptographicHash>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -43,41 +42,91 @@ QString DownloadBinary::maskToken(const QString &text)
     return masked;
 }
 
-bool DownloadBinary::fetchAppList(const QUrl &url, const QString &appId, const QString &appVersion,
-                                  const QString &stage, int timeoutMs, bool platformFilter,
-                                  QList<UpdateAsset> *entries, QStringList *links, QList<QUrl> *urls,
-                                  QString *token)
+// One application-list request for one stage; a second one with "STABLE"
+// when the first gave nothing and may fall back.
+struct DownloadBinary::AppListJob
 {
-    entries->clear();
-    links->clear();
-    urls->clear();
-    *token = profileToken(appId, appVersion, stage);
+    QUrl url;
+    QString appId;
+    QString appVersion;
+    QString stage;
+    int timeoutMs = 0;
+    bool platformFilter = false;
+    bool addToken = false;
+    bool fallbackToStable = false;
+    AppPackages done;
+    // What the last request kept, index-aligned, and its token.
+    QList<UpdateAsset> entries;
+    QStringList links;
+    QList<QUrl> urls;
+    QString token;
+};
 
-    QUrl requestUrl = url;
-    QUrlQuery query(url);
-    query.addQueryItem(QStringLiteral("app_id"), appId);
-    query.addQueryItem(QStringLiteral("app_version"), appVersion);
-    query.addQueryItem(QStringLiteral("app_stage"), stage);
-    query.addQueryItem(QStringLiteral("token"), *token);
+void DownloadBinary::fetchAppListFromUrl(const QString &urlText, bool platformFilter, bool addToken,
+                                         bool fallbackToStable, int timeoutMs)
+{
+    fetchAppPackageUrls(QUrl::fromUserInput(urlText), platformFilter, addToken, fallbackToStable, timeoutMs);
+}
+
+void DownloadBinary::fetchAppPackageUrls(const QUrl &url, bool platformFilter, bool addToken, bool fallbackToStable,
+                                         int timeoutMs)
+{
+    listAppPackages(url, platformFilter, addToken, fallbackToStable, timeoutMs,
+                    [this](const QList<QUrl> &addresses, const QList<UpdateAsset> &entries) {
+                        emit appPackagesReady(addresses, entries);
+                    });
+}
+
+void DownloadBinary::listAppPackages(const QUrl &url, bool platformFilter, bool addToken, bool fallbackToStable,
+                                     int timeoutMs, AppPackages done)
+{
+    auto job = std::make_shared<AppListJob>();
+    job->url = url;
+    job->appId = appIdText();
+    job->appVersion = appVersionText();
+    job->stage = m_currentBuildStamp > 0 ? QStringLiteral("TESTING") : QStringLiteral("STABLE");
+    job->timeoutMs = timeoutMs;
+    job->platformFilter = platformFilter;
+    job->addToken = addToken;
+    job->fallbackToStable = fallbackToStable;
+    job->done = std::move(done);
+    postAppList(job);
+}
+
+void DownloadBinary::postAppList(const std::shared_ptr<AppListJob> &job)
+{
+    job->entries.clear();
+    job->links.clear();
+    job->urls.clear();
+    job->token = profileToken(job->appId, job->appVersion, job->stage);
+
+    QUrl requestUrl = job->url;
+    QUrlQuery query(job->url);
+    query.addQueryItem(QStringLiteral("app_id"), job->appId);
+    query.addQueryItem(QStringLiteral("app_version"), job->appVersion);
+    query.addQueryItem(QStringLiteral("app_stage"), job->stage);
+    query.addQueryItem(QStringLiteral("token"), job->token);
     requestUrl.setQuery(query);
     const QByteArray body = query.query(QUrl::FullyEncoded).toUtf8();
 
     logLine(QStringLiteral("[INFO] Download Binary :: wzapps list :: send POST %1 :: %2 -- %3")
-                .arg(stage, maskToken(requestUrl.toString()), maskToken(QString::fromUtf8(body))));
+                .arg(job->stage, maskToken(requestUrl.toString()), maskToken(QString::fromUtf8(body))));
 
     QNetworkRequest request(requestUrl);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("AutoUpdate/%1").arg(m_currentVersionText));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(timeoutMs);
+    request.setTransferTimeout(job->timeoutMs);
     request.setSslConfiguration(tlsConfiguration());
 
     QNetworkReply *reply = m_network->post(request, body);
     limitReply(reply);
-    QEventLoop loop;
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec();
+    callOnce(reply, [this, reply, job] { onAppListFinished(reply, job); });
+}
+
+void DownloadBinary::onAppListFinished(QNetworkReply *reply, const std::shared_ptr<AppListJob> &job)
+{
+    const QString &stage = job->stage;
     QByteArray bytes;
     QString errorText;
     const bool read = readBounded(reply, &bytes, &errorText);
@@ -86,58 +135,44 @@ bool DownloadBinary::fetchAppList(const QUrl &url, const QString &appId, const Q
     logLine(QStringLiteral("[INFO] Download Binary :: wzapps list :: POST %1 :: body %2")
                 .arg(stage, PageText::for_log(maskToken(QString::fromUtf8(bytes)))));
 
+    bool found = false;
     if (!read) {
         logLine(QStringLiteral("[WARN] Download Binary :: wzapps list :: POST %1 :: error %2").arg(stage, errorText));
-        return false;
+    } else {
+        AppListReply list;
+        switch (AppListReply::read(bytes, job->platformFilter, &list)) {
+        case AppListReply::Outcome::EmptyBody:
+            logLine(QStringLiteral("[WARN] Download Binary :: wzapps list :: POST %1 :: empty body").arg(stage));
+            break;
+        case AppListReply::Outcome::InvalidJson:
+            logLine(QStringLiteral("[WARN] Download Binary :: wzapps list :: POST %1 :: invalid JSON").arg(stage));
+            break;
+        case AppListReply::Outcome::ReturnCode:
+            logLine(QStringLiteral("[WARN] Download Binary :: wzapps list :: POST %1 :: wzreturncode != 0").arg(stage));
+            break;
+        case AppListReply::Outcome::Read:
+            job->entries = list.entries;
+            job->links = list.links;
+            job->urls = list.urls;
+            found = !job->entries.isEmpty();
+            break;
+        }
     }
-    AppListReply reply_list;
-    switch (AppListReply::read(bytes, platformFilter, &reply_list)) {
-    case AppListReply::Outcome::EmptyBody:
-        logLine(QStringLiteral("[WARN] Download Binary :: wzapps list :: POST %1 :: empty body").arg(stage));
-        return false;
-    case AppListReply::Outcome::InvalidJson:
-        logLine(QStringLiteral("[WARN] Download Binary :: wzapps list :: POST %1 :: invalid JSON").arg(stage));
-        return false;
-    case AppListReply::Outcome::ReturnCode:
-        logLine(QStringLiteral("[WARN] Download Binary :: wzapps list :: POST %1 :: wzreturncode != 0").arg(stage));
-        return false;
-    case AppListReply::Outcome::Read:
-        break;
+    if (!found && stage == QLatin1String("TESTING") && job->fallbackToStable) {
+        job->stage = QStringLiteral("STABLE");
+        postAppList(job);
+        return;
     }
-    *entries = reply_list.entries;
-    *links = reply_list.links;
-    *urls = reply_list.urls;
-    return !entries->isEmpty();
+    if (!found) {
+        job->done({}, {});
+        return;
+    }
+    resolveAppPackages(job);
 }
 
-std::optional<QList<QUrl>> DownloadBinary::fetchAppListFromUrl(const QString &urlText, QList<UpdateAsset> *entries,
-                                                               bool platformFilter, bool addToken,
-                                                               bool fallbackToStable, int timeoutMs)
+void DownloadBinary::resolveAppPackages(const std::shared_ptr<AppListJob> &job)
 {
-    return fetchAppPackageUrls(QUrl::fromUserInput(urlText), entries, platformFilter, addToken, fallbackToStable,
-                               timeoutMs);
-}
-
-std::optional<QList<QUrl>> DownloadBinary::fetchAppPackageUrls(const QUrl &url, QList<UpdateAsset> *entries,
-                                                               bool platformFilter, bool addToken,
-                                                               bool fallbackToStable, int timeoutMs)
-{
-    const QString appId = appIdText();
-    const QString appVersion = appVersionText();
-    QString stage = m_currentBuildStamp > 0 ? QStringLiteral("TESTING") : QStringLiteral("STABLE");
-
-    QList<UpdateAsset> found;
-    QStringList links;
-    QList<QUrl> urls;
-    QString token;
-    bool ok = fetchAppList(url, appId, appVersion, stage, timeoutMs, platformFilter, &found, &links, &urls, &token);
-    if (!ok && stage == QLatin1String("TESTING") && fallbackToStable) {
-        stage = QStringLiteral("STABLE");
-        ok = fetchAppList(url, appId, appVersion, stage, timeoutMs, platformFilter, &found, &links, &urls, &token);
-    }
-    if (!ok)
-        return std::nullopt;
-
+    const QUrl &url = job->url;
     QUrl base = url;
     base.setPath(QString());
     base.setQuery(QString());
@@ -146,21 +181,21 @@ std::optional<QList<QUrl>> DownloadBinary::fetchAppPackageUrls(const QUrl &url, 
     QList<QUrl> addresses;
     QList<UpdateAsset> kept;
     QSet<QString> seen;
-    for (int i = 0; i < found.size(); ++i) {
+    for (int i = 0; i < job->entries.size(); ++i) {
         QUrl candidate;
-        if (!links.at(i).isEmpty())
-            candidate = base.resolved(QUrl(links.at(i), QUrl::TolerantMode));
+        if (!job->links.at(i).isEmpty())
+            candidate = base.resolved(QUrl(job->links.at(i), QUrl::TolerantMode));
         if (!candidate.isValid())
-            candidate = urls.at(i);
+            candidate = job->urls.at(i);
         if (!candidate.isValid() || candidate.scheme().isEmpty())
             continue;
         // The token leaves the list's own server only over verified https.
         const bool sameServer = candidate.scheme() == url.scheme() && candidate.host() == url.host()
                                 && candidate.port(-1) == url.port(-1);
-        if (addToken && (sameServer || candidate.scheme() == QLatin1String("https"))) {
+        if (job->addToken && (sameServer || candidate.scheme() == QLatin1String("https"))) {
             QUrlQuery q(candidate);
             if (!q.hasQueryItem(QStringLiteral("token"))) {
-                q.addQueryItem(QStringLiteral("token"), token);
+                q.addQueryItem(QStringLiteral("token"), job->token);
                 candidate.setQuery(q);
             }
         }
@@ -169,12 +204,9 @@ std::optional<QList<QUrl>> DownloadBinary::fetchAppPackageUrls(const QUrl &url, 
             continue;
         seen.insert(identity);
         addresses.append(candidate);
-        kept.append(found.at(i));
+        kept.append(job->entries.at(i));
     }
     if (addresses.isEmpty())
-        return std::nullopt;
-    if (entries)
-        *entries = kept;
-    return addresses;
+        kept.clear();
+    job->done(addresses, kept);
 }
-

@@ -13,6 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
@@ -94,21 +95,36 @@ void DownloadBinary::startAssetDownload(const QUrl &url, const QString &suggeste
     if (fileName.isEmpty())
         fileName = QStringLiteral("update.bin");
     const QString proposed = QDir(baseDir).filePath(fileName);
+    const QString progressName = !suggestedName.isEmpty() ? suggestedName : urlName;
 
-    if (askLocation) {
-        const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-        const QString suffix = dot < 0 ? QString() : fileName.mid(dot + 1);
-        const QString filter = tr("Fichier (%1)").arg(QStringLiteral("*.") + suffix);
-        m_targetPath = UpdatePrompter::current()->saveFileName(m_window, tr("Enregistrer la mise à jour"),
-                                                               proposed, filter);
-        if (m_targetPath.isEmpty()) {
-            emit downloadFailed(tr("Opération annulée par l’utilisateur."));
-            return;
-        }
-    } else {
-        m_targetPath = proposed;
+    if (!askLocation) {
+        beginTransfer(proposed, progressName, showProgress);
+        return;
     }
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot < 0 ? QString() : fileName.mid(dot + 1);
+    const QString filter = tr("Fichier (%1)").arg(QStringLiteral("*.") + suffix);
+    // The transfer goes on from the answer, unless another download or an
+    // abort came in between.
+    QPointer<DownloadBinary> self(this);
+    const quint64 ticket = m_downloadTicket;
+    UpdatePrompter::current()->saveFileName(
+        tr("Enregistrer la mise à jour"), proposed, filter,
+        [self, ticket, progressName, showProgress](const QString &path) {
+            if (!self || self->m_downloadTicket != ticket)
+                return;
+            if (path.isEmpty()) {
+                self->m_targetPath.clear();
+                emit self->downloadFailed(tr("Opération annulée par l’utilisateur."));
+                return;
+            }
+            self->beginTransfer(path, progressName, showProgress);
+        });
+}
 
+void DownloadBinary::beginTransfer(const QString &targetPath, const QString &progressName, bool showProgress)
+{
+    m_targetPath = targetPath;
     discardSaveFile();
     m_saveFile = new QSaveFile(m_targetPath);
     if (!m_saveFile->open(QIODevice::WriteOnly)) {
@@ -144,7 +160,7 @@ void DownloadBinary::startAssetDownload(const QUrl &url, const QString &suggeste
     });
 
     if (showProgress) {
-        showProgressDialog(tr("Téléchargement de la mise à jour"), !suggestedName.isEmpty() ? suggestedName : urlName);
+        showProgressDialog(tr("Téléchargement de la mise à jour"), progressName);
         connect(reply, &QNetworkReply::downloadProgress, this, &DownloadBinary::updateProgressDialog);
         connect(reply, &QNetworkReply::finished, this, &DownloadBinary::closeProgressDialog);
         connect(reply, &QNetworkReply::errorOccurred, this, &DownloadBinary::closeProgressDialog);
@@ -257,7 +273,7 @@ void DownloadBinary::showProgressDialog(const QString &title, const QString &fil
     window.cancelText = tr("Annuler");
     m_progressLabel = window.label;
     QPointer<DownloadBinary> self(this);
-    m_progress = UpdatePrompter::current()->showProgress(m_window, window, [self] {
+    m_progress = UpdatePrompter::current()->showProgress(window, [self] {
         if (self && self->m_currentReply)
             self->m_currentReply->abort();
     });

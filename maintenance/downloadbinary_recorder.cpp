@@ -8,7 +8,6 @@
 #include "updaterules.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -18,7 +17,7 @@
 namespace {
 
 constexpr int kRecorderListTimeoutMs = 2000;
-constexpr int kSyncGetTimeoutMs = 15000;
+constexpr int kOnlineGetTimeoutMs = 15000;
 
 QUrl withPath(const QUrl &base, const QString &tail)
 {
@@ -44,26 +43,31 @@ bool sameEntry(const UpdateAsset &a, const UpdateAsset &b)
 void DownloadBinary::checkServerAppUpdate(const QUrl &appListUrl)
 {
     Http_singleton::instance()->set_update_available(true);
+    listAppPackages(appListUrl, true, true, true, kRecorderListTimeoutMs,
+                    [this, appListUrl](const QList<QUrl> &found, const QList<UpdateAsset> &listed) {
+                        offerServerPackage(appListUrl, found, listed);
+                    });
+}
 
-    QList<UpdateAsset> listed;
-    const std::optional<QList<QUrl>> found =
-        fetchAppPackageUrls(appListUrl, &listed, true, true, true, kRecorderListTimeoutMs);
+void DownloadBinary::offerServerPackage(const QUrl &appListUrl, const QList<QUrl> &found,
+                                        const QList<UpdateAsset> &listed)
+{
     // Only what this list may offer: https, from the recorder or the maker's server.
     QList<UpdateAsset> entries;
-    QList<QUrl> offered;
+    QList<QUrl> addresses;
     int refused = 0;
-    for (int i = 0; found && i < found->size() && i < listed.size(); ++i) {
-        if (packageAddressAllowed(found->at(i), appListUrl)) {
-            offered.append(found->at(i));
+    for (int i = 0; i < found.size() && i < listed.size(); ++i) {
+        if (packageAddressAllowed(found.at(i), appListUrl)) {
+            addresses.append(found.at(i));
             entries.append(listed.at(i));
         } else if (refused++ == 0) {
             logLine(QStringLiteral("[WARN] Auto Update :: package address refused, https from %1 only :: %2")
-                        .arg(appListUrl.host(), PageText::for_log(maskToken(found->at(i).toString()))));
+                        .arg(appListUrl.host(), PageText::for_log(maskToken(found.at(i).toString()))));
         }
     }
-    const std::optional<QList<QUrl>> addresses = offered.isEmpty() ? std::nullopt : std::make_optional(offered);
-    if (!addresses || entries.isEmpty()) {
+    if (addresses.isEmpty() || entries.isEmpty()) {
         logText("[INFO] Auto Update :: no update available (wzapps)");
+        emit serverAppUpdateEnded();
         return;
     }
     const UpdateAsset newest = ReleaseIndex::newest(entries);
@@ -72,6 +76,7 @@ void DownloadBinary::checkServerAppUpdate(const QUrl &appListUrl)
     if (!assetKeyGreater(newestKey, current)) {
         logLine(QStringLiteral("[INFO] Auto Update :: wzapps :: remote <= current ") + QChar(0x2192)
                 + QStringLiteral(" skip"));
+        emit serverAppUpdateEnded();
         return;
     }
     QList<UpdateAsset> candidates;
@@ -80,10 +85,10 @@ void DownloadBinary::checkServerAppUpdate(const QUrl &appListUrl)
             candidates.append(e);
     }
     const UpdateAsset chosen = chooseAsset(candidates);
-    QUrl address = addresses->first();
-    for (int i = 0; i < entries.size() && i < addresses->size(); ++i) {
+    QUrl address = addresses.first();
+    for (int i = 0; i < entries.size() && i < addresses.size(); ++i) {
         if (sameEntry(chosen, entries.at(i))) {
-            address = addresses->at(i);
+            address = addresses.at(i);
             break;
         }
     }
@@ -110,82 +115,101 @@ void DownloadBinary::checkServerAppUpdate(const QUrl &appListUrl)
         question.detailed = tr("SHA-256 : %1").arg(chosen.sha256);
 
     QPointer<DownloadBinary> self(this);
-    const bool yes = UpdatePrompter::current()->askInstall(m_window, question);
-    if (!self || !yes)
-        return;
-
-    // Waits for the end of the download; a failure reported inside the call
-    // (save dialog cancelled, destination not writable) needs no wait.
-    QEventLoop loop;
-    bool ended = false;
-    auto end = [&ended, &loop] {
-        ended = true;
-        loop.quit();
-    };
-    connect(this, &DownloadBinary::downloadFinished, &loop, end);
-    connect(this, &DownloadBinary::downloadFailed, &loop, end);
-    connect(this, &DownloadBinary::verificationFailed, &loop, end);
-    connect(this, &QObject::destroyed, &loop, end);
-    QString notOpened;
-    connect(this, &DownloadBinary::installerLaunchFailed, &loop, [&notOpened](const QString &text) { notOpened = text; });
-    startAssetDownload(address, QString(), chosen.sha256, true, true, true);
-    if (!ended)
-        loop.exec();
-    if (self && !notOpened.isEmpty())
-        UpdatePrompter::current()->inform(m_window, tr("Mise à jour téléchargée"), notOpened);
+    const QString sha256 = chosen.sha256;
+    UpdatePrompter::current()->askInstall(question, [self, address, sha256](bool yes) {
+        if (!self)
+            return;
+        if (!yes) {
+            emit self->serverAppUpdateEnded();
+            return;
+        }
+        self->downloadServerPackage(address, sha256);
+    });
 }
 
-QByteArray DownloadBinary::syncGet(const QUrl &url, QString *error)
+void DownloadBinary::downloadServerPackage(const QUrl &address, const QString &sha256)
+{
+    // The run ends with the download: failed, unverified, or handed to the
+    // desktop (a refusal is told first). Its connections go with it.
+    auto *run = new QObject(this);
+    auto end = [this, run] {
+        disconnect(this, nullptr, run, nullptr);
+        run->deleteLater();
+        emit serverAppUpdateEnded();
+    };
+    connect(this, &DownloadBinary::downloadFailed, run, end);
+    connect(this, &DownloadBinary::verificationFailed, run, end);
+    connect(this, &DownloadBinary::installerLaunched, run, end);
+    connect(this, &DownloadBinary::installerLaunchFailed, run, [end](const QString &notOpened) {
+        UpdatePrompter::current()->inform(tr("Mise à jour téléchargée"), notOpened);
+        end();
+    });
+    startAssetDownload(address, QString(), sha256, true, true, true);
+}
+
+void DownloadBinary::fetchBytes(const QUrl &url, Fetched done)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader,
                       QStringLiteral("AutoUpdate/%1").arg(QCoreApplication::applicationVersion()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(kSyncGetTimeoutMs);
+    request.setTransferTimeout(kOnlineGetTimeoutMs);
     request.setSslConfiguration(tlsConfiguration());
     QNetworkReply *reply = m_network->get(request);
     limitReply(reply);
-    QEventLoop loop;
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec();
-    QByteArray bytes;
-    QString failure;
-    if (!readBounded(reply, &bytes, &failure)) {
-        bytes.clear();
-        if (error)
-            *error = failure;
-    }
-    reply->deleteLater();
-    return bytes;
+    callOnce(reply, [reply, done] {
+        QByteArray bytes;
+        QString failure;
+        if (!readBounded(reply, &bytes, &failure))
+            bytes.clear();
+        else
+            failure.clear();
+        reply->deleteLater();
+        done(bytes, failure);
+    });
 }
 
-std::optional<QList<UpdateAsset>> DownloadBinary::onlineList()
+void DownloadBinary::fetchOnlineList()
 {
     const QUrl listing = withPath(QUrl::fromUserInput(Http_singleton::get_apps_url()), appIdText() + QLatin1Char('/'));
     logLine(QStringLiteral("[INFO] Download Binary :: online list :: GET %1").arg(listing.toString()));
-    QString error;
-    const QByteArray body = syncGet(listing, &error);
+    fetchBytes(listing, [this, listing](const QByteArray &body, const QString &error) {
+        onOnlineListing(listing, body, error);
+    });
+}
+
+void DownloadBinary::onOnlineListing(const QUrl &listing, const QByteArray &body, const QString &error)
+{
     if (body.isEmpty()) {
         logLine(QStringLiteral("[WARN] Download Binary :: online list :: listing vide :: %1").arg(error));
-        return std::nullopt;
+        emit onlineListReady({});
+        return;
     }
     const QStringList tracks = ReleaseIndex::sortedTracks(ReleaseIndex::parseTrackListing(QString::fromUtf8(body)));
     const QString track = ReleaseIndex::chooseTrack(tracks, UpdateRules::trackOfVersion(m_currentVersion));
     if (track.isEmpty()) {
         logText("[WARN] Download Binary :: online list :: aucun track utilisable");
-        return std::nullopt;
+        emit onlineListReady({});
+        return;
     }
-    error.clear();
-    const QByteArray index = syncGet(withPath(listing, track + QStringLiteral("/STABLE/index.json")), &error);
+    fetchBytes(withPath(listing, track + QStringLiteral("/STABLE/index.json")),
+               [this, track](const QByteArray &index, const QString &indexError) {
+                   onOnlineIndex(track, index, indexError);
+               });
+}
+
+void DownloadBinary::onOnlineIndex(const QString &track, const QByteArray &index, const QString &error)
+{
     if (index.isEmpty()) {
         logLine(QStringLiteral("[WARN] Download Binary :: online list :: index STABLE vide :: %1").arg(error));
-        return std::nullopt;
+        emit onlineListReady({});
+        return;
     }
     const QList<UpdateAsset> assets = ReleaseIndex::parseIndex(index);
     if (assets.isEmpty()) {
         logLine(QStringLiteral("[WARN] Download Binary :: online list :: pas d'assets STABLE pour track %1").arg(track));
-        return std::nullopt;
+        emit onlineListReady({});
+        return;
     }
     const AssetOrderKey newestKey = assetOrderKey(ReleaseIndex::newest(assets));
     QList<UpdateAsset> kept;
@@ -196,9 +220,10 @@ std::optional<QList<UpdateAsset>> DownloadBinary::onlineList()
     }
     if (kept.isEmpty()) {
         logText("[WARN] Download Binary :: online list :: aucune URL valide pour la dernière version");
-        return std::nullopt;
+        emit onlineListReady({});
+        return;
     }
     logLine(QStringLiteral("[INFO] Download Binary :: online list :: %1 asset(s) version %2 (track %3)")
                 .arg(QString::number(kept.size()), kept.first().versionText, track));
-    return kept;
+    emit onlineListReady(kept);
 }

@@ -8,19 +8,19 @@ namespace {
 class RefusingUpdatePrompter : public UpdatePrompter
 {
 public:
-    bool askInstall(QObject *, const InstallQuestion &q) override
+    void askInstall(const InstallQuestion &q, Answer answer) override
     {
         logLine(QStringLiteral("[WARN] Auto Update :: no prompter installed, not installed :: ") + q.title);
-        return false;
+        answer(false);
     }
 
-    QString saveFileName(QObject *, const QString &caption, const QString &, const QString &) override
+    void saveFileName(const QString &caption, const QString &, const QString &, Chosen chosen) override
     {
         logLine(QStringLiteral("[WARN] Auto Update :: no prompter installed, not saved :: ") + caption);
-        return QString();
+        chosen(QString());
     }
 
-    void inform(QObject *, const QString &title, const QString &text) override
+    void inform(const QString &title, const QString &text) override
     {
         logLine(QStringLiteral("[WARN] Auto Update :: no prompter installed :: ") + title + QStringLiteral(" :: ")
                 + text);
@@ -31,8 +31,7 @@ UpdatePrompter *g_installed = nullptr;
 
 } // namespace
 
-std::unique_ptr<UpdatePrompter::Progress> UpdatePrompter::showProgress(QObject *, const ProgressWindow &,
-                                                                       std::function<void()>)
+std::unique_ptr<UpdatePrompter::Progress> UpdatePrompter::showProgress(const ProgressWindow &, std::function<void()>)
 {
     return nullptr;
 }

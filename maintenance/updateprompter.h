@@ -5,15 +5,16 @@
 #include <functional>
 #include <memory>
 
-class QObject;
-
-// The updater's modal questions: whether to install a recorder's newer
-// package, and where to save a package; a word when the saved package could
-// not be opened; and the download's progress window. The program installs
-// the dialogs' prompter at start-up; tests install one that answers for the
-// user. Without one nobody is asked: nothing is installed, nothing saved,
-// and the log says so. window is the window the question opens over (any
-// window object; none: the active one).
+// The updater's questions: whether to install a recorder's newer package,
+// and where to save a package; a word when the saved package could not be
+// opened; and the download's progress window. The program installs the
+// dialogs' prompter at start-up, which knows the window they open over;
+// tests install one that answers for the user. Without one nobody is asked:
+// nothing is installed, nothing saved, and the log says so.
+//
+// No question waits for its answer: each call returns at once and the answer
+// comes through its function, inside the call or later from the event loop,
+// at most once (never when the question is dropped unanswered).
 class UpdatePrompter
 {
 public:
@@ -41,18 +42,20 @@ public:
         virtual void set(int percent, const QString &label) = 0;
     };
 
+    using Answer = std::function<void(bool yes)>;
+    using Chosen = std::function<void(const QString &path)>;
+
     virtual ~UpdatePrompter() = default;
 
-    // True for Yes; any other answer (No, closed) is false.
-    virtual bool askInstall(QObject *window, const InstallQuestion &question) = 0;
+    // yes for Yes; any other answer (No, closed) is false.
+    virtual void askInstall(const InstallQuestion &question, Answer answer) = 0;
     // The chosen path, empty when cancelled.
-    virtual QString saveFileName(QObject *window, const QString &caption, const QString &proposed,
-                                 const QString &filter) = 0;
-    virtual void inform(QObject *window, const QString &title, const QString &text) = 0;
+    virtual void saveFileName(const QString &caption, const QString &proposed, const QString &filter,
+                              Chosen chosen) = 0;
+    virtual void inform(const QString &title, const QString &text) = 0;
     // Opens the progress window; cancel runs when the user cancels it. None:
     // the download goes on without a window.
-    virtual std::unique_ptr<Progress> showProgress(QObject *window, const ProgressWindow &progress,
-                                                   std::function<void()> cancel);
+    virtual std::unique_ptr<Progress> showProgress(const ProgressWindow &progress, std::function<void()> cancel);
 
     // The prompter in use; none installed: one that refuses every question.
     static UpdatePrompter *current();

@@ -44,6 +44,13 @@ QString title()
     return Http_singleton::product_name() + QLatin1Char(' ') + Http_singleton::app_version();
 }
 
+// The updater's dialogs, over the window the application names.
+DialogUpdatePrompter &updatePrompter()
+{
+    static DialogUpdatePrompter prompter;
+    return prompter;
+}
+
 } // namespace
 
 BrowserApplication::BrowserApplication(int &argc, char **argv) : QApplication(argc, argv)
@@ -65,9 +72,8 @@ BrowserApplication::BrowserApplication(int &argc, char **argv) : QApplication(ar
     NetworkAccessManager::setPrompter(&prompter);
     // The updater's questions and progress window, and the crash report form.
     // A prompter a test driver installed first stays.
-    static DialogUpdatePrompter updatePrompter;
     if (!UpdatePrompter::installed())
-        UpdatePrompter::install(&updatePrompter);
+        UpdatePrompter::install(&updatePrompter());
     CrashFileChecker::set_report_form(&ReporterWidget::open_form);
 
     // Snapshot uploads of the video views go through the program's network
@@ -426,7 +432,8 @@ void BrowserApplication::startAutoUpdate()
     if (!context->is_autoupdate_enabled() || context->is_kiosk_mode() || updater)
         return;
     context->set_update_available(true);
-    updater = new DownloadBinary(Http_singleton::app_version(), getWindow(), this);
+    updatePrompter().setWindow(getWindow());
+    updater = new DownloadBinary(Http_singleton::app_version(), this);
     updater->setQuitAfterLaunch(true);
     updater->setMajorUpgradeProbe(true);
     connect(updater, &DownloadBinary::updateAvailable, this, &BrowserApplication::onUpdateAvailable);
@@ -455,7 +462,7 @@ void BrowserApplication::showUpdateDialog()
         return;
     updateDialogOpen = true;
     MainWindow *window = getWindow();
-    updater->setWindow(window);
+    updatePrompter().setWindow(window);
     auto *dialog = new UpdateDialog(updater, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, this, [this] { updateDialogOpen = false; });

@@ -7,6 +7,7 @@
 #include "userworkspace_utility.h"
 #include "webview.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace {
@@ -72,18 +73,19 @@ void PageGlobals::read_user_session(const QVariant &result)
                 + PageText::for_log(m_session.server_port));
 
     // Once a run, and only with the server's own address (this page is the
-    // server's). It runs after this handler, from the event loop, so that its
-    // prompt and download never nest inside the page's callbacks; the view may
-    // be gone by the time it returns.
+    // server's). It starts after this handler, from the event loop, so that
+    // its prompt never opens inside the page's callbacks; it belongs to the
+    // application and outlives the view, and goes once it has ended.
     if (!Http_singleton::instance()->is_update_available()) {
         Http_singleton::instance()->set_update_available(true);
         const QString check = m_session.base_address() + QStringLiteral("/cgi-bin/dadaz");
         QTimer::singleShot(0, this, [check] {
-            DownloadBinary updater(Http_singleton::app_version(), nullptr, nullptr);
-            updater.setQuitAfterLaunch(true);
+            auto *updater = new DownloadBinary(Http_singleton::app_version(), QCoreApplication::instance());
+            updater->setQuitAfterLaunch(true);
+            QObject::connect(updater, &DownloadBinary::serverAppUpdateEnded, updater, &QObject::deleteLater);
             logLine(QStringLiteral("[INFO] Web View :: loadFinished :: check for update on :: ")
                     + PageText::for_log(check));
-            updater.checkServerAppUpdate(QUrl::fromUserInput(check));
+            updater->checkServerAppUpdate(QUrl::fromUserInput(check));
         });
     }
 

@@ -2,15 +2,9 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPointer>
 #include <QProgressDialog>
 
 namespace {
-
-QWidget *widget_of(QObject *window)
-{
-    return qobject_cast<QWidget *>(window);
-}
 
 // The progress dialog behind a handle: closed when the handle goes.
 class DialogProgress : public UpdatePrompter::Progress
@@ -45,38 +39,56 @@ private:
     QPointer<QProgressDialog> m_dialog;
 };
 
+// Shown as exec() would show it, without its event loop: modal to the whole
+// program, gone once closed.
+void showModal(QDialog *dialog)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+}
+
 } // namespace
 
-bool DialogUpdatePrompter::askInstall(QObject *window, const InstallQuestion &q)
+void DialogUpdatePrompter::askInstall(const InstallQuestion &q, Answer answer)
 {
-    QMessageBox box(widget_of(window));
-    box.setIcon(QMessageBox::Question);
-    box.setWindowTitle(q.title);
-    box.setText(q.text);
-    box.setInformativeText(q.informative);
+    auto *box = new QMessageBox(m_window.data());
+    box->setIcon(QMessageBox::Question);
+    box->setWindowTitle(q.title);
+    box->setText(q.text);
+    box->setInformativeText(q.informative);
     if (!q.detailed.isEmpty())
-        box.setDetailedText(q.detailed);
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+        box->setDetailedText(q.detailed);
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(QMessageBox::Yes);
+    QObject::connect(box, &QMessageBox::finished, box, [box, answer] {
+        answer(box->clickedButton() == box->button(QMessageBox::Yes));
+    });
+    showModal(box);
 }
 
-QString DialogUpdatePrompter::saveFileName(QObject *window, const QString &caption, const QString &proposed,
-                                           const QString &filter)
+void DialogUpdatePrompter::saveFileName(const QString &caption, const QString &proposed, const QString &filter,
+                                        Chosen chosen)
 {
-    return QFileDialog::getSaveFileName(widget_of(window), caption, proposed, filter);
+    // The proposed path opens its folder with its name selected.
+    auto *dialog = new QFileDialog(m_window.data(), caption, proposed, filter);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen](int result) {
+        chosen(result == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString());
+    });
+    showModal(dialog);
 }
 
-void DialogUpdatePrompter::inform(QObject *window, const QString &title, const QString &text)
+void DialogUpdatePrompter::inform(const QString &title, const QString &text)
 {
-    QMessageBox::information(widget_of(window), title, text);
+    showModal(new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, m_window.data()));
 }
 
-std::unique_ptr<UpdatePrompter::Progress> DialogUpdatePrompter::showProgress(QObject *window,
-                                                                             const ProgressWindow &progress,
+std::unique_ptr<UpdatePrompter::Progress> DialogUpdatePrompter::showProgress(const ProgressWindow &progress,
                                                                              std::function<void()> cancel)
 {
-    auto *dialog = new QProgressDialog(widget_of(window));
+    auto *dialog = new QProgressDialog(m_window.data());
     dialog->setWindowTitle(progress.title);
     dialog->setLabelText(progress.label);
     dialog->setMinimumDuration(0);

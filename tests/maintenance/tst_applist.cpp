@@ -6,13 +6,17 @@
 #include "lumora_build_config.h"
 #include "simapplist.h"
 #include "simfiles.h"
+#include "simupdateserver.h"
 #include "testupdateprompter.h"
+#include "updatefixtures.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrlQuery>
 
 // The recorder's application list, posted to the simulated recorder: the
@@ -38,8 +42,16 @@ private slots:
     void recorderPackageAddresses();
     void recorderPackageNotOpened();
     void recorderUpdateWithoutPrompter();
+    void stepsReturnAtOnce_data();
+    void stepsReturnAtOnce();
 
 private:
+    // The list's package addresses (none: no result), its entries given to
+    // entries only with a result, as the updater's signal brings them.
+    std::optional<QList<QUrl>> listed(DownloadBinary &updater, const QString &url, QList<UpdateAsset> *entries,
+                                      bool platformFilter, bool addToken, bool fallbackToStable, int timeoutMs);
+    // The recorder-driven update, to its end.
+    void recorderCheck(DownloadBinary &updater, const QUrl &url);
     QString base() const { return m_sim.httpUrl().toString(QUrl::StripTrailingSlash); }
     QString secureBase() const { return m_sim.httpsUrl().toString(QUrl::StripTrailingSlash); }
     QString tokenFor(const QString &stage) const
@@ -50,12 +62,43 @@ private:
     KorvaneSim m_sim;
     SimAppList m_apps;
     SimFiles m_files{m_sim};
+    SimUpdateServer m_updates{QStringLiteral("VIVEZOZU")};
     QString m_md5;
 };
+
+std::optional<QList<QUrl>> TestAppList::listed(DownloadBinary &updater, const QString &url,
+                                               QList<UpdateAsset> *entries, bool platformFilter, bool addToken,
+                                               bool fallbackToStable, int timeoutMs)
+{
+    QSignalSpy ready(&updater, &DownloadBinary::appPackagesReady);
+    updater.fetchAppListFromUrl(url, platformFilter, addToken, fallbackToStable, timeoutMs);
+    if (!ready.wait(20000) || ready.size() != 1) {
+        QTest::qFail("the list gave no single answer", __FILE__, __LINE__);
+        return std::nullopt;
+    }
+    const QList<QUrl> addresses = ready.first().at(0).value<QList<QUrl>>();
+    const QList<UpdateAsset> kept = ready.first().at(1).value<QList<UpdateAsset>>();
+    if (addresses.size() != kept.size())
+        QTest::qFail("addresses and entries are not aligned", __FILE__, __LINE__);
+    if (addresses.isEmpty())
+        return std::nullopt;
+    if (entries)
+        *entries = kept;
+    return addresses;
+}
+
+void TestAppList::recorderCheck(DownloadBinary &updater, const QUrl &url)
+{
+    QSignalSpy ended(&updater, &DownloadBinary::serverAppUpdateEnded);
+    updater.checkServerAppUpdate(url);
+    QVERIFY(ended.wait(20000));
+    QCOMPARE(ended.size(), 1);
+}
 
 void TestAppList::initTestCase()
 {
     m_apps.install(m_sim);
+    m_updates.install(m_sim);
     QVERIFY2(m_sim.start(), qPrintable(m_sim.errorString()));
     Http_singleton::set_maker_ca_file(m_sim.pki()->certificatePath(TestPki::Kind::Ca));
     m_md5 = QString::fromLatin1(QCryptographicHash::hash("VIVEZOZU", QCryptographicHash::Md5).toHex().left(5));
@@ -69,10 +112,10 @@ void TestAppList::init()
 
 void TestAppList::texts()
 {
-    DownloadBinary named(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVE ZO ZU"), nullptr, nullptr);
+    DownloadBinary named(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVE ZO ZU"));
     QCOMPARE(named.appIdText(), m_md5 + QStringLiteral("_VIVEZOZU"));
     QCOMPARE(named.appVersionText(), QStringLiteral("3.5"));
-    DownloadBinary bare(QStringLiteral("4"), QString(), nullptr, nullptr);
+    DownloadBinary bare(QStringLiteral("4"), QString());
     QCOMPARE(bare.appVersionText(), QStringLiteral("4.0"));
     QVERIFY(bare.appIdText().endsWith(QLatin1Char('_') + QString(Http_singleton::product_name()).remove(' ')));
     const QString token = DownloadBinary::profileToken("a", "b", "STABLE");
@@ -84,9 +127,9 @@ void TestAppList::texts()
 
 void TestAppList::request()
 {
-    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVEZOZU"), nullptr, nullptr);
+    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVEZOZU"));
     QList<UpdateAsset> entries;
-    QVERIFY(updater.fetchAppListFromUrl(base() + QStringLiteral("/cgi-bin/dadaz?lang=fr"), &entries, false, true,
+    QVERIFY(listed(updater, base() + QStringLiteral("/cgi-bin/dadaz?lang=fr"), &entries, false, true,
                                         true, 8000));
     const std::optional<SimRequest> r = m_sim.lastRequest(SimAppList::path());
     QVERIFY(r);
@@ -146,10 +189,10 @@ void TestAppList::entries()
     QFETCH(QStringList, addresses);
     m_apps.setEntries(QJsonDocument::fromJson(reply.toUtf8()).object());
     QVERIFY(!QJsonDocument::fromJson(reply.toUtf8()).object().isEmpty());
-    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVEZOZU"), nullptr, nullptr);
+    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVEZOZU"));
     QList<UpdateAsset> entries;
     const std::optional<QList<QUrl>> urls =
-        updater.fetchAppListFromUrl(base() + QStringLiteral("/cgi-bin/dadaz"), &entries, platformFilter, addToken,
+        listed(updater, base() + QStringLiteral("/cgi-bin/dadaz"), &entries, platformFilter, addToken,
                                     true, 8000);
     QVERIFY(urls);
     QStringList got;
@@ -196,12 +239,12 @@ void TestAppList::failures()
     m_sim.clearFaults();
     if (size > 0)
         m_sim.setFault(SimAppList::path(), SimFault::oversize(size));
-    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVEZOZU"), nullptr, nullptr);
+    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVEZOZU"));
     UpdateAsset kept;
     kept.name = QStringLiteral("kept");
     QList<UpdateAsset> entries{kept};
     LogCapture log;
-    QVERIFY(!updater.fetchAppListFromUrl(base() + QStringLiteral("/cgi-bin/dadaz"), &entries, false, true, true,
+    QVERIFY(!listed(updater, base() + QStringLiteral("/cgi-bin/dadaz"), &entries, false, true, true,
                                          8000));
     m_sim.clearFaults();
     QCOMPARE(entries.size(), 1);
@@ -235,10 +278,10 @@ void TestAppList::stages()
     QFETCH(QStringList, stages);
     QFETCH(bool, found);
     m_apps.setEmptyStages(emptyStages);
-    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVEZOZU"), nullptr, nullptr);
+    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVEZOZU"));
     updater.setCurrentBuildStamp(stamp);
     const std::optional<QList<QUrl>> urls =
-        updater.fetchAppListFromUrl(base() + QStringLiteral("/cgi-bin/dadaz"), nullptr, false, true, fallback, 8000);
+        listed(updater, base() + QStringLiteral("/cgi-bin/dadaz"), nullptr, false, true, fallback, 8000);
     QCOMPARE(bool(urls), found);
     QStringList expected;
     for (const QString &s : stages)
@@ -251,9 +294,9 @@ void TestAppList::stages()
 
 void TestAppList::tokenInTheLog()
 {
-    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVEZOZU"), nullptr, nullptr);
+    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVEZOZU"));
     LogCapture log;
-    QVERIFY(updater.fetchAppListFromUrl(base() + QStringLiteral("/cgi-bin/dadaz"), nullptr, false, true, true, 8000));
+    QVERIFY(listed(updater, base() + QStringLiteral("/cgi-bin/dadaz"), nullptr, false, true, true, 8000));
     const QString token = tokenFor(QStringLiteral("STABLE"));
     const QStringList sent = log.texts().filter(QStringLiteral("[INFO] Download Binary :: wzapps list :: send POST STABLE :: "));
     QCOMPARE(sent.size(), 1);
@@ -327,10 +370,10 @@ void TestAppList::recorderUpdate()
         return true;
     });
     Http_singleton::instance()->set_update_available(false);
-    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"));
     updater.setQuitAfterLaunch(false);
     LogCapture log;
-    updater.checkServerAppUpdate(QUrl(secureBase() + QStringLiteral("/cgi-bin/dadaz")));
+    recorderCheck(updater, QUrl(secureBase() + QStringLiteral("/cgi-bin/dadaz")));
     DownloadBinary::setLauncher(nullptr);
 
     QVERIFY(Http_singleton::instance()->is_update_available());
@@ -392,10 +435,10 @@ void TestAppList::recorderPackageAddresses()
         opened.append(url);
         return true;
     });
-    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"));
     updater.setQuitAfterLaunch(false);
     LogCapture log;
-    updater.checkServerAppUpdate(QUrl((secureList ? secureBase() : base()) + QStringLiteral("/cgi-bin/dadaz")));
+    recorderCheck(updater, QUrl((secureList ? secureBase() : base()) + QStringLiteral("/cgi-bin/dadaz")));
     DownloadBinary::setLauncher(nullptr);
     QCOMPARE(prompter.questions.size(), offered ? 1 : 0);
     QCOMPARE(opened.size(), offered ? 1 : 0);
@@ -417,9 +460,9 @@ void TestAppList::recorderPackageNotOpened()
     TestUpdatePrompter prompter;
     prompter.savePath = dir.filePath(QStringLiteral("lumora-3.6.0_22LTS.deb"));
     DownloadBinary::setLauncher([](const QUrl &) { return false; });
-    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"));
     updater.setQuitAfterLaunch(false);
-    updater.checkServerAppUpdate(QUrl(secureBase() + QStringLiteral("/cgi-bin/dadaz")));
+    recorderCheck(updater, QUrl(secureBase() + QStringLiteral("/cgi-bin/dadaz")));
     DownloadBinary::setLauncher(nullptr);
     QCOMPARE(prompter.told, QStringList{QStringLiteral("Mise à jour téléchargée|Impossible d’ouvrir le fichier téléchargé.\n"
                                                        "Le paquet vérifié est enregistré ici : ")
@@ -442,15 +485,101 @@ void TestAppList::recorderUpdateWithoutPrompter()
         opened.append(url);
         return true;
     });
-    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"));
     updater.setQuitAfterLaunch(false);
     LogCapture log;
-    updater.checkServerAppUpdate(QUrl(secureBase() + QStringLiteral("/cgi-bin/dadaz")));
+    recorderCheck(updater, QUrl(secureBase() + QStringLiteral("/cgi-bin/dadaz")));
     DownloadBinary::setLauncher(nullptr);
     QVERIFY(opened.isEmpty());
     QVERIFY(!m_sim.lastRequest(SimFiles::plainPath(QStringLiteral("lumora-3.6.0_22LTS.deb"))));
     QCOMPARE(log.texts().filter(QStringLiteral("no prompter installed")),
              QStringList{QStringLiteral("[WARN] Auto Update :: no prompter installed, not installed :: Mise à jour disponible")});
+}
+
+void TestAppList::stepsReturnAtOnce_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("answerLater"); // the operator takes his time
+    QTest::newRow("application list") << "list" << false;
+    QTest::newRow("online list") << "online" << false;
+    QTest::newRow("recorder update") << "recorder" << false;
+    QTest::newRow("recorder update, operator answers later") << "recorder" << true;
+}
+
+// Every step returns before anything else of the program runs: no event is
+// handled inside the call (a nested event loop would run the timer queued
+// before it), and the outcome comes later from the event loop.
+void TestAppList::stepsReturnAtOnce()
+{
+    QFETCH(QString, step);
+    QFETCH(bool, answerLater);
+    const QString sha = QString::fromLatin1(
+        QCryptographicHash::hash(SimFiles::content(4096), QCryptographicHash::Sha256).toHex());
+    m_apps.setEntries(QJsonObject{{"1", QJsonObject{{"name", "lumora-3.6.0_22LTS.zip"}, {"arch", "linux/64"},
+                                                    {"sha256", sha},
+                                                    {"download_link", "/files/plain/lumora-3.6.0_22LTS.zip"}}}});
+    const QString appsUrl = Http_singleton::get_apps_url();
+    Http_singleton::set_apps_url(m_sim.httpsUrl(QStringLiteral("/wzapps/")).toString());
+    m_updates.reset();
+    m_updates.setTracks({QStringLiteral("3.5")});
+    m_updates.setIndex(QStringLiteral("3.5"), QStringLiteral("STABLE"),
+                       UpdateFixtures::index(m_sim.httpsUrl(m_updates.directory()), QStringLiteral("3.5.2"), QString(),
+                                             {QStringLiteral("player-3.5.2.zip@linux/64")}));
+    QTemporaryDir dir;
+    TestUpdatePrompter prompter;
+    prompter.later = answerLater;
+    prompter.savePath = dir.filePath(QStringLiteral("lumora-3.6.0_22LTS.zip"));
+    QList<QUrl> opened;
+    DownloadBinary::setLauncher([&opened](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    DownloadBinary updater(QStringLiteral("3.5.0_22LTS"), QStringLiteral("VIVEZOZU"));
+    updater.setQuitAfterLaunch(false);
+    std::unique_ptr<QSignalSpy> end;
+    if (step == QLatin1String("list"))
+        end = std::make_unique<QSignalSpy>(&updater, &DownloadBinary::appPackagesReady);
+    else if (step == QLatin1String("online"))
+        end = std::make_unique<QSignalSpy>(&updater, &DownloadBinary::onlineListReady);
+    else
+        end = std::make_unique<QSignalSpy>(&updater, &DownloadBinary::serverAppUpdateEnded);
+
+    bool turned = false;
+    QTimer::singleShot(0, this, [&turned] { turned = true; });
+    if (step == QLatin1String("list"))
+        updater.fetchAppListFromUrl(base() + QStringLiteral("/cgi-bin/dadaz"), false, true, true, 8000);
+    else if (step == QLatin1String("online"))
+        updater.fetchOnlineList();
+    else
+        updater.checkServerAppUpdate(QUrl(secureBase() + QStringLiteral("/cgi-bin/dadaz")));
+    QVERIFY2(!turned, "an event was handled inside the call");
+    QVERIFY(end->isEmpty());
+
+    if (answerLater) {
+        // The question and the save dialog wait for the operator; the
+        // program goes on meanwhile.
+        QTRY_COMPARE(prompter.questions.size(), 1);
+        QVERIFY(turned);
+        QVERIFY(end->isEmpty());
+        prompter.answerInstall();
+        QCOMPARE(prompter.saves.size(), 1);
+        QVERIFY(!m_sim.lastRequest(SimFiles::plainPath(QStringLiteral("lumora-3.6.0_22LTS.zip"))));
+        prompter.answerSave();
+    }
+    QVERIFY(end->wait(20000));
+    QCOMPARE(end->size(), 1);
+    DownloadBinary::setLauncher(nullptr);
+    Http_singleton::set_apps_url(appsUrl);
+
+    if (step == QLatin1String("list")) {
+        QCOMPARE(end->first().at(0).value<QList<QUrl>>().size(), 1);
+    } else if (step == QLatin1String("online")) {
+        const QList<UpdateAsset> assets = end->first().at(0).value<QList<UpdateAsset>>();
+        QCOMPARE(assets.size(), 1);
+        QCOMPARE(assets.first().name, QStringLiteral("player-3.5.2.zip"));
+    } else {
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(prompter.savePath)});
+    }
 }
 
 QTEST_MAIN(TestAppList)

@@ -110,7 +110,7 @@ void TestUpdateChecker::tracks()
     QFETCH(QString, index);
     m_server.setListingForm(SimUpdateServer::ListingForm(form));
     m_server.setTracks(tracks);
-    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"));
     QSignalSpy started(&checker, &DownloadBinary::updateCheckStarted);
     QCOMPARE(check(checker), QStringLiteral("failed ") + "Error transferring " + directory().toString() + index
                                  + " - server replied: Not Found");
@@ -188,7 +188,7 @@ void TestUpdateChecker::decision()
         m_server.setIndex(QStringLiteral("3.5"), channel,
                           index(directory(), f.at(0), f.at(1), f.at(2).split(QLatin1Char(','))));
     }
-    DownloadBinary checker(version, nullptr, nullptr);
+    DownloadBinary checker(version);
     QCOMPARE(check(checker), outcome);
     QCOMPARE(m_server.requests().mid(1), asked);
     // Only an offer is pending: "none" and failures leave nothing to install.
@@ -219,7 +219,7 @@ void TestUpdateChecker::packageAddresses()
     p.insert(QStringLiteral("url"), address);
     const QJsonArray index{QJsonObject{{"type", "metadata"}, {"version", "3.6.0"}}, p};
     m_server.setIndex(QStringLiteral("3.5"), QStringLiteral("STABLE"), QJsonDocument(index).toJson());
-    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"));
     LogCapture log;
     QCOMPARE(check(checker), offered ? QStringLiteral("available 3.6.0 a.zip")
                                      : QStringLiteral("failed Aucun binaire compatible pour cette plateforme."));
@@ -255,7 +255,7 @@ void TestUpdateChecker::bounded()
     m_server.setIndex(QStringLiteral("3.5"), QStringLiteral("STABLE"),
                       index(directory(), QStringLiteral("3.6.0"), QString(), {QStringLiteral("a.zip@linux/64")}));
     m_maker.setFault(m_server.directory() + path, SimFault::oversize(size));
-    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"));
     LogCapture log;
     QCOMPARE(check(checker), refused ? QStringLiteral("failed Réponse du serveur trop volumineuse (plus de 4.00 Mo).")
                                      : QStringLiteral("available 3.6.0 a.zip"));
@@ -292,7 +292,7 @@ void TestUpdateChecker::majorUpgrade()
     m_server.setIndex(QStringLiteral("3.6"), QStringLiteral("STABLE"),
                       index(directory(), major, QString(), {QStringLiteral("major.zip@linux/64")}, QStringLiteral("3.6")));
     m_server.setMarker(QStringLiteral("3.5"), R"({"upgrade_to":"3.6"})");
-    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"));
     checker.setMajorUpgradeProbe(true);
     LogCapture log;
     QCOMPARE(check(checker), outcome);
@@ -316,13 +316,13 @@ void TestUpdateChecker::markerRefused()
     m_server.setIndex(QStringLiteral("3.5"), QStringLiteral("STABLE"),
                       index(directory(), QStringLiteral("3.5.0"), QString(), {QStringLiteral("own.zip@linux/64")}));
     m_server.setMarker(QStringLiteral("3.5"), R"({"upgrade_to":"3.7"})");
-    DownloadBinary probing(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary probing(QStringLiteral("3.5.0_22LTS"));
     probing.setMajorUpgradeProbe(true);
     QCOMPARE(check(probing), QStringLiteral("none"));
     QCOMPARE(m_server.requests(), (QStringList{"", "3.5/STABLE/index.json", "3.5/upgrade.json"}));
 
     m_server.setMarker(QStringLiteral("3.5"), R"({"upgrade_to":"3.6"})");
-    DownloadBinary plain(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary plain(QStringLiteral("3.5.0_22LTS"));
     QCOMPARE(check(plain), QStringLiteral("none"));
     QCOMPARE(m_server.requests().size(), 5);
 }
@@ -337,7 +337,7 @@ void TestUpdateChecker::unknownAuthority()
     copy.setTracks({QStringLiteral("3.5")});
     const QString trusted = Http_singleton::get_apps_url();
     Http_singleton::set_apps_url(impostor.httpsUrl(QStringLiteral("/wzapps/")).toString());
-    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"));
     const QString outcome = check(checker);
     Http_singleton::set_apps_url(trusted);
     QVERIFY2(outcome.startsWith(QLatin1String("failed Erreur SSL: ")), qPrintable(outcome));
@@ -350,7 +350,7 @@ void TestUpdateChecker::newCheckDropsTheOld()
     m_server.setTracks({QStringLiteral("3.5")});
     m_server.setIndex(QStringLiteral("3.5"), QStringLiteral("STABLE"),
                       index(directory(), QStringLiteral("3.6.0"), QString(), {QStringLiteral("a.zip@linux/64")}));
-    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"));
     QSignalSpy available(&checker, &DownloadBinary::updateAvailable);
     QSignalSpy failed(&checker, &DownloadBinary::updateCheckFailed);
     checker.checkForUpdates();

@@ -18,6 +18,9 @@
 #include <QProgressDialog>
 #include <QApplication>
 #include <QPushButton>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -62,6 +65,8 @@ private slots:
     void changelogBounds();
     void quitAfterLaunch();
     void packageReadAhead();
+    void dialogQuestions_data();
+    void dialogQuestions();
 
 private:
     void record(DownloadBinary &checker);
@@ -255,7 +260,7 @@ void TestUpdateDownload::download()
         url = m_maker.httpsUrl(QStringLiteral("/moved/lumora.deb"));
     }
 
-    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"));
     record(checker);
     if (removeFolder)
         connect(&checker, &DownloadBinary::downloadStarted, this,
@@ -300,7 +305,7 @@ void TestUpdateDownload::proposedName()
     QFETCH(QString, filter);
     m_prompter.savePath.clear();
     QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)).removeRecursively();
-    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"));
     record(checker);
     checker.startAssetDownload(m_maker.httpsUrl(path), suggested, QString(), false, false, true);
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
@@ -314,7 +319,7 @@ void TestUpdateDownload::proposedName()
 void TestUpdateDownload::progressCancelled()
 {
     m_maker.setFault(m_server.directory() + SimUpdateServer::packagePath(QStringLiteral("big.deb")), SimFault::stall());
-    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"));
     record(checker);
     bool closedFirst = false;
     connect(&checker, &DownloadBinary::downloadFailed, this,
@@ -337,7 +342,7 @@ void TestUpdateDownload::progressCancelled()
 void TestUpdateDownload::abortIsSilent()
 {
     m_maker.setFault(m_server.directory() + SimUpdateServer::packagePath(QStringLiteral("big.deb")), SimFault::stall());
-    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"));
     record(checker);
     checker.startAssetDownload(packageUrl(QStringLiteral("big.deb")), QString(), QStringLiteral("ab"), false, false, true);
     QVERIFY(m_maker.waitForRequest(m_server.directory() + SimUpdateServer::packagePath(QStringLiteral("big.deb"))));
@@ -377,7 +382,7 @@ void TestUpdateDownload::controllerStates()
     if (save.isEmpty())
         m_prompter.savePath.clear();
 
-    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"));
     offer(checker, QStringLiteral("lumora.deb"), sha256, major);
     UpdateDialogController controller(&checker, nullptr);
     QCOMPARE(controller.currentVersion(), QStringLiteral("3.5.0"));
@@ -417,7 +422,7 @@ void TestUpdateDownload::controllerStates()
 // asset accepting fails with its text.
 void TestUpdateDownload::controllerCancel()
 {
-    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"));
     offer(checker, QStringLiteral("big.deb"), QStringLiteral("ab"));
     m_maker.setFault(m_server.directory() + SimUpdateServer::packagePath(QStringLiteral("big.deb")), SimFault::stall());
     UpdateDialogController controller(&checker, nullptr);
@@ -428,7 +433,7 @@ void TestUpdateDownload::controllerCancel()
     controller.cancelDownload();
     QCOMPARE(controller.state(), QStringLiteral("available"));
 
-    DownloadBinary empty(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary empty(QStringLiteral("3.5.0_22LTS"));
     UpdateDialogController none(&empty, nullptr);
     none.acceptUpdate(true);
     QCOMPARE(none.state(), QStringLiteral("failed"));
@@ -438,7 +443,7 @@ void TestUpdateDownload::controllerCancel()
 // The notes of the offer; an option's late answer never replaces a newer one.
 void TestUpdateDownload::changelog()
 {
-    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"));
     m_server.setChangelog(QStringLiteral("3.5"), "# 3.5.2\n- corrections");
     m_server.setChangelog(QStringLiteral("3.6"), "# 3.6.0");
     m_server.setTracks({QStringLiteral("3.5"), QStringLiteral("3.6")});
@@ -528,7 +533,7 @@ void TestUpdateDownload::changelogBounds()
         m_maker.setFault(m_server.directory() + QStringLiteral("3.5/CHANGELOG.md"), SimFault::oversize(size));
 
     LogCapture log;
-    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"));
     QSignalSpy available(&checker, &DownloadBinary::updateAvailable);
     checker.checkForUpdates();
     QVERIFY(available.wait(10000));
@@ -544,7 +549,7 @@ void TestUpdateDownload::changelogBounds()
 // With quit after launch, the application quits 100 ms after the hand-over.
 void TestUpdateDownload::quitAfterLaunch()
 {
-    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"));
     QElapsedTimer sinceLaunch;
     connect(&checker, &DownloadBinary::installerLaunched, this, [&sinceLaunch] { sinceLaunch.start(); });
     QTimer::singleShot(0, &checker, [&] {
@@ -602,7 +607,7 @@ void TestUpdateDownload::packageReadAhead()
     });
     QVERIFY2(server.start(), qPrintable(server.errorString()));
 
-    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"), nullptr, nullptr);
+    DownloadBinary checker(QStringLiteral("3.5.0_22LTS"));
     record(checker);
     bool held = false;
     bool handedWhileBusy = false;
@@ -617,6 +622,66 @@ void TestUpdateDownload::packageReadAhead()
     QVERIFY(held);
     QVERIFY2(!handedWhileBusy, "the whole package was read ahead while the program was busy");
     QCOMPARE(QFileInfo(m_prompter.savePath).size(), qint64(chunkBytes) * chunks);
+}
+
+void TestUpdateDownload::dialogQuestions_data()
+{
+    QTest::addColumn<QString>("question"); // install, save, inform
+    QTest::addColumn<QString>("action");   // the operator's: a button, a file name, or close
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("install, yes") << "install" << "yes" << "yes";
+    QTest::newRow("install, no") << "install" << "no" << "no";
+    QTest::newRow("install, closed") << "install" << "close" << "no";
+    QTest::newRow("save, chosen") << "save" << "mine.deb" << "$DIR/mine.deb";
+    QTest::newRow("save, cancelled") << "save" << "close" << "";
+    QTest::newRow("inform") << "inform" << "close" << "";
+}
+
+// The program's dialogs ask without waiting: the call returns with the box
+// open over the window set, modal to the program, and its answer comes when
+// the operator closes it.
+void TestUpdateDownload::dialogQuestions()
+{
+    QFETCH(QString, question);
+    QFETCH(QString, action);
+    QFETCH(QString, answer);
+    answer.replace(QLatin1String("$DIR"), m_dir.path());
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    DialogUpdatePrompter dialogs;
+    dialogs.setWindow(&window);
+
+    QStringList answers;
+    if (question == QLatin1String("install")) {
+        UpdatePrompter::InstallQuestion q{QStringLiteral("Mise à jour disponible"), QStringLiteral("Version"),
+                                          QStringLiteral("Télécharger et installer maintenant ?"), QString()};
+        dialogs.askInstall(q, [&answers](bool yes) { answers << QLatin1String(yes ? "yes" : "no"); });
+    } else if (question == QLatin1String("save")) {
+        dialogs.saveFileName(QStringLiteral("Enregistrer la mise à jour"), m_dir.filePath(QStringLiteral("lumora.deb")),
+                             QStringLiteral("Fichier (*.deb)"), [&answers](const QString &path) { answers << path; });
+    } else {
+        dialogs.inform(QStringLiteral("Mise à jour téléchargée"), QStringLiteral("Impossible d’ouvrir"));
+    }
+    // Returned with the box shown and unanswered.
+    QVERIFY(answers.isEmpty());
+    auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(box->parentWidget(), &window);
+    QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+    QPointer<QDialog> shown(box);
+
+    if (auto *message = qobject_cast<QMessageBox *>(box); message && action != QLatin1String("close")) {
+        message->button(action == QLatin1String("yes") ? QMessageBox::Yes : QMessageBox::No)->click();
+    } else if (auto *files = qobject_cast<QFileDialog *>(box); files && action != QLatin1String("close")) {
+        files->selectFile(action);
+        QMetaObject::invokeMethod(files, "accept");
+    } else {
+        box->reject();
+    }
+    QCOMPARE(answers, question == QLatin1String("inform") ? QStringList() : QStringList{answer});
+    QTRY_VERIFY(!shown);  // gone once closed
 }
 
 QTEST_MAIN(TestUpdateDownload)

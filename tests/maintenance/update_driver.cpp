@@ -37,12 +37,12 @@ public slots:
 class SavePrompter : public UpdatePrompter
 {
 public:
-    bool askInstall(QObject *, const InstallQuestion &) override { return false; }
-    QString saveFileName(QObject *, const QString &, const QString &, const QString &) override
+    void askInstall(const InstallQuestion &, Answer answer) override { answer(false); }
+    void saveFileName(const QString &, const QString &, const QString &, Chosen chosen) override
     {
-        return qEnvironmentVariable("UPDATE_DRIVER_SAVE");
+        chosen(qEnvironmentVariable("UPDATE_DRIVER_SAVE"));
     }
-    void inform(QObject *, const QString &title, const QString &text) override { report("told", title + '|' + text); }
+    void inform(const QString &title, const QString &text) override { report("told", title + '|' + text); }
 };
 
 QElapsedTimer &clock()
