@@ -9,6 +9,12 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
+
+namespace {
+std::atomic<quint16> loopbackPort{0};
+}
+
 PtzJobWorker::PtzJobWorker(QObject *parent) : QObject(parent)
 {
     curl_global_init(CURL_GLOBAL_ALL);
@@ -20,6 +26,11 @@ PtzJobWorker::~PtzJobWorker()
         curl_easy_cleanup(curl);
     curl = nullptr;
     curl_global_cleanup();
+}
+
+void PtzJobWorker::setLoopbackPort(quint16 port)
+{
+    loopbackPort = port;
 }
 
 void PtzJobWorker::setPolicy(PtzQueuePolicy value)
@@ -160,6 +171,11 @@ PtzJobResult PtzJobWorker::perform(const PtzJob &job)
     const QByteArray user = job.username.toUtf8();
     const QByteArray password = job.password.toUtf8();
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_slist *connectTo = nullptr;
+    if (const quint16 loopback = loopbackPort) {
+        connectTo = curl_slist_append(connectTo, ("::127.0.0.1:" + QByteArray::number(loopback)).constData());
+        curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo);
+    }
     if (job.url.startsWith(QLatin1String("https://"))) {
 #if LIBCURL_VERSION_NUM >= 0x075700
         curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 604800L);
@@ -208,6 +224,8 @@ PtzJobResult PtzJobWorker::perform(const PtzJob &job)
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headerList);
+    curl_easy_setopt(curl, CURLOPT_CONNECT_TO, nullptr);
+    curl_slist_free_all(connectTo);
     if (code == CURLE_OK) {
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -32,6 +32,11 @@ public:
 
     // Shorter time-outs for tests; 2000 and 8000 ms otherwise.
     void setTimeouts(int connectMs, int totalMs);
+    // For tests, before a driver is made: every later connection of every
+    // worker goes to 127.0.0.1 at this port whatever host its address names,
+    // while the request still names its own host (an IPv6 camera reaches a
+    // loopback simulator). 0, the default, ends it.
+    static void setLoopbackPort(quint16 port);
 
 public slots:
     void enqueueJob(int typeInt, QString url, QByteArray data, QString username, QString password,
