@@ -21,12 +21,16 @@ class QThread;
 // any signal; drivers refuse or hold gestures while it is clear.
 //
 // Status codes: 1 answered, 0 not supported (nothing sent), -1 no HTTP answer
-// or refused while busy, -2 an error answer or unsupported operation, -99 the
-// camera cannot be reached (listeners then call setConnected(false)).
+// or refused while busy, -2 an error answer or unsupported operation, and
+// StatusUnreachable.
 class NativePTZInterface : public QObject
 {
     Q_OBJECT
 public:
+    // The camera cannot be reached or driven at all: listeners stop using the
+    // driver (setConnected(false)). The signals carry it as -99.
+    static constexpr int StatusUnreachable = -99;
+
     struct PresetInfo
     {
         QString token;

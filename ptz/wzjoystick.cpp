@@ -398,7 +398,7 @@ void WZJoystick::get_direct_ptz_message(int status, QString command, QString fau
         QTimer::singleShot(fault_mute_ms, this, &WZJoystick::enable_send_to_js);
         return;
     }
-    if (status == -99) {
+    if (status == NativePTZInterface::StatusUnreachable) {
         if (native_ptz)
             native_ptz->setConnected(false);
         send_state_to_js(QStringLiteral("Connection failed."), false);

@@ -245,7 +245,7 @@ void Onvif::discoveryStep(const QString &cmd, const QString &response)
             const QString ft = faultText(response);
             log(QStringLiteral("[ERROR] ONVIF :: GetSystemDateAndTime failed :: ") + ft);
             failDiscovery();
-            emit status_message(-99, cmd, orNotSupported(ft), driver_name);
+            emit status_message(StatusUnreachable, cmd, orNotSupported(ft), driver_name);
             return;
         }
         log(QStringLiteral("[INFO] ONVIF :: datetime :: ") + time);
@@ -507,7 +507,7 @@ void Onvif::dispatchByName(const QString &cmd, const QString &response)
         const QString time = parser->getSystemDateAndTime(response);
         if (time.isEmpty()) {
             log(QStringLiteral("[ERROR] ONVIF :: GetSystemDateAndTime failed :: ") + faultText(response));
-            emit status_message(-99, cmd, QStringLiteral("not supported"), driver_name);
+            emit status_message(StatusUnreachable, cmd, QStringLiteral("not supported"), driver_name);
             return;
         }
         log(QStringLiteral("[INFO] ONVIF :: datetime :: ") + time);
