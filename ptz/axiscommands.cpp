@@ -1,7 +1,10 @@
 #include "axiscommands.h"
 
+#include "httpaddress.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -37,9 +40,16 @@ QString AxisCommands::movementQuery(const QString &type, int imageWidth, int ima
     y = finite(y);
     z = finite(z);
     const QString c = QString::number(std::max(camera, 1));
-    const QString picture = QStringLiteral("&imagewidth=") + QString::number(imageWidth)
-                            + QStringLiteral("&imageheight=") + QString::number(imageHeight)
-                            + QStringLiteral("&camera=") + c;
+    const HttpAddress::Items picture{{QStringLiteral("imagewidth"), QString::number(imageWidth)},
+                                     {QStringLiteral("imageheight"), QString::number(imageHeight)},
+                                     {QStringLiteral("camera"), c}};
+    const auto list = [](std::initializer_list<float> values) {
+        QStringList out;
+        for (const float v : values)
+            out << number(v);
+        return out.join(QLatin1Char(','));
+    };
+    HttpAddress::Items items;
     if (type.contains(QLatin1String("ContinuousMove"))) {
         if ((x != 0.0f || y != 0.0f) && !panTiltSpeed.isEmpty()) {
             const float factor = finite(panTiltSpeed.toFloat());
@@ -48,20 +58,24 @@ QString AxisCommands::movementQuery(const QString &type, int imageWidth, int ima
         }
         if (z != 0.0f && !zoomSpeed.isEmpty())
             z = scaledSpeed(z, finite(zoomSpeed.toFloat()));
-        return QStringLiteral("continuouspantiltmove=") + number(x) + QLatin1Char(',') + number(y)
-               + QStringLiteral("&continuouszoommove=") + number(z) + QStringLiteral("&camera=") + c;
-    }
-    const bool right = type.contains(QLatin1String("right"));
-    if (type.contains(QLatin1String("zoom")) || (type.contains(QLatin1String("clic")) && right)) {
+        items = {{QStringLiteral("continuouspantiltmove"), list({x, y})},
+                 {QStringLiteral("continuouszoommove"), number(z)},
+                 {QStringLiteral("camera"), c}};
+    } else if (type.contains(QLatin1String("zoom"))
+               || (type.contains(QLatin1String("clic")) && type.contains(QLatin1String("right")))) {
         const bool tele = type.contains(QLatin1String("zoomtelemax"));
-        return (tele ? QStringLiteral("zoom=9999") : QStringLiteral("zoom=0")) + picture;
+        items = HttpAddress::Items{{QStringLiteral("zoom"), tele ? QStringLiteral("9999") : QStringLiteral("0")}}
+                + picture;
+    } else if (type.contains(QLatin1String("clic")) && imageWidth > 0 && imageHeight > 0) {
+        items = HttpAddress::Items{{QStringLiteral("center"), list({x, y})}} + picture;
+    } else if (type.contains(QLatin1String("area"))) {
+        items = HttpAddress::Items{{QStringLiteral("areazoom"), list({x, y, z})}} + picture;
+    } else {
+        return QString();
     }
-    if (type.contains(QLatin1String("clic")) && !right && imageWidth > 0 && imageHeight > 0)
-        return QStringLiteral("center=") + number(x) + QLatin1Char(',') + number(y) + picture;
-    if (type.contains(QLatin1String("area")))
-        return QStringLiteral("areazoom=") + number(x) + QLatin1Char(',') + number(y) + QLatin1Char(',')
-               + number(z) + picture;
-    return QString();
+    // The camera reads a point, a speed pair or an area as one value of
+    // comma-separated numbers: the commas go unencoded.
+    return HttpAddress::query(items, QByteArrayLiteral(","));
 }
 
 double AxisCommands::clampMagnification(double m, double maxMagnification)
@@ -128,11 +142,6 @@ bool AxisCommands::isPresetNumber(const QString &text)
     return ok;
 }
 
-QString AxisCommands::encodeToken(const QString &token)
-{
-    return QString::fromLatin1(token.toUtf8().toPercentEncoding());
-}
-
 AxisCommands::PresetRequest AxisCommands::presetRequest(const QString &action, const QString &token, int camera)
 {
     struct Row
@@ -150,10 +159,10 @@ AxisCommands::PresetRequest AxisCommands::presetRequest(const QString &action, c
     PresetRequest request;
     const QString a = action.trimmed();
     const QString t = token.trimmed();
-    const QString cam = QStringLiteral("&camera=") + QString::number(camera);
+    const HttpAddress::Item cam{QStringLiteral("camera"), QString::number(camera)};
     if (a.compare(QLatin1String("ListPresets"), Qt::CaseInsensitive) == 0) {
         request.command = QStringLiteral("ListPresets");
-        request.query = QStringLiteral("query=presetposcam") + cam;
+        request.query = HttpAddress::query({{QStringLiteral("query"), QStringLiteral("presetposcam")}, cam});
         return request;
     }
     for (const Row &row : rows) {
@@ -167,10 +176,10 @@ AxisCommands::PresetRequest AxisCommands::presetRequest(const QString &action, c
         }
         request.config = row.config;
         const QString verb = QLatin1String(row.verb);
-        request.query = isPresetNumber(t)
-                            ? verb + QStringLiteral("serverpresetno=") + t
-                            : verb + QStringLiteral("serverpresetname=") + encodeToken(t);
-        request.query += cam;
+        // A name is encoded whole, commas too: it is one value to the camera.
+        const QString field = verb + (isPresetNumber(t) ? QStringLiteral("serverpresetno")
+                                                        : QStringLiteral("serverpresetname"));
+        request.query = HttpAddress::query({{field, t}, cam});
         return request;
     }
     request.refused = true;

@@ -49,7 +49,4 @@ public:
         QString query;
     };
     static PresetRequest presetRequest(const QString &action, const QString &token, int camera);
-
-    // UTF-8 bytes, every byte but the unreserved ones as %XX (upper case).
-    static QString encodeToken(const QString &token);
 };

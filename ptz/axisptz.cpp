@@ -2,6 +2,7 @@
 
 #include "axiscommands.h"
 #include "axisreplies.h"
+#include "httpaddress.h"
 #include "logger.h"
 
 #include <QStringList>
@@ -54,19 +55,17 @@ bool AxisPtz::stopTimerActive() const
 
 QString AxisPtz::ptzCgiUrl() const
 {
-    return proto + QStringLiteral("://") + ip + QLatin1Char(':') + port + QStringLiteral("/axis-cgi/com/ptz.cgi");
+    return cameraUrl(QStringLiteral("/axis-cgi/com/ptz.cgi"));
 }
 
 QString AxisPtz::ptzConfigCgiUrl() const
 {
-    return proto + QStringLiteral("://") + ip + QLatin1Char(':') + port
-           + QStringLiteral("/axis-cgi/com/ptzconfig.cgi");
+    return cameraUrl(QStringLiteral("/axis-cgi/com/ptzconfig.cgi"));
 }
 
 QString AxisPtz::opticsControlUrl() const
 {
-    return proto + QStringLiteral("://") + ip + QLatin1Char(':') + port
-           + QStringLiteral("/axis-cgi/opticscontrol.cgi");
+    return cameraUrl(QStringLiteral("/axis-cgi/opticscontrol.cgi"));
 }
 
 QString AxisPtz::probeLabel(const QString &name) const
@@ -129,7 +128,7 @@ void AxisPtz::setMagnification(double m)
 void AxisPtz::probePtzCgi()
 {
     currentCommand = probeLabel(QStringLiteral("PtzQueryPosition"));
-    sendGet(ptzCgiUrl() + QStringLiteral("?query=position"));
+    sendGet(HttpAddress::withQuery(ptzCgiUrl(), {{QStringLiteral("query"), QStringLiteral("position")}}));
 }
 
 void AxisPtz::sendGet(const QString &url)

@@ -3,6 +3,7 @@
 #include "axiscommands.h"
 #include "axisptz.h"
 #include "axisreplies.h"
+#include "httpaddress.h"
 #include "logger.h"
 
 #include <QTimer>
@@ -60,7 +61,7 @@ int AxisPtz::do_PTZ(QString type, bool zoomFlag, int imageWidth, int imageHeight
         return 1;
     }
     currentCommand = QStringLiteral("PTZ:") + type;
-    sendGet(ptzCgiUrl() + QLatin1Char('?') + query);
+    sendGet(HttpAddress::withQuery(ptzCgiUrl(), query));
     return 1;
 }
 
@@ -89,6 +90,6 @@ int AxisPtz::do_Preset(QString action, QString token, QString name)
         return -1;
     }
     currentCommand = request.command;
-    sendGet((request.config ? ptzConfigCgiUrl() : ptzCgiUrl()) + QLatin1Char('?') + request.query);
+    sendGet(HttpAddress::withQuery(request.config ? ptzConfigCgiUrl() : ptzCgiUrl(), request.query));
     return 1;
 }

@@ -1,5 +1,6 @@
 #include "fujiptz.h"
 
+#include "httpaddress.h"
 #include "logger.h"
 
 #include <QTimer>
@@ -26,13 +27,17 @@ Fujiptz::~Fujiptz()
 
 QString Fujiptz::commandUrl() const
 {
-    return proto + QStringLiteral("://") + ip + QLatin1Char(':') + port + QStringLiteral("/xaccma.cgi");
+    return cameraUrl(QStringLiteral("/xaccma.cgi"));
 }
 
 QString Fujiptz::request(const QString &name, const QString &argument) const
 {
-    return commandUrl() + QStringLiteral("?cmd=\"") + name + QStringLiteral("\"&arg=\"") + argument
-           + QLatin1Char('"');
+    const auto quoted = [](const QString &text) { return QLatin1Char('"') + text + QLatin1Char('"'); };
+    // The camera reads the command and its argument between raw double
+    // quotes: the quotes go unencoded.
+    return HttpAddress::withQuery(commandUrl(),
+                                  {{QStringLiteral("cmd"), quoted(name)}, {QStringLiteral("arg"), quoted(argument)}},
+                                  QByteArrayLiteral("\""));
 }
 
 int Fujiptz::do_PTZ(QString type, bool, int, int, int, float, float, float z, int, int)

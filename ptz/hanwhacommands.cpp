@@ -1,6 +1,6 @@
 #include "hanwhacommands.h"
 
-#include <QUrl>
+#include "httpaddress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,19 +49,27 @@ int HanwhaCommands::resolveChannel(int argument, const QString &channelText)
     return ok ? c : 0;
 }
 
+HanwhaCommands::Params HanwhaCommands::items(const QString &msubmenu, const QString &action, const Params &params)
+{
+    Params all;
+    const Params given = Params{{QStringLiteral("msubmenu"), msubmenu}, {QStringLiteral("action"), action}} + params;
+    for (const auto &pair : given) {
+        if (!pair.second.isEmpty())
+            all << pair;
+    }
+    return all;
+}
+
 QString HanwhaCommands::query(const QString &msubmenu, const QString &action, const Params &params)
 {
-    Params all{{QStringLiteral("msubmenu"), msubmenu}, {QStringLiteral("action"), action}};
-    all += params;
-    QString text;
-    for (const auto &pair : all) {
-        if (pair.second.isEmpty())
-            continue;
-        text += text.isEmpty() ? QLatin1Char('?') : QLatin1Char('&');
-        text += QString::fromLatin1(pair.first.toUtf8().toPercentEncoding()) + QLatin1Char('=')
-                + QString::fromLatin1(pair.second.toUtf8().toPercentEncoding());
-    }
-    return text;
+    const Params all = items(msubmenu, action, params);
+    return all.isEmpty() ? QString() : QLatin1Char('?') + HttpAddress::query(all);
+}
+
+QString HanwhaCommands::request(const QString &address, const QString &msubmenu, const QString &action,
+                                const Params &params)
+{
+    return HttpAddress::withQuery(address, items(msubmenu, action, params));
 }
 
 HanwhaCommands::Gesture HanwhaCommands::gesture(const QString &type, int imageWidth, int imageHeight, int channel,

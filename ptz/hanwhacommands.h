@@ -18,9 +18,15 @@ public:
     // channel text (0 when it is no 32-bit number), -1 with an empty text.
     static int resolveChannel(int argument, const QString &channelText);
 
-    // "?msubmenu=…&action=…" then every pair with a value, each key and value
-    // percent-encoded, so no value adds a field.
+    // "msubmenu", "action", then every pair of params, leaving out each pair
+    // whose value is empty.
+    static Params items(const QString &msubmenu, const QString &action, const Params &params);
+    // "?" and those items as a query, each key and value percent-encoded, so
+    // no value adds a field.
     static QString query(const QString &msubmenu, const QString &action, const Params &params);
+    // The address followed by that query; empty when the address is.
+    static QString request(const QString &address, const QString &msubmenu, const QString &action,
+                           const Params &params);
 
     // One gesture of do_PTZ: its control request, the command it is sent
     // under, and whether it is the false click that a stop must follow.

@@ -47,12 +47,12 @@ QString Hanwhaptz::capabilities()
 
 QString Hanwhaptz::ptzControlUrl() const
 {
-    return proto + QStringLiteral("://") + ip + QLatin1Char(':') + port + QStringLiteral("/stw-cgi/ptzcontrol.cgi");
+    return cameraUrl(QStringLiteral("/stw-cgi/ptzcontrol.cgi"));
 }
 
 QString Hanwhaptz::ptzConfigUrl() const
 {
-    return proto + QStringLiteral("://") + ip + QLatin1Char(':') + port + QStringLiteral("/stw-cgi/ptzconfig.cgi");
+    return cameraUrl(QStringLiteral("/stw-cgi/ptzconfig.cgi"));
 }
 
 void Hanwhaptz::issueRequest(const QString &command, const QString &url, const QString &label)
@@ -88,7 +88,8 @@ int Hanwhaptz::do_PTZ(QString type, bool, int imageWidth, int imageHeight, int c
     falseClicPending = g.falseClic;
     if (resolved >= 0)
         this->channel = QString::number(resolved);
-    issueRequest(g.command, ptzControlUrl() + HanwhaCommands::query(g.msubmenu, QStringLiteral("control"), g.params),
+    issueRequest(g.command,
+                 HanwhaCommands::request(ptzControlUrl(), g.msubmenu, QStringLiteral("control"), g.params),
                  QStringLiteral("final request"));
     if (falseClicPending) {
         falseClicPending = false;

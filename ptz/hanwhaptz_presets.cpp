@@ -33,7 +33,8 @@ int Hanwhaptz::do_Preset(QString action, QString token, QString)
         logLine(p.error);
         return -1;
     }
-    issueRequest(p.command, (p.config ? ptzConfigUrl() : ptzControlUrl()) + HanwhaCommands::query(p.msubmenu, p.action, p.params),
+    issueRequest(p.command,
+                 HanwhaCommands::request(p.config ? ptzConfigUrl() : ptzControlUrl(), p.msubmenu, p.action, p.params),
                  p.label);
     return 1;
 }

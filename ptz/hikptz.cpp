@@ -37,21 +37,20 @@ HikPtz::HikPtz(QString proto, QString ip, QString port, QString user, QString pa
     connect(securityStopTimer, &QTimer::timeout, this, &HikPtz::security_stop);
 }
 
-QString HikPtz::hikBaseUrl() const
+QString HikPtz::channelUrl(int channel, const QString &operation) const
 {
-    return proto + QStringLiteral("://") + ip + QLatin1Char(':') + port;
+    return cameraUrl(QStringLiteral("/ISAPI/PTZCtrl/channels/") + QString::number(std::max(channel, 1))
+                     + QLatin1Char('/') + operation);
 }
 
 QString HikPtz::continuousUrl(int channel) const
 {
-    return hikBaseUrl() + QStringLiteral("/ISAPI/PTZCtrl/channels/") + QString::number(std::max(channel, 1))
-           + QStringLiteral("/continuous");
+    return channelUrl(channel, QStringLiteral("continuous"));
 }
 
 QString HikPtz::position3DUrl(int channel) const
 {
-    return hikBaseUrl() + QStringLiteral("/ISAPI/PTZCtrl/channels/") + QString::number(std::max(channel, 1))
-           + QStringLiteral("/position3D");
+    return channelUrl(channel, QStringLiteral("position3D"));
 }
 
 QByteArray HikPtz::continuousBody(int pan, int tilt, int zoom)

@@ -32,7 +32,9 @@ public slots:
     void security_stop();
 
 private:
-    QString hikBaseUrl() const;
+    // The camera's "/ISAPI/PTZCtrl/channels/<channel>/<operation>"; a channel
+    // below 1 is channel 1.
+    QString channelUrl(int channel, const QString &operation) const;
 
     QTimer *securityStopTimer;
     int stopChannel = 1; // the channel of the last refused stop

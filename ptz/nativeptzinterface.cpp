@@ -1,5 +1,6 @@
 #include "nativeptzinterface.h"
 
+#include "httpaddress.h"
 #include "logger.h"
 #include "ptzjobworker.h"
 
@@ -224,6 +225,11 @@ void NativePTZInterface::useJobQueue()
                 w->setPolicy(PtzQueuePolicy::Fifo);
         },
         Qt::QueuedConnection);
+}
+
+QString NativePTZInterface::cameraUrl(const QString &path) const
+{
+    return HttpAddress::build(proto, ip, port, path);
 }
 
 void NativePTZInterface::setWorkerTimeouts(int connectMs, int totalMs)

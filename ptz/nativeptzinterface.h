@@ -108,6 +108,10 @@ protected:
     NativePTZInterface();
 
     void set_driver_name(const QString &name) { driver_name = name; }
+    // The camera's address for a path: this driver's scheme, host and port
+    // (HttpAddress's rule); empty when they do not make one, and a job sent to
+    // it then fails without reaching any host.
+    QString cameraUrl(const QString &path) const;
     // A request with a result but nothing sent (an unknown gesture taken as 1):
     // reports a queued send_request_finished(0), so a waiting caller goes on.
     void reportNothingSent();
