@@ -1,6 +1,7 @@
 #include "ptzctrlweb.h"
 
 #include "http_singleton.h"
+#include "httpaddress.h"
 #include "logger.h"
 #include "pagetext.h"
 
@@ -8,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
@@ -30,15 +32,38 @@ PtzCtrlWeb::~PtzCtrlWeb()
     }
 }
 
-QString PtzCtrlWeb::resolution(int picture_width, int picture_height, const QString &session_id)
+namespace {
+QString numbers(std::initializer_list<double> values)
 {
-    return QStringLiteral("&resolution=") + QString::number(picture_width) + QLatin1Char('x')
-           + QString::number(picture_height) + QStringLiteral("&PHPSESSID=") + session_id;
+    QStringList out;
+    for (const double v : values)
+        out << QString::number(int(v));
+    return out.join(QLatin1Char(','));
 }
 
-void PtzCtrlWeb::send(const QString &text)
+HttpAddress::Item session(const QString &session_id)
 {
-    QNetworkRequest request{QUrl(text, QUrl::TolerantMode)};
+    return {QStringLiteral("PHPSESSID"), session_id};
+}
+} // namespace
+
+HttpAddress::Items PtzCtrlWeb::resolution(int picture_width, int picture_height, const QString &session_id)
+{
+    return {{QStringLiteral("resolution"),
+             QString::number(picture_width) + QLatin1Char('x') + QString::number(picture_height)},
+            session(session_id)};
+}
+
+QUrl PtzCtrlWeb::address(const QString &event_url, const HttpAddress::Items &items)
+{
+    // The server reads a point, a zoom pair or an area as one value of
+    // comma-separated numbers: the commas go unencoded.
+    return HttpAddress::appendQuery(QUrl(event_url, QUrl::TolerantMode), items, QByteArrayLiteral(","));
+}
+
+void PtzCtrlWeb::send(const QUrl &address)
+{
+    QNetworkRequest request{address};
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
     request.setRawHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("keep-alive"));
@@ -64,13 +89,13 @@ int PtzCtrlWeb::post_continuous(QString event_url, bool hold, int picture_width,
             arm_stop_timer();
         return -1;
     }
-    const QString text = event_url + (hold ? QStringLiteral("&holdclic=") : QStringLiteral("&releaseclic="))
-                         + QString::number(int(x)) + QLatin1Char(',') + QString::number(int(y))
-                         + resolution(picture_width, picture_height, session_id);
-    static const QRegularExpression session(QStringLiteral("(PHPSESSID=)[^&]*"));
+    const QString gesture = hold ? QStringLiteral("holdclic") : QStringLiteral("releaseclic");
+    const QUrl url = address(event_url, HttpAddress::Items{{gesture, numbers({x, y})}}
+                                            + resolution(picture_width, picture_height, session_id));
+    static const QRegularExpression session(QStringLiteral("(PHPSESSID=)[^&#]*"));
     logLine(QStringLiteral("[INFO] PTZ Ctrl Web :: post continuous :: ")
-            + PageText::for_log(QString(text).replace(session, QStringLiteral("\\1****"))));
-    send(text);
+            + PageText::for_log(url.toString(QUrl::FullyEncoded).replace(session, QStringLiteral("\\1****"))));
+    send(url);
     return 1;
 }
 
@@ -80,7 +105,8 @@ void PtzCtrlWeb::post_rightclic(QString event_url, int picture_width, int pictur
         logLine(QStringLiteral("[WARN] PTZ Ctrl Web :: previous request not finished"));
         return;
     }
-    send(event_url + QStringLiteral("&rightclic=1") + resolution(picture_width, picture_height, session_id));
+    send(address(event_url, HttpAddress::Items{{QStringLiteral("rightclic"), QStringLiteral("1")}}
+                                + resolution(picture_width, picture_height, session_id)));
 }
 
 void PtzCtrlWeb::post_zoom(QString event_url, QString in, QString out, int picture_width, int picture_height,
@@ -90,8 +116,8 @@ void PtzCtrlWeb::post_zoom(QString event_url, QString in, QString out, int pictu
         logLine(QStringLiteral("[WARN] PTZ Ctrl Web :: previous request not finished"));
         return;
     }
-    send(event_url + QStringLiteral("&zoom=") + in + QLatin1Char(',') + out
-         + resolution(picture_width, picture_height, session_id));
+    send(address(event_url, HttpAddress::Items{{QStringLiteral("zoom"), in + QLatin1Char(',') + out}}
+                                + resolution(picture_width, picture_height, session_id)));
 }
 
 void PtzCtrlWeb::post_area(QString event_url, QPoint top_left, QPoint bottom_right, int picture_width,
@@ -103,9 +129,10 @@ void PtzCtrlWeb::post_area(QString event_url, QPoint top_left, QPoint bottom_rig
     }
     const int w = bottom_right.x() - top_left.x() + 1;
     const int h = bottom_right.y() - top_left.y() + 1;
-    send(event_url + QStringLiteral("&area=") + QString::number(top_left.x()) + QLatin1Char(',')
-         + QString::number(top_left.y()) + QLatin1Char(',') + QString::number(w) + QLatin1Char(',')
-         + QString::number(h) + resolution(picture_width, picture_height, session_id));
+    send(address(event_url,
+                 HttpAddress::Items{{QStringLiteral("area"), numbers({double(top_left.x()), double(top_left.y()),
+                                                                      double(w), double(h)})}}
+                     + resolution(picture_width, picture_height, session_id)));
 }
 
 void PtzCtrlWeb::clic(QString event_url, int picture_width, int picture_height, QString session_id, double x,
@@ -115,8 +142,8 @@ void PtzCtrlWeb::clic(QString event_url, int picture_width, int picture_height, 
         logLine(QStringLiteral("[WARN] PTZ Ctrl Web :: clic :: previous request not finished"));
         return;
     }
-    send(event_url + QStringLiteral("&clic=") + QString::number(int(x)) + QLatin1Char(',')
-         + QString::number(int(y)) + resolution(picture_width, picture_height, session_id));
+    send(address(event_url, HttpAddress::Items{{QStringLiteral("clic"), numbers({x, y})}}
+                                + resolution(picture_width, picture_height, session_id)));
 }
 
 void PtzCtrlWeb::joystick(QString event_url, QString session_id, double x, double y, double z)
@@ -131,9 +158,7 @@ void PtzCtrlWeb::joystick(QString event_url, QString session_id, double x, doubl
         }
         return;
     }
-    send(event_url + QStringLiteral("&joystick=") + QString::number(int(x)) + QLatin1Char(',')
-         + QString::number(int(y)) + QLatin1Char(',') + QString::number(int(z)) + QStringLiteral("&PHPSESSID=")
-         + session_id);
+    send(address(event_url, {{QStringLiteral("joystick"), numbers({x, y, z})}, session(session_id)}));
 }
 
 void PtzCtrlWeb::request_finished(QNetworkReply *reply)

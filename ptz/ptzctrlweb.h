@@ -1,8 +1,11 @@
 #pragma once
 
+#include "httpaddress.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <QUrl>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -47,8 +50,10 @@ public slots:
     void request_finished(QNetworkReply *reply);
 
 private:
-    void send(const QString &text);
-    static QString resolution(int picture_width, int picture_height, const QString &session_id);
+    // The event address with the items after its own query.
+    static QUrl address(const QString &event_url, const HttpAddress::Items &items);
+    void send(const QUrl &address);
+    static HttpAddress::Items resolution(int picture_width, int picture_height, const QString &session_id);
     void arm_stop_timer();
 
     QNetworkAccessManager *manager = nullptr;

@@ -20,6 +20,8 @@ private slots:
     void refused_stops();
     void failed_and_hung_requests_data();
     void failed_and_hung_requests();
+    void event_addresses_data();
+    void event_addresses();
 };
 
 namespace {
@@ -232,6 +234,43 @@ void TestPtzCtrlWeb::failed_and_hung_requests()
     client.clic(rec.url(), 640, 480, QString(), 2, 2);
     QVERIFY(finished.wait(3000));
     QCOMPARE(rec.web.gestures().last(), QStringLiteral("clic=2,2 640x480"));
+}
+
+// The gesture's fields after the event address's own query, before its
+// fragment, each value encoded so that no session text opens another field.
+void TestPtzCtrlWeb::event_addresses_data()
+{
+    QTest::addColumn<QString>("suffix"); // after the event path
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("query");
+    QTest::newRow("own query") << "?cam=1" << "k" << "clic=1,2 640x480 PHPSESSID=k"
+                               << "cam=1&clic=1,2&resolution=640x480&PHPSESSID=k";
+    QTest::newRow("encoded own query kept") << "?cam=a%20b%26c" << "k" << "clic=1,2 640x480 PHPSESSID=k"
+                                            << "cam=a%20b%26c&clic=1,2&resolution=640x480&PHPSESSID=k";
+    QTest::newRow("no query of its own") << "" << "k" << "clic=1,2 640x480 PHPSESSID=k"
+                                         << "clic=1,2&resolution=640x480&PHPSESSID=k";
+    QTest::newRow("fragment stays last") << "?cam=1#view" << "k" << "clic=1,2 640x480 PHPSESSID=k"
+                                         << "cam=1&clic=1,2&resolution=640x480&PHPSESSID=k";
+    QTest::newRow("session with reserved characters")
+        << "?cam=1" << "a&b=c#d %/:@+," << "clic=1,2 640x480 PHPSESSID=a&b=c#d %/:@+,"
+        << "cam=1&clic=1,2&resolution=640x480&PHPSESSID=a%26b%3Dc%23d%20%25%2F%3A%40%2B,";
+}
+
+void TestPtzCtrlWeb::event_addresses()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, session);
+    QFETCH(QString, received);
+    QFETCH(QString, query);
+    Recorder rec;
+    QVERIFY(rec.start());
+    PtzCtrlWeb client;
+    QSignalSpy finished(&client, &PtzCtrlWeb::send_request_finished);
+    client.clic(rec.sim->httpUrl(SimWebPtz::path()).toString() + suffix, 640, 480, session, 1.5, 2.5);
+    QVERIFY(finished.wait(3000));
+    QCOMPARE(rec.web.gestures(), QStringList{received});
+    QCOMPARE(rec.web.rawQueries(), QStringList{query});
 }
 
 QTEST_GUILESS_MAIN(TestPtzCtrlWeb)
