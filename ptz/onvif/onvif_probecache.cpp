@@ -116,8 +116,7 @@ bool Onvif::loadProbeCache(const QJsonObject &cache, QString *errorOut)
         for (auto it = table.constBegin(); it != table.constEnd(); ++it)
             services.insert(it.key(), it.value().toString());
         if (!services.contains(OnvifRequests::deviceNs))
-            services.insert(OnvifRequests::deviceNs, proto + QStringLiteral("://") + ip + QLatin1Char(':') + port
-                                                         + QStringLiteral("/onvif/device_service"));
+            services.insert(OnvifRequests::deviceNs, deviceServiceUrl());
 
         const QJsonObject defaults = onvif.value(QLatin1String("defaults")).toObject();
         cachedProfileToken = defaults.value(QLatin1String("profile_token")).toString();

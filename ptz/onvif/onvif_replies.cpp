@@ -336,9 +336,7 @@ void Onvif::handleServicesReply(const QString &cmd, const QString &response, boo
 {
     if (cmd == QLatin1String("GetCapabilities")) {
         services = parser->getCapabilities(response);
-        services.insert(OnvifRequests::deviceNs,
-                        proto + QStringLiteral("://") + ip + QLatin1Char(':') + port
-                            + QStringLiteral("/onvif/device_service"));
+        services.insert(OnvifRequests::deviceNs, deviceServiceUrl());
     } else {
         services = parser->getServices(response);
         if (services.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "onvifserviceurl.h"
 
+#include "httpaddress.h"
+
 namespace {
 
 int effectivePort(const QUrl &url)
@@ -12,7 +14,7 @@ int effectivePort(const QUrl &url)
 
 QString OnvifServiceUrl::deviceServiceUrl() const
 {
-    return QStringLiteral("%1://%2:%3/onvif/device_service").arg(m_scheme, m_host, m_port);
+    return HttpAddress::build(m_scheme, m_host, m_port, QStringLiteral("/onvif/device_service"));
 }
 
 QString OnvifServiceUrl::buildServiceUrlFromPath(const QString &path) const
@@ -32,7 +34,7 @@ QString OnvifServiceUrl::buildServiceUrlFromPath(const QString &scheme, const QS
         rest.remove(0, 1);
     if (rest.startsWith(QLatin1String("onvif/"), Qt::CaseInsensitive))
         rest.remove(0, 6);
-    return scheme + QLatin1String("://") + host + QLatin1Char(':') + port + QLatin1String("/onvif/") + rest;
+    return HttpAddress::build(scheme, host, port, QStringLiteral("/onvif/") + rest);
 }
 
 QString OnvifServiceUrl::normalizeServiceUrl(const QString &raw, QString *rewrittenFrom) const

@@ -3,7 +3,8 @@
 #include <QString>
 #include <QUrl>
 
-// The configured endpoint of a camera and the addresses built from it. Every
+// The configured endpoint of a camera and the addresses built from it by
+// HttpAddress's rule (empty when scheme, host and port make no address). Every
 // advertised service address that differs from the endpoint in scheme, host or
 // effective port is moved onto the endpoint, so that no request (and no
 // credential) goes to a host the camera names.

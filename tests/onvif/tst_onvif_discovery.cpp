@@ -8,9 +8,11 @@
 #include "simcamera_onvif.h"
 
 #include "onvifsoap.h"
+#include "ptzjobworker.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -432,6 +434,54 @@ private slots:
                                             "STOP_PanTilt_ContinuousMove")));
         QTest::qWait(200);
         QCOMPARE(html.onvif->log(), (QStringList{"GetSystemDateAndTime open", "GetServices html"}));
+    }
+
+    // The configured endpoint in every host form: discovery ends ready with
+    // every request naming that endpoint, and the device entry of the service
+    // table is built on it. The job workers connect to the camera on loopback
+    // whatever host the address names. "SIM" stands for the camera's port.
+    void endpointAddresses_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("servicesSupported");
+        QTest::addColumn<QString>("endpoint");
+        QTest::newRow("IPv4") << "127.0.0.1" << "SIM" << true << "127.0.0.1:SIM";
+        QTest::newRow("host:port, empty port") << "127.0.0.1:SIM" << "" << true << "127.0.0.1:SIM";
+        QTest::newRow("IPv6 literal") << "::1" << "8080" << true << "[::1]:8080";
+        QTest::newRow("IPv6 literal, capabilities") << "2001:db8::7" << "8080" << false << "[2001:db8::7]:8080";
+        QTest::newRow("IPv6 in brackets") << "[::1]" << "SIM" << true << "[::1]:SIM";
+    }
+
+    void endpointAddresses()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, port);
+        QFETCH(bool, servicesSupported);
+        QFETCH(QString, endpoint);
+        Camera camera = makeCamera(servicesSupported ? Media1 : ServicesUnsupported);
+        QVERIFY(camera.sim->start());
+        const QString simPort = QString::number(camera.sim->port());
+        host.replace(QLatin1String("SIM"), simPort);
+        port.replace(QLatin1String("SIM"), simPort);
+        endpoint.replace(QLatin1String("SIM"), simPort);
+        PtzJobWorker::setLoopbackPort(camera.sim->port());
+        const auto restore = qScopeGuard([] { PtzJobWorker::setLoopbackPort(0); });
+        std::unique_ptr<NativePTZInterface> driver(make_ptz_driver(
+            QStringLiteral("onvif"), QStringLiteral("http"), host, port, QStringLiteral("admin"),
+            QStringLiteral("secret"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")));
+        auto *onvif = qobject_cast<Onvif *>(driver.get());
+        QVERIFY(onvif);
+        QTRY_VERIFY_WITH_TIMEOUT(onvif->discoveryStep() >= 8, 10000);
+        QCOMPARE(onvif->discoveryStep(), 8);
+        const QString root = QStringLiteral("http://") + endpoint;
+        QCOMPARE(onvif->serviceTable().value(QStringLiteral("http://www.onvif.org/ver10/device/wsdl")),
+                 root + QStringLiteral("/onvif/device_service"));
+        QVERIFY(onvif->ptzServiceUrl().startsWith(root + QLatin1Char('/')));
+        const QList<SimCameraRequest> requests = camera.sim->requests();
+        QVERIFY(requests.size() >= 6);
+        for (const SimCameraRequest &r : requests)
+            QCOMPARE(r.header("Host"), endpoint.toLatin1());
     }
 };
 

@@ -55,6 +55,22 @@ private slots:
         QTest::newRow("empty") << "http" << "h" << "81" << "   " << "" << false;
         QTest::newRow("absolute but unparsable is not used")
             << "http" << "h" << "81" << "http://[::1/onvif" << "" << false;
+        QTest::newRow("IPv6 endpoint, other host")
+            << "http" << "::1" << "8080" << "http://192.168.1.64/onvif/ptz_service"
+            << "http://[::1]:8080/onvif/ptz_service" << true;
+        QTest::newRow("IPv6 endpoint in brackets, other host")
+            << "http" << "[2001:db8::7]" << "8080" << "http://192.168.1.64/onvif/ptz?a=1#f"
+            << "http://[2001:db8::7]:8080/onvif/ptz?a=1#f" << true;
+        QTest::newRow("IPv6 endpoint, same address")
+            << "http" << "::1" << "8080" << "http://[::1]:8080/onvif/media" << "http://[::1]:8080/onvif/media"
+            << false;
+        QTest::newRow("IPv6 endpoint, relative") << "http" << "fe80::2" << "80" << "imaging"
+                                                 << "http://[fe80::2]:80/onvif/imaging" << false;
+        QTest::newRow("host:port endpoint, other host")
+            << "http" << "10.0.0.5:8081" << "" << "http://192.168.1.64/onvif/ptz"
+            << "http://10.0.0.5:8081/onvif/ptz" << true;
+        QTest::newRow("relative path with reserved characters")
+            << "http" << "h" << "81" << "/onvif/a b?c#d" << "http://h:81/onvif/a%20b%3Fc%23d" << false;
     }
 
     void normalize()
@@ -73,10 +89,12 @@ private slots:
 
     void deviceAndPaths()
     {
+        // The host is not trimmed: with blanks it makes no address at all.
         const OnvifServiceUrl endpoint(QStringLiteral("http"), QStringLiteral(" h "), QStringLiteral("8080"));
-        QCOMPARE(endpoint.deviceServiceUrl(), QStringLiteral("http:// h :8080/onvif/device_service"));
-        QCOMPARE(endpoint.buildServiceUrlFromPath(QStringLiteral("device_service")),
-                 QStringLiteral("http:// h :8080/onvif/device_service"));
+        QCOMPARE(endpoint.deviceServiceUrl(), QString());
+        QCOMPARE(endpoint.buildServiceUrlFromPath(QStringLiteral("device_service")), QString());
+        const OnvifServiceUrl ipv6(QStringLiteral("http"), QStringLiteral("fe80::1"), QStringLiteral("80"));
+        QCOMPARE(ipv6.deviceServiceUrl(), QStringLiteral("http://[fe80::1]:80/onvif/device_service"));
         QCOMPARE(endpoint.buildServiceUrlFromPath(QStringLiteral("Https://x/y")), QStringLiteral("Https://x/y"));
         QCOMPARE(endpoint.buildServiceUrlFromPath(QString()), QString());
         QVERIFY(!OnvifServiceUrl(QStringLiteral("http"), QStringLiteral("h"), QStringLiteral("1"))
