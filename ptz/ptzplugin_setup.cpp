@@ -3,6 +3,7 @@
 // the TLS report, and the token kept out of the log.
 #include "ptzplugin.h"
 
+#include "httpaddress.h"
 #include "logger.h"
 #include "objectthread.h"
 #include "ptzpluginreplies.h"
@@ -28,8 +29,8 @@ int http_code(QNetworkReply *reply)
     return code == 0 ? -1 : code;
 }
 
-// The token as a query value: percent-encoded here, so that a '+' or a '%'
-// in it reaches the server as it is (QUrlQuery would take "%41" for "A").
+// The token as a query value (HttpAddress's encoding), the form the logs
+// may show it in.
 QString encoded_token(const QString &token)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(token));
@@ -39,19 +40,18 @@ QUrl with_token(QUrl url, const QString &token)
 {
     QUrlQuery query(url);
     query.removeAllQueryItems(QStringLiteral("token"));
-    query.addQueryItem(QStringLiteral("token"), encoded_token(token));
-    url.setQuery(query);
-    return url;
+    if (query.isEmpty())
+        url.setQuery(QString());
+    else
+        url.setQuery(query);
+    return HttpAddress::appendQuery(url, {{QStringLiteral("token"), token}});
 }
 
 QByteArray token_form(const QString &token)
 {
-    QUrlQuery form;
-    form.addQueryItem(QStringLiteral("token"), encoded_token(token));
-    return form.query(QUrl::FullyEncoded).toUtf8();
+    return HttpAddress::query({{QStringLiteral("token"), token}}).toUtf8();
 }
 
-// A whole number that fits an int, else the default.
 } // namespace
 
 void PtzPlugin::log_tls_support()
