@@ -34,15 +34,20 @@ QString HttpAddress::root(const QString &scheme, const QString &host, const QStr
     const QString name = scheme.toLower();
     if (name != QLatin1String("http") && name != QLatin1String("https"))
         return QString();
-    QString authority = is_bare_ipv6(host) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
-    if (!HostPort::is_host(authority))
+    const QString bare = is_bare_ipv6(host) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    if (!HostPort::is_host(bare))
         return QString();
-    if (!port.isEmpty() && !has_port(authority)) {
-        if (!HostPort::is_port(port))
-            return QString();
-        authority += QLatin1Char(':') + port;
-    }
-    return name + QStringLiteral("://") + authority;
+    if (!port.isEmpty() && !has_port(bare) && !HostPort::is_port(port))
+        return QString();
+    return name + QStringLiteral("://") + authority(host, port);
+}
+
+QString HttpAddress::authority(const QString &host, const QString &port)
+{
+    QString text = is_bare_ipv6(host) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    if (!port.isEmpty() && !has_port(text))
+        text += QLatin1Char(':') + port;
+    return text;
 }
 
 QString HttpAddress::build(const QString &scheme, const QString &host, const QString &port, const QString &path)

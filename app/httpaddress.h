@@ -25,6 +25,9 @@ public:
     // to 65535. A port written in the host is used as given; `port` counts
     // only for a host without one, and an empty `port` leaves the scheme's own.
     static QString root(const QString &scheme, const QString &host, const QString &port);
+    // "host:port" by the same rule, unchecked: for addresses that are shown or
+    // that name the program's own server, never for a peer's request.
+    static QString authority(const QString &host, const QString &port);
     // The root followed by the path, percent-encoded by the path rules (a
     // "?" or "#" in it stays in the path); empty when the root is.
     static QString build(const QString &scheme, const QString &host, const QString &port, const QString &path);

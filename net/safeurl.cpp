@@ -1,5 +1,7 @@
 #include "safeurl.h"
 
+#include "httpaddress.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -74,14 +76,7 @@ QString SafeUrl::forLog(const QUrl &url)
 
 QString SafeUrl::serverRoot(const QString &scheme, const QString &host, const QString &port)
 {
-    QString root = scheme + QStringLiteral("://");
-    if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')))
-        root += QLatin1Char('[') + host + QLatin1Char(']');
-    else
-        root += host;
-    if (!port.isEmpty())
-        root += QLatin1Char(':') + port;
-    return root;
+    return scheme + QStringLiteral("://") + HttpAddress::authority(host, port);
 }
 
 QString SafeUrl::serverRoot(const QUrl &url)
@@ -92,16 +87,10 @@ QString SafeUrl::serverRoot(const QUrl &url)
 
 QByteArray SafeUrl::query(const Items &items)
 {
-    QByteArray text;
-    for (const auto &item : items) {
-        if (!text.isEmpty())
-            text += '&';
-        text += item.first.toUtf8() + '=' + QUrl::toPercentEncoding(item.second);
-    }
-    return text;
+    return HttpAddress::query(items).toLatin1();
 }
 
 QString SafeUrl::withQuery(const QString &address, const Items &items)
 {
-    return address + QLatin1Char('?') + QString::fromLatin1(query(items));
+    return HttpAddress::withQuery(address, items);
 }

@@ -30,13 +30,14 @@ public:
     static QString forLog(const QString &url);
     static QString forLog(const QUrl &url);
 
-    // Building addresses. A host is written as an address holds it: an IPv6
-    // address between brackets. A query or form value is percent-encoded but
-    // for the unreserved characters (letters, digits, "-", ".", "_", "~"), so
-    // that no value opens another field; the names are the callers' own.
+    // Building addresses, by HttpAddress's rule: a bare IPv6 host goes between
+    // brackets, a port written in the host is used as given, and a query or
+    // form value is percent-encoded but for the unreserved characters, so that
+    // no value opens another field.
     using Items = QList<QPair<QString, QString>>;
 
-    // "scheme://host:port" from its parts, without ":" when the port is empty.
+    // "scheme://host:port" from its parts, without ":" when the port is empty;
+    // the parts are not checked (HttpAddress::root checks a peer's).
     static QString serverRoot(const QString &scheme, const QString &host, const QString &port);
     // "scheme://host:port" of an address, its port only when it names one.
     static QString serverRoot(const QUrl &url);
