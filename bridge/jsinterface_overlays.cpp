@@ -224,18 +224,16 @@ void JsInterface::plugins_position(const QJsonObject &m)
             continue;
         }
         VideoPlugin *plugin = registry->is_empty() ? nullptr : registry->get_video_plugin(id);
-        Canvas *canvas = plugin ? plugin->get_canvas() : nullptr;
-        if (!canvas)
+        const OverlayGeometry window = plugin ? plugin->geometry() : OverlayGeometry();
+        if (!window.has_window())
             continue;
         ++placed;
         if (logged)
             logLine(head + QStringLiteral("plugin ") + QString::number(id) + QStringLiteral(" : set geometry  ")
                     + four);
-        canvas->setGeometry(rect);
-        if (!m_view->is_window_hidden() && !canvas->isVisible()) {
-            canvas->show();
-            canvas->raise();
-        }
+        window.place(rect);
+        if (!m_view->is_window_hidden() && !window.is_visible())
+            window.show_raised();
     }
     if (index > logged_positions)
         logLine(head + QStringLiteral("%1 entries, %2 placed, %3 refused, %4 not logged")

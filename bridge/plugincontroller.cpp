@@ -8,8 +8,6 @@
 #include "soundplayer.h"
 #include "videoplugin.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 
 PluginController::PluginController() : QObject(nullptr) {}
@@ -113,21 +111,14 @@ void PluginController::on_plugin_entered_fullscreen(int id)
         hd->set_fullscreen(true);
         hd->set_fullscreen_enable(true);
         hd->set_shadow(true);
-        if (sd) {
-            const QRect g = sd->geometry();
-            const QPoint centre((g.left() + g.right()) / 2, (g.top() + g.bottom()) / 2);
-            QScreen *screen = QGuiApplication::screenAt(centre);
-            const QRect full = screen ? screen->geometry() : g;
-            hd->setGeometry(full);
+        // It decodes full screen behind the overlay, which keeps showing its own picture.
+        const OverlayGeometry front = plugin->geometry();
+        if (front.has_window()) {
+            const QRect full = front.screen_rect();
+            shadow->geometry().place(full);
             hd->set_fullscreen_geometry(full);
-            hd->show();
-            hd->lower();
-            sd->raise();
-            sd->setFocus();
-        } else {
-            hd->show();
-            hd->lower();
         }
+        shadow->geometry().show_behind(front);
     }
     shadows.insert(id, shadow);
     auto *timer = new QTimer(this);
@@ -169,8 +160,7 @@ void PluginController::on_best_stream_ready(int id)
         return;
     }
     logLine(QStringLiteral("[INFO] Plugin Controller :: on_best_stream_ready :: SD→HD swap start :: id ") + n);
-    hd->raise();
-    hd->setFocus();
+    shadow->geometry().bring_to_front();
     hd->repaint();
     // Queued: the shadow is never deleted inside its own signal.
     connect(shadow, &VideoPlugin::exited_fullscreen, this,
@@ -270,12 +260,8 @@ void PluginController::hide_all_plugins()
 void PluginController::show_all_plugins()
 {
     logText("[INFO] Plugin Controller :: show all plugin");
-    for (VideoPlugin *p : std::as_const(plugins)) {
-        if (Canvas *c = p->get_canvas()) {
-            c->show();
-            c->raise();
-        }
-    }
+    for (VideoPlugin *p : std::as_const(plugins))
+        p->geometry().show_raised();
 }
 
 bool PluginController::has_fullscreen_plugin() const

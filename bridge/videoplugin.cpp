@@ -1,127 +1,111 @@
 #include "videoplugin.h"
 
+#include "beststreamshadow.h"
+#include "canvas.h"
 #include "displayinterface.h"
 #include "logger.h"
 
 #include <QBuffer>
 #include <QJsonObject>
 
-VideoPlugin::VideoPlugin(const QString &codec, const QString &ip, const QString &proto,
-                         const QString &url, int video_id, double height, double width,
-                         double left, double top, int videoport)
-    : QObject(nullptr), codec(codec), ip(ip), proto(proto), url(url), video_id(video_id),
-      videoport(videoport), height(height), width(width), left(left), top(top)
+namespace {
+
+OverlayDescription constructed(const QString &codec, const QString &ip, const QString &proto, const QString &url,
+                               int video_id, double height, double width, double left, double top, int videoport)
 {
-    if (this->videoport <= 0 && !proto.isEmpty()) {
-        if (proto == QLatin1String("https"))
-            this->videoport = 443;
-        else if (proto == QLatin1String("http"))
-            this->videoport = 80;
-    }
+    OverlayDescription d;
+    d.codec = codec;
+    d.ip = ip;
+    d.proto = proto;
+    d.url = url;
+    d.video_id = video_id;
+    d.height = height;
+    d.width = width;
+    d.left = left;
+    d.top = top;
+    d.videoport = videoport;
+    return d;
 }
 
-void VideoPlugin::set_ptz_speeds(double pantilt, double zoom_speed)
+} // namespace
+
+VideoPlugin::VideoPlugin(const OverlayDescription &description) : QObject(nullptr), m_description(description)
 {
-    ptz_pantilt_speed = pantilt;
-    ptz_zoom_speed = zoom_speed;
+    m_description.videoport = OverlayDescription::default_port(description.proto, description.videoport);
 }
 
-void VideoPlugin::set_onvif_ptz(const QString &proto, const QString &ip, const QString &port,
-                                const QString &user, const QString &password, double speed_ratio,
-                                double zoomspeed_ratio, const QString &channel)
+VideoPlugin::VideoPlugin(const QString &codec, const QString &ip, const QString &proto, const QString &url,
+                         int video_id, double height, double width, double left, double top, int videoport)
+    : VideoPlugin(constructed(codec, ip, proto, url, video_id, height, width, left, top, videoport))
 {
-    onvif_proto = proto;
-    onvif_ip = ip;
-    onvif_port = port;
-    onvif_user = user;
-    onvif_password = password;
-    onvif_speed_ratio = speed_ratio;
-    onvif_zoomspeed_ratio = zoomspeed_ratio;
-    ptz_channel = channel;
-}
-
-void VideoPlugin::set_direct_ptz(const QString &driver, const QString &proto, const QString &ip,
-                                 const QString &port, const QString &user, double speed_ratio,
-                                 double zoomspeed_ratio, const QString &password,
-                                 const QString &channel)
-{
-    direct_driver = driver;
-    direct_proto = proto;
-    direct_ip = ip;
-    direct_port = port;
-    direct_user = user;
-    direct_password = password;
-    direct_speed_ratio = speed_ratio;
-    direct_zoomspeed_ratio = zoomspeed_ratio;
-    ptz_channel = channel;
 }
 
 void VideoPlugin::set_videoinfos(bool value)
 {
-    videoinfos = value;
+    m_description.videoinfos = value;
     if (display)
         display->set_video_infos(value);
 }
 
 void VideoPlugin::set_aspect_ratio(bool value)
 {
-    aspect_ratio = value;
+    m_description.aspect_ratio = value;
     if (display)
         display->set_aspect_ratio(value);
 }
 
 void VideoPlugin::set_zoom(bool value)
 {
-    zoom = value;
+    m_description.zoom = value;
     if (display)
         display->set_zoom_enabled(value);
 }
 
 void VideoPlugin::set_videobuffer(int value)
 {
-    videobuffer = value;
+    m_description.videobuffer = value;
     if (display)
         display->set_buffer_size_in_ms(qBound(0, value, 3000));
 }
 
 void VideoPlugin::set_auth_token(const QString &value)
 {
-    auth_token = value;
+    m_description.auth_token = value;
     if (display)
         display->set_auth_token(value);
 }
 
 void VideoPlugin::set_codec(const QString &value)
 {
-    codec = value;
+    m_description.codec = value;
     if (display)
         display->set_codec(value);
 }
 
 void VideoPlugin::set_ip(const QString &value)
 {
-    ip = value;
+    m_description.ip = value;
     if (display)
         display->set_ip(value);
 }
 
 void VideoPlugin::set_proto(const QString &value)
 {
-    proto = value;
+    m_description.proto = value;
     if (display)
         display->set_proto(value);
 }
 
 void VideoPlugin::set_videoport(int value)
 {
-    videoport = value;
+    m_description.videoport = value;
     if (display)
         display->set_port(QString::number(value));
 }
 
 void VideoPlugin::set_url(const QString &new_url)
 {
-    url = new_url;
+    m_description.url = new_url;
     if (!display)
         return;
     display->set_request(new_url);
@@ -132,7 +116,7 @@ void VideoPlugin::set_url(const QString &new_url)
 
 VideoPlugin::~VideoPlugin()
 {
-    logLine(QStringLiteral("[INFO] VideoPlugin :: destroy ") + QString::number(video_id));
+    logLine(QStringLiteral("[INFO] VideoPlugin :: destroy ") + QString::number(m_description.video_id));
     release_display();
 }
 
@@ -141,12 +125,36 @@ DisplayInterface *VideoPlugin::get_display() const
     return display;
 }
 
+OverlayGeometry VideoPlugin::geometry() const
+{
+    return OverlayGeometry(canvas);
+}
+
+bool VideoPlugin::move_display(int x, int y)
+{
+    return geometry().move(x, y, m_description.width, m_description.height);
+}
+
+bool VideoPlugin::resize_display(int w, int h)
+{
+    if (!geometry().resize(w, h))
+        return false;
+    m_description.width = w;
+    m_description.height = h;
+    return true;
+}
+
+VideoPlugin *VideoPlugin::create_best_stream_shadow() const
+{
+    return BestStreamShadow::create(m_description);
+}
+
 // Messages for the page.
 void VideoPlugin::wztimestampupdate_javascript(QString timestamp, QString fps, QString speed)
 {
     QJsonObject m;
     m.insert(QStringLiteral("mesg_type"), QStringLiteral("video_timestamp"));
-    m.insert(QStringLiteral("video_id"), video_id);
+    m.insert(QStringLiteral("video_id"), m_description.video_id);
     m.insert(QStringLiteral("timestamp"), timestamp);
     m.insert(QStringLiteral("fps"), fps);
     m.insert(QStringLiteral("bandwith"), speed);
@@ -162,7 +170,7 @@ void VideoPlugin::wzsnapshot_javascript(QString, QImage image)
     image.save(&buffer, "JPEG");
     QJsonObject m;
     m.insert(QStringLiteral("mesg_type"), QStringLiteral("video_snapshot"));
-    m.insert(QStringLiteral("video_id"), video_id);
+    m.insert(QStringLiteral("video_id"), m_description.video_id);
     m.insert(QStringLiteral("jpeg_data_64"), QString::fromLatin1(jpeg.toBase64()));
     emit send_mesg(m);
 }
@@ -182,7 +190,7 @@ void VideoPlugin::get_status_message(QString message)
     QJsonObject m;
     m.insert(QStringLiteral("mesg_type"), QStringLiteral("plugin_message"));
     m.insert(QStringLiteral("message"), message);
-    m.insert(QStringLiteral("video_id"), video_id);
+    m.insert(QStringLiteral("video_id"), m_description.video_id);
     emit send_mesg(m);
 }
 

@@ -1,14 +1,13 @@
-// The overlay's canvas: creation and placement, the operations on it, the
-// messages for the page and the best-stream shadow.
+// The overlay's canvas: its creation and parameters, and the operations on it.
 #include "videoplugin.h"
 
 #include "canvas.h"
 #include "logger.h"
+#include "overlayproxyprobe.h"
+#include "overlayptz.h"
 #include "pageinput.h"
 
 #include <QGuiApplication>
-#include <QNetworkProxyFactory>
-#include <QNetworkProxyQuery>
 #include <QScreen>
 
 namespace {
@@ -51,23 +50,25 @@ QSize VideoPlugin::desktop_size()
 
 StreamAddress VideoPlugin::stream_address(QString *refusal) const
 {
-    return PageInput::stream_address(proto, ip, videoport, url, refusal);
+    const OverlayDescription &page = m_description;
+    return PageInput::stream_address(page.proto, page.ip, page.videoport, page.url, refusal);
 }
 
 bool VideoPlugin::create_and_set_display(QWidget *parent, const QRect &tab_geometry, bool show)
 {
+    const OverlayDescription &page = m_description;
     QString refused;
     const StreamAddress address = stream_address(&refused);
     if (!refused.isEmpty()) {
         logLine(QStringLiteral("[ERROR] VideoPlugin :: create & set display :: ") + refused
-                + QStringLiteral(" :: id ") + QString::number(video_id));
+                + QStringLiteral(" :: id ") + QString::number(page.video_id));
         return false;
     }
     QRect rect;
     int whole_width = 0, whole_height = 0;
-    if (!PageInput::page_rect(tab_geometry, left, top, width, height, desktop_size(), &rect)) {
+    if (!PageInput::page_rect(tab_geometry, page.left, page.top, page.width, page.height, desktop_size(), &rect)) {
         logLine(QStringLiteral("[ERROR] VideoPlugin :: create & set display :: geometry refused :: id ")
-                + QString::number(video_id));
+                + QString::number(page.video_id));
         return false;
     }
     whole_width = rect.width();
@@ -75,94 +76,50 @@ bool VideoPlugin::create_and_set_display(QWidget *parent, const QRect &tab_geome
 
     canvas = new Canvas(parent);
     display = canvas;
-    canvas->set_url(url);
-    canvas->set_session_id(session_id);
+    canvas->set_url(page.url);
+    canvas->set_session_id(page.session_id);
     canvas->setup_stream(address, QStringLiteral("-1"));
 
-    if (QNetworkProxyFactory::usesSystemConfiguration()) {
-        const QNetworkProxyQuery query{address.url()};
-        const QList<QNetworkProxy> system = QNetworkProxyFactory::systemProxyForQuery(query);
-        if (!system.isEmpty()) {
-            display_log(QStringLiteral("Check system proxy"));
-            for (const QNetworkProxy &p : system) {
-                display_log(QStringLiteral("proxy hostname    + ") + p.hostName());
-                display_log(QStringLiteral("proxy port        + ") + QString::number(p.port()));
-            }
-        }
-        const QList<QNetworkProxy> best = QNetworkProxyFactory::proxyForQuery(query);
-        if (!best.isEmpty()) {
-            display_log(QStringLiteral("Check best proxy for query"));
-            for (const QNetworkProxy &p : best) {
-                display_log(QStringLiteral("proxy hostname    + ") + p.hostName());
-                display_log(QStringLiteral("proxy port        + ") + QString::number(p.port()));
-            }
-            for (const QNetworkProxy &p : best) {
-                if (p.type() == QNetworkProxy::NoProxy)
-                    continue;
-                display_log(QStringLiteral("Proxy to use    + ") + p.hostName() + QStringLiteral(" / ")
-                            + QString::number(p.port()));
-                canvas->set_proxy(p.hostName(), QString::number(p.port()), true);
-                break;
-            }
-        }
-    }
+    if (const auto proxy = OverlayProxyProbe::probe(address.url()))
+        canvas->set_proxy(proxy->hostName(), QString::number(proxy->port()), true);
 
-    if (!eventtype.isEmpty()) {
-        canvas->set_event_types(eventtype.split(QLatin1Char(','), Qt::KeepEmptyParts));
+    if (!page.eventtype.isEmpty()) {
+        canvas->set_event_types(page.eventtype.split(QLatin1Char(','), Qt::KeepEmptyParts));
         canvas->set_events_enabled(true);
     } else {
         canvas->set_events_enabled(false);
     }
-    canvas->set_ptz_adaptative_vector(ptz_adaptative_vector);
-    canvas->set_ptz_speed(ptz_pantilt_speed, ptz_zoom_speed);
+    canvas->set_ptz_adaptative_vector(page.ptz_adaptative_vector);
+    canvas->set_ptz_speed(page.ptz_pantilt_speed, page.ptz_zoom_speed);
 
-    if (wzshapes.isEmpty()) {
-        // User names and passwords stay out of the log.
-        if (!onvif_ip.isEmpty() && !onvif_port.isEmpty()) {
-            display_log(QStringLiteral("onvif ptz ip       + ") + PageInput::log_text(onvif_ip));
-            display_log(QStringLiteral("onvif ptz port     + ") + PageInput::log_text(onvif_port));
-            display_log(QStringLiteral("onvif ptz speed    + ") + real_text(onvif_speed_ratio));
-            display_log(QStringLiteral("onvif ptz zspeed   + ") + real_text(onvif_zoomspeed_ratio));
-            canvas->set_native_ptz(QStringLiteral("onvif"), onvif_proto, onvif_ip, onvif_port, onvif_user,
-                                   onvif_speed_ratio, onvif_zoomspeed_ratio, onvif_password, ptz_channel);
-        }
-        if (!direct_ip.isEmpty() && !direct_port.isEmpty()) {
-            display_log(QStringLiteral("direct_ptz ptz proto    + ") + PageInput::log_text(direct_proto));
-            display_log(QStringLiteral("direct_ptz ptz ip       + ") + PageInput::log_text(direct_ip));
-            display_log(QStringLiteral("direct_ptz ptz port     + ") + PageInput::log_text(direct_port));
-            display_log(QStringLiteral("direct_ptz ptz speed    + ") + real_text(direct_speed_ratio));
-            display_log(QStringLiteral("direct_ptz ptz zspeed   + ") + real_text(direct_zoomspeed_ratio));
-            canvas->set_native_ptz(direct_driver.toLower(), direct_proto, direct_ip, direct_port, direct_user,
-                                   direct_speed_ratio, direct_zoomspeed_ratio, direct_password, ptz_channel);
-        }
-    }
+    OverlayPtz::set_up(m_description, *canvas);
 
     canvas->setup_resize(whole_width, whole_height);
     canvas->update_ending(false);
-    if (!wztextoverlay.isEmpty()) {
+    if (!page.wztextoverlay.isEmpty()) {
         canvas->set_text_overlay(true);
-        canvas->set_text_size(wztextoverlay);
+        canvas->set_text_size(page.wztextoverlay);
     } else {
         canvas->set_text_overlay(false);
     }
     canvas->set_draw_overlay(false);
 
-    canvas->set_overlay_text(overlaytext);
-    canvas->set_event_snapshot_url(eventsnapshoturl);
-    canvas->set_event_url(eventurl);
-    canvas->set_zoom_enabled(zoom);
-    canvas->set_codec(codec);
-    canvas->set_loop(videoloop);
-    canvas->set_fullscreen_enable(fullscreen_enable);
-    canvas->set_dewarp360(dewarp360_enable);
+    canvas->set_overlay_text(page.overlaytext);
+    canvas->set_event_snapshot_url(page.eventsnapshoturl);
+    canvas->set_event_url(page.eventurl);
+    canvas->set_zoom_enabled(page.zoom);
+    canvas->set_codec(page.codec);
+    canvas->set_loop(page.videoloop);
+    canvas->set_fullscreen_enable(page.fullscreen_enable);
+    canvas->set_dewarp360(page.dewarp360_enable);
     DisplayInterface *d = canvas;
-    d->set_shapes(wzshapes);
-    d->set_video_id(QString::number(video_id));
-    d->set_video_quality(videoquality);
-    canvas->set_aspect_ratio(aspect_ratio);
-    canvas->set_send_timestamp(send_timestamp_enabled);
-    canvas->set_video_infos(videoinfos);
-    canvas->set_buffer_size_in_ms(qBound(0, videobuffer, 3000));
+    d->set_shapes(page.wzshapes);
+    d->set_video_id(QString::number(page.video_id));
+    d->set_video_quality(page.videoquality);
+    canvas->set_aspect_ratio(page.aspect_ratio);
+    canvas->set_send_timestamp(page.send_timestamp);
+    canvas->set_video_infos(page.videoinfos);
+    canvas->set_buffer_size_in_ms(qBound(0, page.videobuffer, 3000));
 
     connect(this, &VideoPlugin::snapshot_full, canvas, &Canvas::get_snapshot_full);
     connect(this, &VideoPlugin::snapshot, canvas, &Canvas::get_snapshot);
@@ -182,8 +139,8 @@ bool VideoPlugin::create_and_set_display(QWidget *parent, const QRect &tab_geome
     };
     display_log(QStringLiteral("tab geometry   ")
                 + four(tab_geometry.x(), tab_geometry.y(), tab_geometry.width(), tab_geometry.height()));
-    display_log(QStringLiteral("JSON geometry  ") + real_text(top) + QLatin1Char('x') + real_text(left)
-                + QStringLiteral(" - ") + real_text(width) + QLatin1Char('x') + real_text(height));
+    display_log(QStringLiteral("JSON geometry  ") + real_text(page.top) + QLatin1Char('x') + real_text(page.left)
+                + QStringLiteral(" - ") + real_text(page.width) + QLatin1Char('x') + real_text(page.height));
     display_log(QStringLiteral("plugin geometry   ") + four(rect.x(), rect.y(), rect.width(), rect.height()));
     canvas->setGeometry(rect);
 
@@ -196,53 +153,6 @@ bool VideoPlugin::create_and_set_display(QWidget *parent, const QRect &tab_geome
         display_log(QStringLiteral("show plugin "));
         canvas->show();
     }
-    return true;
-}
-
-bool VideoPlugin::show_display()
-{
-    if (!canvas)
-        return false;
-    canvas->show();
-    return true;
-}
-
-bool VideoPlugin::hide_display()
-{
-    if (!canvas)
-        return false;
-    canvas->hide();
-    return true;
-}
-
-bool VideoPlugin::is_hidden() const
-{
-    return !canvas || canvas->isHidden();
-}
-
-bool VideoPlugin::is_active_window() const
-{
-    return canvas && canvas->isActiveWindow();
-}
-
-bool VideoPlugin::move_display(int x, int y)
-{
-    if (!canvas)
-        return false;
-    int w = 0, h = 0;
-    if (!PageInput::to_int(width, &w) || !PageInput::to_int(height, &h))
-        return false;
-    canvas->setGeometry(x, y, w, h);
-    return true;
-}
-
-bool VideoPlugin::resize_display(int w, int h)
-{
-    if (!canvas)
-        return false;
-    canvas->setGeometry(canvas->x(), canvas->y(), w, h);
-    width = w;
-    height = h;
     return true;
 }
 
@@ -303,34 +213,9 @@ void VideoPlugin::apply_stream_parameters(bool start)
 {
     if (!canvas)
         return;
-    canvas->set_url(url);
+    canvas->set_url(m_description.url);
     QString refused;
     canvas->setup_stream(stream_address(&refused), QStringLiteral("-1"));
-    canvas->set_session_id(session_id);
+    canvas->set_session_id(m_description.session_id);
     canvas->set_stream_start(start);
 }
-
-VideoPlugin *VideoPlugin::create_best_stream_shadow() const
-{
-    if (best_videostream_url.isEmpty()) {
-        logLine(QStringLiteral("[WARN] VideoPlugin [") + QString::number(video_id)
-                + QStringLiteral("] :: create_best_stream_shadow :: no best stream available"));
-        return nullptr;
-    }
-    auto *shadow = new VideoPlugin(best_stream_codec.isEmpty() ? codec : best_stream_codec, ip, proto,
-                                   best_videostream_url, video_id, height, width, left, top, videoport);
-    shadow->session_id = session_id;
-    shadow->auth_token = auth_token;
-    shadow->videoquality = videoquality;
-    shadow->videobuffer = videobuffer;
-    shadow->aspect_ratio = aspect_ratio;
-    shadow->videoloop = videoloop;
-    shadow->zoom = zoom;
-    shadow->dewarp360_enable = dewarp360_enable;
-    shadow->fullscreen_enable = false;
-    logLine(QStringLiteral("[INFO] VideoPlugin [") + QString::number(video_id)
-            + QStringLiteral("] :: create_best_stream_shadow :: shadow created :: codec=")
-            + PageInput::log_text(shadow->codec) + QStringLiteral(" url=") + PageInput::log_text(best_videostream_url));
-    return shadow;
-}
-

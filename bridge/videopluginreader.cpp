@@ -81,16 +81,8 @@ void install_video_plugin_reader()
     JSONparser::set_video_plugin_reader(&read_video_plugin);
 }
 
-VideoPlugin *read_video_plugin(const QJsonObject &message, const QString &session_id)
+OverlayDescription read_overlay_description(const QJsonObject &message, const QString &session_id)
 {
-    const QString type = JSONparser().get_mesg_type(message);
-    if (type.isEmpty()) {
-        logText("[ERROR] JSONparser :: mesg_type :: data is empty");
-        return nullptr;
-    }
-    if (type != QLatin1String("video_overlay_load"))
-        return nullptr;
-
     const auto text = [&message](const char *key, const QString &def = QString()) {
         return JSONparser::read_text(message, QLatin1String(key), def);
     };
@@ -103,81 +95,88 @@ VideoPlugin *read_video_plugin(const QJsonObject &message, const QString &sessio
     const auto number_text = [&message](const char *key) {
         return JSONparser::read_number_text(message, QLatin1String(key), -1);
     };
+    const auto integer = [&message](const char *key) {
+        return JSONparser::read_int(message, QLatin1String(key), -1);
+    };
 
-    const QString codec = text("codec");
-    const QString ip = text("ip");
-    const QString proto = text("proto");
-    const QString url = text("url");
-    const int video_id = read_video_id(message);
-    const double height = real("height", -1);
-    const double width = real("width", -1);
-    const double left = real("left", -1);
-    const double top = real("top", -1);
-    const int videoport = JSONparser::read_int(message, QStringLiteral("videoport"), -1);
+    OverlayDescription d;
+    d.codec = text("codec");
+    d.ip = text("ip");
+    d.proto = text("proto");
+    d.url = text("url");
+    d.video_id = read_video_id(message);
+    d.height = real("height", -1);
+    d.width = real("width", -1);
+    d.left = real("left", -1);
+    d.top = real("top", -1);
+    d.videoport = integer("videoport");
 
-    const QString eventsnapshoturl = text("eventsnapshoturl");
-    const QString overlaytext = text("overlaytext");
-    const QString wztextoverlay = text("wztextoverlay");
-    const QString wzshapes = text("wzshapes");
-    const bool videoinfos = read_videoinfos(message);
-    const int videobuffer = JSONparser::read_int(message, QStringLiteral("videobuffer"), -1);
-    const bool videoloop = flag("videoloop", false);
-    const bool fullscreen_enable = flag("fullscreen_enable", true);
-    const bool dewarp = read_dewarp(message);
-    const bool zoom = flag("zoom", false);
-    const bool send_timestamp = flag("send_timestamp", false);
-    const QString eventtype = text("eventtype");
-    const QString eventurl = text("eventurl");
-    const bool adaptative = flag("ptz_adaptative_vector", false);
-    const double pantilt_speed = real("ptz_pantilt_speed", 1.0);
-    const double zoom_speed = real("ptz_zoom_speed", 0.5);
-    const QString channel = number_text("direct_ptz_channel");
-    const int quality = read_quality(message);
-    const bool aspect_ratio = flag("aspect_ratio", false);
+    d.eventsnapshoturl = text("eventsnapshoturl");
+    d.overlaytext = text("overlaytext");
+    d.wztextoverlay = text("wztextoverlay");
+    d.wzshapes = text("wzshapes");
+    d.videoinfos = read_videoinfos(message);
+    d.videobuffer = integer("videobuffer");
+    d.videoloop = flag("videoloop", false);
+    d.fullscreen_enable = flag("fullscreen_enable", true);
+    d.dewarp360_enable = read_dewarp(message);
+    d.zoom = flag("zoom", false);
+    d.send_timestamp = flag("send_timestamp", false);
+    d.eventtype = text("eventtype");
+    d.eventurl = text("eventurl");
+    d.ptz_adaptative_vector = flag("ptz_adaptative_vector", false);
+    d.ptz_pantilt_speed = real("ptz_pantilt_speed", 1.0);
+    d.ptz_zoom_speed = real("ptz_zoom_speed", 0.5);
+    d.ptz_channel = number_text("direct_ptz_channel");
+
+    d.onvif_proto = text("onvif_proto", QStringLiteral("http"));
+    d.onvif_ip = text("onvif_ip");
+    d.onvif_port = number_text("onvif_port");
+    d.onvif_user = text("onvif_user");
+    d.onvif_password = text("onvif_password");
+    d.onvif_speed_ratio = read_ratio(message, QStringLiteral("onvif_ptz_speed_ratio"));
+    d.onvif_zoomspeed_ratio = read_ratio(message, QStringLiteral("onvif_ptz_zoomspeed_ratio"));
+
+    d.direct_driver = text("direct_ptz_driver").toLower();
+    d.direct_proto = text("direct_ptz_proto", QStringLiteral("http"));
+    d.direct_ip = text("direct_ptz_ip");
+    d.direct_port = number_text("direct_ptz_port");
+    d.direct_user = text("direct_ptz_user");
+    d.direct_password = text("direct_ptz_password");
+    d.direct_speed_ratio = read_ratio(message, QStringLiteral("direct_ptz_speed_ratio"));
+    d.direct_zoomspeed_ratio = read_ratio(message, QStringLiteral("direct_ptz_zoomspeed_ratio"));
+
+    d.session_id = session_id;
+    d.videoquality = read_quality(message);
+    d.aspect_ratio = flag("aspect_ratio", false);
+    // The best stream is all or nothing: without its address none of it is kept.
     const QString best_url = text("best_videostream_url");
-    const QString best_codec = text("best_stream_codec");
-    const QString best_resolution = text("best_stream_resolution");
-    const int best_id = JSONparser::read_int(message, QStringLiteral("best_stream_id"), -1);
-
-    auto *plugin = new VideoPlugin(codec, ip, proto, url, video_id, height, width, left, top,
-                                   videoport);
-    plugin->set_eventsnapshoturl(eventsnapshoturl);
-    plugin->set_overlaytext(overlaytext);
-    plugin->set_wztextoverlay(wztextoverlay);
-    plugin->set_wzshapes(wzshapes);
-    plugin->set_videoinfos(videoinfos);
-    plugin->set_videobuffer(videobuffer);
-    plugin->set_videoloop(videoloop);
-    plugin->set_fullscreen_enable(fullscreen_enable);
-    plugin->set_dewarp360_enable(dewarp);
-    plugin->set_zoom(zoom);
-    plugin->set_send_timestamp(send_timestamp);
-    plugin->set_eventtype(eventtype);
-    plugin->set_eventurl(eventurl);
-    plugin->set_ptz_adaptative_vector(adaptative);
-    plugin->set_ptz_speeds(pantilt_speed, zoom_speed);
-    plugin->set_onvif_ptz(text("onvif_proto", QStringLiteral("http")), text("onvif_ip"),
-                          number_text("onvif_port"), text("onvif_user"), text("onvif_password"),
-                          read_ratio(message, QStringLiteral("onvif_ptz_speed_ratio")),
-                          read_ratio(message, QStringLiteral("onvif_ptz_zoomspeed_ratio")), channel);
-    plugin->set_direct_ptz(text("direct_ptz_driver").toLower(),
-                           text("direct_ptz_proto", QStringLiteral("http")), text("direct_ptz_ip"),
-                           number_text("direct_ptz_port"), text("direct_ptz_user"),
-                           read_ratio(message, QStringLiteral("direct_ptz_speed_ratio")),
-                           read_ratio(message, QStringLiteral("direct_ptz_zoomspeed_ratio")),
-                           text("direct_ptz_password"), channel);
-    plugin->set_session_id(session_id);
-    plugin->set_videoquality(quality);
-    plugin->set_aspect_ratio(aspect_ratio);
     if (!best_url.isEmpty()) {
-        plugin->set_best_videostream_url(best_url);
-        plugin->set_best_stream_codec(best_codec);
-        plugin->set_best_stream_resolution(best_resolution);
-        plugin->set_best_stream_id(best_id);
-        logLine(QStringLiteral("[INFO] JSONparser :: create_video_plugin :: best stream detected :: id=")
-                + QString::number(best_id) + QStringLiteral(" codec=") + PageInput::log_text(best_codec)
-                + QStringLiteral(" res=") + PageInput::log_text(best_resolution) + QStringLiteral(" url=")
-                + PageInput::log_text(best_url));
+        d.best_videostream_url = best_url;
+        d.best_stream_codec = text("best_stream_codec");
+        d.best_stream_resolution = text("best_stream_resolution");
+        d.best_stream_id = integer("best_stream_id");
     }
+    return d;
+}
+
+VideoPlugin *read_video_plugin(const QJsonObject &message, const QString &session_id)
+{
+    const QString type = JSONparser().get_mesg_type(message);
+    if (type.isEmpty()) {
+        logText("[ERROR] JSONparser :: mesg_type :: data is empty");
+        return nullptr;
+    }
+    if (type != QLatin1String("video_overlay_load"))
+        return nullptr;
+
+    auto *plugin = new VideoPlugin(read_overlay_description(message, session_id));
+    const OverlayDescription &d = plugin->description();
+    if (d.has_best_stream())
+        logLine(QStringLiteral("[INFO] JSONparser :: create_video_plugin :: best stream detected :: id=")
+                + QString::number(d.best_stream_id) + QStringLiteral(" codec=")
+                + PageInput::log_text(d.best_stream_codec) + QStringLiteral(" res=")
+                + PageInput::log_text(d.best_stream_resolution) + QStringLiteral(" url=")
+                + PageInput::log_text(d.best_videostream_url));
     return plugin;
 }

@@ -47,9 +47,8 @@ void WebView::event_window_activate()
         return;
     for (int id : ids) {
         VideoPlugin *p = m_pluginController->get_video_plugin(id);
-        if (Canvas *c = canvas_of(p)) {
-            c->setVisible(true);
-            c->raise();
+        if (canvas_of(p)) {
+            p->geometry().show_raised();
         } else {
             logText("[WARN] WebView :: plugin is null");
         }

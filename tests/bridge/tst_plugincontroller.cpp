@@ -24,10 +24,20 @@ namespace {
 
 VideoPlugin *overlay(int id, bool best)
 {
-    auto *p = new VideoPlugin(QStringLiteral("h264"), QStringLiteral("127.0.0.1"), QStringLiteral("http"),
-                              QStringLiteral("/sd"), id, 90, 160, 10, 20, 9);
+    OverlayDescription d;
+    d.codec = QStringLiteral("h264");
+    d.ip = QStringLiteral("127.0.0.1");
+    d.proto = QStringLiteral("http");
+    d.url = QStringLiteral("/sd");
+    d.video_id = id;
+    d.height = 90;
+    d.width = 160;
+    d.left = 10;
+    d.top = 20;
+    d.videoport = 9;
     if (best)
-        p->set_best_videostream_url(QStringLiteral("/hd"));
+        d.best_videostream_url = QStringLiteral("/hd");
+    auto *p = new VideoPlugin(d);
     p->create_and_set_display(nullptr, QRect(0, 0, 800, 600), false);
     p->show_display();
     return p;

@@ -72,54 +72,54 @@ void TestVideoPluginReader::defaults()
     auto p = load(QString(), "sess-1");
     QVERIFY(p);
     QVERIFY(!p->parent());
-    QCOMPARE(p->get_codec(), QString());
-    QCOMPARE(p->get_ip(), QString());
-    QCOMPARE(p->get_proto(), QString());
+    QCOMPARE(p->description().codec, QString());
+    QCOMPARE(p->description().ip, QString());
+    QCOMPARE(p->description().proto, QString());
     QCOMPARE(p->get_url(), QString());
     QCOMPARE(p->get_video_id(), -1);
-    QCOMPARE(p->get_height(), -1.0);
-    QCOMPARE(p->get_width(), -1.0);
-    QCOMPARE(p->get_left(), -1.0);
-    QCOMPARE(p->get_top(), -1.0);
-    QCOMPARE(p->get_videoport(), -1); // no protocol: not defaulted
-    QCOMPARE(p->get_eventsnapshoturl(), QString());
-    QCOMPARE(p->get_overlaytext(), QString());
-    QCOMPARE(p->get_wzshapes(), QString());
-    QCOMPARE(p->get_wztextoverlay(), QString());
-    QCOMPARE(p->get_eventtype(), QString());
-    QCOMPARE(p->get_eventurl(), QString());
-    QCOMPARE(p->is_videoinfos(), false);
-    QCOMPARE(p->get_videobuffer(), -1);
-    QCOMPARE(p->is_videoloop(), false);
-    QCOMPARE(p->is_fullscreen_enable(), true);
-    QCOMPARE(p->is_dewarp360_enable(), false);
-    QCOMPARE(p->is_zoom(), false);
-    QCOMPARE(p->is_send_timestamp(), false);
-    QCOMPARE(p->is_ptz_adaptative_vector(), false);
-    QCOMPARE(p->get_ptz_pantilt_speed(), 1.0);
-    QCOMPARE(p->get_ptz_zoom_speed(), 0.5);
-    QCOMPARE(p->get_onvif_proto(), QStringLiteral("http"));
-    QCOMPARE(p->get_direct_proto(), QStringLiteral("http"));
-    QCOMPARE(p->get_onvif_port(), QStringLiteral("-1"));
-    QCOMPARE(p->get_direct_port(), QStringLiteral("-1"));
-    QCOMPARE(p->get_ptz_channel(), QStringLiteral("-1"));
-    QCOMPARE(p->get_onvif_ip(), QString());
-    QCOMPARE(p->get_onvif_user(), QString());
-    QCOMPARE(p->get_onvif_password(), QString());
-    QCOMPARE(p->get_direct_driver(), QString());
-    QCOMPARE(p->get_direct_ip(), QString());
-    QCOMPARE(p->get_direct_user(), QString());
-    QCOMPARE(p->get_direct_password(), QString());
-    QCOMPARE(p->get_onvif_speed_ratio(), 1.0);
-    QCOMPARE(p->get_onvif_zoomspeed_ratio(), 1.0);
-    QCOMPARE(p->get_direct_speed_ratio(), 1.0);
-    QCOMPARE(p->get_direct_zoomspeed_ratio(), 1.0);
-    QCOMPARE(p->get_videoquality(), 1024);
-    QCOMPARE(p->is_aspect_ratio(), false);
-    QCOMPARE(p->get_session_id(), QStringLiteral("sess-1"));
+    QCOMPARE(p->description().height, -1.0);
+    QCOMPARE(p->description().width, -1.0);
+    QCOMPARE(p->description().left, -1.0);
+    QCOMPARE(p->description().top, -1.0);
+    QCOMPARE(p->description().videoport, -1); // no protocol: not defaulted
+    QCOMPARE(p->description().eventsnapshoturl, QString());
+    QCOMPARE(p->description().overlaytext, QString());
+    QCOMPARE(p->description().wzshapes, QString());
+    QCOMPARE(p->description().wztextoverlay, QString());
+    QCOMPARE(p->description().eventtype, QString());
+    QCOMPARE(p->description().eventurl, QString());
+    QCOMPARE(p->description().videoinfos, false);
+    QCOMPARE(p->description().videobuffer, -1);
+    QCOMPARE(p->description().videoloop, false);
+    QCOMPARE(p->description().fullscreen_enable, true);
+    QCOMPARE(p->description().dewarp360_enable, false);
+    QCOMPARE(p->description().zoom, false);
+    QCOMPARE(p->description().send_timestamp, false);
+    QCOMPARE(p->description().ptz_adaptative_vector, false);
+    QCOMPARE(p->description().ptz_pantilt_speed, 1.0);
+    QCOMPARE(p->description().ptz_zoom_speed, 0.5);
+    QCOMPARE(p->description().onvif_proto, QStringLiteral("http"));
+    QCOMPARE(p->description().direct_proto, QStringLiteral("http"));
+    QCOMPARE(p->description().onvif_port, QStringLiteral("-1"));
+    QCOMPARE(p->description().direct_port, QStringLiteral("-1"));
+    QCOMPARE(p->description().ptz_channel, QStringLiteral("-1"));
+    QCOMPARE(p->description().onvif_ip, QString());
+    QCOMPARE(p->description().onvif_user, QString());
+    QCOMPARE(p->description().onvif_password, QString());
+    QCOMPARE(p->description().direct_driver, QString());
+    QCOMPARE(p->description().direct_ip, QString());
+    QCOMPARE(p->description().direct_user, QString());
+    QCOMPARE(p->description().direct_password, QString());
+    QCOMPARE(p->description().onvif_speed_ratio, 1.0);
+    QCOMPARE(p->description().onvif_zoomspeed_ratio, 1.0);
+    QCOMPARE(p->description().direct_speed_ratio, 1.0);
+    QCOMPARE(p->description().direct_zoomspeed_ratio, 1.0);
+    QCOMPARE(p->description().videoquality, 1024);
+    QCOMPARE(p->description().aspect_ratio, false);
+    QCOMPARE(p->description().session_id, QStringLiteral("sess-1"));
     // No best stream: those fields keep their initial values, nothing logged.
-    QCOMPARE(p->get_best_videostream_url(), QString());
-    QCOMPARE(p->get_best_stream_id(), -1);
+    QCOMPARE(p->description().best_videostream_url, QString());
+    QCOMPARE(p->description().best_stream_id, -1);
     QVERIFY(!log.has("best stream detected"));
 }
 
@@ -138,50 +138,50 @@ void TestVideoPluginReader::fullMessage()
         "direct_ptz_speed_ratio":2,"direct_ptz_zoomspeed_ratio":3,"direct_ptz_channel":2,
         "videoquality":"low","aspect_ratio":true)", "sess");
     QVERIFY(p);
-    QCOMPARE(p->get_codec(), QStringLiteral("h264"));
-    QCOMPARE(p->get_ip(), QStringLiteral("10.0.0.5"));
-    QCOMPARE(p->get_proto(), QStringLiteral("https"));
+    QCOMPARE(p->description().codec, QStringLiteral("h264"));
+    QCOMPARE(p->description().ip, QStringLiteral("10.0.0.5"));
+    QCOMPARE(p->description().proto, QStringLiteral("https"));
     QCOMPARE(p->get_url(), QStringLiteral("/stream?id=3"));
     QCOMPARE(p->get_video_id(), 3);
-    QCOMPARE(p->get_height(), 240.5);
-    QCOMPARE(p->get_width(), 320.0);
-    QCOMPARE(p->get_left(), 10.0);
-    QCOMPARE(p->get_top(), 20.0);
-    QCOMPARE(p->get_videoport(), 8443);
-    QCOMPARE(p->get_eventsnapshoturl(), QStringLiteral("/snap"));
-    QCOMPARE(p->get_overlaytext(), QStringLiteral("Cam 3"));
-    QCOMPARE(p->get_wztextoverlay(), QStringLiteral("large"));
-    QCOMPARE(p->get_wzshapes(), QStringLiteral("e30="));
-    QVERIFY(p->is_videoinfos());
-    QCOMPARE(p->get_videobuffer(), 500);
-    QVERIFY(p->is_videoloop());
-    QVERIFY(!p->is_fullscreen_enable());
-    QVERIFY(p->is_dewarp360_enable());
-    QVERIFY(p->is_zoom());
-    QVERIFY(p->is_send_timestamp());
-    QCOMPARE(p->get_eventtype(), QStringLiteral("a,b"));
-    QCOMPARE(p->get_eventurl(), QStringLiteral("/ev"));
-    QVERIFY(p->is_ptz_adaptative_vector());
-    QCOMPARE(p->get_ptz_pantilt_speed(), 0.7);
-    QCOMPARE(p->get_ptz_zoom_speed(), 0.2);
-    QCOMPARE(p->get_onvif_proto(), QStringLiteral("https"));
-    QCOMPARE(p->get_onvif_ip(), QStringLiteral("10.0.0.6"));
-    QCOMPARE(p->get_onvif_port(), QStringLiteral("8080"));
-    QCOMPARE(p->get_onvif_user(), QStringLiteral("u"));
-    QCOMPARE(p->get_onvif_password(), QStringLiteral("p"));
-    QCOMPARE(p->get_onvif_speed_ratio(), 0.5);
-    QCOMPARE(p->get_onvif_zoomspeed_ratio(), 0.25);
-    QCOMPARE(p->get_direct_driver(), QStringLiteral("axis"));
-    QCOMPARE(p->get_direct_proto(), QStringLiteral("https"));
-    QCOMPARE(p->get_direct_ip(), QStringLiteral("10.0.0.7"));
-    QCOMPARE(p->get_direct_port(), QStringLiteral("443"));
-    QCOMPARE(p->get_direct_user(), QStringLiteral("du"));
-    QCOMPARE(p->get_direct_password(), QStringLiteral("dp"));
-    QCOMPARE(p->get_direct_speed_ratio(), 2.0);
-    QCOMPARE(p->get_direct_zoomspeed_ratio(), 3.0);
-    QCOMPARE(p->get_ptz_channel(), QStringLiteral("2"));
-    QCOMPARE(p->get_videoquality(), 1);
-    QVERIFY(p->is_aspect_ratio());
+    QCOMPARE(p->description().height, 240.5);
+    QCOMPARE(p->description().width, 320.0);
+    QCOMPARE(p->description().left, 10.0);
+    QCOMPARE(p->description().top, 20.0);
+    QCOMPARE(p->description().videoport, 8443);
+    QCOMPARE(p->description().eventsnapshoturl, QStringLiteral("/snap"));
+    QCOMPARE(p->description().overlaytext, QStringLiteral("Cam 3"));
+    QCOMPARE(p->description().wztextoverlay, QStringLiteral("large"));
+    QCOMPARE(p->description().wzshapes, QStringLiteral("e30="));
+    QVERIFY(p->description().videoinfos);
+    QCOMPARE(p->description().videobuffer, 500);
+    QVERIFY(p->description().videoloop);
+    QVERIFY(!p->description().fullscreen_enable);
+    QVERIFY(p->description().dewarp360_enable);
+    QVERIFY(p->description().zoom);
+    QVERIFY(p->description().send_timestamp);
+    QCOMPARE(p->description().eventtype, QStringLiteral("a,b"));
+    QCOMPARE(p->description().eventurl, QStringLiteral("/ev"));
+    QVERIFY(p->description().ptz_adaptative_vector);
+    QCOMPARE(p->description().ptz_pantilt_speed, 0.7);
+    QCOMPARE(p->description().ptz_zoom_speed, 0.2);
+    QCOMPARE(p->description().onvif_proto, QStringLiteral("https"));
+    QCOMPARE(p->description().onvif_ip, QStringLiteral("10.0.0.6"));
+    QCOMPARE(p->description().onvif_port, QStringLiteral("8080"));
+    QCOMPARE(p->description().onvif_user, QStringLiteral("u"));
+    QCOMPARE(p->description().onvif_password, QStringLiteral("p"));
+    QCOMPARE(p->description().onvif_speed_ratio, 0.5);
+    QCOMPARE(p->description().onvif_zoomspeed_ratio, 0.25);
+    QCOMPARE(p->description().direct_driver, QStringLiteral("axis"));
+    QCOMPARE(p->description().direct_proto, QStringLiteral("https"));
+    QCOMPARE(p->description().direct_ip, QStringLiteral("10.0.0.7"));
+    QCOMPARE(p->description().direct_port, QStringLiteral("443"));
+    QCOMPARE(p->description().direct_user, QStringLiteral("du"));
+    QCOMPARE(p->description().direct_password, QStringLiteral("dp"));
+    QCOMPARE(p->description().direct_speed_ratio, 2.0);
+    QCOMPARE(p->description().direct_zoomspeed_ratio, 3.0);
+    QCOMPARE(p->description().ptz_channel, QStringLiteral("2"));
+    QCOMPARE(p->description().videoquality, 1);
+    QVERIFY(p->description().aspect_ratio);
 }
 
 void TestVideoPluginReader::videoId_data()
@@ -233,7 +233,7 @@ void TestVideoPluginReader::port()
     QFETCH(int, port);
     auto p = load(extra);
     QVERIFY(p);
-    QCOMPARE(p->get_videoport(), port);
+    QCOMPARE(p->description().videoport, port);
 }
 
 void TestVideoPluginReader::quality_data()
@@ -253,7 +253,7 @@ void TestVideoPluginReader::quality()
     QFETCH(QString, value);
     QFETCH(int, quality);
     auto p = load(QStringLiteral("\"videoquality\":%1").arg(value));
-    QCOMPARE(p->get_videoquality(), quality);
+    QCOMPARE(p->description().videoquality, quality);
 }
 
 void TestVideoPluginReader::flags_data()
@@ -281,9 +281,9 @@ void TestVideoPluginReader::flags()
     QFETCH(bool, dewarp);
     QFETCH(bool, fullscreen);
     auto p = load(extra);
-    QCOMPARE(p->is_videoinfos(), videoinfos);
-    QCOMPARE(p->is_dewarp360_enable(), dewarp);
-    QCOMPARE(p->is_fullscreen_enable(), fullscreen);
+    QCOMPARE(p->description().videoinfos, videoinfos);
+    QCOMPARE(p->description().dewarp360_enable, dewarp);
+    QCOMPARE(p->description().fullscreen_enable, fullscreen);
 }
 
 void TestVideoPluginReader::ratio_data()
@@ -303,8 +303,8 @@ void TestVideoPluginReader::ratio()
     QFETCH(QString, value);
     QFETCH(double, ratio);
     auto p = load(QStringLiteral("\"onvif_ptz_speed_ratio\":%1,\"direct_ptz_zoomspeed_ratio\":%1").arg(value));
-    QCOMPARE(p->get_onvif_speed_ratio(), ratio);
-    QCOMPARE(p->get_direct_zoomspeed_ratio(), ratio);
+    QCOMPARE(p->description().onvif_speed_ratio, ratio);
+    QCOMPARE(p->description().direct_zoomspeed_ratio, ratio);
 }
 
 void TestVideoPluginReader::bestStream()
@@ -312,17 +312,17 @@ void TestVideoPluginReader::bestStream()
     {
         LogCapture log;
         auto p = load(R"("best_videostream_url":"","best_stream_codec":"h265","best_stream_id":4)");
-        QCOMPARE(p->get_best_stream_codec(), QString());
-        QCOMPARE(p->get_best_stream_id(), -1);
+        QCOMPARE(p->description().best_stream_codec, QString());
+        QCOMPARE(p->description().best_stream_id, -1);
         QVERIFY(!log.has("best stream detected"));
     }
     LogCapture log;
     auto p = load(R"("best_videostream_url":"/hd","best_stream_codec":"h265",
                      "best_stream_resolution":"1920x1080","best_stream_id":4)");
-    QCOMPARE(p->get_best_videostream_url(), QStringLiteral("/hd"));
-    QCOMPARE(p->get_best_stream_codec(), QStringLiteral("h265"));
-    QCOMPARE(p->get_best_stream_resolution(), QStringLiteral("1920x1080"));
-    QCOMPARE(p->get_best_stream_id(), 4);
+    QCOMPARE(p->description().best_videostream_url, QStringLiteral("/hd"));
+    QCOMPARE(p->description().best_stream_codec, QStringLiteral("h265"));
+    QCOMPARE(p->description().best_stream_resolution, QStringLiteral("1920x1080"));
+    QCOMPARE(p->description().best_stream_id, 4);
     QVERIFY(log.has("[INFO] JSONparser :: create_video_plugin :: best stream detected :: id=4 codec=h265 res=1920x1080 url=/hd"));
 }
 
@@ -331,12 +331,12 @@ void TestVideoPluginReader::hugeNumbers()
 {
     auto p = load(R"("videobuffer":1e15,"best_videostream_url":"/hd","best_stream_id":-1e15,
                      "onvif_port":4294967297,"direct_ptz_channel":2.5,"height":1e300,"top":-1e300)");
-    QCOMPARE(p->get_videobuffer(), -1);
-    QCOMPARE(p->get_best_stream_id(), -1);
-    QCOMPARE(p->get_onvif_port(), QStringLiteral("-1"));
-    QCOMPARE(p->get_ptz_channel(), QStringLiteral("-1"));
-    QCOMPARE(p->get_height(), 1e300);
-    QCOMPARE(p->get_top(), -1e300);
+    QCOMPARE(p->description().videobuffer, -1);
+    QCOMPARE(p->description().best_stream_id, -1);
+    QCOMPARE(p->description().onvif_port, QStringLiteral("-1"));
+    QCOMPARE(p->description().ptz_channel, QStringLiteral("-1"));
+    QCOMPARE(p->description().height, 1e300);
+    QCOMPARE(p->description().top, -1e300);
 }
 
 QTEST_APPLESS_MAIN(TestVideoPluginReader)
