@@ -5,6 +5,7 @@
 #include "pageinput.h"
 #include "pagehost.h"
 #include "plugincontroller.h"
+#include "safeurl.h"
 #include "videopluginreader.h"
 
 #include <utility>
@@ -143,6 +144,5 @@ void JsInterface::mesg(const QJsonObject &str)
 
 QString JsInterface::server_base() const
 {
-    return m_view->get_server_proto() + QStringLiteral("://") + m_view->get_server_address()
-           + QLatin1Char(':') + m_view->get_server_port();
+    return SafeUrl::serverRoot(m_view->get_server_proto(), m_view->get_server_address(), m_view->get_server_port());
 }

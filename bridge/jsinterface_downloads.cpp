@@ -11,6 +11,7 @@
 #include "pagedialogs.h"
 #include "pagehost.h"
 #include "pageinput.h"
+#include "safeurl.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -54,6 +55,18 @@ QList<int> camera_list(const QJsonValue &list)
         }
     }
     return cameras;
+}
+
+// A download request of the server's control script: the session key,
+// "wzctrl=wzdownload", the data type, then more; every value percent-encoded.
+QString download_request(const QString &base, const QString &session, const QString &data_type,
+                         const SafeUrl::Items &more = {})
+{
+    SafeUrl::Items items{{QStringLiteral("key"), session},
+                         {QStringLiteral("wzctrl"), QStringLiteral("wzdownload")},
+                         {QStringLiteral("data_type"), data_type}};
+    items += more;
+    return SafeUrl::withQuery(base + QStringLiteral("/cgi-bin/wzapictrl"), items);
 }
 
 QString extra_value(const QJsonValue &v)
@@ -209,20 +222,23 @@ void JsInterface::raw_video_download(const QJsonObject &m)
         return;
     }
 
-    QString url = base + QStringLiteral("/cgi-bin/wzapictrl?key=") + m_view->get_session_id()
-                  + QStringLiteral("&wzctrl=wzdownload&data_type=wzrawvideo&") + selection;
+    SafeUrl::Items rest;
     if (one_day)
-        url += QStringLiteral("&date=") + date + QStringLiteral("&starttime=") + starttime
-               + QStringLiteral("&endtime=") + endtime;
+        rest = {{QStringLiteral("date"), date}, {QStringLiteral("starttime"), starttime},
+                {QStringLiteral("endtime"), endtime}};
     else
-        url += QStringLiteral("&datetimestart=") + starttime + QStringLiteral("&datetimeend=") + endtime;
-    url += QStringLiteral("&noalarms=") + QString::number(alarms) + QStringLiteral("&onlyonvideoactivity=")
-           + QString::number(activity);
+        rest = {{QStringLiteral("datetimestart"), starttime}, {QStringLiteral("datetimeend"), endtime}};
+    rest.append({QStringLiteral("noalarms"), QString::number(alarms)});
+    rest.append({QStringLiteral("onlyonvideoactivity"), QString::number(activity)});
     for (auto it = extra.constBegin(); it != extra.constEnd(); ++it) {
-        const QString value = percent_encode(extra_value(it.value()));
+        const QString value = extra_value(it.value());
         if (!value.isEmpty())
-            url += QLatin1Char('&') + percent_encode(it.key()) + QLatin1Char('=') + value;
+            rest.append({percent_encode(it.key()), value});
     }
+    // The selection is numbers and "," of our own, sent as the recorder reads it.
+    const QString url = download_request(base, m_view->get_session_id(), QStringLiteral("wzrawvideo"))
+                        + QLatin1Char('&') + selection
+                        + QLatin1Char('&') + QString::fromLatin1(SafeUrl::query(rest));
 
     logText("[INFO] JSInterface :: rawvideo download :: download_archive");
     BridgeShell *shell = BridgeShell::instance();
@@ -253,8 +269,8 @@ void JsInterface::archive_download(const QJsonObject &m)
     logLine(QStringLiteral("[INFO] JSInterface :: wzarchive download :: dirPath + ")
             + PageInput::log_text(absolute_folder(target)));
 
-    const QString url = base + QStringLiteral("/cgi-bin/wzapictrl?key=") + m_view->get_session_id()
-                        + QStringLiteral("&wzctrl=wzdownload&data_type=wzarchive&archive_id=") + archive_id;
+    const QString url = download_request(base, m_view->get_session_id(), QStringLiteral("wzarchive"),
+                                         {{QStringLiteral("archive_id"), archive_id}});
     BridgeShell *shell = BridgeShell::instance();
     if (DownloadManager *manager = shell ? shell->download_manager() : nullptr)
         manager->download_archive(base, url, absolute_folder(target), false, QString(), choice.add_packages,

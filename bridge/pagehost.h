@@ -17,6 +17,8 @@ public:
     virtual PluginController *get_plugin_controller() const = 0;
     virtual QString get_session_id() const = 0;
     virtual QString get_server_proto() const = 0;
+    // The host as an address writes it (an IPv6 address between brackets; a
+    // bare one is bracketed where an address is built), without port.
     virtual QString get_server_address() const = 0;
     virtual QString get_server_port() const = 0;
 

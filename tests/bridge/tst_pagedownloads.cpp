@@ -150,6 +150,10 @@ void TestPageDownloads::rawVideo_data()
     QTest::newRow("one day, the page's date")
         << "\"cam_id\":2,\"date\":\"20240104\"," + kRange << "accept" << ""
         << kRaw + "camid=2&date=20240104&starttime=080000&endtime=090000" + tail;
+    // A page's value never opens another item of the query.
+    QTest::newRow("the page's date with reserved characters")
+        << "\"cam_id\":2,\"date\":\"2024 01&key=x#\"," + kRange << "accept" << ""
+        << kRaw + "camid=2&date=2024%2001%26key%3Dx%23&starttime=080000&endtime=090000" + tail;
     QTest::newRow("across midnight")
         << QStringLiteral("\"cam_id\":1,\"datetime_start\":\"20240105230000\",\"datetime_end\":\"20240106010000\"")
         << "accept" << "" << kRaw + "camid=1&datetimestart=20240105230000&datetimeend=20240106010000" + tail;
