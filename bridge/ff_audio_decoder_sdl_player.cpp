@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHostAddress>
 #include <QTimer>
 
 #include <chrono>
@@ -163,18 +164,35 @@ void ff_audio_decoder_sdl_player::run()
     // The stop flag is not cleared here: a stop asked between start() and
     // this point must hold. Each decoder runs once.
     emit send_message(QStringLiteral("ORANGE"), QStringLiteral("Audio starting..."));
-    if (!m_stream_url.isEmpty()) {
+    if (!m_stream_url.isEmpty())
         direct_streaming(true);
-    } else {
-        m_stream_url = m_scheme + QStringLiteral("://") + m_address + QLatin1Char(':') + m_port + m_uri;
+    else if (set_live_url(m_scheme, m_address, m_port, m_uri))
         direct_streaming(false);
-    }
     if (m_device_open) {
         for (int i = 0; i < 200 && !m_stop && SDL_GetQueuedAudioSize(m_device) > 0; ++i)
             msleep(50);
     }
     logText("[INFO] Audio decoder :: thread quit");
     close();
+}
+
+StreamAddress ff_audio_decoder_sdl_player::live_address(const QString &scheme, const QString &host,
+                                                        const QString &port, const QString &uri)
+{
+    const bool bare_ipv6 = QHostAddress(host).protocol() == QAbstractSocket::IPv6Protocol;
+    return StreamAddress(scheme, bare_ipv6 ? QLatin1Char('[') + host + QLatin1Char(']') : host, port, uri);
+}
+
+bool ff_audio_decoder_sdl_player::set_live_url(const QString &scheme, const QString &host, const QString &port,
+                                               const QString &uri)
+{
+    const StreamAddress address = live_address(scheme, host, port, uri);
+    if (!address.is_taken())
+        return !fail(QStringLiteral("[ERROR] Audio Streamdecoder :: Could not open ")
+                         + PageText::for_log(address.refused_part()) + QStringLiteral(" // address refused"),
+                     QStringLiteral("Audio stream error : Could not open stream."));
+    m_stream_url = QString::fromLatin1(address.encoded());
+    return true;
 }
 
 bool ff_audio_decoder_sdl_player::fail(const QString &log_line, const QString &text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "streamaddress.h"
+
 #include <QString>
 #include <QThread>
 #include <QUrl>
@@ -39,6 +41,12 @@ public:
     // environment already names one (SDL_AUDIODRIVER); the environment itself
     // is left as it is.
     static void prepare_audio_driver();
+
+    // The live stream's address on the page's server: the host as the view
+    // gives it (an IPv6 address with or without brackets; a port of its own
+    // wins over port), the request percent-encoded as it is sent.
+    static StreamAddress live_address(const QString &scheme, const QString &host, const QString &port,
+                                      const QString &uri);
 
     // The throughput text of one period's byte count: "0 bytes/s", "1 kB/s".
     static QString bandwidth_text(qint32 bytes);
@@ -82,6 +90,8 @@ protected:
 
 private:
     bool fail(const QString &log_line, const QString &text);
+    // The live address becomes the stream URL; false (logged, reported) when it is refused.
+    bool set_live_url(const QString &scheme, const QString &host, const QString &port, const QString &uri);
     bool queue_frame();
     void free_codec();
 

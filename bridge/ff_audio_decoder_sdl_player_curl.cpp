@@ -64,7 +64,8 @@ bool ff_audio_decoder_sdl_player::get_stream_with_libcurl(const QString &scheme,
                                                           const QString &path, const QString &port)
 {
     logLine(QStringLiteral("[INFO] Audio Streamdecoder :: get_stream_with_libcurl :: ") + PageText::for_log(path));
-    m_stream_url = scheme + QStringLiteral("://") + host + QLatin1Char(':') + port + path;
+    if (!set_live_url(scheme, host, port, path))
+        return true;
     logLine(QStringLiteral("[INFO] Audio Streamdecoder :: get_stream_with_libcurl :: create url :: ")
             + PageText::for_log(m_stream_url));
     if (!m_header_parser)
