@@ -233,7 +233,7 @@ void JsInterface::raw_video_download(const QJsonObject &m)
     for (auto it = extra.constBegin(); it != extra.constEnd(); ++it) {
         const QString value = extra_value(it.value());
         if (!value.isEmpty())
-            rest.append({percent_encode(it.key()), value});
+            rest.append({it.key(), value});
     }
     // The selection is numbers and "," of our own, sent as the recorder reads it.
     const QString url = download_request(base, m_view->get_session_id(), QStringLiteral("wzrawvideo"))
