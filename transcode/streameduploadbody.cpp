@@ -9,11 +9,53 @@
 #include <utility>
 
 namespace {
-constexpr qint64 kChunk = 256 * 1024;
-// Bytes read ahead of the network at most.
-constexpr qint64 kAhead = 4 * 1024 * 1024;
 constexpr int kDigestDigits = 64;
 } // namespace
+
+// Writes the body's bytes into the ring, slot after slot.
+class StreamedUploadBody::Writer
+{
+public:
+    explicit Writer(StreamedUploadBody &body) : m_body(body), m_slot(body.next_free_slot()) {}
+
+    // Room in the slot being written, once a full one has gone to the
+    // reader; 0 when the body was dropped.
+    qint64 room()
+    {
+        if (m_slot && m_fill == SlotBytes) {
+            m_slot = m_body.publish(m_fill, false) ? m_body.next_free_slot() : nullptr;
+            m_fill = 0;
+        }
+        return m_slot ? SlotBytes - m_fill : 0;
+    }
+    char *end() const { return m_slot + m_fill; }
+    void grow(qint64 n) { m_fill += n; }
+    bool put(const QByteArray &bytes)
+    {
+        const char *data = bytes.constData();
+        qint64 left = bytes.size();
+        while (left > 0) {
+            const qint64 n = qMin(room(), left);
+            if (n == 0)
+                return false;
+            std::memcpy(end(), data, size_t(n));
+            grow(n);
+            data += n;
+            left -= n;
+        }
+        return m_slot != nullptr;
+    }
+    void finish()
+    {
+        if (m_slot)
+            m_body.publish(m_fill, true);
+    }
+
+private:
+    StreamedUploadBody &m_body;
+    char *m_slot = nullptr;
+    qint64 m_fill = 0;
+};
 
 qint64 StreamedUploadBody::Layout::payload_size() const
 {
@@ -54,7 +96,7 @@ bool StreamedUploadBody::failed() const
 qint64 StreamedUploadBody::bytesAvailable() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_queued - m_front_taken + QIODevice::bytesAvailable();
+    return m_ready + QIODevice::bytesAvailable();
 }
 
 void StreamedUploadBody::wake_reader()
@@ -62,19 +104,29 @@ void StreamedUploadBody::wake_reader()
     QMetaObject::invokeMethod(this, [this] { emit readyRead(); }, Qt::QueuedConnection);
 }
 
-bool StreamedUploadBody::push(QByteArray chunk, bool last)
+char *StreamedUploadBody::next_free_slot()
 {
-    if (chunk.isEmpty() && !last)
-        return true;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_space.wait(lock, [this] { return m_cancel || m_full < Slots; });
+    if (m_cancel)
+        return nullptr;
+    std::unique_ptr<char[]> &slot = m_slots[size_t(m_write_slot)];
+    if (!slot)
+        slot.reset(new char[size_t(SlotBytes)]);
+    return slot.get();
+}
+
+bool StreamedUploadBody::publish(qint64 length, bool last)
+{
     bool wake = false;
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_space.wait(lock, [this] { return m_cancel || m_queued < kAhead; });
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (m_cancel)
             return false;
-        m_queued += chunk.size();
-        if (!chunk.isEmpty())
-            m_chunks.push_back(std::move(chunk));
+        m_lengths[size_t(m_write_slot)] = length;
+        m_write_slot = (m_write_slot + 1) % Slots;
+        ++m_full;
+        m_ready += length;
         m_done = last;
         wake = std::exchange(m_reader_waits, false);
     }
@@ -88,41 +140,32 @@ void StreamedUploadBody::produce()
     QFile file(m_path);
     bool ok = file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     Sha256Digest digest;
-    QByteArray chunk = m_layout.head;
-    chunk.reserve(kChunk + 4096);
-    // False when the body was dropped meanwhile.
-    const auto pass_on_when_full = [&] {
-        if (chunk.size() < kChunk)
-            return true;
-        const bool kept = push(std::exchange(chunk, QByteArray()), false);
-        chunk.reserve(kChunk + 4096);
-        return kept;
-    };
+    Writer out(*this);
+    if (!out.put(m_layout.head))
+        return;
     for (const Piece &piece : m_layout.payload) {
         if (!ok)
             break;
-        chunk += piece.text;
+        if (!out.put(piece.text))
+            return;
         digest.add(piece.text);
         qint64 left = piece.length;
         if (left > 0 && !file.seek(piece.offset))
             ok = false;
+        // Straight from the file into the slot, as much as it has room for.
         while (ok && left > 0) {
-            if (!pass_on_when_full())
+            const qint64 room = out.room();
+            if (room == 0)
                 return;
-            const qint64 want = qMin(left, kChunk - qint64(chunk.size()));
-            const qsizetype at = chunk.size();
-            chunk.resize(at + want);
-            const qint64 n = file.read(chunk.data() + at, want);
+            const qint64 n = file.read(out.end(), qMin(left, room));
             if (n <= 0) {
                 ok = false;
                 break;
             }
-            chunk.resize(at + n);
-            digest.add(chunk.constData() + at, n);
+            digest.add(out.end(), n);
+            out.grow(n);
             left -= n;
         }
-        if (ok && !pass_on_when_full())
-            return;
     }
     const QByteArray hex = ok ? digest.hex() : QByteArray();
     if (!ok || hex.size() != kDigestDigits) {
@@ -134,38 +177,57 @@ void StreamedUploadBody::produce()
         wake_reader();
         return;
     }
-    chunk += m_layout.tail_before_digest + hex + m_layout.tail_after_digest;
-    push(std::move(chunk), true);
+    if (out.put(m_layout.tail_before_digest + hex + m_layout.tail_after_digest))
+        out.finish();
 }
 
 qint64 StreamedUploadBody::readData(char *out, qint64 max)
 {
-    qint64 copied = 0;
-    bool freed = false;
+    // The full slots are the reader's alone: the copy runs without the lock.
+    int slot = 0;
+    int full = 0;
+    qint64 taken = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_failed)
             return -1;
-        while (copied < max && !m_chunks.empty()) {
-            const QByteArray &front = m_chunks.front();
-            const qint64 n = qMin(max - copied, qint64(front.size()) - m_front_taken);
-            std::memcpy(out + copied, front.constData() + m_front_taken, size_t(n));
-            copied += n;
-            m_front_taken += n;
-            if (m_front_taken == front.size()) {
-                m_queued -= front.size();
-                m_front_taken = 0;
-                m_chunks.pop_front();
-                freed = true;
-            }
-        }
-        if (copied == 0) {
+        if (m_full == 0) {
             if (m_done)
+                return -1;
+            m_reader_waits = true;
+            return 0;
+        }
+        slot = m_read_slot;
+        full = m_full;
+        taken = m_front_taken;
+    }
+    qint64 copied = 0;
+    int emptied = 0;
+    while (copied < max && emptied < full) {
+        const qint64 length = m_lengths[size_t(slot)];
+        const qint64 n = qMin(max - copied, length - taken);
+        std::memcpy(out + copied, m_slots[size_t(slot)].get() + taken, size_t(n));
+        copied += n;
+        taken += n;
+        if (taken < length)
+            break;
+        taken = 0;
+        slot = (slot + 1) % Slots;
+        ++emptied;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_read_slot = slot;
+        m_front_taken = taken;
+        m_full -= emptied;
+        m_ready -= copied;
+        if (copied == 0) {
+            if (m_done && m_full == 0)
                 return -1;
             m_reader_waits = true;
         }
     }
-    if (freed)
+    if (emptied > 0)
         m_space.notify_one();
     return copied;
 }

@@ -5,17 +5,20 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <condition_variable>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 // A request body streamed from a file: a head, a payload made of texts and
 // ranges of the file, and a tail that carries the payload's SHA-256 between
 // its two halves. A thread of the body's own reads the file and digests the
-// payload as it goes, a few chunks ahead of the network; the network's thread
-// only takes the chunks. The size is known beforehand, so the digest must be
-// the 64 hexadecimal digits. A file that reads short makes the body an error.
+// payload as it goes, a few slots ahead of the network; the network's thread
+// only copies out of the slots. The slots are a small ring allocated once per
+// body, filled by large reads straight from the file. The size is known
+// beforehand, so the digest must be the 64 hexadecimal digits. A file that
+// reads short makes the body an error.
 class StreamedUploadBody : public QIODevice
 {
     Q_OBJECT
@@ -37,6 +40,10 @@ public:
         qint64 size() const;
     };
 
+    // Bytes of one slot of the ring, and the number of slots.
+    static constexpr qint64 SlotBytes = 1024 * 1024;
+    static constexpr int Slots = 4;
+
     StreamedUploadBody(const QString &file_path, const Layout &layout, QObject *parent = nullptr);
     ~StreamedUploadBody() override;
 
@@ -51,19 +58,28 @@ protected:
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
+    class Writer;
     void produce();
-    // False when the body was dropped meanwhile. The last chunk ends the body.
-    bool push(QByteArray chunk, bool last);
+    // Hands the slot being written to the reader; false when the body was
+    // dropped meanwhile. The last one ends the body.
+    bool publish(qint64 length, bool last);
+    // The next slot to write, once the reader has emptied it; null when the
+    // body was dropped meanwhile.
+    char *next_free_slot();
     void wake_reader();
 
     const QString m_path;
     const Layout m_layout;
     const qint64 m_size;
+    std::array<std::unique_ptr<char[]>, Slots> m_slots;
+    std::array<qint64, Slots> m_lengths{};
     mutable std::mutex m_mutex;
     std::condition_variable m_space;
-    std::deque<QByteArray> m_chunks;
-    qint64 m_front_taken = 0;
-    qint64 m_queued = 0;
+    int m_read_slot = 0;      // the reader's slot
+    int m_write_slot = 0;     // the producer's slot
+    int m_full = 0;           // slots handed to the reader and not yet emptied
+    qint64 m_front_taken = 0; // bytes of the reader's slot already read
+    qint64 m_ready = 0;       // bytes handed over and not yet read
     bool m_done = false;
     bool m_failed = false;
     bool m_cancel = false;

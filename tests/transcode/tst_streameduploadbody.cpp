@@ -1,6 +1,7 @@
 #include "streameduploadbody.h"
 
 #include <QCryptographicHash>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -87,6 +88,60 @@ private slots:
         QVERIFY(read_all(body, step, &got));
         QCOMPARE(got.size(), expected.size());
         QVERIFY(got == expected);
+        QVERIFY(!body.failed());
+        char more = 0;
+        QCOMPARE(body.read(&more, 1), qint64(-1));
+    }
+
+    // A file sent whole: the body carries its bytes unchanged, whatever its
+    // size against the ring's slots, and the digest the openssl tool gives.
+    void file_across_slot_edges_data()
+    {
+        QTest::addColumn<qint64>("file_size");
+        QTest::addColumn<qint64>("step");
+        const qint64 slot = StreamedUploadBody::SlotBytes;
+        const qint64 ring = slot * StreamedUploadBody::Slots;
+        QTest::newRow("empty") << qint64(0) << qint64(16384);
+        QTest::newRow("one byte") << qint64(1) << qint64(16384);
+        QTest::newRow("a slot less one") << slot - 1 << qint64(16384);
+        QTest::newRow("a slot") << slot << qint64(16384);
+        QTest::newRow("a slot and one") << slot + 1 << qint64(16384);
+        QTest::newRow("the ring") << ring << qint64(7);
+        QTest::newRow("many slots, small reads") << 3 * ring + 12345 << qint64(16384);
+        QTest::newRow("many slots, reads larger than a slot") << 3 * ring + 1 << 2 * slot + 3;
+    }
+    void file_across_slot_edges()
+    {
+        QFETCH(qint64, file_size);
+        QFETCH(qint64, step);
+        QByteArray file_bytes(file_size, Qt::Uninitialized);
+        QRandomGenerator random(11);
+        for (char &c : file_bytes)
+            c = char(random.bounded(256));
+        const QString path = dir.filePath("whole.bin");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(file_bytes), file_size);
+        }
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"), {QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-r"), path});
+        QVERIFY2(openssl.waitForFinished(60000), "the openssl tool did not run");
+        QCOMPARE(openssl.exitCode(), 0);
+        const QByteArray expected_digest = openssl.readAllStandardOutput().left(64);
+        QCOMPARE(expected_digest.size(), 64);
+
+        StreamedUploadBody::Layout layout;
+        layout.payload.append({QByteArray(), 0, file_size});
+        layout.tail_before_digest = "\r\nsha=";
+        layout.tail_after_digest = "\r\n";
+        StreamedUploadBody body(path, layout);
+        QCOMPARE(body.size(), file_size + 6 + 64 + 2);
+        QByteArray got;
+        QVERIFY(read_all(body, step, &got));
+        QCOMPARE(got.size(), body.size());
+        QVERIFY(got.left(file_size) == file_bytes);
+        QCOMPARE(got.mid(file_size), "\r\nsha=" + expected_digest + "\r\n");
         QVERIFY(!body.failed());
         char more = 0;
         QCOMPARE(body.read(&more, 1), qint64(-1));
