@@ -4,11 +4,45 @@
 #include <QFile>
 
 #include <algorithm>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// What access(R_OK) answers for a file, from the modes its stat gave: the
+// owner's, group's or others' read bit for the process's real ids, as the
+// kernel takes them (root reads everything). Access lists are not looked at.
+bool readable_by_us(const struct stat &st)
+{
+    struct Ids
+    {
+        uid_t uid = ::getuid();
+        gid_t gid = ::getgid();
+        std::vector<gid_t> groups;
+        Ids()
+        {
+            const int n = ::getgroups(0, nullptr);
+            if (n > 0) {
+                groups.resize(size_t(n));
+                groups.resize(size_t(qMax(0, ::getgroups(n, groups.data()))));
+            }
+        }
+    };
+    static const Ids ids;
+    if (ids.uid == 0)
+        return true;
+    if (st.st_uid == ids.uid)
+        return st.st_mode & S_IRUSR;
+    if (st.st_gid == ids.gid || std::find(ids.groups.cbegin(), ids.groups.cend(), st.st_gid) != ids.groups.cend())
+        return st.st_mode & S_IRGRP;
+    return st.st_mode & S_IROTH;
+}
+
+} // namespace
 
 FolderListing FolderListing::read(const QString &path)
 {
@@ -53,8 +87,11 @@ FolderListing FolderListing::read(const QString &path)
         entry.size = qint64(st.st_size);
         entry.file = S_ISREG(st.st_mode);
         entry.dir = S_ISDIR(st.st_mode);
-        if (!entry.link && (entry.file || entry.dir))
-            entry.readable = ::faccessat(fd, found->d_name, entry.dir ? R_OK | X_OK : R_OK, 0) == 0;
+        // A file's readability comes with its stat; a folder's is asked, once.
+        if (!entry.link && entry.file)
+            entry.readable = readable_by_us(st);
+        else if (!entry.link && entry.dir)
+            entry.readable = ::faccessat(fd, found->d_name, R_OK | X_OK, 0) == 0;
         listing.entries.append(std::move(entry));
     }
     ::closedir(dir);

@@ -8,6 +8,7 @@
 #include "wzdirectorysnapshot.h"
 #include "wzfile.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +17,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+
+#include <atomic>
+#include <mutex>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -57,6 +63,62 @@ QString child(const FolderListing &folder, const QString &name)
 {
     return folder.path.endsWith(QLatin1Char('/')) ? folder.path + name : folder.path + QLatin1Char('/') + name;
 }
+
+// Every file of the day's time folders, folder after folder, each in name
+// order; a folder linked in from out of the day is none of its folders.
+template <typename Visit>
+void for_each_day_file(const DayFolderListing &listing, Visit visit)
+{
+    for (const FolderListing::Entry &entry : listing.day().entries) {
+        if (!entry.dir)
+            continue;
+        if (entry.link && !RecordingLayout::is_inside(child(listing.day(), entry.name), listing.day().path))
+            continue;
+        const FolderListing *time = listing.folder(child(listing.day(), entry.name));
+        if (!time)
+            continue;
+        for (const FolderListing::Entry &file : time->entries) {
+            if (file.file)
+                visit(*time, file);
+        }
+    }
+}
+
+bool is_camera_file(const QString &name)
+{
+    return name.endsWith(QLatin1String(".wznfo"), Qt::CaseInsensitive);
+}
+
+void put_number(QCryptographicHash &hash, qint64 value)
+{
+    hash.addData(QByteArrayView(reinterpret_cast<const char *>(&value), sizeof value));
+}
+
+// What the day's camera index was last built from: every camera file of the
+// time folders (path, time, size) and the day's index.wznfo as that build
+// left it. Kept per day folder for the process: an unchanged state means the
+// camera files need not be read again.
+QByteArray camera_state(const DayFolderListing &listing, qint64 index_mtime, qint64 index_size)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for_each_day_file(listing, [&](const FolderListing &time, const FolderListing::Entry &file) {
+        if (!is_camera_file(file.name))
+            return;
+        hash.addData(child(time, file.name).toUtf8());
+        hash.addData(QByteArrayView("\0", 1));
+        put_number(hash, file.mtime);
+        put_number(hash, file.size);
+    });
+    put_number(hash, index_mtime);
+    put_number(hash, index_size);
+    return hash.result();
+}
+
+const QString kCameraIndex = QStringLiteral("index.wznfo");
+
+std::mutex camera_states_mutex;
+QHash<QString, QByteArray> camera_states;
+std::atomic<int> index_builds{0};
 
 } // namespace
 
@@ -127,39 +189,27 @@ void WZIndexManager::parse_informations(const DayFolderListing &listing, const Q
         count += entry.dir ? 1 : 0;
     log("[INFO] ", QStringLiteral("videolist with multiple directory :: dir list count : ") + QString::number(count));
     using Kind = RecordingLayout::FileKind;
-    static const QLatin1String picture(".jpg"), tag(".wztag"), nfo(".wznfo");
-    for (const FolderListing::Entry &entry : listing.day().entries) {
-        if (!entry.dir)
-            continue;
-        // A folder linked in from out of the day is none of its folders.
-        if (entry.link && !RecordingLayout::is_inside(child(listing.day(), entry.name), listing.day().path))
-            continue;
-        const FolderListing *time = listing.folder(child(listing.day(), entry.name));
-        if (!time)
-            continue;
-        for (const FolderListing::Entry &file : time->entries) {
-            if (!file.file)
-                continue;
-            const QString &name = file.name;
-            const Kind kind = RecordingLayout::file_kind(name);
-            if (kind == Kind::Video) {
-                if (has_seek(*time, file, Kind::VideoSeek))
-                    videos->append(QFileInfo(child(*time, name)));
-            } else if (kind == Kind::Audio) {
-                if (has_seek(*time, file, Kind::AudioSeek))
-                    audios->append(QFileInfo(child(*time, name)));
-            } else if (name.endsWith(picture, Qt::CaseInsensitive)) {
-                if (RecordingLayout::is_preview_picture(name))
-                    previews->append(QFileInfo(child(*time, name)));
-                else
-                    alarms->append(QFileInfo(child(*time, name)));
-            } else if (name.endsWith(tag, Qt::CaseInsensitive)) {
-                tags->append(QFileInfo(child(*time, name)));
-            } else if (name.endsWith(nfo, Qt::CaseInsensitive)) {
-                nfos->append(QFileInfo(child(*time, name)));
-            }
+    static const QLatin1String picture(".jpg"), tag(".wztag");
+    for_each_day_file(listing, [&](const FolderListing &time, const FolderListing::Entry &file) {
+        const QString &name = file.name;
+        const Kind kind = RecordingLayout::file_kind(name);
+        if (kind == Kind::Video) {
+            if (has_seek(time, file, Kind::VideoSeek))
+                videos->append(QFileInfo(child(time, name)));
+        } else if (kind == Kind::Audio) {
+            if (has_seek(time, file, Kind::AudioSeek))
+                audios->append(QFileInfo(child(time, name)));
+        } else if (name.endsWith(picture, Qt::CaseInsensitive)) {
+            if (RecordingLayout::is_preview_picture(name))
+                previews->append(QFileInfo(child(time, name)));
+            else
+                alarms->append(QFileInfo(child(time, name)));
+        } else if (name.endsWith(tag, Qt::CaseInsensitive)) {
+            tags->append(QFileInfo(child(time, name)));
+        } else if (is_camera_file(name)) {
+            nfos->append(QFileInfo(child(time, name)));
         }
-    }
+    });
 }
 
 void WZIndexManager::regenerate_wznfo_index_with_filelist(const QString &day, const QList<QFileInfo> &files)
@@ -191,6 +241,21 @@ bool WZIndexManager::create_wzindexfile(const DayFolderListing &listing, const Q
                                         const QList<QFileInfo> &tags, const QList<QFileInfo> &audios,
                                         const QList<QFileInfo> &previews)
 {
+    QStringList deep;
+    WZDirectorySnapshot snapshot;
+    snapshot.setSharedListing(&listing);
+    const QString hash = snapshot.twoPhase(day, &deep, true);
+    if (!deep.isEmpty())
+        logLine(QStringLiteral("[INFO] Snapshot: deep verified subtrees = ") + deep.join(QStringLiteral(", ")));
+    return write_index(listing, day, videos, alarms, tags, audios, previews, hash);
+}
+
+bool WZIndexManager::write_index(const DayFolderListing &listing, const QString &day, const QList<QFileInfo> &videos,
+                                 const QList<QFileInfo> &alarms, const QList<QFileInfo> &tags,
+                                 const QList<QFileInfo> &audios, const QList<QFileInfo> &previews,
+                                 const QString &hash)
+{
+    index_builds.fetch_add(1);
     QJsonArray dates;
     const QFileInfo day_info(day);
     if (listing.day().exists) {
@@ -202,13 +267,6 @@ bool WZIndexManager::create_wzindexfile(const DayFolderListing &listing, const Q
     } else {
         log("[WARN] ", QStringLiteral("create wzindexfile :: get available days :: ") + day + QStringLiteral("is not a directory"));
     }
-
-    QStringList deep;
-    WZDirectorySnapshot snapshot;
-    snapshot.setSharedListing(&listing);
-    const QString hash = snapshot.twoPhase(day, &deep, true);
-    if (!deep.isEmpty())
-        logLine(QStringLiteral("[INFO] Snapshot: deep verified subtrees = ") + deep.join(QStringLiteral(", ")));
     log("[INFO] ", QStringLiteral("create wzindexfile :: last modified value ") + hash);
 
     QJsonObject index;
@@ -282,6 +340,82 @@ QList<QFileInfo> WZIndexManager::wznfo_with_multiple_directory(const QString &fo
     return RecordingDays::camera_files(listing);
 }
 
+int WZIndexManager::built_index_count()
+{
+    return index_builds.load();
+}
+
+void WZIndexManager::refresh_camera_index(DayFolderListing &listing, const QString &day)
+{
+    const QString key = listing.day().path;
+    const FolderListing::Entry *index = listing.day().find(kCameraIndex);
+    const QByteArray before = camera_state(listing, index ? index->mtime : -1, index ? index->size : -1);
+    {
+        std::lock_guard<std::mutex> lock(camera_states_mutex);
+        if (camera_states.value(key) == before)
+            return;
+    }
+    QList<QFileInfo> files;
+    for_each_day_file(listing, [&](const FolderListing &time, const FolderListing::Entry &file) {
+        if (is_camera_file(file.name))
+            files.append(QFileInfo(child(time, file.name)));
+    });
+    const qint64 time_before = FolderListing::own_time(day);
+    regenerate_wznfo_index_with_filelist(day, files);
+    listing.retime_after_own_write(time_before);
+    struct stat st;
+    const bool there = ::stat(QFile::encodeName(key + QLatin1Char('/') + kCameraIndex).constData(), &st) == 0;
+    const QByteArray after = camera_state(listing, there ? qint64(st.st_mtime) : -1, there ? qint64(st.st_size) : -1);
+    std::lock_guard<std::mutex> lock(camera_states_mutex);
+    camera_states.insert(key, after);
+}
+
+QString WZIndexManager::day_fingerprint(const DayFolderListing &listing, const QString &day)
+{
+    QStringList deep;
+    WZDirectorySnapshot snapshot;
+    snapshot.setSharedListing(&listing);
+    const QString hash = snapshot.twoPhase(day, &deep, true);
+    if (!deep.isEmpty())
+        logLine(QStringLiteral("[INFO] Snapshot: deep verified subtrees = ") + deep.join(QStringLiteral(", ")));
+    if (hash.isEmpty())
+        return hash;
+    // The listing holds every file's time and size: the digest without the
+    // cache costs no reading. A file changed in place, in a folder whose stamp
+    // did not move, leaves a stale digest in the cache; it is renewed from
+    // the listing, so that every later snapshot of the day gives the true one.
+    WZDirectorySnapshot uncached;
+    uncached.setSharedListing(&listing);
+    if (uncached.snapshot(day, false, false) == hash)
+        return hash;
+    WZDirectorySnapshot renewed;
+    renewed.setSharedListing(&listing);
+    return renewed.snapshot(day, false, true);
+}
+
+bool WZIndexManager::stored_index_matches(const QString &day, const QString &hash, bool *no_video)
+{
+    if (hash.isEmpty())
+        return false;
+    const QString path = get_wzvideo_indexfile_path(QFileInfo(day));
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonObject index = QJsonDocument::fromJson(file.readAll()).object();
+    static const QStringList lists{QStringLiteral("date_directory"), QStringLiteral("wzalarm_files"),
+                                   QStringLiteral("wzaudio_files"),  QStringLiteral("wzpreview_files"),
+                                   QStringLiteral("wztag_files"),    QStringLiteral("wzvideo_files")};
+    for (const QString &key : lists) {
+        if (!index.value(key).isArray())
+            return false;
+    }
+    if (index.value(QStringLiteral("last_modified")).toString() != hash
+        || QDir::cleanPath(index.value(QStringLiteral("root_directory")).toString()) != QDir::cleanPath(day))
+        return false;
+    *no_video = index.value(QStringLiteral("wzvideo_files")).toArray().isEmpty();
+    return true;
+}
+
 void WZIndexManager::background_generation(QString root_directory)
 {
     // The rules read the folder the path names: "." and ".." are resolved,
@@ -307,15 +441,22 @@ void WZIndexManager::background_generation(QString root_directory)
         log("[INFO] ", QStringLiteral("start background generation in :: ") + path);
         QElapsedTimer timer;
         timer.start();
-        QList<QFileInfo> videos, alarms, tags, audios, previews, nfos;
         // One listing of the day for the lists, the camera index and the fingerprint.
         DayFolderListing listing = DayFolderListing::read(path);
-        parse_informations(listing, path, &videos, &alarms, &tags, &audios, &previews, &nfos);
-        const qint64 before = FolderListing::own_time(path);
-        regenerate_wznfo_index_with_filelist(path, nfos);
-        listing.retime_after_own_write(before);
-        const bool written = create_wzindexfile(listing, path, videos, alarms, tags, audios, previews);
-        if (videos.isEmpty()) {
+        refresh_camera_index(listing, path);
+        const QString hash = day_fingerprint(listing, path);
+        // An index written for this very state of the day is kept as it is.
+        bool no_video = false;
+        bool written = true;
+        if (stored_index_matches(path, hash, &no_video)) {
+            log("[INFO] ", QStringLiteral("background generation :: index up to date for ") + path);
+        } else {
+            QList<QFileInfo> videos, alarms, tags, audios, previews, nfos;
+            parse_informations(listing, path, &videos, &alarms, &tags, &audios, &previews, &nfos);
+            written = write_index(listing, path, videos, alarms, tags, audios, previews, hash);
+            no_video = videos.isEmpty();
+        }
+        if (no_video) {
             log("[WARN] ", QStringLiteral("background generation :: no video data found in ") + path);
             message = QStringLiteral("Aucun enregistrement trouvé dans le dossier ") + path;
         } else if (written) {

@@ -55,11 +55,26 @@ public:
                             const QList<QFileInfo> &alarms, const QList<QFileInfo> &tags,
                             const QList<QFileInfo> &audios, const QList<QFileInfo> &previews);
 
+    // Day indexes this process has built (lists read and written); an index
+    // kept because it still matches its day is not counted.
+    static int built_index_count();
+
 public slots:
+    // A day whose stored index still matches its fingerprint (and names the
+    // day where it lies) keeps that index; its camera index is built again
+    // only when its camera files changed since this process last built it.
     void background_generation(QString root_directory);
 
 signals:
     void success();
     void finished();
     void errorOccurred(QString message);
+
+private:
+    void refresh_camera_index(DayFolderListing &listing, const QString &day);
+    static QString day_fingerprint(const DayFolderListing &listing, const QString &day);
+    static bool stored_index_matches(const QString &day, const QString &hash, bool *no_video);
+    bool write_index(const DayFolderListing &listing, const QString &day, const QList<QFileInfo> &videos,
+                     const QList<QFileInfo> &alarms, const QList<QFileInfo> &tags, const QList<QFileInfo> &audios,
+                     const QList<QFileInfo> &previews, const QString &hash);
 };

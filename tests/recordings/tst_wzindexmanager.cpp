@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 // The per-day index over generated days: its lists, its fingerprint, its
@@ -28,6 +29,8 @@ private slots:
     void fingerprint_follows_the_day();
     void regeneration_again_data();
     void regeneration_again();
+    void matching_index_kept_data();
+    void matching_index_kept();
     void day_without_video();
     void outcomes_data();
     void outcomes();
@@ -239,7 +242,12 @@ void TestWZIndexManager::regeneration_again()
     lists.read(manager, day.folder);
     QCOMPARE(lists.videos.size(), videos);
     QCOMPARE(WZFile::hash_cameras_list(day.folder, {}).value(5), change == QLatin1String("camera") ? QStringLiteral("Quai") : QString());
-    QVERIFY(log.has(QStringLiteral("[INFO] WZIndex Manager :: create wzindexfile :: index written at ") + index_path(day)));
+    // The index is built again only for a day whose fingerprint moved; a
+    // camera file added moves only the camera index.
+    const bool built = rewritten && change != QLatin1String("camera");
+    QCOMPARE(log.has(QStringLiteral("[INFO] WZIndex Manager :: create wzindexfile :: index written at ") + index_path(day)),
+             built);
+    QCOMPARE(log.has(QStringLiteral("[INFO] WZIndex Manager :: background generation :: index up to date for ")), !built);
     QVERIFY(log.has(QStringLiteral("[INFO] WZIndex Manager :: background generation :: regenerated index for ")));
     if (change == QLatin1String("camera"))
         QVERIFY(read_all(nfo) != nfo_before);
@@ -257,6 +265,86 @@ void TestWZIndexManager::regeneration_again()
     QCOMPARE(::stat(QFile::encodeName(day.folder).constData(), &day_after), 0);
     QCOMPARE(day_after.st_mtim.tv_nsec, day_before.st_mtim.tv_nsec);
     QCOMPARE(log.count(QStringLiteral("deep verified")), 0);
+}
+
+void TestWZIndexManager::matching_index_kept_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("index_built");   // the day's index built again
+    QTest::addColumn<bool>("cameras_read");  // the camera files read again
+    QTest::newRow("nothing changed") << QString() << false << false;
+    QTest::newRow("file added") << QStringLiteral("add") << true << false;
+    QTest::newRow("file removed") << QStringLiteral("remove") << true << false;
+    // A file rewritten in place: its folder keeps its stamp.
+    QTest::newRow("file touched") << QStringLiteral("touch") << true << false;
+    QTest::newRow("camera file renamed") << QStringLiteral("rename camera") << false << true;
+    QTest::newRow("camera index removed") << QStringLiteral("remove camera index") << false << true;
+}
+
+// A day indexed again: an index that still matches the day is kept without
+// being built again, and its camera files are not read again; any change is.
+void TestWZIndexManager::matching_index_kept()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, index_built);
+    QFETCH(bool, cameras_read);
+    QTemporaryDir dir;
+    const RecDay day = two_folders(dir.path());
+    const QString t = day.folder + QStringLiteral("/093000/");
+    const QString nfo = day.folder + QStringLiteral("/index.wznfo");
+    WZIndexManager manager;
+    manager.background_generation(day.folder);
+    const QString stored = manager.get_wzvideo_indexfile_lastmodified_hash(QFileInfo(day.folder));
+    const QByteArray index_before = read_all(index_path(day));
+    struct stat index_stat;
+    QCOMPARE(::stat(QFile::encodeName(index_path(day)).constData(), &index_stat), 0);
+    const int builds = WZIndexManager::built_index_count();
+
+    const QString video = t + QStringLiteral("12_20240312_093000.wzvideo");
+    if (change == QLatin1String("add")) {
+        QVERIFY(QFile::copy(t + QStringLiteral("12_20240312_093000.wzseek"), t + QStringLiteral("3_20240312_093000.wzseek")));
+        QVERIFY(QFile::copy(video, t + QStringLiteral("3_20240312_093000.wzvideo")));
+    } else if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(video));
+    } else if (change == QLatin1String("touch")) {
+        struct stat folder;
+        QCOMPARE(::stat(QFile::encodeName(t).constData(), &folder), 0);
+        const timespec file_times[2] = {{0, UTIME_OMIT}, {time_t(folder.st_mtime + 90), 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(video).constData(), file_times, 0), 0);
+        const timespec folder_times[2] = {{0, UTIME_OMIT}, folder.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(t).constData(), folder_times, 0), 0);
+    } else if (change == QLatin1String("rename camera")) {
+        // The name's camera id wins over the one inside.
+        QVERIFY(QFile::rename(t + QStringLiteral("12_20240312_093000.wznfo"), t + QStringLiteral("7_20240312_093000.wznfo")));
+    } else if (change == QLatin1String("remove camera index")) {
+        QVERIFY(QFile::remove(nfo));
+    }
+    LogCapture log;
+    QSignalSpy success(&manager, &WZIndexManager::success);
+    manager.background_generation(day.folder);
+    QCOMPARE(success.count(), 1);
+
+    QCOMPARE(WZIndexManager::built_index_count() - builds, index_built ? 1 : 0);
+    QCOMPARE(log.count(QStringLiteral("regenerate wznfo index with filelist :: wznfo path")), cameras_read ? 2 : 0);
+    const QString fresh = manager.get_wzvideo_indexfile_lastmodified_hash(QFileInfo(day.folder));
+    // What the player finds when it opens the day, with or without the cache.
+    QCOMPARE(WZDirectorySnapshot().twoPhase(day.folder, nullptr, true), fresh);
+    QCOMPARE(WZDirectorySnapshot().twoPhase(day.folder, nullptr, false), fresh);
+    QCOMPARE(fresh != stored, index_built);
+    if (!index_built) {
+        QCOMPARE(read_all(index_path(day)), index_before);
+        struct stat after;
+        QCOMPARE(::stat(QFile::encodeName(index_path(day)).constData(), &after), 0);
+        QCOMPARE(after.st_ino, index_stat.st_ino);
+        QCOMPARE(after.st_mtim.tv_nsec, index_stat.st_mtim.tv_nsec);
+        QCOMPARE(after.st_mtim.tv_sec, index_stat.st_mtim.tv_sec);
+    }
+    Lists lists;
+    lists.read(manager, day.folder);
+    QCOMPARE(lists.videos.size(), change == QLatin1String("add") ? 3 : change == QLatin1String("remove") ? 1 : 2);
+    const QHash<int, QString> cameras = WZFile::hash_cameras_list(day.folder, {});
+    QCOMPARE(cameras.value(12), QStringLiteral("Entrée Nord"));
+    QCOMPARE(cameras.value(7), change == QLatin1String("rename camera") ? QStringLiteral("CAMERA 7") : QString());
 }
 
 void TestWZIndexManager::day_without_video()
