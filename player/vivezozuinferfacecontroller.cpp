@@ -194,6 +194,7 @@ void VIVezozuInferfaceController::read_at(const QString &argument, bool time_of_
         logLine(Warn + QStringLiteral("fail to get datetime"));
     } else {
         m_reader->set_read_timestamp(stamp);
+        follow_played_file();
         m_play_state = 1;
         emit startRead();
     }

@@ -141,6 +141,8 @@ public slots:
     void video_export_end();
 
 private:
+    // After a seek: the minute that plays, when the one asked for showed nothing.
+    void follow_played_file();
     void read_at(const QString &argument, bool time_of_day);
     void apply_cameras_result(int request_id, const CamerasForDateResult &result);
     void ensure_index_controller(bool for_current_date);

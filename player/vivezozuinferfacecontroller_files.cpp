@@ -76,6 +76,12 @@ bool VIVezozuInferfaceController::timeline_get_datetime(const QString &timestamp
     return true;
 }
 
+void VIVezozuInferfaceController::follow_played_file()
+{
+    if (m_reader && RecordingLayout::file_kind(m_current_file) == RecordingLayout::FileKind::Video)
+        m_current_file = opened_file(*m_reader, m_current_file);
+}
+
 void VIVezozuInferfaceController::change_camera(const QFileInfo &file)
 {
     const QString path = file.filePath();

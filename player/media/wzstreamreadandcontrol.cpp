@@ -307,6 +307,8 @@ void WZStreamReadAndControl::stop()
         QMetaObject::invokeMethod(m_audio_player, "pause", Qt::QueuedConnection);
     m_seek_files.clear();
     m_stream.clear();
+    m_unproven = false;
+    m_unusable = false;
     // Nothing of a stopped stream plays again: a rate, a step or a resume after
     // a failed camera change finds no frame instead of the previous camera's.
     set_frames({});
@@ -381,11 +383,18 @@ bool WZStreamReadAndControl::read_frame(bool decode_only, int index, const QStri
         logLine(QStringLiteral("[WARN] read frame :: decoder not open"));
         return false;
     }
-    AVFrame *picture = m_decoder->decode_frame(reinterpret_cast<const uint8_t *>(m_bytes.constData()), size, true);
-    if (!picture)
+    // A picture only decoded is not converted: only the one shown is.
+    ++m_decoded_pictures;
+    AVFrame *picture = m_decoder->decode_frame(reinterpret_cast<const uint8_t *>(m_bytes.constData()), size, !decode_only);
+    if (!picture) {
+        if (m_unproven && is_keyframe(index))
+            m_unusable = true;
         return !decode_only;
+    }
+    m_unproven = false;
     if (decode_only)
         return true;
+    ++m_converted_pictures;
 
     AVBufferRef *held = picture->buf[0] ? av_buffer_ref(picture->buf[0]) : nullptr;
     const QString shown = QDateTime::fromMSecsSinceEpoch(time_of(index)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
@@ -436,6 +445,8 @@ void WZStreamReadAndControl::read_and_display_next_frame(bool step)
         info(step ? QStringLiteral("next :: no frame") : QStringLiteral("next :: no frame"));
         return;
     }
+    if (m_unproven && !prove_minute(true))
+        return;
     const int count = int(m_frames.size());
 
     if (step) {
@@ -539,6 +550,8 @@ void WZStreamReadAndControl::read_and_display_previous_frame(bool step)
         info(QStringLiteral("prev :: no frame"));
         return;
     }
+    if (m_unproven && !prove_minute(false))
+        return;
     const int count = int(m_frames.size());
 
     if (step) {

@@ -73,6 +73,9 @@ public:
     bool previous_prefetch_finished() const { return m_prev_prefetch.isValid() && m_prev_prefetch.isFinished(); }
     // The decoder of the current codec; its last decoded picture is the one shown.
     const VideoDecoder *decoder() const { return m_decoder; }
+    // Pictures decoded, and pictures converted for display, since construction.
+    int decodedPictureCount() const { return m_decoded_pictures; }
+    int convertedPictureCount() const { return m_converted_pictures; }
 
     // Seams: the clock that paces backward reading (system clock by default),
     // and whether a recording's sound is played (on by default).
@@ -156,6 +159,14 @@ private:
     // Whether a key frame of the frame list decodes (nothing is shown).
     bool showable_frames();
     void log_skipped(const QFileInfo &seek_file);
+    // A minute taken by continue_read is proven by its first key picture read;
+    // before a tick reads it, it is proven here. False when it shows nothing
+    // and no usable minute follows in the reading direction.
+    bool prove_minute(bool forward);
+    // The minute whose key picture did not decode gives way to the nearest
+    // usable one in the reading direction; false when there is none (the
+    // frame list is then empty).
+    bool give_way(bool forward);
     void set_index(int index);
     // The read position is index, whose picture is on screen and the
     // decoder's last: reading forward goes on after it without showing it again.
@@ -184,6 +195,14 @@ private:
     void step_before_start();
     void no_keyframe_forward();
     void no_keyframe_backward();
+
+    int m_decoded_pictures = 0;
+    int m_converted_pictures = 0;
+    // The minute continue_read took has shown no picture yet; one of its key
+    // pictures failed to decode while so.
+    bool m_unproven = false;
+    bool m_unusable = false;
+    bool m_way_forward = true;
 
     QList<QFileInfo> m_seek_files;
     QFileInfo m_seek_file;

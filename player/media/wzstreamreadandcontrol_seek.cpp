@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QMetaObject>
 
+#include <utility>
+
 namespace {
 const QString Unit = QStringLiteral("WZStream read & control :: ");
 
@@ -152,6 +154,42 @@ bool WZStreamReadAndControl::showable_frames()
     return shown;
 }
 
+bool WZStreamReadAndControl::give_way(bool forward)
+{
+    m_unproven = false;
+    m_unusable = false;
+    const QFileInfo asked = m_seek_file;
+    const QString stream = m_stream;
+    const qsizetype at = current_file_index();
+    bool found = false;
+    for (qsizetype j = at + (forward ? 1 : -1); at >= 0 && j >= 0 && j < m_seek_files.size() && !found;
+         j += forward ? 1 : -1) {
+        log_skipped(m_seek_file);
+        m_seek_file = m_seek_files.at(j);
+        m_stream = stream;
+        QString copy = stream;
+        load_frame_list(QList<QFileInfo>(m_seek_files), copy);
+        found = showable_frames();
+    }
+    if (found) {
+        init_audio(m_seek_file);
+    } else {
+        m_seek_file = asked;
+        m_stream = stream;
+        set_frames({});
+    }
+    m_index = forward ? 0 : int(m_frames.size()) - 1;
+    m_resync = true;
+    return found;
+}
+
+bool WZStreamReadAndControl::prove_minute(bool forward)
+{
+    const bool shown = showable_frames();
+    m_unusable = false;
+    return shown || give_way(forward);
+}
+
 void WZStreamReadAndControl::log_skipped(const QFileInfo &seek_file)
 {
     logLine(QStringLiteral("[WARN] ") + Unit + QStringLiteral("unusable file skipped: ") +
@@ -235,6 +273,9 @@ bool WZStreamReadAndControl::continue_read(const QString &data_path, const QStri
         }
     }
     QString copy = m_stream;
+    m_unproven = false;
+    m_unusable = false;
+    m_way_forward = direction.contains(QLatin1String("next"));
     if (!listed) {
         info(QStringLiteral("continue read :: seek not ready :: ") + seek.filePath());
         m_seek_file = seek;
@@ -246,29 +287,13 @@ bool WZStreamReadAndControl::continue_read(const QString &data_path, const QStri
         info(QStringLiteral("continue read :: seek ready :: ") + seek.filePath());
         m_seek_file = seek;
         load_frame_list(QList<QFileInfo>(m_seek_files), copy);
-        // A minute that cannot be shown: the first usable one in the reading
-        // direction plays; with none, the minute asked for stays, empty.
-        if (!showable_frames()) {
-            const bool forward = direction.contains(QLatin1String("next"));
-            const qsizetype at = current_file_index();
-            bool found = false;
-            for (qsizetype j = at + (forward ? 1 : -1); at >= 0 && j >= 0 && j < m_seek_files.size() && !found;
-                 j += forward ? 1 : -1) {
-                log_skipped(m_seek_file);
-                m_seek_file = m_seek_files.at(j);
-                m_stream = stream;
-                copy = stream;
-                load_frame_list(QList<QFileInfo>(m_seek_files), copy);
-                found = showable_frames();
-            }
-            if (found) {
-                init_audio(m_seek_file);
-            } else {
-                m_seek_file = seek;
-                m_stream = stream;
-                set_frames({});
-            }
-        }
+        // A minute without frames gives way to the first usable one in the
+        // reading direction; one with frames is proven by the first of its
+        // key pictures that is read, the seek's or the reading's.
+        if (m_frames.isEmpty())
+            give_way(m_way_forward);
+        else
+            m_unproven = true;
     }
     if (m_data_file.isOpen())
         m_data_file.close();
@@ -306,6 +331,12 @@ void WZStreamReadAndControl::set_read_timestamp(QString timestamp)
     if (chosen >= 0) {
         audio_ms = (time_of(chosen) / 1000) * 1000;
         set_index(chosen);
+        if (std::exchange(m_unusable, false)) {
+            // The minute shows nothing: the time is set on the one that plays instead.
+            if (give_way(m_way_forward))
+                set_read_timestamp(timestamp);
+            return;
+        }
     } else if (!m_frames.isEmpty()) {
         // No key frame at or after the target: the target's frame (the last one
         // when the target lies past the file) from the key frame before it.
@@ -338,8 +369,16 @@ void WZStreamReadAndControl::set_index(int index)
     m_pace_valid = false;
     info(QStringLiteral("set index :: ") + QString::number(index));
     if (index >= 0 && index < m_frames.size()) {
-        if (is_keyframe(index) && read_frame(false, index, m_stream))
+        if (is_keyframe(index) && read_frame(false, index, m_stream) && !m_unusable)
             shown_at(index);
+        // A key picture that does not decode in a minute not yet proven: the
+        // minute shows nothing unless another of its key pictures decodes,
+        // and gets no time.
+        if (m_unusable) {
+            m_unusable = !showable_frames();
+            if (m_unusable)
+                return;
+        }
         const qint64 ms = time_of(index);
         emit setTime(ms >= 0 ? QDateTime::fromMSecsSinceEpoch(ms).time() : QTime());
     }

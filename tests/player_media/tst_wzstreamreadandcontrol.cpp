@@ -38,6 +38,8 @@ private slots:
     void positioning();
     void a_seek_shows_its_picture_once_data();
     void a_seek_shows_its_picture_once();
+    void a_seek_decodes_its_picture_once_data();
+    void a_seek_decodes_its_picture_once();
     void moves_across_files();
     void next_file_of_another_stream();
     void steps_across_files();
@@ -539,6 +541,47 @@ void TestStreamReadAndControl::a_seek_shows_its_picture_once()
         QVERIFY2(rate > 0 ? watch.shown.at(i).index > watch.shown.at(i - 1).index
                           : watch.shown.at(i).index < watch.shown.at(i - 1).index,
                  qPrintable(order.join(' ')));
+}
+
+// A seek as the player makes it, on a camera that plays: the file goes on
+// in continue_read, then the time is set. The picture shown is decoded and
+// converted once, and it is the one the time asks for.
+void TestStreamReadAndControl::a_seek_decodes_its_picture_once_data()
+{
+    QTest::addColumn<int>("minute");      // of the day's three, the one sought
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("shown_index");
+    QTest::addColumn<QString>("shown_at");
+    QTest::newRow("to the minute's start") << 0 << "20250619120000" << 0 << "12:00:00.000";
+    QTest::newRow("to a key picture") << 0 << "20250619120001" << 30 << "12:00:01.200";
+    QTest::newRow("between key pictures: the next one") << 0 << "20250619120002" << 50 << "12:00:02.000";
+    QTest::newRow("across minutes, to its start") << 1 << "20250619120100" << 0 << "12:01:00.000";
+    QTest::newRow("across minutes, inside") << 2 << "20250619120203" << 80 << "12:02:03.200";
+}
+
+void TestStreamReadAndControl::a_seek_decodes_its_picture_once()
+{
+    QFETCH(int, minute);
+    QFETCH(QString, target);
+    QFETCH(int, shown_index);
+    QFETCH(QString, shown_at);
+    const QStringList files = video_paths(day, 1);
+    WZStreamReadAndControl engine;
+    engine.set_audio_enabled(false);
+    QVERIFY(engine.init_displayer(QFileInfo(seek_of(files.first())), QStringLiteral("1"), files));
+    Watcher watch(&engine);
+    const int decoded = engine.decodedPictureCount();
+    const int converted = engine.convertedPictureCount();
+    QVERIFY(engine.continue_read(files.at(minute), QStringLiteral("1"), true, QStringLiteral("next")));
+    engine.set_read_timestamp(target);
+    engine.pause_read();
+    QCOMPARE(engine.decodedPictureCount() - decoded, 1);
+    QCOMPARE(engine.convertedPictureCount() - converted, 1);
+    QCOMPARE(watch.shown.size(), 1);
+    QCOMPARE(watch.shown.first().index, shown_index);
+    QVERIFY(watch.shown.first().key);
+    QCOMPARE(watch.shown.first().stamp, QStringLiteral("2025-06-19 ") + shown_at);
+    QCOMPARE(engine.current_seek_file().filePath(), seek_of(files.at(minute)));
 }
 
 void TestStreamReadAndControl::moves_across_files()
