@@ -128,7 +128,13 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     setAttribute(Qt::WA_MouseTracking);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The base destructor hides a shown window: that hide is no window event
+    // to log or to pass to the tabs, which are on their way out too.
+    delete m_windowEvents;
+    m_windowEvents = nullptr;
+}
 
 void MainWindow::set_information_notice(Notice notice)
 {

@@ -424,6 +424,8 @@ void TestShellWindow::windowEvents_data()
     QTest::newRow("show") << QStringList{"show event"} << QStringList{"activate"};
     QTest::newRow("address toolbar") << QStringList{"url toolbar", "url toolbar"}
                                      << QStringList{"show_url 1", "show_url 0"};
+    // Its own destruction hides the window: nothing the tabs or the log should hear.
+    QTest::newRow("deleted while shown") << QStringList{"delete"} << QStringList{};
 }
 
 // The window turns its moves, resizes, activation and visibility into its
@@ -472,6 +474,10 @@ void TestShellWindow::windowEvents()
             QCoreApplication::sendEvent(window.get(), &show);
         } else if (step == QLatin1String("url toolbar")) {
             window->load_toolbar();
+        } else if (step == QLatin1String("delete")) {
+            LogCapture log;
+            window.reset();
+            QVERIFY2(!log.has(QStringLiteral("Main Window :: event filter")), qPrintable(log.text()));
         }
     }
     QCOMPARE(recorder.take(), expected);
