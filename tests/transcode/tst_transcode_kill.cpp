@@ -305,6 +305,9 @@ Outcome TestTranscodeKill::run(Kill kill, int at)
     QDir().mkpath(home);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
+    // Every start of the child in this same HOME: without its mark the child,
+    // a test program, would take a fresh HOME of its own at each start.
+    env.insert("LUMORA_TEST_HOME", home);
     env.insert("QT_QPA_PLATFORM", "offscreen");
 
     bool done = false;
