@@ -64,7 +64,9 @@ QString integrity(const QString &day)
     QSignalSpy end(&check, &IntegrityCheck::end_check);
     QSignalSpy files(&check, &IntegrityCheck::end_check_file);
     check.start();
-    if (!end.wait(30000))
+    // The verdict comes from the check's thread, perhaps before a wait on the
+    // spy would begin: the thread's end is what is waited for.
+    if (!QTest::qWaitFor([&check] { return check.isFinished(); }, 30000) || end.isEmpty())
         return QStringLiteral("no verdict");
     check.wait();
     if (end.first().at(0).toBool())
