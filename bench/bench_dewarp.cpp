@@ -32,14 +32,14 @@ int main(int argc, char **argv)
     const double copy_ms = clock.nsecsElapsed() / 1e6 / kRuns;
 
     clock.restart();
-    Canvas::DewarpGeometry g;
+    FisheyeDewarp::Geometry g;
     for (int i = 0; i < kRuns; ++i)
-        g = canvas.dewarp_geometry(float(i), 50, 45);
+        g = canvas.dewarp().geometry(float(i), 50, 45);
     const double geometry_us = clock.nsecsElapsed() / 1e3 / kRuns;
 
     clock.restart();
     for (int i = 0; i < kRuns; ++i)
-        canvas.dewarp_remap(reinterpret_cast<const uint8_t *>(picture.constData()), kSize * 4, g, kSize, kSize);
+        canvas.dewarp().remap(reinterpret_cast<const uint8_t *>(picture.constData()), kSize * 4, g, QSize(kSize, kSize));
     const double remap_ms = clock.nsecsElapsed() / 1e6 / kRuns;
 
     std::printf("dewarp %dx%d: remap %.2f ms, plain copy %.2f ms, ratio %.1f; geometry %.1f us\n", kSize, kSize,

@@ -173,9 +173,9 @@ Totals totals(const std::vector<std::unique_ptr<VideoPlugin>> &views, int buffer
     Totals t;
     for (const auto &v : views) {
         Canvas *c = v->get_canvas();
-        const quint64 shown = c->get_frames_accepted();
+        const quint64 shown = c->live_stream()->get_frames_accepted();
         t.shown += shown;
-        new_display_thread *d = c->get_display_thread();
+        new_display_thread *d = c->live_stream()->get_display_thread();
         WZStreamParser *r = d ? d->parser() : nullptr;
         if (!r)
             continue;
@@ -196,8 +196,8 @@ QString frame_counts(const std::vector<std::unique_ptr<VideoPlugin>> &views, int
     int decoded = 0, converted = 0, skipped = 0, nonref = 0, held = 0, shown = 0;
     for (const auto &v : views) {
         Canvas *c = v->get_canvas();
-        shown += int(c->get_frames_accepted());
-        if (new_display_thread *d = c->get_display_thread()) {
+        shown += int(c->live_stream()->get_frames_accepted());
+        if (new_display_thread *d = c->live_stream()->get_display_thread()) {
             const new_display_thread::PaceCounts k = d->pace_counts();
             p.sent += k.sent;
             p.late += k.late;

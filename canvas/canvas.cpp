@@ -1,12 +1,10 @@
 #include "canvas.h"
 
-#include "displaythreadhandback.h"
 #include "http_singleton.h"
 #include "logger.h"
 #include "nativeptzinterface.h"
 #include "ptzctrlweb.h"
 #include "wzscaler.h"
-#include "new_display_thread.h"
 #include "shape.h"
 
 #include <QByteArray>
@@ -31,6 +29,7 @@ Canvas::Canvas(QWidget *parent) : QWidget(parent, Qt::WindowFlags())
     wheel_timer = new QTimer(this);
     zoom = new CanvasZoom([this] { return zoom_view(); }, this);
     connect_zoom();
+    connect_stream();
     raise_live_count();
     setStyleSheet(QStringLiteral("background-color: black;"));
 }
@@ -62,12 +61,10 @@ Canvas::~Canvas()
     page_stop_timer = nullptr;
     delete ptz_web;
     ptz_web = nullptr;
-    free_dewarp();
+    fisheye.release();
     delete dewarp_scaler;
     dewarp_scaler = nullptr;
-    reset_display_buffers();
-    delete source_scaler;
-    source_scaler = nullptr;
+    live->reset_buffers();
     if (ptz_driver) {
         log_info(QStringLiteral("] :: Destroy :: Destroy native PTZ "));
         delete ptz_driver;
@@ -78,10 +75,32 @@ Canvas::~Canvas()
         log_info(QStringLiteral("] :: Destroy :: Destroy fullscreen ending_done "));
         emit ending_done();
     }
-    if (display_thread)
-        stopAndDeleteDisplayThread();
+    live->stop_and_delete();
+    delete live;
+    live = nullptr;
     clear_zones();
     log_info(QStringLiteral("] :: Destroy finished"));
+}
+
+void Canvas::connect_stream()
+{
+    live = new LiveStream(this);
+    live->set_log_name([this] { return plugin_id; });
+    live->set_gate([this](bool has_data, int width, int height, const QString &time, int frame_id) {
+        return begin_picture(has_data, width, height, time, frame_id);
+    });
+    connect(live, &LiveStream::picture, this, &Canvas::finish_picture);
+    connect(live, &LiveStream::refused, this, [this] { emit send_duration(0); });
+    connect(live, &LiveStream::error, this, &Canvas::displayError);
+    connect(live, &LiveStream::status, this, &Canvas::send_status_message);
+    connect(live, &LiveStream::no_frame, this, &Canvas::checkEnding);
+    connect(live, &LiveStream::restart_due, this, &Canvas::start_video_stream);
+    connect(live, &LiveStream::codec_size, this, &Canvas::setup_codecSize);
+    connect(live, &LiveStream::dewarp_size, this, &Canvas::setup_scaler_dewrap);
+    connect(live, &LiveStream::speed, this, &Canvas::speed_receive);
+    connect(live, &LiveStream::buffering, this, &Canvas::buffering);
+    connect(live, &LiveStream::buffering_stopped, this, &Canvas::stop_buffering);
+    connect(this, &Canvas::send_duration, live, &LiveStream::report_duration);
 }
 
 void Canvas::log_info(const QString &step) const
@@ -153,7 +172,7 @@ void Canvas::set_ending()
 {
     log_info(QStringLiteral("] :: set ending"));
     ending = true;
-    emit display_stop();
+    live->stop();
     lower_live_count();
 }
 
@@ -176,8 +195,7 @@ void Canvas::set_stream_start(bool start)
 void Canvas::checkEnding()
 {
     log_info(QStringLiteral("] :: Check Ending"));
-    if (display_thread)
-        emit display_stop();
+    live->stop();
     if (ending_timer && ending_timer->isActive())
         ending_timer->stop();
     log_info(QStringLiteral("] :: Check Ending :: value :: ") + QString::number(ending ? 1 : 0));
@@ -208,14 +226,14 @@ void Canvas::setPause()
 {
     log_info(QStringLiteral("] :: setPause"));
     paused = true;
-    emit display_pause();
+    live->pause();
 }
 
 void Canvas::setStart()
 {
     log_info(QStringLiteral("] :: setStart"));
     paused = false;
-    emit display_start();
+    live->resume();
 }
 
 void Canvas::hideAndPause(bool pause)
@@ -234,7 +252,7 @@ void Canvas::showEvent(QShowEvent *event)
     setAttribute(Qt::WA_OpaquePaintEvent, isWindow());
     if (event->type() == QEvent::Show) {
         paused = false;
-        emit display_show();
+        live->shown();
     }
     QWidget::showEvent(event);
 }
@@ -249,7 +267,7 @@ void Canvas::hideEvent(QHideEvent *event)
     if (event->type() == QEvent::Hide && !fullscreen && !ending) {
         log_info(QStringLiteral("] :: hide event :: emit display hidden :: with pause ")
                  + QString::number(paused ? 1 : 0));
-        emit display_hidden(paused);
+        live->hidden(paused);
     }
 }
 

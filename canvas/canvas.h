@@ -3,6 +3,8 @@
 #include "canvasoverlays.h"
 #include "canvaszoom.h"
 #include "displayinterface.h"
+#include "fisheyedewarp.h"
+#include "livestream.h"
 #include "ptzpictureinput.h"
 #include "snapshotupload.h"
 
@@ -28,7 +30,6 @@ extern "C" {
 #include <libavutil/buffer.h>
 }
 
-class DisplayThreadHandback;
 class Frame;
 class PtzCtrlWeb;
 class QNetworkAccessManager;
@@ -39,13 +40,10 @@ struct AVFrame;
 
 // The widget that shows one live or recorded video view. Its creator fills the
 // DisplayInterface part, shows the widget, and the first paint starts the
-// stream: the canvas owns one display thread at a time, which owns the stream
-// reader. Pictures arrive by queued signals with a counted buffer reference;
-// the canvas keeps them in one of its two display buffers and lets the
-// reference go in the slot that follows. A decoded picture shown at its own
-// size comes unconverted and is converted as it is painted. GUI thread only. It never waits for
-// a display thread to finish: a thread that is still busy at teardown is handed
-// to a reaper that deletes it once it has ended.
+// stream. The stream itself (display thread, pictures kept, counters) is the
+// LiveStream it owns; the canvas decides which pictures it takes, paints them
+// and shows the stream's state. A decoded picture shown at its own size is
+// converted as it is painted. GUI thread only.
 // The state of its gestures and overlays lives in collaborators it owns: the
 // zoom and fisheye navigation (CanvasZoom), the PTZ gestures on the picture
 // (PtzPictureInput), the overlay commands and shape zones (CanvasOverlays) and
@@ -68,7 +66,6 @@ public:
     void set_ending();
     void recreate_stream();
     void start_video_stream();
-    void stopAndDeleteDisplayThread();
     void force_start_stream();
     void restore_from_fullscreen();
     void hideAndPause(bool pause);
@@ -109,16 +106,8 @@ public:
     static QString ptz_status_text(int status, const QString &command, const QString &fault,
                                    const QString &driver, QColor *colour);
 
-    // Counters a test or a diagnosis reads.
-    quint32 get_frames_deleted() const { return frames_deleted; }
-    quint32 get_buffers_released() const { return buffers_released; }
-    quint64 get_frames_accepted() const { return frames_accepted; }
-    // Pictures converted straight into the window as they were painted.
-    quint64 get_source_paints() const { return source_paints; }
-    int get_streams_created() const { return streams_created; }
-    int get_streams_skipped() const { return streams_skipped; }
-    QString get_source_key() const;
-    new_display_thread *get_display_thread() const;
+    // The live stream: its display thread, the pictures kept and the counters.
+    LiveStream *live_stream() const { return live; }
     QString get_draw_overlay_text() const { return draw_overlay_text; }
     QString get_error_text() const { return error_shown ? error_text : QString(); }
 
@@ -153,21 +142,8 @@ public:
     void remove_overlapping_windows(QRect source);
     void set_dewarp_pan(float angle);
 
-    // Fisheye dewarp.
-    struct DewarpGeometry
-    {
-        float start_angle = 0;
-        int chord_length = 0;
-        float ray_cos = 0;
-        float ray_sin = 0;
-    };
-    DewarpGeometry dewarp_geometry(float pan, float tilt, float fov);
-    // The source picture's own size bounds every read (-1: the stream size alone).
-    void dewarp_remap(const uint8_t *data, int linesize, DewarpGeometry geometry, int source_width = -1,
-                      int source_height = -1);
-    // The dewarped picture over its own memory (no copy), null when none.
-    QImage dewarp_image() const;
-    void blank_dewarp_once() const;
+    // The fisheye dewarp, sized to the stream by setup_scaler_dewrap.
+    FisheyeDewarp &dewarp() { return fisheye; }
 
     // Shape zones.
     int zone_at(QPointF position) const;
@@ -195,13 +171,7 @@ signals:
     void send_snapshot(QString session_id, QImage image);
     void paint_done(qlonglong duration);
     void send_duration(qlonglong duration);
-    void replay_frame_displayed();
-    void display_stop();
-    void display_start();
-    void display_pause();
     void signal_set_pause();
-    void display_hidden(bool paused);
-    void display_show();
     void change_camera_id(int view, int camera);
     void hide_all_plugins();
     void show_all_plugins();
@@ -216,7 +186,6 @@ public slots:
     void codec_resize(int w, int h);
     void resizeDone();
     void display_update();
-    void delete_display_thread();
     void displayFrame(uint8_t *_frame, int _linesize, int frame_width, int frame_height,
                       QString _timestamp, QString _drawoverlay, bool isUnwrapped, int frame_id,
                       double fps, bool is_keyframe, AVBufferRef *held_buf);
@@ -226,7 +195,6 @@ public slots:
     void displaySource(AVBufferRef *held, QString _timestamp, QString _drawoverlay, int frame_id, double fps,
                        bool is_keyframe, int scale_flags);
     void onReleaseDisplayBuf(AVBufferRef *buf);
-    void onDeleteConsumedFrame(Frame *f);
     void displayError(QString error, QString error_message, bool is_opacity);
     void speed_receive(double speed);
     void checkEnding();
@@ -273,20 +241,11 @@ private:
     void log_error(const QString &step) const;
     bool display_running() const;
     void resize_display();
-    void on_display_thread_destroyed();
-    void setFrameForDisplay(const uint8_t *data, int linesize, int width, int height,
-                            AVBufferRef *held_buf = nullptr);
-    bool adopt_display_buffer(const uint8_t *data, int linesize, int width, int height, AVBufferRef *held_buf);
+    LiveStream::Settings stream_settings() const;
     bool begin_picture(bool has_data, int frame_width, int frame_height, const QString &timestamp, int frame_id);
     void finish_picture(const QString &timestamp, const QString &drawoverlay, int frame_id, double fps,
                         bool is_keyframe);
-    void drop_source();
-    QSize shown_size_locked() const;
-    WZScaler *source_converter(const AVFrame *picture, int scale_flags);
-    void materialize_source();
     bool paint_source(QPainter *painter, const QRect &target, const QRect &source);
-    void reset_display_buffers();
-    void clear_display_locked();
     void publish_time(const QString &previous, const QString &current);
     QString published_speed() const;
     void draw_black(QPainter *painter);
@@ -327,6 +286,7 @@ private:
     // Digital zoom and dewarp navigation.
     CanvasZoom::View zoom_view() const;
     void connect_zoom();
+    void connect_stream();
     QSize shown_image_size();
     void zoom_right_press(QPointF position);
     void dewarp_drag(QPointF position);
@@ -334,7 +294,6 @@ private:
     void dewarp_wheel(QWheelEvent *event);
     void draw_zoom_windows(QPainter *painter, const QImage &image);
     void dewarp_update();
-    void free_dewarp();
 
     // Snapshots.
     void draw_snapshot_label(QPainter *painter, int width);
@@ -348,33 +307,14 @@ private:
     unsigned char stream_start = 1;
     unsigned char player_display = 0;
     QTimer *resize_timer = nullptr;
-    QString source_key;
-    unsigned char recreate_pending = 0;
-    int streams_created = 0;
-    int streams_skipped = 0;
     unsigned char buffering_active = 0;
     int buffering_percent = -1;
     // This canvas is in the live-canvas count; it leaves it once.
     bool live_counted = false;
-    // Hands the display thread's frames and buffers back, also after this canvas is gone.
-    QPointer<DisplayThreadHandback> handback;
+    // The stream and the pictures it keeps for the paint.
+    LiveStream *live = nullptr;
 
     // Frame display.
-    QImage display_buffers[2];
-    // The buffer shows a counted picture buffer of the converter without a copy.
-    bool display_adopted[2] = {false, false};
-    int display_index = 0;
-    // A decoded picture kept at its own size (new_display_thread::source_picture),
-    // converted as it is painted; it replaces the display buffers while held.
-    AVBufferRef *display_source = nullptr;
-    int display_source_flags = -1;
-    WZScaler *source_scaler = nullptr;
-    int source_scaler_flags = -1;
-    quint64 source_paints = 0;
-    quint64 alloc_failures = 0;
-    quint32 frames_deleted = 0;
-    quint32 buffers_released = 0;
-    quint64 frames_accepted = 0;
     double fps_received = 0;
     double fps_shown = 0;
     double display_updates = 0;
@@ -414,26 +354,9 @@ private:
     QElapsedTimer double_click_clock;
     QRect normal_geometry;
 
-    // Fisheye dewarp.
-    AVFrame *dewarp_frame = nullptr;
-    uint8_t *dewarp_data = nullptr;
-    mutable bool dewarp_blank = false; // dewarp_data is still to be painted black
+    // Fisheye dewarp: the dewarped picture, and the converter of the stream's last picture.
+    FisheyeDewarp fisheye;
     WZScaler *dewarp_scaler = nullptr;
-    int dewarp_width = 0;
-    int dewarp_height = 0;
-    int dewarp_columns = 0;
-    int dewarp_rows = 0;
-    int dewarp_centre_x = 0;
-    int dewarp_centre_y = 0;
-    DewarpGeometry dewarp_geometry_value;
-    float dewarp_last_pan = -1.0f;
-    float dewarp_last_fov = -1.0f;
-    float dewarp_last_tilt = -1.0f;
-    float dewarp_angle_step = 0;
-    float dewarp_chord_step = 0;
-    int dewarp_ray_margin = 0;
-    int dewarp_ray_offset = 0;
-    double degrees_to_radians = 3.14159265358979323846 / 180.0;
 
     // Draw-overlay commands and the shape zones of the view.
     CanvasOverlays overlays;

@@ -73,7 +73,6 @@ bool Canvas::begin_picture(bool has_data, int frame_width, int frame_height, con
 void Canvas::finish_picture(const QString &_timestamp, const QString &_drawoverlay, int frame_id, double fps,
                             bool is_keyframe)
 {
-    ++frames_accepted;
     dewarp_view_shown = dewarp_view ? 1 : 0;
     if (dewarp360 && dewarp_view)
         dewarp_update();
@@ -99,106 +98,17 @@ void Canvas::finish_picture(const QString &_timestamp, const QString &_drawoverl
 }
 
 void Canvas::displayFrame(uint8_t *_frame, int _linesize, int frame_width, int frame_height,
-                          QString _timestamp, QString _drawoverlay, bool, int frame_id, double fps,
+                          QString _timestamp, QString _drawoverlay, bool isUnwrapped, int frame_id, double fps,
                           bool is_keyframe, AVBufferRef *held_buf)
 {
-    if (!begin_picture(_frame != nullptr, frame_width, frame_height, _timestamp, frame_id))
-        return;
-    if (held_buf && held_buf->data) {
-        const qint64 offset = _frame - held_buf->data;
-        const qint64 needed = offset + qint64(_linesize) * (frame_height - 1) + qint64(frame_width) * 4;
-        if (offset < 0 || _linesize < frame_width * 4 || qint64(held_buf->size) < needed) {
-            log_warn(QStringLiteral("] :: get display frame :: frame ") + QString::number(frame_width)
-                     + QLatin1Char('x') + QString::number(frame_height) + QStringLiteral(" linesize=")
-                     + QString::number(_linesize) + QStringLiteral(" needs ") + QString::number(needed)
-                     + QStringLiteral(" bytes from a buffer of ") + QString::number(held_buf->size)
-                     + QStringLiteral(" bytes (offset ") + QString::number(offset)
-                     + QStringLiteral(") :: frame ignored"));
-            emit send_duration(0);
-            return;
-        }
-    }
-    drop_source();
-    setFrameForDisplay(_frame, _linesize, frame_width, frame_height, held_buf);
-    finish_picture(_timestamp, _drawoverlay, frame_id, fps, is_keyframe);
+    live->take_frame(_frame, _linesize, frame_width, frame_height, _timestamp, _drawoverlay, isUnwrapped, frame_id,
+                     fps, is_keyframe, held_buf);
 }
 
 void Canvas::displaySource(AVBufferRef *held, QString _timestamp, QString _drawoverlay, int frame_id, double fps,
                            bool is_keyframe, int scale_flags)
 {
-    const AVFrame *picture = new_display_thread::source_picture(held);
-    const bool has_data = picture && picture->data[0];
-    if (!begin_picture(has_data, has_data ? picture->width : 0, has_data ? picture->height : 0, _timestamp,
-                       frame_id))
-        return;
-    AVBufferRef *own = av_buffer_ref(held);
-    if (!own) {
-        emit send_duration(0);
-        return;
-    }
-    {
-        // The pictures converted before go back to their converters.
-        QMutexLocker lock(&frame_mutex);
-        clear_display_locked();
-        display_source = own;
-        display_source_flags = scale_flags;
-    }
-    finish_picture(_timestamp, _drawoverlay, frame_id, fps, is_keyframe);
-}
-
-void Canvas::drop_source()
-{
-    QMutexLocker lock(&frame_mutex);
-    av_buffer_unref(&display_source);
-}
-
-QSize Canvas::shown_size_locked() const
-{
-    if (const AVFrame *picture = new_display_thread::source_picture(display_source))
-        return QSize(picture->width, picture->height);
-    const QImage &image = display_buffers[display_index];
-    return image.isNull() ? QSize() : image.size();
-}
-
-WZScaler *Canvas::source_converter(const AVFrame *picture, int scale_flags)
-{
-    if (source_scaler && source_scaler_flags != scale_flags) {
-        delete source_scaler;
-        source_scaler = nullptr;
-    }
-    if (!source_scaler) {
-        source_scaler = new WZScaler(nullptr);
-        source_scaler->set_name(plugin_id);
-        source_scaler->set_video_quality(scale_flags);
-        source_scaler_flags = scale_flags;
-    }
-    source_scaler->setup_scaler(picture->width, picture->height, picture->width, picture->height, false,
-                                AVPixelFormat(picture->format), AV_PIX_FMT_BGRA);
-    return source_scaler->is_ready() ? source_scaler : nullptr;
-}
-
-// The kept picture becomes a converted one, for the painters that need its
-// pixels (zoom, translucent or scaled drawing, another kind of window).
-void Canvas::materialize_source()
-{
-    AVBufferRef *held;
-    int flags;
-    {
-        QMutexLocker lock(&frame_mutex);
-        held = display_source;
-        flags = display_source_flags;
-        display_source = nullptr;
-    }
-    const AVFrame *picture = new_display_thread::source_picture(held);
-    if (!picture)
-        return;
-    WZScaler *converter = source_converter(picture, flags);
-    const AVFrame *out = converter ? converter->scale(picture) : nullptr;
-    if (out && out->data[0])
-        setFrameForDisplay(out->data[0], out->linesize[0], out->width, out->height, out->buf[0]);
-    else
-        log_warn(QStringLiteral("] :: draw image :: decoded picture could not be converted"));
-    av_buffer_unref(&held);
+    live->take_source(held, _timestamp, _drawoverlay, frame_id, fps, is_keyframe, scale_flags);
 }
 
 // The kept picture converted straight into the window's pixels at `target`:
@@ -207,7 +117,7 @@ void Canvas::materialize_source()
 // move, nothing clipped, fully opaque).
 bool Canvas::paint_source(QPainter *painter, const QRect &target, const QRect &source)
 {
-    const AVFrame *picture = new_display_thread::source_picture(display_source);
+    const AVFrame *picture = new_display_thread::source_picture(live->held_source());
     if (!picture || source != QRect(0, 0, picture->width, picture->height) || target.size() != source.size())
         return false;
     const AVPixFmtDescriptor *format = av_pix_fmt_desc_get(AVPixelFormat(picture->format));
@@ -239,14 +149,14 @@ bool Canvas::paint_source(QPainter *painter, const QRect &target, const QRect &s
     const QRegion clip = engine->systemClip();
     if (!clip.isEmpty() && !(QRegion(device_rect) - clip).isEmpty())
         return false;
-    WZScaler *converter = source_converter(picture, display_source_flags);
+    WZScaler *converter = live->source_converter(picture);
     if (!converter)
         return false;
     const qsizetype stride = image->bytesPerLine();
     uchar *at = image->bits() + qsizetype(device_rect.y()) * stride + qsizetype(device_rect.x()) * 4;
     if (!converter->scale_into(picture, at, int(stride)))
         return false;
-    ++source_paints;
+    live->count_source_paint();
     return true;
 }
 
@@ -258,130 +168,9 @@ void Canvas::displayFrame(uint8_t *_frame, int _linesize, int frame_width, int f
                  frame_id, fps, is_keyframe, nullptr);
 }
 
-void Canvas::setFrameForDisplay(const uint8_t *data, int linesize, int width, int height, AVBufferRef *held_buf)
-{
-    const QString address = QString::number(reinterpret_cast<quintptr>(data), 16);
-    if (width < 1 || height < 1 || !data) {
-        logLine(QStringLiteral("[ERROR] Plugin [%1] :: setFrameForDisplay invalid args data=%2 w=%3 h=%4 "
-                               "linesize=%5")
-                    .arg(plugin_id, address)
-                    .arg(width)
-                    .arg(height)
-                    .arg(linesize));
-        reset_display_buffers();
-        return;
-    }
-    if (linesize < width * 4) {
-        logLine(QStringLiteral("[ERROR] Plugin [%1] :: setFrameForDisplay bad linesize=%2 (< %3) w=%4 h=%5 "
-                               "data=%6")
-                    .arg(plugin_id)
-                    .arg(linesize)
-                    .arg(width * 4)
-                    .arg(width)
-                    .arg(height)
-                    .arg(address));
-        reset_display_buffers();
-        return;
-    }
-    if (adopt_display_buffer(data, linesize, width, height, held_buf))
-        return;
-    QMutexLocker lock(&frame_mutex);
-    const int back = 1 - display_index;
-    QImage &buffer = display_buffers[back];
-    if (buffer.width() != width || buffer.height() != height || display_adopted[back]) {
-        buffer = QImage(width, height, QImage::Format_RGB32);
-        display_adopted[back] = false;
-    }
-    if (buffer.isNull()) {
-        ++alloc_failures;
-        if (alloc_failures == 1 || alloc_failures % 100 == 0)
-            logLine(QStringLiteral("[ERROR] Plugin [%1] :: setFrameForDisplay allocation refusee %2x%3 (echec "
-                                   "n%4) - image abandonnee, derniere image conservee")
-                        .arg(plugin_id)
-                        .arg(width)
-                        .arg(height)
-                        .arg(alloc_failures));
-        return;
-    }
-    // The back buffer is never shared here (a paint's copy ends with the paint),
-    // so bits() does not detach: this is the one copy of the picture.
-    uchar *dst = buffer.bits();
-    const qsizetype dst_stride = buffer.bytesPerLine();
-    const size_t row_bytes = size_t(width) * 4;
-    if (linesize == dst_stride) {
-        std::memcpy(dst, data, row_bytes + size_t(dst_stride) * (height - 1));
-    } else {
-        for (int y = 0; y < height; ++y)
-            std::memcpy(dst + y * dst_stride, data + qsizetype(y) * linesize, row_bytes);
-    }
-    display_index = back;
-}
-
-namespace {
-void release_adopted(void *buffer)
-{
-    auto *ref = static_cast<AVBufferRef *>(buffer);
-    av_buffer_unref(&ref);
-}
-} // namespace
-
-// A picture in a counted buffer of the converter becomes the back buffer as it
-// is: the canvas takes its own reference, and the converter, which never writes
-// into a buffer still referenced, converts the next picture elsewhere. The
-// picture this one replaces is let go at once, so that its buffer goes back to
-// the converter: two pictures are held, the one shown and the one being made.
-bool Canvas::adopt_display_buffer(const uint8_t *data, int linesize, int width, int height,
-                                  AVBufferRef *held_buf)
-{
-    if (!held_buf || !held_buf->data || linesize % 4 != 0 || reinterpret_cast<quintptr>(data) % 4 != 0)
-        return false;
-    AVBufferRef *own = av_buffer_ref(held_buf);
-    if (!own)
-        return false;
-    QImage picture(data, width, height, linesize, QImage::Format_RGB32, &release_adopted, own);
-    if (picture.isNull()) {
-        av_buffer_unref(&own);
-        return false;
-    }
-    QMutexLocker lock(&frame_mutex);
-    const int back = 1 - display_index;
-    display_buffers[back] = std::move(picture);
-    display_adopted[back] = true;
-    if (display_adopted[display_index]) {
-        display_buffers[display_index] = QImage();
-        display_adopted[display_index] = false;
-    }
-    display_index = back;
-    return true;
-}
-
-void Canvas::reset_display_buffers()
-{
-    QMutexLocker lock(&frame_mutex);
-    clear_display_locked();
-}
-
-void Canvas::clear_display_locked()
-{
-    av_buffer_unref(&display_source);
-    display_buffers[0] = QImage();
-    display_buffers[1] = QImage();
-    display_adopted[0] = display_adopted[1] = false;
-    display_index = 0;
-}
-
 void Canvas::onReleaseDisplayBuf(AVBufferRef *buf)
 {
-    if (!buf)
-        return;
-    ++buffers_released;
-    av_buffer_unref(&buf);
-}
-
-void Canvas::onDeleteConsumedFrame(Frame *f)
-{
-    ++frames_deleted;
-    delete f;
+    live->release_buf(buf);
 }
 
 void Canvas::speed_receive(double speed)
@@ -497,7 +286,7 @@ void Canvas::paintEvent(QPaintEvent *)
         log_info(QStringLiteral("] :: paint event :: initial repaint :: check instance :: ")
                  + QString::number(context->get_canvas_count()));
         error_shown = 0;
-        reset_display_buffers();
+        live->reset_buffers();
         log_info(QStringLiteral("] :: paint event :: initial repaint :: draw black image"));
         draw_black(&painter);
         if (context->is_kiosk_mode() && context->get_cameras_limit() > 0
@@ -527,8 +316,9 @@ void Canvas::paintEvent(QPaintEvent *)
 
     overlay_painter = display_running() || fullscreen ? &painter : nullptr;
     if (buffer_size_in_ms < 1) {
-        fill_background(&painter, display_thread != nullptr);
-        if (display_thread)
+        const bool has_display = live->get_display_thread() != nullptr;
+        fill_background(&painter, has_display);
+        if (has_display)
             draw_image(&painter);
         if (first_frame_shown)
             draw_centre_mark(&painter);
@@ -543,11 +333,10 @@ void Canvas::paintEvent(QPaintEvent *)
             draw_ptz_status(&painter);
         if (draw_overlay)
             paint_draw_overlays(&painter);
-        if (display_thread)
-            display_thread->security_unlock_display();
+        live->unlock_display();
     } else {
         const bool picture_due = (first_frame_shown || !buffering_active || buffering_percent == 100)
-                                 && (display_thread || fullscreen)
+                                 && (live->get_display_thread() || fullscreen)
                                  && !timestamp.contains(QLatin1String("No Frame"));
         const bool picture_drawn = picture_due || (error_shown && !error_text.isEmpty());
         fill_background(&painter, picture_drawn);
@@ -564,7 +353,7 @@ void Canvas::paintEvent(QPaintEvent *)
             draw_status_header(&painter);
             if (timestamp.contains(QLatin1String("REPLAY"))) {
                 log_info(QStringLiteral("] :: paint event :: juste draw REPLAY"));
-                emit replay_frame_displayed();
+                live->replay_displayed();
             }
         }
         if (!ptz_message_command.isEmpty() && !ptz_message_fault.isEmpty())

@@ -41,7 +41,7 @@ QRect Canvas::picture_rect() const
 bool Canvas::shows_no_video() const
 {
     // Without a running stream a view that is not full screen shows "No Video".
-    return (!display_thread || display_thread->is_stopped()) && !fullscreen;
+    return !live->is_running() && !fullscreen;
 }
 
 QRect Canvas::opaque_picture_rect() const
@@ -53,10 +53,10 @@ QRect Canvas::opaque_picture_rect() const
     if (shows_no_video())
         return QRect();
     QSize size;
-    if (display_source) {
-        size = shown_size_locked();  // a decoded picture is painted opaque
+    if (live->held_source()) {
+        size = live->shown_size();  // a decoded picture is painted opaque
     } else {
-        const QImage &image = display_buffers[display_index];
+        const QImage image = live->current_image();
         if (image.isNull() || image.hasAlphaChannel())
             return QRect();
         size = image.size();
@@ -83,7 +83,7 @@ void Canvas::draw_image(QPainter *painter)
         image = QImage(W, H, QImage::Format_RGB32);
         image.fill(Qt::black);
     } else if (dewarp360 && dewarp_view_shown) {
-        image = dewarp_image();
+        image = fisheye.image();
         if (image.isNull()) {
             log_info(QStringLiteral("] :: draw image :: dewarp :: frame data is null"));
             restore_opacity();
@@ -93,19 +93,18 @@ void Canvas::draw_image(QPainter *painter)
         // A decoded picture is painted straight into the window where that is
         // the same as drawing it (paint_source); the zoom windows draw from
         // its converted pixels.
-        if (display_source && (!zoom->windows().isEmpty() || zoom->is_band_active()))
-            materialize_source();
-        if (!display_source && display_buffers[display_index].isNull()) {
+        if (live->held_source() && (!zoom->windows().isEmpty() || zoom->is_band_active()))
+            live->materialize_source();
+        if (!live->held_source() && live->current_image().isNull()) {
             restore_opacity();
             return;
         }
         if (!dewarp360 && !draw_logged)
             log_info(QStringLiteral("] :: draw image :: create image :: ") + QString::number(max_frame_id)
                      + QStringLiteral(" size : ") + QString::number(cw) + QLatin1Char('x') + QString::number(ch));
-        QMutexLocker lock(&frame_mutex);
-        image = display_buffers[display_index];
+        image = live->current_image();
     }
-    const QSize picture_size = display_source && image.isNull() ? shown_size_locked() : image.size();
+    const QSize picture_size = live->held_source() && image.isNull() ? live->shown_size() : image.size();
     if (picture_size.isEmpty()) {
         log_info(QStringLiteral("] :: draw image :: image is null"));
         restore_opacity();
@@ -166,9 +165,8 @@ void Canvas::draw_image(QPainter *painter)
     painter->setPen(Qt::white);
     painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
     if (image.isNull() && !paint_source(painter, target, source)) {
-        materialize_source();
-        QMutexLocker lock(&frame_mutex);
-        image = display_buffers[display_index];
+        live->materialize_source();
+        image = live->current_image();
     }
     if (!image.isNull())
         painter->drawImage(QRectF(target), image, QRectF(source));

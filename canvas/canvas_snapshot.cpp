@@ -77,7 +77,8 @@ QImage Canvas::get_snapshot(QString session_id, QString upload_uri)
 QImage Canvas::get_snapshot_full(QString session_id, QString upload_uri)
 {
     logLine(QStringLiteral("[INFO] Plugin :: get snapshot full :: ") + PageText::for_log(overlay_text));
-    if (!display_thread) {
+    new_display_thread *display = live->get_display_thread();
+    if (!display) {
         logLine(QStringLiteral("[WARN] Plugin :: get snapshot full :: display thread is null"));
         return QImage();
     }
@@ -87,7 +88,7 @@ QImage Canvas::get_snapshot_full(QString session_id, QString upload_uri)
         return QImage();
     }
     auto release = [&frame]() { av_frame_free(&frame); };
-    if (display_thread->ref_last_frame(frame) < 0) {
+    if (display->ref_last_frame(frame) < 0) {
         logLine(QStringLiteral("[WARN] Plugin :: get snapshot full :: no frame currently displayed"));
         release();
         return QImage();

@@ -33,8 +33,7 @@ void Canvas::connect_zoom()
 
 QSize Canvas::shown_image_size()
 {
-    QMutexLocker lock(&frame_mutex);
-    return shown_size_locked();
+    return live->shown_size();
 }
 
 double Canvas::get_zoom_center_x() const

@@ -2,8 +2,6 @@
 
 #include "streamaddress.h"
 
-#include <QMutex>
-#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -12,7 +10,6 @@
 
 class NativePTZInterface;
 class QTimer;
-class new_display_thread;
 
 // The parameter block of one video view. The creator of a view fills it after
 // building the canvas and before the first paint; the canvas's own code reads
@@ -149,8 +146,6 @@ protected:
     TimePoint paint_started_at{};
     TimePoint fps_window_start{};
     qint64 paint_latency_us = 0;
-    // Clears itself when the display thread deletes itself.
-    QPointer<new_display_thread> display_thread;
     QTimer *ending_timer = nullptr;
     int overlay_source_width = 0;
     int overlay_source_height = 0;
@@ -159,7 +154,6 @@ protected:
     float view_scale_x = 0;
     float view_scale_y = 0;
     QRect area_rect;
-    QMutex frame_mutex;
     int max_frame_id = -1;
     int go_retries = 0;
     bool paused = false;

@@ -1,6 +1,6 @@
 #include "displaythreadhandback.h"
 
-#include "canvas.h"
+#include "livestream.h"
 #include "frame.h"
 #include "new_display_thread.h"
 #include "wzstreamparser.h"
@@ -19,8 +19,8 @@ int DisplayThreadHandback::live_count()
     return g_live_handbacks.load();
 }
 
-DisplayThreadHandback::DisplayThreadHandback(new_display_thread *display, Canvas *owner)
-    : thread(display), canvas(owner)
+DisplayThreadHandback::DisplayThreadHandback(new_display_thread *display, LiveStream *owner)
+    : thread(display), stream(owner)
 {
     connect(display, &new_display_thread::release_display_buf, this, &DisplayThreadHandback::take_buf,
             Qt::DirectConnection);
@@ -75,8 +75,8 @@ void DisplayThreadHandback::take_frame(Frame *frame)
 
 void DisplayThreadHandback::release_buf(AVBufferRef *buf)
 {
-    if (canvas) {
-        canvas->onReleaseDisplayBuf(buf);
+    if (stream) {
+        stream->release_buf(buf);
         return;
     }
     if (buf)
@@ -85,8 +85,8 @@ void DisplayThreadHandback::release_buf(AVBufferRef *buf)
 
 void DisplayThreadHandback::delete_frame(Frame *frame)
 {
-    if (canvas) {
-        canvas->onDeleteConsumedFrame(frame);
+    if (stream) {
+        stream->delete_frame(frame);
         return;
     }
     delete frame;
@@ -100,7 +100,7 @@ void DisplayThreadHandback::retire()
             return;
         retired = true;
     }
-    canvas = nullptr;
+    stream = nullptr;
     // What was queued before is freed now; what comes later is freed as it is sent.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (!thread) {

@@ -8,15 +8,15 @@ extern "C" {
 #include <libavutil/buffer.h>
 }
 
-class Canvas;
+class LiveStream;
 class Frame;
 class QTimer;
 class new_display_thread;
 
-// Takes back what one display thread hands to its canvas after each picture:
-// the buffer reference of the picture and the consumed Frame. While the canvas
-// lives they go to its slots; once it is gone they are freed here, so each is
-// released exactly once even when the canvas is deleted with frames in flight.
+// Takes back what one display thread hands to its live stream after each picture:
+// the buffer reference of the picture and the consumed Frame. While the live
+// stream lives they go to it; once it is gone they are freed here, so each is
+// released exactly once even when the stream is deleted with frames in flight.
 // After retire() it also deletes the display thread, but only once the thread
 // and its reader have ended, so that no destructor waits on the GUI thread.
 // What is still queued to it when it goes is freed then; a thread not yet
@@ -27,7 +27,7 @@ class DisplayThreadHandback : public QObject
 {
     Q_OBJECT
 public:
-    DisplayThreadHandback(new_display_thread *thread, Canvas *canvas);
+    DisplayThreadHandback(new_display_thread *thread, LiveStream *stream);
     ~DisplayThreadHandback() override;
 
     void retire();
@@ -50,7 +50,7 @@ private:
     void reap_at_quit();
 
     QPointer<new_display_thread> thread;
-    QPointer<Canvas> canvas;
+    QPointer<LiveStream> stream;
     QTimer *timer = nullptr;
     mutable QMutex mutex;  // guards retired against the senders
     bool retired = false;

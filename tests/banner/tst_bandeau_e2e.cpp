@@ -159,9 +159,9 @@ void TestBandeauE2E::wholeRoad()
     for (BandeauTile *tile : window->findChildren<BandeauTile *>())
         offline += tile->isOffline() ? 1 : 0;
     QCOMPARE(offline, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(tiles[0]->get_frames_accepted() > 3 && tiles[1]->get_frames_accepted() > 3, 20000);
-    const quint64 seen = tiles[0]->get_frames_accepted();
-    QTRY_VERIFY_WITH_TIMEOUT(tiles[0]->get_frames_accepted() > seen + 5, 10000); // more frames painted for the picture
+    QTRY_VERIFY_WITH_TIMEOUT(tiles[0]->live_stream()->get_frames_accepted() > 3 && tiles[1]->live_stream()->get_frames_accepted() > 3, 20000);
+    const quint64 seen = tiles[0]->live_stream()->get_frames_accepted();
+    QTRY_VERIFY_WITH_TIMEOUT(tiles[0]->live_stream()->get_frames_accepted() > seen + 5, 10000); // more frames painted for the picture
     QVERIFY(shoot(window, QStringLiteral("banner-window.png")));
 
     // 4. Double clicks: a page found on the server, then one that is not.

@@ -132,7 +132,7 @@ void TestBridgeEndToEnd::pageDrivesOverlays()
     QVERIFY(m_view->page_origin(&origin));
     QCOMPARE(canvas->geometry(), QRect(origin.left() + 30, origin.top() + 40, 320, 180));
     QTRY_VERIFY_WITH_TIMEOUT(canvas->isVisible(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(canvas->get_frames_accepted() > 5, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(canvas->live_stream()->get_frames_accepted() > 5, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(colours_on_screen(canvas->geometry()) > 8, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(received(QStringLiteral("video_timestamp")), 10000);
     // The view has read the page's globals (the page's console says whether they were there).

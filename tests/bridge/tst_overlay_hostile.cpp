@@ -93,7 +93,7 @@ void TestOverlayHostile::initTestCase()
     QTRY_VERIFY_WITH_TIMEOUT(registry->has_video_plugin(1), 30000);
     m_canvas = registry->get_video_plugin(1)->get_canvas();
     QVERIFY(m_canvas);
-    QTRY_VERIFY_WITH_TIMEOUT(m_canvas->get_frames_accepted() > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_canvas->live_stream()->get_frames_accepted() > 0, 20000);
     QCOMPARE(VideoPlugin::desktop_size(), QSize(1920, 1080));
 }
 

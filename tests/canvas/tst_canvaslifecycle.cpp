@@ -96,7 +96,7 @@ void TestCanvasLifecycle::kiosk_limit_on_fifth_canvas()
     QCOMPARE(fifth->get_error_text(), QStringLiteral("VIDEO DISPLAY LIMITED"));
     QCOMPARE(fifth->get_timestamp(), QStringLiteral("NO VIDEO"));
     QCOMPARE(context->get_canvas_count(), 4);
-    QVERIFY(!fifth->get_display_thread());
+    QVERIFY(!fifth->live_stream()->get_display_thread());
 
     // The refused view has left the count already: deleting it changes nothing.
     views.pop_back();
@@ -163,8 +163,8 @@ void TestCanvasLifecycle::view_id_from_request()
     QCOMPARE(canvas.is_motion_mode(), motion);
     QCOMPARE(status.count(), 1);
     QCOMPARE(status.first().first().toString(), QStringLiteral("connecting"));
-    QVERIFY(canvas.get_display_thread());
-    QVERIFY(!canvas.get_display_thread()->parser()); // the player feeds it: no reader
+    QVERIFY(canvas.live_stream()->get_display_thread());
+    QVERIFY(!canvas.live_stream()->get_display_thread()->parser()); // the player feeds it: no reader
 }
 
 void TestCanvasLifecycle::recreation_data()
@@ -197,23 +197,23 @@ void TestCanvasLifecycle::recreation()
     QSignalSpy status(canvas.get(), &Canvas::send_status_message);
     canvas->show();
     canvas->grab();
-    QCOMPARE(canvas->get_streams_created(), 1);
+    QCOMPARE(canvas->live_stream()->get_streams_created(), 1);
     QVERIFY(ready.wait(10000));
-    QPointer<new_display_thread> first = canvas->get_display_thread();
+    QPointer<new_display_thread> first = canvas->live_stream()->get_display_thread();
     QVERIFY(first);
 
     if (new_request)
         canvas->set_request(QStringLiteral("/wzstream?codec=%1&size=320x180&id=6").arg(wire));
     canvas->set_stream_start(true);
     canvas->grab();
-    QCOMPARE(canvas->get_streams_created(), created);
-    QCOMPARE(canvas->get_streams_skipped(), skipped);
-    QVERIFY(canvas->get_source_key().endsWith(key_end));
+    QCOMPARE(canvas->live_stream()->get_streams_created(), created);
+    QCOMPARE(canvas->live_stream()->get_streams_skipped(), skipped);
+    QVERIFY(canvas->live_stream()->get_source_key().endsWith(key_end));
     if (skipped) {
-        QCOMPARE(canvas->get_display_thread(), first.data());
+        QCOMPARE(canvas->live_stream()->get_display_thread(), first.data());
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(canvas->get_display_thread(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->live_stream()->get_display_thread(), 10000);
         QVERIFY(status.count() >= 3);
         QCOMPARE(status.at(0).first().toString(), QStringLiteral("connecting"));
         QVERIFY(status.contains(QVariantList{QStringLiteral("disconnected")}));
@@ -240,7 +240,7 @@ void TestCanvasLifecycle::picture_in_flight_released_once()
     // A silent transfer keeps the reader running; the test sends the picture itself.
     auto canvas = stream_canvas(QStringLiteral("/wzstream?codec=jpeg&stall=0&id=9"), QStringLiteral("mjpeg"), 0);
     canvas->grab();
-    new_display_thread *display = canvas->get_display_thread();
+    new_display_thread *display = canvas->live_stream()->get_display_thread();
     QVERIFY(display);
 
     int frees = 0;
@@ -255,7 +255,7 @@ void TestCanvasLifecycle::picture_in_flight_released_once()
     if (delete_first) {
         canvas.reset();
     } else {
-        QTRY_COMPARE(canvas->get_buffers_released(), 1u);
+        QTRY_COMPARE(canvas->live_stream()->get_buffers_released(), 1u);
         const QImage shot = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shot.pixel(40, 40) | 0xff000000, kRed);
         QCOMPARE(shot.pixel(280, 140) | 0xff000000, kWhite);
@@ -273,7 +273,7 @@ void TestCanvasLifecycle::handed_back_after_the_canvas_is_gone()
 {
     auto canvas = stream_canvas(QStringLiteral("/wzstream?codec=jpeg&stall=0&id=10"), QStringLiteral("mjpeg"), 0);
     canvas->grab();
-    QPointer<new_display_thread> display = canvas->get_display_thread();
+    QPointer<new_display_thread> display = canvas->live_stream()->get_display_thread();
     QVERIFY(display && display->parser() && display->parser()->isRunning());
     canvas.reset();
     QVERIFY(display);
@@ -300,7 +300,7 @@ void TestCanvasLifecycle::teardown_leaves_a_stalled_reader_behind()
     canvas->show();
     canvas->grab();
     QVERIFY(ready.wait(10000));
-    QPointer<new_display_thread> display = canvas->get_display_thread();
+    QPointer<new_display_thread> display = canvas->live_stream()->get_display_thread();
     QVERIFY(display && display->parser() && display->parser()->isRunning());
     canvas.reset();
     QCOMPARE(Http_singleton::instance()->get_canvas_count(), 0);

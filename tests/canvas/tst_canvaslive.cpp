@@ -164,7 +164,7 @@ void TestCanvasLive::wall_of_views()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     for (Canvas *canvas : views)
-        QTRY_VERIFY_WITH_TIMEOUT(canvas->get_frames_accepted() > 5 && held_picture(canvas) == QSize(480, 270), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->live_stream()->get_frames_accepted() > 5 && held_picture(canvas) == QSize(480, 270), 30000);
     QScreen *screen = window.screen();
     const QImage shot = screen->grabWindow(window.winId()).toImage();
     QVERIFY(shot.save(QStringLiteral(LUMORA_TEST_BINARY_DIR "/") + file + QStringLiteral(".png")));
@@ -221,7 +221,7 @@ void TestCanvasLive::converted_size()
     Canvas *canvas = make(61);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY_WITH_TIMEOUT(canvas->get_frames_accepted() > 3, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(canvas->live_stream()->get_frames_accepted() > 3, 20000);
     QVERIFY(log.has(QStringLiteral("setup_scaler :: 1280x720 -> 480x270 (aspect)")));
 
     if (change == QLatin1String("resize")) {
@@ -253,9 +253,9 @@ void TestCanvasLive::converted_size()
     // Shown one to one without buffering, the decoded picture is converted into
     // the window as it is painted; otherwise the reader or the paint converts it.
     if (buffer == 0 && change == QLatin1String("own"))
-        QTRY_VERIFY_WITH_TIMEOUT(canvas->get_source_paints() > 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->live_stream()->get_source_paints() > 3, 20000);
     else
-        QCOMPARE(canvas->get_source_paints(), 0u);
+        QCOMPARE(canvas->live_stream()->get_source_paints(), 0u);
 }
 
 void TestCanvasLive::cleanup()

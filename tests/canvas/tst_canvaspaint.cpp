@@ -208,7 +208,7 @@ void TestCanvasPaint::hand_over()
     canvas.onReleaseDisplayBuf(buf);
     const bool kept = shown && held;
     QCOMPARE(frees, kept ? 0 : 1);
-    QCOMPARE(canvas.get_buffers_released(), 1u);
+    QCOMPARE(canvas.live_stream()->get_buffers_released(), 1u);
 
     const QImage shot = grab_image(&canvas);
     QString why;
@@ -295,9 +295,9 @@ void TestCanvasPaint::decoded_picture()
         return image;
     };
     const QImage expected = render(&converted);
-    const quint64 before = decoded.get_source_paints();
+    const quint64 before = decoded.live_stream()->get_source_paints();
     QCOMPARE(render(&decoded), expected);
-    QCOMPARE(decoded.get_source_paints() - before, in_place ? 1u : 0u);
+    QCOMPARE(decoded.live_stream()->get_source_paints() - before, in_place ? 1u : 0u);
     const QRect placed = converted.fit_picture_rect(QSize(w, h)).translated(offset);
     if (zoom || error) {
         av_frame_free(&picture);

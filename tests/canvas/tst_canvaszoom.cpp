@@ -220,10 +220,11 @@ void TestCanvasZoom::dewarp_of_a_fisheye()
     for (int y = 0; y < picture; ++y)
         for (int x = 0; x < picture; ++x)
             p[y * picture + x] = x < picture / 2 ? kRed : kGreen;
-    const Canvas::DewarpGeometry g = canvas.dewarp_geometry(pan, 0, 45);
+    const FisheyeDewarp::Geometry g = canvas.dewarp().geometry(pan, 0, 45);
     QCOMPARE(g.start_angle, pan - 22.5f);
-    canvas.dewarp_remap(reinterpret_cast<const uint8_t *>(fisheye.constData()), picture * 4, g, picture, picture);
-    const QImage out = canvas.dewarp_image();
+    canvas.dewarp().remap(reinterpret_cast<const uint8_t *>(fisheye.constData()), picture * 4, g,
+                          QSize(picture, picture));
+    const QImage out = canvas.dewarp().image();
     QCOMPARE(out.size(), QSize(200, 200));
     int hits = 0, others = 0;
     for (int y = 0; y < 200; ++y)

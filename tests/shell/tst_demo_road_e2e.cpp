@@ -303,7 +303,7 @@ void TestDemoRoad::walk()
     STEP_VERIFY2(live == 2, QString::number(live));
     // Every live tile decodes its camera's stream.
     STEP_TRY(std::all_of(tiles.cbegin(), tiles.cend(),
-                         [](const QPointer<Canvas> &tile) { return !tile || tile->get_frames_accepted() > 3; }),
+                         [](const QPointer<Canvas> &tile) { return !tile || tile->live_stream()->get_frames_accepted() > 3; }),
              30000);
     shot(QStringLiteral("bandeau"));
     QPointer<QMainWindow> bannerWindow(banner->get_window());

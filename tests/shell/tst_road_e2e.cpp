@@ -278,7 +278,7 @@ void TestRoad::walk()
     PluginController *registry = landing->get_plugin_controller();
     STEP_TRY(registry && registry->has_video_plugin(1) && registry->get_video_plugin(1)->get_canvas(), 30000);
     Canvas *canvas = registry->get_video_plugin(1)->get_canvas();
-    STEP_TRY(canvas->get_frames_accepted() > 5, 30000);
+    STEP_TRY(canvas->live_stream()->get_frames_accepted() > 5, 30000);
     shot(QStringLiteral("direct-incrustation"));
 
     step(QStringLiteral("5 incrustation cachée par la barre d'adresse, puis revenue"));
