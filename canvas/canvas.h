@@ -159,19 +159,11 @@ public:
                                QString session_id);
 
 signals:
-    void emitPTZ(QRect rect);
     void emitBandeau(QString camera_id);
-    void ff_stop();
-    void ff_closeall();
-    void ff_start();
-    void ff_pause();
     void ending_done();
-    void close_fullscreen();
     void onchange_timestamp(QString timestamp, QString fps, QString speed);
     void send_snapshot(QString session_id, QImage image);
-    void paint_done(qlonglong duration);
     void send_duration(qlonglong duration);
-    void signal_set_pause();
     void change_camera_id(int view, int camera);
     void hide_all_plugins();
     void show_all_plugins();
@@ -265,7 +257,6 @@ private:
 
     CanvasOverlays::Mapping overlay_mapping() const;
     void paint_draw_overlays(QPainter *painter);
-    bool overlay_mapping_ready() const;
 
     void clear_zones();
     void paint_shape_zones(QPainter *painter);

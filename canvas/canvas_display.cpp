@@ -38,7 +38,7 @@ bool Canvas::begin_picture(bool has_data, int frame_width, int frame_height, con
         log_info(QStringLiteral("] :: get display frame :: ") + QString::number(frame_id)
                  + QStringLiteral(" :: frame size ") + QString::number(frame_width) + QLatin1Char('x')
                  + QString::number(frame_height) + QStringLiteral(" timestamp ") + _timestamp);
-    if (frame_width == -99 && frame_height == -99) {
+    if (frame_width == new_display_thread::PlaceholderSize && frame_height == new_display_thread::PlaceholderSize) {
         if (!first_frame_shown) {
             log_info(QStringLiteral("] :: get display frame :: force update detected"));
             update();

@@ -21,11 +21,6 @@ CanvasOverlays::Mapping Canvas::overlay_mapping() const
     return m;
 }
 
-bool Canvas::overlay_mapping_ready() const
-{
-    return CanvasOverlays::mapping_ready(overlay_mapping());
-}
-
 void Canvas::paint_draw_overlays(QPainter *painter)
 {
     Q_UNUSED(painter); // the commands draw with the pass's painter, set by paintEvent

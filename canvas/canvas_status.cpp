@@ -174,7 +174,7 @@ void Canvas::get_direct_ptz_message(int status, QString command, QString fault, 
     ptz_message_driver = driver;
     ptz_message_status = status;
     const bool no_ptz = fault.contains(QLatin1String("no-ptz"));
-    if (status == -99 || no_ptz) {
+    if (status == NativePTZInterface::StatusUnreachable || no_ptz) {
         events_enabled = false;
         if (ptz_driver)
             ptz_driver->setConnected(false);

@@ -58,12 +58,6 @@ void new_display_thread::log(const char *level, const QString &step) const
     logLine(QLatin1String(level) + QStringLiteral(" Display [") + log_tag() + step);
 }
 
-QString new_display_thread::get_last_time_text()
-{
-    QMutexLocker lock(&m_time_text_mutex);
-    return m_last_time_text;
-}
-
 QString new_display_thread::get_last_keyframe_time_text()
 {
     QMutexLocker lock(&m_time_text_mutex);
@@ -335,11 +329,11 @@ void new_display_thread::wallclock_step()
     if (t < 0) {
         if (remove_front(F)) {
             m_last_raw_time_value = raw;
-            if (F->get_frame_id() == -99 && qstrcmp(F->get_time_text(), "REPLAY") == 0) {
+            if (F->get_frame_id() == ReplayMarkerId && qstrcmp(F->get_time_text(), "REPLAY") == 0) {
                 // The view shows the marker and reports it painted.
                 m_replay_wait.store(true);
                 m_replay_marker_time = now();
-                emit set_display_frame(nullptr, 0, 0, 0, QStringLiteral("REPLAY"), QString(), false, -99,
+                emit set_display_frame(nullptr, 0, 0, 0, QStringLiteral("REPLAY"), QString(), false, ReplayMarkerId,
                                        m_network_fps, false, nullptr);
                 emit release_display_buf(nullptr);
             } else if (picture) {

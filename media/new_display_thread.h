@@ -21,7 +21,7 @@ class WZScaler;
 class WZStreamParser;
 
 // The per-view thread between a stream reader and the widget that paints.
-// Direct mode (buffer 0): the reader calls get_streamparser_frame_decoded_old
+// Direct mode (buffer 0): the reader calls forward_direct_picture
 // with a scaled picture (or get_streamparser_source_decoded with a decoded one
 // the view converts itself) and it is forwarded at once, gated by the view's
 // paint report. Paced mode (buffer > 0): the reader queues Frames, and run() releases
@@ -40,10 +40,14 @@ public:
     new_display_thread();
     ~new_display_thread() override;
 
+    // The width and height of a placeholder: a call with no picture, that only
+    // passes the time text on.
+    static constexpr int PlaceholderSize = -99;
+    // The frame id of the marker a looped recording queues at its end ("REPLAY").
+    static constexpr int ReplayMarkerId = -99;
+
     void set_view_name(const QString &name);
-    QString get_view_name() const { return m_view_name; }
     void set_buffer(int ms) { m_buffer = ms; }
-    int get_buffer() const { return m_buffer; }
     void set_video_quality(int flags);
     bool is_stopped() const { return m_stopped.load(); }
 
@@ -109,7 +113,6 @@ public:
     QMutex *queue_mutex() { return &m_queue_mutex; }
     WZStreamParser *parser() const { return m_parser.load(); }
     int get_max_list_size() const { return m_max_list_size.load(); }
-    QString get_last_time_text();
     QString get_last_keyframe_time_text();
 
     QString log_tag() const;
@@ -139,7 +142,6 @@ signals:
     void release_display_buf(AVBufferRef *buf);
     void delete_consumed_frame(Frame *f);
     void error();
-    void streamparser_stop();
     void can_delete();
     void set_codec_size(int width, int height);
     void send_displayError(QString error_overlay, QString error_message, bool is_opacity);
@@ -159,13 +161,10 @@ public slots:
     void recover_stream_parser();
     void delete_stream_parser();
     void get_streamparser_codecSize(int width, int height);
-    void get_streamparser_frame_decoded_old(uint8_t *_frame, int _linesize, QString _timestamp,
-                                            QString _drawoverlay, bool isUnwrapped, int frame_id, int width,
-                                            int height, double fps, QString _frametag, bool is_keyframe,
-                                            AVBufferRef *held_buf);
-    void get_streamparser_frame_decoded_old(uint8_t *_frame, int _linesize, QString _timestamp,
-                                            QString _drawoverlay, bool isUnwrapped, int frame_id, int width,
-                                            int height, double fps, QString _frametag, bool is_keyframe);
+    // Direct mode: a converted picture (or a placeholder) passes the gate to the view.
+    void forward_direct_picture(uint8_t *_frame, int _linesize, QString _timestamp, QString _drawoverlay,
+                                bool isUnwrapped, int frame_id, int width, int height, double fps, QString _frametag,
+                                bool is_keyframe, AVBufferRef *held_buf);
     void get_streamparser_source_decoded(const AVFrame *picture, QString timestamp, QString drawoverlay,
                                          int frame_id, double fps, QString frametag, bool is_keyframe,
                                          int scale_flags);

@@ -161,12 +161,12 @@ void new_display_thread::send_direct_tag(const QString &timestamp, const QString
                                true);
 }
 
-void new_display_thread::get_streamparser_frame_decoded_old(uint8_t *_frame, int _linesize, QString _timestamp,
-                                                            QString _drawoverlay, bool isUnwrapped, int frame_id,
-                                                            int width, int height, double fps, QString _frametag,
-                                                            bool is_keyframe, AVBufferRef *held_buf)
+void new_display_thread::forward_direct_picture(uint8_t *_frame, int _linesize, QString _timestamp,
+                                                QString _drawoverlay, bool isUnwrapped, int frame_id, int width,
+                                                int height, double fps, QString _frametag, bool is_keyframe,
+                                                AVBufferRef *held_buf)
 {
-    if (!pass_direct_gate(_timestamp, is_keyframe, width == -99 && height == -99)) {
+    if (!pass_direct_gate(_timestamp, is_keyframe, width == PlaceholderSize && height == PlaceholderSize)) {
         if (held_buf)
             av_buffer_unref(&held_buf);
         return;
@@ -213,15 +213,6 @@ void new_display_thread::get_streamparser_source_decoded(const AVFrame *picture,
     emit set_display_source(held, timestamp, drawoverlay, frame_id, fps, is_keyframe, scale_flags);
     emit release_display_buf(held);
     send_direct_tag(timestamp, frametag);
-}
-
-void new_display_thread::get_streamparser_frame_decoded_old(uint8_t *_frame, int _linesize, QString _timestamp,
-                                                            QString _drawoverlay, bool isUnwrapped, int frame_id,
-                                                            int width, int height, double fps, QString _frametag,
-                                                            bool is_keyframe)
-{
-    get_streamparser_frame_decoded_old(_frame, _linesize, _timestamp, _drawoverlay, isUnwrapped, frame_id, width,
-                                       height, fps, _frametag, is_keyframe, nullptr);
 }
 
 void new_display_thread::setup_scaler(int w, int h, AVPixelFormat origin_pix_fmt)

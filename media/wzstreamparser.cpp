@@ -1,6 +1,7 @@
 #include "wzstreamparser.h"
 
 #include "curltls.h"
+#include "httpaddress.h"
 #include "http_singleton.h"
 #include "logger.h"
 #include "new_display_thread.h"
@@ -325,10 +326,19 @@ int WZStreamParser::get_stream()
         return -1;
     }
 
+    const QByteArray proxy =
+        m_use_proxy ? HttpAddress::root(address.scheme(), m_proxy_host, m_proxy_port).toLatin1() : QByteArray();
+    if (m_use_proxy && proxy.isEmpty()) {
+        // Never past the proxy: a refused proxy address ends the attempt.
+        log("[INFO]", QStringLiteral("] :: get stream :: create proxy url :: "));
+        log("[ERROR]", QStringLiteral("] :: get stream :: proxy refused :: ")
+                           + PageText::for_log(HttpAddress::authority(m_proxy_host, m_proxy_port)));
+        return -1;
+    }
+
     m_running_handles.store(1);
     CURL *easy = curl_easy_init();
     curl_slist *headers = nullptr;
-    QByteArray proxy;
     if (easy) {
         curl_easy_setopt(easy, CURLOPT_URL, url.constData());
         // Plain http too: without CURLOPT_NOSIGNAL libcurl swaps the process's
@@ -343,7 +353,6 @@ int WZStreamParser::get_stream()
             curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
         }
         if (m_use_proxy) {
-            proxy = address.scheme().toLatin1() + "://" + m_proxy_host.toLatin1() + ":" + m_proxy_port.toLatin1();
             log("[INFO]", QStringLiteral("] :: get stream :: create proxy url :: ") + QString::fromLatin1(proxy));
             curl_easy_setopt(easy, CURLOPT_PROXY, proxy.constData());
         }
@@ -502,7 +511,7 @@ void WZStreamParser::stream_parsing_finished(bool *replay)
             buffering = m_buffering_mode.load() && m_queue && m_queue_mutex;
             if (buffering) {
                 Frame *marker = new Frame;
-                marker->set_frame_id(-99);
+                marker->set_frame_id(new_display_thread::ReplayMarkerId);
                 marker->set_time_text("REPLAY");
                 marker->set_fps(-1);
                 QMutexLocker queue_lock(m_queue_mutex);

@@ -78,7 +78,6 @@ public:
 
     // Back-pressure statistics.
     int get_waits() const { return m_waits.load(); }
-    int get_events() const { return m_events.load(); }
     int get_drops() const { return m_drops.load(); }
     // Pictures decoded and converted to the shown size; paced mode: frames left
     // unconverted because the pacing would drop them as too late.
@@ -97,21 +96,12 @@ public:
     size_t header_callback(const char *data, size_t size, size_t count);
     size_t write_callback(const char *data, size_t size, size_t count);
     void read_stream(const char *data, qsizetype length);
-    bool is_error_page() const { return m_error_page; }
 
 signals:
     void error(QString, QString);
     void error();
     void stop_display_thread();
-    void signal_network_fps(int, bool);
     void set_codec_size(int, int);
-    void signal_setup_scaler_dewrap(int, int);
-    void frame_decoded(int frameid, AVFrame *pFrame, uint8_t **frame_data, int framelenght, char *timestamp,
-                       QString drawoverlay, bool is_keyframe, double fps, int width, int height,
-                       AVPixelFormat pix_fmt, int frames_contained, int bitdepth, bool isYUV);
-    void frame_decoded_old(uint8_t *frame_data, int frame_linesize, QString timestamp, QString drawoverlay,
-                           bool keyframe, int frame_count, int width, int height);
-    void speed_send(double);
     void send_status_message(QString);
     void set_restart();
     void can_delete();

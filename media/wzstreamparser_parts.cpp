@@ -37,8 +37,9 @@ void WZStreamParser::send_placeholder(const QString &time_text)
     if (!m_display)
         return;
     const WZStreamFramer::Headers &h = m_framer.headers();
-    m_display->get_streamparser_frame_decoded_old(nullptr, 0, time_text, h.drawoverlay, false, m_frame_id, -99, -99,
-                                                  0.0, h.frametag, false, nullptr);
+    m_display->forward_direct_picture(nullptr, 0, time_text, h.drawoverlay, false, m_frame_id,
+                                      new_display_thread::PlaceholderSize, new_display_thread::PlaceholderSize, 0.0,
+                                      h.frametag, false, nullptr);
 }
 
 void WZStreamParser::corrupted_frames_report()
@@ -278,7 +279,7 @@ void WZStreamParser::queued_delivery(const char *part, int size, const QString &
                     m_decoder->decode_frame(reinterpret_cast<const uint8_t *>(part), size, true);
                 lock.relock();
                 if (scaled && m_display) {
-                    m_display->get_streamparser_frame_decoded_old(
+                    m_display->forward_direct_picture(
                         scaled->data[0], scaled->linesize[0], time_text, h.drawoverlay, false, m_frame_id,
                         m_decoder->get_width(), m_decoder->get_height(), fps, h.frametag, m_decoder->is_keyframe(),
                         scaled->buf[0] ? av_buffer_ref(scaled->buf[0]) : nullptr);
@@ -385,10 +386,9 @@ void WZStreamParser::direct_delivery(const char *part, int size, const QString &
             m_display->get_streamparser_source_decoded(picture, time_text, h.drawoverlay, m_frame_id, fps,
                                                        h.frametag, keyframe, m_decoder->get_scale_flags());
         else if (wanted)
-            m_display->get_streamparser_frame_decoded_old(picture->data[0], picture->linesize[0], time_text,
-                                                          h.drawoverlay, false, m_frame_id, picture->width,
-                                                          picture->height, fps, h.frametag, keyframe,
-                                                          picture->buf[0] ? av_buffer_ref(picture->buf[0]) : nullptr);
+            m_display->forward_direct_picture(picture->data[0], picture->linesize[0], time_text, h.drawoverlay,
+                                              false, m_frame_id, picture->width, picture->height, fps, h.frametag,
+                                              keyframe, picture->buf[0] ? av_buffer_ref(picture->buf[0]) : nullptr);
         else
             m_display->note_direct_skip();
         m_display->set_first_frame(false);

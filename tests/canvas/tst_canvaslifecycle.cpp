@@ -247,8 +247,8 @@ void TestCanvasLifecycle::picture_in_flight_released_once()
     const QByteArray bytes = quadrants(320, 180, 320 * 4);
     AVBufferRef *buf = CountedBuffer::make(bytes, &frees);
     std::thread reader([&]() {
-        display->get_streamparser_frame_decoded_old(buf->data, 320 * 4, QStringLiteral("2026-12-26 10:00:00.000"),
-                                                    QString(), false, 1, 320, 180, 25.0, QString(), true, buf);
+        display->forward_direct_picture(buf->data, 320 * 4, QStringLiteral("2026-12-26 10:00:00.000"), QString(),
+                                        false, 1, 320, 180, 25.0, QString(), true, buf);
     });
     reader.join();
     QCOMPARE(frees, 0);

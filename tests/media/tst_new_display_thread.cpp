@@ -401,11 +401,10 @@ void TestNewDisplayThread::direct_mode_gate()
     Rig rig(0, false);
     AVBufferRef *pixels = av_buffer_alloc(64);
     auto send = [&](int id, int w) {
-        rig.display.get_streamparser_frame_decoded_old(pixels->data, 16, QStringLiteral("t%1").arg(id), QString(),
-                                                       false, id, w, w, 25.0, QString(), id == 1,
-                                                       av_buffer_ref(pixels));
+        rig.display.forward_direct_picture(pixels->data, 16, QStringLiteral("t%1").arg(id), QString(), false, id, w,
+                                           w, 25.0, QString(), id == 1, av_buffer_ref(pixels));
     };
-    send(0, -99);  // a placeholder leaves the view ready
+    send(0, new_display_thread::PlaceholderSize);  // a placeholder leaves the view ready
     send(1, 4);
     for (int id = 2; id <= 32; ++id)
         send(id, 4);

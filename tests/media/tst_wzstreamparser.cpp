@@ -54,6 +54,8 @@ private slots:
     void every_frame_shown();
     void refused_addresses_data();
     void refused_addresses();
+    void proxy_address_data();
+    void proxy_address();
     void http_only_data();
     void http_only();
 
@@ -596,6 +598,51 @@ void TestWZStreamParser::refused_addresses()
     QVERIFY2(log.has(QStringLiteral("[ERROR] Stream parser [hostile") + line), qPrintable(line));
     QVERIFY(log.has(QStringLiteral("[ERROR] Stream parser [hostile] :: start :: failed to get stream")));
     QCOMPARE(trap.connections(), 0);
+}
+
+// The proxy's address is built by the address rule (an IPv6 host between
+// brackets); a refused one ends the attempt, before anything goes out.
+void TestWZStreamParser::proxy_address_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("IPv4") << "127.0.0.2" << "trap" << "create proxy url :: http://127.0.0.2:trap" << false;
+    QTest::newRow("IPv6") << "::1" << "3128" << "create proxy url :: http://[::1]:3128" << false;
+    QTest::newRow("a path in the host") << "127.0.0.2/x" << "trap" << "proxy refused :: 127.0.0.2/x:trap" << true;
+    QTest::newRow("a user in the host") << "me@127.0.0.2" << "trap" << "proxy refused :: me@127.0.0.2:trap" << true;
+    QTest::newRow("port 0") << "127.0.0.2" << "0" << "proxy refused :: 127.0.0.2:0" << true;
+}
+
+void TestWZStreamParser::proxy_address()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(QString, line);
+    QFETCH(bool, refused);
+    SimTrapListener trap;
+    QVERIFY(trap.start(QStringLiteral("127.0.0.2")));
+    const QString trapPort = QString::number(trap.port());
+    port.replace(QLatin1String("trap"), trapPort);
+    line.replace(QLatin1String("trap"), trapPort);
+
+    LogCapture log;
+    WZStreamParser reader(StreamAddress("http", "127.0.0.1", QString::number(m_sim->httpPort()),
+                                        "/wzstream?codec=jpeg"),
+                          QStringLiteral("mjpeg"), false, nullptr);
+    reader.set_name(QStringLiteral("proxied"));
+    reader.set_proxy(host, port, true);
+    reader.start();
+    QTRY_VERIFY2_WITH_TIMEOUT(log.has(QStringLiteral("Stream parser [proxied] :: get stream :: ") + line),
+                              qPrintable(line), 10000);
+    reader.threadStop(false);
+    QVERIFY(reader.wait(5000));
+    if (refused) {
+        QVERIFY(!log.has(QStringLiteral("Stream parser [proxied] :: get stream :: get data")));
+        QCOMPARE(trap.connections(), 0);
+        QCOMPARE(m_sim->requestCount("/wzstream"), 0);
+    }
 }
 
 // Every handle set up through CurlTls speaks http and https only, redirects
