@@ -139,13 +139,6 @@ void DisplayInterface::set_native_ptz(const QString &type, const QString &scheme
     logLine(QStringLiteral("[INFO] Plugin ") + plugin_id + QStringLiteral(" :: set Native PTZ { ")
             + PageText::for_log(type)
             + QStringLiteral(" } ") + PageText::for_log(host) + QLatin1Char(':') + PageText::for_log(port_text));
-    ptz_proto = scheme;
-    ptz_ip = host;
-    ptz_port = port_text;
-    ptz_user = user;
-    ptz_password = password;
-    ptz_speed_text = QString::number(pantilt_speed, 'g', 6);
-    ptz_zoom_speed_text = QString::number(zoom_speed, 'g', 6);
     ptz_channel = channel;
     if (ptz_driver)
         return;
@@ -154,8 +147,8 @@ void DisplayInterface::set_native_ptz(const QString &type, const QString &scheme
         && kind != QLatin1String("onvif"))
         return;
     native_ptz = true;
-    ptz_driver = make_ptz_driver(kind, scheme, host, port_text, user, password, ptz_speed_text, ptz_zoom_speed_text,
-                                 channel);
+    ptz_driver = make_ptz_driver(kind, scheme, host, port_text, user, password, QString::number(pantilt_speed, 'g', 6),
+                                 QString::number(zoom_speed, 'g', 6), channel);
 }
 
 void DisplayInterface::set_ptz_driver(NativePTZInterface *driver)

@@ -121,7 +121,7 @@ public:
     NativePTZInterface *get_ptz_driver() const { return ptz_driver; }
     int get_ptz_channel() const;
     double get_ptz_zoom_speed() const { return ptz_zoom_speed; }
-    // Stores the camera's PTZ connection; the first call with a known driver
+    // Takes the camera's PTZ connection; the first call with a known driver
     // type builds that driver, which the view owns.
     void set_native_ptz(const QString &type, const QString &scheme, const QString &host,
                         const QString &port_text, const QString &user, double pantilt_speed,
@@ -196,13 +196,7 @@ protected:
     int codec_width = -1;
     int codec_height = -1;
     NativePTZInterface *ptz_driver = nullptr;
-    QString ptz_proto;
-    QString ptz_ip;
-    QString ptz_port;
-    QString ptz_user;
-    QString ptz_password;
-    QString ptz_speed_text;
-    QString ptz_zoom_speed_text;
+    // Of the camera's PTZ connection only the channel is kept: the driver holds the rest.
     QString ptz_channel;
     QString proxy_host;
     QString proxy_port;
