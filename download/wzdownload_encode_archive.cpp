@@ -9,20 +9,20 @@
 
 #include <zip.h>
 
-int WZDownload_encode_data::write_descriptor()
+ArchiveOutcome WZDownload_encode_data::write_descriptor()
 {
     logText("[INFO] Raw data downloader :: descriptor");
     emit generic_message(QStringLiteral("Création du descripteur [") + descriptor_file_name + QLatin1Char(']'));
     const QString text = QString::fromUtf8(QByteArray::fromBase64(descriptor_file_content64.toLatin1()));
     if (text.isEmpty()) {
         logText("[ERROR] Raw data downloader :: descriptor :: failed to decode data");
-        return -30;
+        return ArchiveOutcome::DescriptorNotDecoded;
     }
     // A new file only: a file of the page's choice is never appended to, then zipped and deleted.
     QFile file(descriptor_file_name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         logText("[ERROR] Raw data downloader :: descriptor :: failed to open file");
-        return -31;
+        return ArchiveOutcome::DescriptorNotOpened;
     }
     const QByteArray bytes = text.toUtf8() + '\n';
     const bool ok = file.write(bytes) == bytes.size();
@@ -30,9 +30,9 @@ int WZDownload_encode_data::write_descriptor()
     if (!ok || file.error() != QFileDevice::NoError) {
         logText("[ERROR] Raw data downloader :: descriptor :: failed to open file");
         file.remove();
-        return -31;
+        return ArchiveOutcome::DescriptorNotOpened;
     }
-    return 1;
+    return ArchiveOutcome::Done;
 }
 
 namespace {
@@ -54,7 +54,7 @@ bool add_entry(zip_t *archive, const QString &path)
 }
 }
 
-int WZDownload_encode_data::create_archive()
+ArchiveOutcome WZDownload_encode_data::create_archive()
 {
     logLine(QStringLiteral("[INFO] Raw data downloader :: archive data :: ") + archive_file_name);
     logLine(QStringLiteral("[INFO] Raw data downloader :: archive data :: descriptor :: ") + descriptor_file_name);
@@ -62,37 +62,37 @@ int WZDownload_encode_data::create_archive()
     emit generic_message(QStringLiteral("Archivage des fichiers en cours ... [") + archive_file_name + QLatin1Char(']'));
     if (descriptor_file_name.isEmpty() || !QFileInfo(descriptor_file_name).isFile()) {
         logText("[ERROR] Raw data downloader :: archive :: descriptor file missing");
-        return -26;
+        return ArchiveOutcome::DescriptorMissing;
     }
     if (!QFileInfo(register_filepath).isFile()) {
         logText("[ERROR] Raw data downloader :: archive :: video file missing");
-        return -27;
+        return ArchiveOutcome::VideoMissing;
     }
     const QByteArray archive_path = archive_file_name.toUtf8();
     int zip_error = 0;
     zip_t *archive = zip_open(archive_path.constData(), ZIP_CREATE | ZIP_EXCL, &zip_error);
     if (!archive) {
         logText("[ERROR] Raw data downloader :: archive :: Failed to create archive");
-        return -28;
+        return ArchiveOutcome::ArchiveNotCreated;
     }
     if (!add_entry(archive, descriptor_file_name)) {
         zip_discard(archive);
-        return -22;
+        return ArchiveOutcome::DescriptorNotArchived;
     }
     if (!add_entry(archive, register_filepath)) {
         zip_discard(archive);
-        return -23;
+        return ArchiveOutcome::VideoNotArchived;
     }
     if (zip_close(archive) < 0) {
         logText("[ERROR] Raw data downloader :: archive :: Failed to create archive");
         zip_discard(archive);
-        return -28;
+        return ArchiveOutcome::ArchiveNotCreated;
     }
 
     zip_t *check = zip_open(archive_path.constData(), ZIP_RDONLY, &zip_error);
     if (!check) {
         logLine(QStringLiteral("[ERROR] Raw data downloader :: archive :: Failed to open archive : ") + archive_file_name);
-        return -33;
+        return ArchiveOutcome::ArchiveNotOpened;
     }
     zip_stat_t stat;
     zip_stat_init(&stat);
@@ -100,12 +100,12 @@ int WZDownload_encode_data::create_archive()
     zip_discard(check);
     if (!readable) {
         logLine(QStringLiteral("[ERROR] Raw data downloader :: archive :: Failed to read archive : ") + archive_file_name);
-        return -32;
+        return ArchiveOutcome::ArchiveNotVerified;
     }
     for (const QString &path : {descriptor_file_name, register_filepath}) {
         const QString absolute = QFileInfo(path).absoluteFilePath();
         if (!QFile::remove(absolute))
             logLine(QStringLiteral("[WARN] Raw data downloader :: archive :: Failed to remove file ") + absolute);
     }
-    return 1;
+    return ArchiveOutcome::Done;
 }

@@ -24,7 +24,6 @@ constexpr int kEmptyPolls = 30;
 constexpr int kMinFrames = 50;
 constexpr int kRemuxAttempts = 50;
 // A write that failed; its cause goes just before it, and the row shows that.
-constexpr int kWriteFailed = -4;
 
 // "yyyyMMddHHmmss" read as the UTC wall-clock digits the frames' time texts
 // use, so that adding seconds never crosses a daylight-saving change.
@@ -152,7 +151,7 @@ void WZDownload_encode_data::set_stop_from_user()
 void WZDownload_encode_data::get_error()
 {
     logText("[INFO] Raw data downloader ::get error");
-    emit error(-11);
+    fail(ExportOutcome::StreamError);
 }
 
 QString WZDownload_encode_data::temporary_path(const char *suffix) const
@@ -168,7 +167,7 @@ QString WZDownload_encode_data::remux_output_path() const
 void WZDownload_encode_data::end_write_failed(const QString &cause)
 {
     emit write_failed(cause);
-    emit error(kWriteFailed);
+    fail(ExportOutcome::WriteFailed);
 }
 
 void WZDownload_encode_data::start_parser(bool raw)
@@ -236,13 +235,13 @@ void WZDownload_encode_data::run()
     stop_requested = false;
     if (!archive_file_name.isEmpty() && QFileInfo::exists(archive_file_name)) {
         logText("[ERROR] Raw data downloader :: archive file already exist");
-        emit error(-29);
+        fail(ExportOutcome::ArchiveExists);
         return;
     }
     // Never over an existing file: decided before anything is requested.
     if (QFileInfo::exists(register_filepath)) {
         logLine(QStringLiteral("[ERROR] Raw data downloader :: export file already exist :: ") + register_filepath);
-        emit error(-9);
+        fail(ExportOutcome::FileNotOpened);
         return;
     }
     if (video_format.toLower().contains(QLatin1String("raw")))
@@ -251,17 +250,17 @@ void WZDownload_encode_data::run()
         run_encode();
 }
 
-int WZDownload_encode_data::finish_files(bool descriptor_failure_ends)
+ArchiveOutcome WZDownload_encode_data::finish_files(bool descriptor_failure_ends)
 {
     Q_UNUSED(descriptor_failure_ends);
     // A descriptor that was not written ends here: the archive would take a
     // file that is not this export's.
     if (!descriptor_file_name.isEmpty() && !descriptor_file_content64.isEmpty()) {
-        const int result = write_descriptor();
-        if (result != 1)
+        const ArchiveOutcome result = write_descriptor();
+        if (result != ArchiveOutcome::Done)
             return result;
     }
-    return archive_file_name.isEmpty() ? 1 : create_archive();
+    return archive_file_name.isEmpty() ? ArchiveOutcome::Done : create_archive();
 }
 
 void WZDownload_encode_data::run_encode()
@@ -273,7 +272,7 @@ void WZDownload_encode_data::run_encode()
     int encoded = 0;
     int empty_polls = 0;
     int refused = 0;
-    int code = 1;
+    bool waited_out = false;
     start_parser(false);
 
     while (true) {
@@ -284,9 +283,9 @@ void WZDownload_encode_data::run_encode()
                 logLine(QStringLiteral("[ERROR] Raw data downloader :: raw wzstream :: frame waited %1 stop encoding.")
                             .arg(empty_polls));
                 stop_requested = true;
-                code = -10;
+                waited_out = true;
                 if (!encoder) {
-                    emit error(-10);
+                    fail(ExportOutcome::NoVideoInRange);
                     break;
                 }
             }
@@ -312,7 +311,7 @@ void WZDownload_encode_data::run_encode()
                     encoder = nullptr;
                     pending.discard();
                     set_stop();
-                    emit error(-5);
+                    fail(ExportOutcome::EncoderSetup1);
                     break;
                 }
             }
@@ -355,7 +354,7 @@ void WZDownload_encode_data::run_encode()
 
         if (stop_requested) {
             if (!encoder) {
-                if (code != -10)
+                if (!waited_out)
                     emit finished();
                 break;
             }
@@ -365,10 +364,10 @@ void WZDownload_encode_data::run_encode()
             encoder = nullptr;
             if (encoded < kMinFrames) {
                 pending.discard();
-                emit error(stopped_by_user ? -34 : -14);
+                fail(stopped_by_user ? ExportOutcome::UserStop : ExportOutcome::VideoDataLost);
             } else if (stopped_by_user) {
                 pending.discard();
-                emit error(-34);
+                fail(ExportOutcome::UserStop);
             } else if (!closed || !pending.commit()) {
                 // A full disk: the file has no end (no index) and is no export.
                 const QString cause = closed ? pending.failure() : encoder_cause;
@@ -376,15 +375,15 @@ void WZDownload_encode_data::run_encode()
                         + register_filepath + (closed ? QStringLiteral(" :: ") + cause : QString()));
                 pending.discard();
                 if (cause.isEmpty())
-                    emit error(kWriteFailed);
+                    fail(ExportOutcome::WriteFailed);
                 else
                     end_write_failed(cause);
-            } else if (code == -10) {
-                emit error(-10);
+            } else if (waited_out) {
+                fail(ExportOutcome::NoVideoInRange);
             } else {
-                const int result = finish_files(true);
-                if (result != 1)
-                    emit error(result);
+                const ArchiveOutcome result = finish_files(true);
+                if (result != ArchiveOutcome::Done)
+                    fail(export_outcome(result));
                 else
                     emit finished();
             }
@@ -408,16 +407,16 @@ void WZDownload_encode_data::run_remux()
             QFile::remove(raw_path);
         QFile::remove(output_path);
     };
-    const auto failure = [this, &clean](int code) {
+    const auto failure = [this, &clean](ExportOutcome outcome) {
         clean();
-        emit error(code);
+        fail(outcome);
     };
     // Unbuffered: a write that fails says so at once, with its cause.
     QFile raw(raw_path);
     if (!raw.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         logLine(QStringLiteral("[ERROR] Raw data downloader :: wzstream remuxer :: failed to open temporary file :: ")
                 + raw.errorString());
-        failure(-20);
+        failure(ExportOutcome::RemuxOutputNotOpened);
         return;
     }
     logText("[INFO] Raw data downloader :: start wzstream remuxer");
@@ -482,7 +481,7 @@ void WZDownload_encode_data::run_remux()
         return;
     }
     if (timed_out) {
-        failure(-1);
+        failure(ExportOutcome::NoRecordingAtStart);
         return;
     }
 
@@ -497,12 +496,12 @@ void WZDownload_encode_data::run_remux()
 
     WZStreamRemux remuxer;
     QDir().mkdir(folder);
-    int result = 1;
+    RemuxOutcome result = RemuxOutcome::Failed;
     for (int attempt = 0; attempt < kRemuxAttempts; ++attempt) {
         QString input = raw_path;
         QString output = register_filepath;
         result = remuxer.remux(input, output_path, output, fps);
-        if (result == 0) {
+        if (result == RemuxOutcome::Done) {
             register_filepath = output;
             break;
         }
@@ -511,18 +510,20 @@ void WZDownload_encode_data::run_remux()
             break;
         logText("[WARN] Raw data downloader :: wzstream remuxer :: retry to remux file");
     }
-    if (result != 0) {
+    if (result != RemuxOutcome::Done) {
         if (!remuxer.write_error().isEmpty()) {
             clean();
             end_write_failed(remuxer.write_error());
             return;
         }
-        failure(result);
+        // The remuxer's own number: an export outcome, or 1.
+        clean();
+        emit error(int(result));
         return;
     }
-    const int files = finish_files(false);
-    if (files != 1) {
-        failure(files);
+    const ArchiveOutcome files = finish_files(false);
+    if (files != ArchiveOutcome::Done) {
+        failure(export_outcome(files));
         return;
     }
     emit finished();

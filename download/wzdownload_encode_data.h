@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exportoutcome.h"
+
 #include <QMutex>
 #include <QString>
 #include <QThread>
@@ -15,7 +17,8 @@ class WZStreamEncoder;
 // either re-encodes its frames into the output file or, for a "raw" format,
 // copies the undecoded frames and remuxes them; then writes the optional
 // descriptor and zip archive. Failures end with an export error code. The
-// first write that fails ends the export: write_failed(cause), then error(-4),
+// first write that fails ends the export: write_failed(cause), then error()
+// with ExportOutcome::WriteFailed,
 // and nothing of it is left, under its name or a temporary one.
 class WZDownload_encode_data : public QThread
 {
@@ -44,8 +47,8 @@ public:
     // by default; tests shorten them).
     static void set_poll_intervals(int encode_ms, int remux_ms);
 
-    int write_descriptor();
-    int create_archive();
+    ArchiveOutcome write_descriptor();
+    ArchiveOutcome create_archive();
 
 public slots:
     void set_stop();
@@ -57,6 +60,7 @@ signals:
     void frame_downloaded_encoded(QString current_timestamp, QString end_timestamp);
     void generic_message(QString message);
     void finished();
+    // An ExportOutcome, or the remuxer's own result 1.
     void error(int code);
     // Just before error(): the export could not be written, and why (the system's text).
     void write_failed(QString cause);
@@ -71,11 +75,12 @@ private:
     void pop_head();
     void run_encode();
     void run_remux();
-    int finish_files(bool descriptor_failure_ends);
+    ArchiveOutcome finish_files(bool descriptor_failure_ends);
     QString temporary_path(const char *suffix) const;
     // The remuxer's output, hidden beside the export: renamed, never copied.
     QString remux_output_path() const;
     void end_write_failed(const QString &cause);
+    void fail(ExportOutcome outcome) { emit error(int(outcome)); }
 
     WZStreamParser *parser = nullptr;
     QMutex queue_mutex;

@@ -1,5 +1,7 @@
 #include "wzstreamencoder.h"
 
+#include "exportoutcome.h"
+
 #include "logger.h"
 #include "writefailure.h"
 
@@ -144,12 +146,12 @@ bool WZStreamEncoder::initEncoder(const QString &path, const QString &name, int 
     avformat_alloc_output_context2(&output_context, named, named ? nullptr : entry->format, file_path.constData());
     if (!output_context) {
         logText("[ERROR] WZStream Encoder :: init encoder :: Output format allocation error");
-        emit error(-8);
+        emit error(int(ExportOutcome::EncoderSetup4));
         return false;
     }
     if (output_context->oformat->video_codec == AV_CODEC_ID_NONE) {
         logText("[ERROR] WZStream Encoder :: init encoder :: Output format has no video");
-        emit error(-8);
+        emit error(int(ExportOutcome::EncoderSetup4));
         close_output();
         return false;
     }
@@ -158,7 +160,7 @@ bool WZStreamEncoder::initEncoder(const QString &path, const QString &name, int 
     codec = avcodec_find_encoder(entry->id);
     if (!codec) {
         logText("[ERROR] WZStream Encoder :: init encoder :: Could not find encoder");
-        emit error(-6);
+        emit error(int(ExportOutcome::EncoderSetup2));
         close_output();
         return false;
     }
@@ -226,7 +228,7 @@ bool WZStreamEncoder::initEncoder(const QString &path, const QString &name, int 
     logLine("[INFO] WZStream Encoder :: init encoder :: Find for encoder " + name);
     if (fps < 1 || avcodec_open2(codec_context, codec, nullptr) < 0) {
         logText("[ERROR] WZStream Encoder :: init encoder :: Could not open encoder ");
-        emit error(-6);
+        emit error(int(ExportOutcome::EncoderSetup2));
         avcodec_free_context(&codec_context);
         close_output();
         return false;
@@ -272,7 +274,7 @@ bool WZStreamEncoder::initEncoder(const QString &path, const QString &name, int 
     if (!(output_context->oformat->flags & AVFMT_NOFILE)
         && avio_open(&output_context->pb, file_path.constData(), AVIO_FLAG_WRITE) < 0) {
         logLine("[ERROR] WZStream Encoder :: Could not open " + path);
-        emit error(-9);
+        emit error(int(ExportOutcome::FileNotOpened));
         avcodec_free_context(&codec_context);
         close_output();
         return false;
@@ -280,7 +282,7 @@ bool WZStreamEncoder::initEncoder(const QString &path, const QString &name, int 
     const int header = avformat_write_header(output_context, nullptr);
     if (header < 0) {
         logLine(QStringLiteral("[ERROR] WZStream Encoder :: init encoder :: Could not write header (%1)").arg(header));
-        emit error(-9);
+        emit error(int(ExportOutcome::FileNotOpened));
         avcodec_free_context(&codec_context);
         close_output();
         return false;

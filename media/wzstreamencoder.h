@@ -58,6 +58,7 @@ public:
     static int point_size_for(const QString &text_size, int current);
 
 signals:
+    // An ExportOutcome: the encoder or its file could not be set up.
     void error(int code);
 
 private:

@@ -153,7 +153,7 @@ const char *WZStreamRemux::input_protocols()
     return "file,http,https,tcp,tls";
 }
 
-int WZStreamRemux::remux(QString &input, const QString &temporary_output, QString &final_output, double fps)
+RemuxOutcome WZStreamRemux::remux(QString &input, const QString &temporary_output, QString &final_output, double fps)
 {
     logLine("[INFO] WZStream Remux :: remux url " + input + " to file " + final_output);
     m_write_error.clear();
@@ -168,7 +168,7 @@ int WZStreamRemux::remux(QString &input, const QString &temporary_output, QStrin
     const int rate = int(100 * fps);
     if (rate < 1) {
         logLine(QStringLiteral("[ERROR] WZStream Remux :: invalid frame rate %1").arg(fps));
-        return 1;
+        return RemuxOutcome::Failed;
     }
     const AVRational packet_rate{100, rate};
     const int announced = qMax(1, int(fps));
@@ -177,7 +177,7 @@ int WZStreamRemux::remux(QString &input, const QString &temporary_output, QStrin
     s.packet = av_packet_alloc();
     if (!s.packet) {
         logText("[ERROR] WZStream Remux :: Could not allocate AVPacket");
-        return 1;
+        return RemuxOutcome::Failed;
     }
     const QByteArray in_path = input.toUtf8();
     av_dict_set(&s.options, "protocol_whitelist", input_protocols(), 0);
@@ -185,11 +185,11 @@ int WZStreamRemux::remux(QString &input, const QString &temporary_output, QStrin
     av_dict_free(&s.options);
     if (ret < 0) {
         logLine(QStringLiteral("[ERROR] WZStream Remux :: Could not open input :: %1").arg(ret));
-        return -15;
+        return RemuxOutcome::InputNotOpened;
     }
     if (avformat_find_stream_info(s.input, nullptr) < 0) {
         logText("[ERROR] WZStream Remux :: Failed to retrieve input stream information");
-        return -16;
+        return RemuxOutcome::NoStreamInfo;
     }
     av_dump_format(s.input, 0, in_path.constData(), 0);
 
@@ -197,7 +197,7 @@ int WZStreamRemux::remux(QString &input, const QString &temporary_output, QStrin
     avformat_alloc_output_context2(&s.output, nullptr, nullptr, out_path.constData());
     if (!s.output) {
         logLine("[ERROR] WZStream Remux :: Could not create output context for " + temporary_output);
-        return -17;
+        return RemuxOutcome::NoOutputContext;
     }
 
     std::vector<int> stream_map(s.input->nb_streams, -1);
@@ -209,12 +209,12 @@ int WZStreamRemux::remux(QString &input, const QString &temporary_output, QStrin
         AVStream *out = avformat_new_stream(s.output, nullptr);
         if (!out) {
             logText("[ERROR] WZStream Remux :: Failed allocating output stream");
-            return -18;
+            return RemuxOutcome::NoOutputStream;
         }
         stream_map[i] = out->index;
         if (avcodec_parameters_copy(out->codecpar, in->codecpar) < 0) {
             logText("[ERROR] WZStream Remux :: Failed to copy codec parameters");
-            return -19;
+            return RemuxOutcome::ParametersNotCopied;
         }
         out->codecpar->codec_tag = 0;
         out->time_base = in->time_base;
@@ -229,13 +229,13 @@ int WZStreamRemux::remux(QString &input, const QString &temporary_output, QStrin
         av_dict_free(&s.options);
         if (ret < 0) {
             logLine("[ERROR] WZStream Remux :: Could not open output file :: " + WriteFailure::from_averror(ret));
-            return -20;
+            return RemuxOutcome::OutputNotOpened;
         }
     }
     ret = avformat_write_header(s.output, nullptr);
     if (ret < 0) {
         logLine("[ERROR] WZStream Remux :: Error occurred when opening output file :: " + WriteFailure::from_averror(ret));
-        return -21;
+        return RemuxOutcome::HeaderNotWritten;
     }
 
     // Each output stream counts its own packets: the n-th packet of a stream is
@@ -305,10 +305,10 @@ int WZStreamRemux::remux(QString &input, const QString &temporary_output, QStrin
     }
     // A write that failed has said why already.
     if (!m_write_error.isEmpty())
-        return 1;
+        return RemuxOutcome::Failed;
     if (read != AVERROR_EOF) {
         logText("[ERROR] WZStream Remux :: Error occurred ");
-        return 1;
+        return RemuxOutcome::Failed;
     }
     logText("[INFO] WZStream Remux :: Completed");
 
@@ -317,15 +317,15 @@ int WZStreamRemux::remux(QString &input, const QString &temporary_output, QStrin
     const int synced = sync_file(temporary_output);
     if (synced != 0) {
         write_failed("Could not write " + temporary_output, WriteFailure::from_errno(synced));
-        return 1;
+        return RemuxOutcome::Failed;
     }
     const int moved = move_without_replacing(temporary_output, final_output);
     if (moved != 0) {
         write_failed("Could not move " + temporary_output + " to " + final_output + " :: input kept",
                      WriteFailure::from_errno(moved));
-        return -22;
+        return RemuxOutcome::OutputNotPlaced;
     }
     if (!QFile::remove(input) && QFileInfo::exists(input))
         logLine("[WARN] WZStream Remux :: could not delete input " + input);
-    return 0;
+    return RemuxOutcome::Done;
 }

@@ -1,6 +1,7 @@
 #include "exportcontroller.h"
 
 #include "dialogexportprompter.h"
+#include "exportoutcome.h"
 #include "ff_export.h"
 #include "logger.h"
 #include "rawexport.h"
@@ -405,20 +406,20 @@ bool ExportController::doExport()
     logLine(QStringLiteral("[INFO] ") + Unit + QStringLiteral("do export"));
     if (!prompter)
         prompter = std::make_unique<DialogExportPrompter>();
-    auto fail = [this](int code) {
-        emit error(code);
-        prompter->show_error(code);
+    auto fail = [this](ExportOutcome outcome) {
+        emit error(int(outcome));
+        prompter->show_error(int(outcome));
         return false;
     };
     const QString out = output_path();
     const QTime begin = QTime::fromString(beginTime, TimeForm);
     const QTime end = QTime::fromString(endTime, TimeForm);
     if (!begin.isValid())
-        return fail(-1);
+        return fail(ExportOutcome::NoRecordingAtStart);
     if (!end.isValid())
-        return fail(-2);
+        return fail(ExportOutcome::NoRecordingAtEnd);
     if (begin.secsTo(end) <= 0)
-        return fail(-13);
+        return fail(ExportOutcome::InvalidPeriod);
     const QString beginKey = begin.toString(QStringLiteral("HHmmss"));
     const QString endKey = end.toString(QStringLiteral("HHmmss"));
 
@@ -426,7 +427,7 @@ bool ExportController::doExport()
     cameraId = resolveCamera();
     cameraFiles.clear();
     if (cameraId == -1)
-        return fail(-1);
+        return fail(ExportOutcome::NoRecordingAtStart);
     for (const QFileInfo &file : dayFiles) {
         if (leading_id(file.fileName()) == cameraId)
             cameraFiles.append(file);
@@ -435,10 +436,10 @@ bool ExportController::doExport()
                      [](const QFileInfo &a, const QFileInfo &b) { return start_of(a) < start_of(b); });
     const QString beginFile = range_file(beginKey, false);
     if (beginFile.isEmpty())
-        return fail(-1);
+        return fail(ExportOutcome::NoRecordingAtStart);
     const QString endFile = range_file(endKey, true);
     if (endFile.isEmpty())
-        return fail(-2);
+        return fail(ExportOutcome::NoRecordingAtEnd);
     QList<QFileInfo> selection;
     bool inside = false;
     for (const QFileInfo &file : cameraFiles) {
@@ -462,7 +463,7 @@ bool ExportController::doExport()
     const QString folder = QFileInfo(out).absolutePath();
     if (!QDir().mkpath(folder)) {
         logLine(QStringLiteral("[ERROR] ") + Unit + QStringLiteral("impossible de créer le dossier de sortie ") + folder);
-        return fail(-9);
+        return fail(ExportOutcome::FileNotOpened);
     }
     if (raw) {
         logLine(QStringLiteral("[INFO] ") + Unit + QStringLiteral("raw exportation"));

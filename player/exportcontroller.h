@@ -122,6 +122,7 @@ signals:
     void requestClose();
     void valueChanged(int value);
     void endingsignal();
+    // An ExportOutcome (its number, as the export box takes it).
     void error(int code);
     // A configured re-encoding job for the file at path; the receiver owns it.
     void video_job_ready(ff_export *job, const QString &path);

@@ -1,6 +1,7 @@
 #include "downloadencodeitem_presentation.h"
 
 #include "export_error.h"
+#include "exportoutcome.h"
 #include "logger.h"
 #include "wzdownload_encode_data.h"
 
@@ -155,7 +156,7 @@ void DownloadEncodeItem_Presentation::start_downloading_item()
 void DownloadEncodeItem_Presentation::stop_button()
 {
     logText("[INFO] Download Encode Item Presentation :: stop button");
-    downloadInfoLabel->setText(tr_encode("%1").arg(export_error::error_text(-34)));
+    downloadInfoLabel->setText(tr_encode("%1").arg(export_outcome_text(ExportOutcome::UserStop)));
     tryAgainButton->setEnabled(true);
     tryAgainButton->setVisible(true);
     // The thread ends its run and reports the stop, which ends the row.

@@ -5,7 +5,8 @@
 #include <QString>
 #include <QWidget>
 
-// The French texts of the export error codes, and a box that shows one.
+// The French texts of the export error codes (ExportOutcome's numbers, as the
+// exports' signals carry them), and a box that shows one.
 class export_error : public QObject
 {
     Q_OBJECT
@@ -15,7 +16,7 @@ public:
     void setParentWidget(QWidget *widget) { m_parentWidget = widget; }
     QWidget *parentWidget() const { return m_parentWidget; }
 
-    // "Erreur inconnue." for any code outside -34..-1.
+    // "Erreur inconnue." for a number that names no ExportOutcome.
     static QString error_text(int code);
     // An export that could not be written, with the system's cause.
     static QString write_error_text(const QString &cause);

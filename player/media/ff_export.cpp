@@ -1,5 +1,6 @@
 #include "ff_export.h"
 
+#include "exportoutcome.h"
 #include "frame.h"
 #include "logger.h"
 #include "pendingoutput.h"
@@ -11,6 +12,8 @@
 #include <QDateTime>
 #include <QMutexLocker>
 #include <QRegularExpression>
+
+#include <optional>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -27,12 +30,6 @@ qint64 msecs_of(const QString &stamp)
     return t.isValid() ? t.toMSecsSinceEpoch() : -1;
 }
 
-// Codes of the export error table.
-constexpr int EncoderSetupFailed = -5;
-constexpr int EmptyWindow = -10;
-constexpr int WriteFailed = -4;
-constexpr int BlockUnreadable = -14;
-constexpr int UserStop = -34;
 } // namespace
 
 ff_export::ff_export() = default;
@@ -163,7 +160,7 @@ void ff_export::run()
     qint64 t0 = -1;
     int next_packet = 0;
     qint64 last_sound_ms = -1;
-    int failure = 0;
+    std::optional<ExportOutcome> failure;
     QString cause;
     Frame *frame = nullptr;
     // Ends when the reader has handed over its last picture, or on a stop.
@@ -186,7 +183,7 @@ void ff_export::run()
                 delete encoder;
                 encoder = nullptr;
                 delete frame;
-                failure = EncoderSetupFailed;
+                failure = ExportOutcome::EncoderSetup1;
                 break;
             }
             t0 = msecs_of(frame->get_frametag());
@@ -213,7 +210,7 @@ void ff_export::run()
                     av_packet_free(&copy);
                     last_sound_ms = at;
                     if (!written) {
-                        failure = WriteFailed;
+                        failure = ExportOutcome::WriteFailed;
                         break;
                     }
                 }
@@ -223,40 +220,40 @@ void ff_export::run()
         // stalls on it. A write that failed ends the run there.
         delete frame;
         if (!encoder->write_error().isEmpty())
-            failure = WriteFailed;
+            failure = ExportOutcome::WriteFailed;
         if (failure)
             break;
     }
 
     finish_reader();
     if (!failure && reader_result < 0 && !user_stop.load())
-        failure = BlockUnreadable;
+        failure = ExportOutcome::VideoDataLost;
     if (encoder) {
         if (!encoder->end_encoding() && !failure)
-            failure = WriteFailed;
+            failure = ExportOutcome::WriteFailed;
         cause = encoder->write_error();
         delete encoder;
     }
     drop_queue();
     extractor.release();
 
-    if (failure == 0 && encoded.load() == 0) {
-        failure = user_stop.load() ? UserStop : EmptyWindow;
-        if (failure == EmptyWindow)
+    if (!failure && encoded.load() == 0) {
+        failure = user_stop.load() ? ExportOutcome::UserStop : ExportOutcome::NoVideoInRange;
+        if (failure == ExportOutcome::NoVideoInRange)
             fail(QStringLiteral("aucune frame encodée -> export vide"));
     }
-    if (failure == 0 && !pending.commit()) {
+    if (!failure && !pending.commit()) {
         fail(QStringLiteral("export non enregistré sous ") + output + QStringLiteral(" :: ") + pending.failure());
-        failure = WriteFailed;
+        failure = ExportOutcome::WriteFailed;
         cause = pending.failure();
     }
     if (failure) {
         pending.discard();
-        if (failure == WriteFailed && !cause.isEmpty()) {
+        if (failure == ExportOutcome::WriteFailed && !cause.isEmpty()) {
             fail(QStringLiteral("écriture impossible, export arrêté après %1 images").arg(encoded.load()));
             emit write_failed(cause);
         }
-        emit error(failure);
+        emit error(int(*failure));
         return;
     }
     info(QStringLiteral("Encodage terminé"));

@@ -58,6 +58,7 @@ signals:
     void frame_downloaded_encoded(QString time, QString end);
     void valueChanged(int value);
     void endingsignal();
+    // An ExportOutcome.
     void error(int code);
     // Just before error(): the file could not be written, and why (the system's text).
     void write_failed(QString cause);

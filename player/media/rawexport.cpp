@@ -1,5 +1,6 @@
 #include "rawexport.h"
 
+#include "exportoutcome.h"
 #include "logger.h"
 #include "recordinglayout.h"
 #include "writefailure.h"
@@ -18,7 +19,6 @@ namespace {
 const QString Unit = QStringLiteral("VIVezozu Raw Exporter :: ");
 void info(const QString &text) { logLine(QStringLiteral("[INFO] ") + Unit + text); }
 void fail(const QString &text) { logLine(QStringLiteral("[ERROR] ") + Unit + text); }
-constexpr int CopyFailed = -9;
 constexpr qint64 Block = 1 << 20;
 
 // Where the recordings root of a path begins: the "/" in front of its name.
@@ -143,7 +143,7 @@ void RawExport::end_failed()
     roll_back();
     if (!cause.isEmpty())
         emit write_failed(cause);
-    emit error(CopyFailed);
+    emit error(int(ExportOutcome::FileNotOpened));
 }
 
 void RawExport::run()

@@ -10,10 +10,10 @@
 // same places of a copy of the tree below a destination folder, so that the
 // player opens the copy like the original. Each copy is written under a
 // temporary name and renamed once complete; a file of the same size already
-// in place counts as copied. Ends with endingsignal(), or with error(-9) when
-// a recording could not be copied: the first copy that fails ends the run,
-// and what the run wrote goes again (files and the folders it made), so that
-// no recording is left without its index or sound. A write that failed
+// in place counts as copied. Ends with endingsignal(), or with error() of
+// ExportOutcome::FileNotOpened when a recording could not be copied: the first
+// copy that fails ends the run, and what the run wrote goes again (files and
+// the folders it made), so that no recording is left without its index or sound. A write that failed
 // announces its cause with write_failed() just before error().
 class RawExport : public QThread
 {

@@ -1,5 +1,6 @@
 #include "wzaudiovideofilereader.h"
 
+#include "exportoutcome.h"
 #include "frame.h"
 #include "logger.h"
 #include "recordinglayout.h"
@@ -102,7 +103,7 @@ QList<WZFrame> WZAudioVideoFileReader::read_seek_file(const QList<QFileInfo> &li
     }
     set_list(records);
     if (records.isEmpty())
-        emit error(-10);
+        emit error(int(ExportOutcome::NoVideoInRange));
     else
         fps_value.store(get_fps());
     return records;

@@ -63,6 +63,7 @@ public:
     int loop_result() const { return result.load(); }
 
 signals:
+    // An ExportOutcome: no record to read.
     void error(int code);
     void valueChanged(int value);
     void endingsignal();

@@ -123,6 +123,7 @@ signals:
     void slidervalue(int index, QString timestamp);
     void setTime(QTime time);
     void send_available_videostream(QStringList streams);
+    // An ExportOutcome: no record to read.
     void error(int code);
     void set_next_file();
     void set_previous_file();

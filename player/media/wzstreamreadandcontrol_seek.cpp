@@ -1,6 +1,7 @@
 // The playback engine's seek index reader, stream opening and positioning.
 #include "wzstreamreadandcontrol.h"
 
+#include "exportoutcome.h"
 #include "logger.h"
 #include "recordinglayout.h"
 #include "wzaudiofileplayer.h"
@@ -113,7 +114,7 @@ QList<WZFrame> WZStreamReadAndControl::load_frame_list(const QList<QFileInfo> &s
         setup_fps(estimate_fps(m_frames));
     } else {
         error_line(QStringLiteral("Read Seek File :: no frame found"));
-        emit error(-10);
+        emit error(int(ExportOutcome::NoVideoInRange));
     }
     return m_frames;
 }

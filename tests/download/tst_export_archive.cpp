@@ -94,7 +94,7 @@ private slots:
             write(path, "before");
         exporter->set_descriptor(QString::fromLatin1(content64), path);
         QSignalSpy messages(exporter.get(), &WZDownload_encode_data::generic_message);
-        QCOMPARE(exporter->write_descriptor(), result);
+        QCOMPARE(int(exporter->write_descriptor()), result);
         QCOMPARE(read(path), written);
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.first().first().toString(), "Création du descripteur [" + path + "]");
@@ -109,9 +109,9 @@ private slots:
         const QString zip = folder + "/archive é.zip";
         exporter->set_descriptor("eyJhIjoxfQ==", descriptor);
         exporter->set_archive_file_name(zip);
-        QCOMPARE(exporter->write_descriptor(), 1);
+        QCOMPARE(exporter->write_descriptor(), ArchiveOutcome::Done);
         QSignalSpy messages(exporter.get(), &WZDownload_encode_data::generic_message);
-        QCOMPARE(exporter->create_archive(), 1);
+        QCOMPARE(exporter->create_archive(), ArchiveOutcome::Done);
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.first().first().toString(), "Archivage des fichiers en cours ... [" + zip + "]");
 
@@ -163,7 +163,7 @@ private slots:
             write(zip, "older");
         exporter->set_descriptor(missing == "descriptor" ? QString() : "e30=", missing == "descriptor" ? QString() : descriptor);
         exporter->set_archive_file_name(zip);
-        QCOMPARE(exporter->create_archive(), result);
+        QCOMPARE(int(exporter->create_archive()), result);
         // What was there stays.
         QCOMPARE(QFile::exists(video), missing != "video");
         QCOMPARE(QFile::exists(descriptor), missing != "descriptor");

@@ -126,7 +126,7 @@ void TestWZStreamRemux::rawStreamToMp4()
     QString input = path("tmp.raw");
     QString final_name = path("my export.mp4");
     WZStreamRemux remux;
-    QCOMPARE(remux.remux(input, path("tmp.mp4"), final_name, 12.5), 0);
+    QCOMPARE(remux.remux(input, path("tmp.mp4"), final_name, 12.5), RemuxOutcome::Done);
     QCOMPARE(final_name, path("my_export.mp4"));
     QVERIFY(QFileInfo::exists(final_name));
     QVERIFY(!QFileInfo::exists(path("tmp.mp4")));
@@ -160,7 +160,7 @@ void TestWZStreamRemux::multipartQueryRemoved()
     QString input = path("tmp.raw") + suffix;
     QString final_name = path("my_export.mp4");
     WZStreamRemux remux;
-    QCOMPARE(remux.remux(input, path("tmp.mp4"), final_name, 25), 0);
+    QCOMPARE(remux.remux(input, path("tmp.mp4"), final_name, 25), RemuxOutcome::Done);
     QCOMPARE(input, path("tmp.raw"));
 }
 
@@ -172,7 +172,7 @@ void TestWZStreamRemux::perStreamTimes()
     QVERIFY(QFile::copy(path("av.mkv"), input));
     QString final_name = path("av_out.mp4");
     WZStreamRemux remux;
-    QCOMPARE(remux.remux(input, path("av_tmp.mp4"), final_name, 10), 0);
+    QCOMPARE(remux.remux(input, path("av_tmp.mp4"), final_name, 10), RemuxOutcome::Done);
     const QStringList video = pts_times(final_name, "v:0");
     QCOMPARE(video.size(), 20);
     for (int i = 0; i < video.size(); ++i)
@@ -190,7 +190,7 @@ void TestWZStreamRemux::attachmentDropped()
     QVERIFY(QFile::copy(path("attached.mkv"), input));
     QString final_name = path("attached_out.mkv");
     WZStreamRemux remux;
-    QCOMPARE(remux.remux(input, path("attached_tmp.mkv"), final_name, 25), 0);
+    QCOMPARE(remux.remux(input, path("attached_tmp.mkv"), final_name, 25), RemuxOutcome::Done);
     QByteArray out;
     QVERIFY(run("ffprobe", {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", final_name}, &out));
     QCOMPARE(out.trimmed(), QByteArray("video"));
@@ -228,7 +228,7 @@ void TestWZStreamRemux::failuresKeepInput()
     QString input = path(inputName);
     QString final_name = path(finalName);
     WZStreamRemux remux;
-    QCOMPARE(remux.remux(input, path(temporary), final_name, fps), code);
+    QCOMPARE(int(remux.remux(input, path(temporary), final_name, fps)), code);
     QCOMPARE(QFileInfo(input).size(), size);
     QCOMPARE(QFileInfo::exists(input), inputName != "absent.raw");
     if (finalName != "taken.mp4")
@@ -246,10 +246,10 @@ void TestWZStreamRemux::refusedProtocols()
     QString input = "concat:" + path("tmp.raw") + "|" + path("video.h264");
     QString final_name = path("my_export.mp4");
     WZStreamRemux remux;
-    QCOMPARE(remux.remux(input, path("tmp.mp4"), final_name, 25), -15);
+    QCOMPARE(int(remux.remux(input, path("tmp.mp4"), final_name, 25)), -15);
     QVERIFY(QFileInfo::exists(path("tmp.raw")));
     QString subfile = "subfile,,start,0,end,0,,:" + path("tmp.raw");
-    QCOMPARE(remux.remux(subfile, path("tmp.mp4"), final_name, 25), -15);
+    QCOMPARE(int(remux.remux(subfile, path("tmp.mp4"), final_name, 25)), -15);
     QVERIFY(!QFileInfo::exists(final_name));
 }
 
@@ -266,7 +266,7 @@ void TestWZStreamRemux::readErrorBeforeTheEnd()
     QString input = QString("http://127.0.0.1:%1/tmp.raw?x=1&wzmultipart=1").arg(server.port);
     QString final_name = path("my_export.mp4");
     WZStreamRemux remux;
-    QCOMPARE(remux.remux(input, path("tmp.mp4"), final_name, 25), 1);
+    QCOMPARE(int(remux.remux(input, path("tmp.mp4"), final_name, 25)), 1);
     QCOMPARE(log.count("[ERROR] WZStream Remux :: Error occurred "), 1);
     QVERIFY(!QFileInfo::exists(final_name));
     const Probe p = probe(path("tmp.mp4"));
@@ -285,7 +285,7 @@ void TestWZStreamRemux::reorderedPicturesKeepTheirOrder()
     QString input = path("bframes.h264");
     QString final_name = path("bframes.mp4");
     WZStreamRemux remux;
-    QCOMPARE(remux.remux(input, path("bframes_tmp.mp4"), final_name, 25), 0);
+    QCOMPARE(remux.remux(input, path("bframes_tmp.mp4"), final_name, 25), RemuxOutcome::Done);
 
     QByteArray out;
     QVERIFY(run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts,dts", "-of",
@@ -319,7 +319,7 @@ void TestWZStreamRemux::folderBlanksKept()
     QString input = path("tmp.raw");
     QString final_name = path("my folder/an export.mp4");
     WZStreamRemux remux;
-    QCOMPARE(remux.remux(input, path("tmp.mp4"), final_name, 25), 0);
+    QCOMPARE(remux.remux(input, path("tmp.mp4"), final_name, 25), RemuxOutcome::Done);
     QCOMPARE(final_name, path("my folder/an_export.mp4"));
     QCOMPARE(probe(final_name).frames, 50);
 }
