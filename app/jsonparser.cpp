@@ -110,8 +110,8 @@ int JSONparser::get_overlay_video_id(const QJsonObject &message)
     const QString type = get_mesg_type(message);
     if (type == QLatin1String("video_overlay_unload") || type == QLatin1String("video_overlay_hide")
         || type == QLatin1String("video_overlay_show"))
-        return read_int(message, QStringLiteral("video_id"), -99);
-    return -99;
+        return read_int(message, QStringLiteral("video_id"), NoVideoId);
+    return NoVideoId;
 }
 
 static bool is_snapshot_message(const QJsonObject &message)

@@ -52,7 +52,9 @@ public:
 
     // Page messages that address native video overlays.
     QString get_mesg_type(const QJsonObject &message);
+    // The overlay's video id, NoVideoId for another message or without one.
     int get_overlay_video_id(const QJsonObject &message);
+    static constexpr int NoVideoId = -99;
     QString get_snapshot_type(const QJsonObject &message);
     QString get_snapshot_upload_uri(const QJsonObject &message);
     int get_snapshot_video_id(const QJsonObject &message);
