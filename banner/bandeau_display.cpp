@@ -106,7 +106,7 @@ void Bandeau_display::send_request(const QString &path, const QString &suffix)
 {
     logLine(kLog + QStringLiteral("send request :: ") + base_url + QStringLiteral(" / ") + path + QLatin1Char(' ')
             + suffix);
-    const QUrl url(base_url + path + QStringLiteral("?token=") + token + suffix, QUrl::TolerantMode);
+    const QUrl url = bandeauServerRequest(base_url, path, token, suffix);
     logLine(kLog + QStringLiteral("send request :: url :: ") + url.toString());
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
@@ -173,19 +173,10 @@ void Bandeau_display::build_window(const BandeauLayout &layout)
     const bool aspect = settings.get_bandeau_aspect(where) > 0;
     const bool motion = settings.get_bandeau_motion(where) > 0;
 
-    QString scheme, host, port;
-    const QStringList halves = base_url.split(QStringLiteral("://"));
-    if (halves.size() >= 2) {
-        scheme = halves.at(0);
-        host = halves.at(1);
-        if (host.contains(QLatin1Char(':'))) {
-            const QStringList parts = host.split(QLatin1Char(':'));
-            if (parts.size() >= 2) {
-                host = parts.at(0);
-                port = parts.at(1);
-            }
-        }
-    }
+    const BandeauServer server = bandeauServer(base_url);
+    const QString &scheme = server.scheme;
+    const QString &host = server.host;
+    const QString &port = server.port;
 
     for (int i = 0; i < tile_count; ++i) {
         const BandeauCell &cell = layout.cells.at(i);

@@ -1,6 +1,7 @@
 #include "bandeauconfig.h"
 
 #include "bandeauconfigcontroller.h"
+#include "bandeaustreamchoice.h"
 #include "jsonparser.h"
 #include "logger.h"
 #include "networkaccessmanager.h"
@@ -64,7 +65,7 @@ BandeauConfig::~BandeauConfig()
 void BandeauConfig::send_request(const QString &path)
 {
     logLine(QStringLiteral("[INFO] Bandeau Configuration :: send request :: ") + path);
-    const QUrl url(m_baseUrl + path + QStringLiteral("?token=") + m_token);
+    const QUrl url = bandeauServerRequest(m_baseUrl, path, m_token);
     logLine(QStringLiteral("[INFO] Bandeau Configuration :: send request :: url send :: ") + url.toString());
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));

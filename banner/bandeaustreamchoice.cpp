@@ -1,6 +1,7 @@
 #include "bandeaustreamchoice.h"
 
 #include "bandeaucamera.h"
+#include "httpaddress.h"
 #include "logger.h"
 
 #include <QStringList>
@@ -70,10 +71,14 @@ BandeauStreamChoice chooseBandeauStream(const BandeauCamera &camera, const QStri
 
     choice.stream_id = wanted;
     choice.codec_name = codec_name(codec);
-    choice.request = QStringLiteral("/cgi-bin/camera?key=") + token + QStringLiteral("&id=") + camera.camera_id
-                     + QStringLiteral("&wzmultipart=1&wztextoverlay=1&resolution=") + wanted;
+    HttpAddress::Items query{{QStringLiteral("key"), token},
+                             {QStringLiteral("id"), camera.camera_id},
+                             {QStringLiteral("wzmultipart"), QStringLiteral("1")},
+                             {QStringLiteral("wztextoverlay"), QStringLiteral("1")},
+                             {QStringLiteral("resolution"), wanted}};
     if (motion)
-        choice.request += QStringLiteral("&onlyobjframes=1");
+        query.append({QStringLiteral("onlyobjframes"), QStringLiteral("1")});
+    choice.request = HttpAddress::withQuery(QStringLiteral("/cgi-bin/camera"), query);
     // A size without "x" has no height to read: the tile is shown offline.
     if (chosen && size.size() >= 2) {
         choice.width = size_part(size.at(0));
@@ -100,4 +105,23 @@ QString bandeauQualityText(int code)
 QString bandeauStreamPort(const QString &scheme, const QString &serverPort)
 {
     return scheme.contains(QLatin1String("https")) ? serverPort : QStringLiteral("79");
+}
+
+BandeauServer bandeauServer(const QString &base_url)
+{
+    const QUrl url(base_url, QUrl::TolerantMode);
+    BandeauServer server;
+    if (!url.isValid() || url.host().isEmpty())
+        return server;
+    server.scheme = url.scheme();
+    server.host = HttpAddress::authority(url.host(), QString());
+    if (url.port() >= 0)
+        server.port = QString::number(url.port());
+    return server;
+}
+
+QUrl bandeauServerRequest(const QString &base_url, const QString &path, const QString &token, const QString &suffix)
+{
+    return QUrl(HttpAddress::withQuery(base_url + path, {{QStringLiteral("token"), token}}) + suffix,
+                QUrl::TolerantMode);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 struct BandeauCamera;
 
@@ -25,6 +26,22 @@ BandeauStreamChoice chooseBandeauStream(const BandeauCamera &camera, const QStri
 
 // "WAN", "MOBILE", "LAN" for the codes 1, 2, 3; empty for any other.
 QString bandeauQualityText(int code);
+
+// The parts of the server address base_url ("https://host:port"): the scheme,
+// the host as an address writes it (an IPv6 address in brackets) and the port,
+// empty when the address names none.
+struct BandeauServer
+{
+    QString scheme;
+    QString host;
+    QString port;
+};
+BandeauServer bandeauServer(const QString &base_url);
+
+// A request of the banner to its server: base_url + path + "?token=" + token
+// (percent-encoded) + suffix, read in tolerant mode.
+QUrl bandeauServerRequest(const QString &base_url, const QString &path, const QString &token,
+                          const QString &suffix = QString());
 
 // The port of the tile streams: "79" for a plain server, the server's own
 // port when the scheme contains "https".

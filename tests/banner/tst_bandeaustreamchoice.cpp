@@ -2,6 +2,8 @@
 #include "bandeaustreamchoice.h"
 
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 
 // Which stream a banner tile asks for: the profile of the quality names a
 // stream id ("proxy" and "video" taken out), the first stream containing it is
@@ -16,6 +18,11 @@ private slots:
     void streamPort_data();
     void streamPort();
     void qualityText();
+    void server_data();
+    void server();
+    void serverRequest_data();
+    void serverRequest();
+    void reservedToken();
 };
 
 namespace {
@@ -126,6 +133,68 @@ void TestBandeauStreamChoice::qualityText()
     const QStringList texts{bandeauQualityText(-1), bandeauQualityText(0), bandeauQualityText(1),
                             bandeauQualityText(2), bandeauQualityText(3), bandeauQualityText(7)};
     QCOMPARE(texts, (QStringList{"", "", "WAN", "MOBILE", "LAN", ""}));
+}
+
+void TestBandeauStreamChoice::server_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::newRow("name and port") << "https://rec.local:8443" << "https" << "rec.local" << "8443";
+    QTest::newRow("no port") << "http://10.0.0.5" << "http" << "10.0.0.5" << "";
+    QTest::newRow("trailing slash") << "https://10.0.0.5:443/" << "https" << "10.0.0.5" << "443";
+    QTest::newRow("IPv6 loopback") << "https://[::1]:8443" << "https" << "[::1]" << "8443";
+    QTest::newRow("IPv6 without port") << "http://[fe80::1]" << "http" << "[fe80::1]" << "";
+    QTest::newRow("user information") << "https://op:pw@host:443" << "https" << "host" << "443";
+    QTest::newRow("empty") << "" << "" << "" << "";
+}
+
+// The tiles' server: an IPv6 host keeps its brackets for the stream address.
+void TestBandeauStreamChoice::server()
+{
+    QFETCH(QString, base);
+    const BandeauServer parts = bandeauServer(base);
+    QTEST(parts.scheme, "scheme");
+    QTEST(parts.host, "host");
+    QTEST(parts.port, "port");
+}
+
+void TestBandeauStreamChoice::serverRequest_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QString>("tokenRead");
+    QTest::newRow("plain") << "https://127.0.0.1:8443" << "T0K" << QByteArray("https://127.0.0.1:8443/ctrl/cameras?token=T0K")
+                           << "T0K";
+    QTest::newRow("IPv6") << "https://[::1]:8443" << "ab12" << QByteArray("https://[::1]:8443/ctrl/cameras?token=ab12")
+                          << "ab12";
+    QTest::newRow("reserved characters") << "http://127.0.0.1" << "a&b=c d#e+f?"
+                                         << QByteArray("http://127.0.0.1/ctrl/cameras?token=a%26b%3Dc%20d%23e%2Bf%3F")
+                                         << "a&b=c d#e+f?";
+}
+
+// The recorder reads the token back as it was, whatever it holds.
+void TestBandeauStreamChoice::serverRequest()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, token);
+    const QUrl url = bandeauServerRequest(base, QStringLiteral("/ctrl/cameras"), token);
+    QTEST(url.toEncoded(), "sent");
+    QTEST(QUrlQuery(url).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded), "tokenRead");
+}
+
+// A key holding "&" or "=" opens no other field of the stream request.
+void TestBandeauStreamChoice::reservedToken()
+{
+    const BandeauStreamChoice c = chooseBandeauStream(camera({"video1:H.264:640x360"}, {}), QString(), true,
+                                                      QStringLiteral("k&id=9 +"));
+    QCOMPARE(c.request, QStringLiteral("/cgi-bin/camera?key=k%26id%3D9%20%2B&id=12&wzmultipart=1&wztextoverlay=1"
+                                       "&resolution=video1&onlyobjframes=1"));
+    const QUrlQuery query(QUrl(c.request).query(QUrl::FullyEncoded));
+    QCOMPARE(query.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded), QStringLiteral("k&id=9 +"));
+    QCOMPARE(query.allQueryItemValues(QStringLiteral("id")), QStringList{QStringLiteral("12")});
 }
 
 QTEST_APPLESS_MAIN(TestBandeauStreamChoice)
