@@ -61,7 +61,9 @@ QString Connect::makeUrl(const QString &address, const QString &port, bool https
     }
     if (httpsOut)
         *httpsOut = https;
-    return (https ? QStringLiteral("https://") : QStringLiteral("http://")) + host + QLatin1Char(':') + thePort;
+    // The ":" stays without a port: the check then refuses the address.
+    return SafeUrl::serverRoot(https ? QStringLiteral("https") : QStringLiteral("http"), host, QString())
+           + QLatin1Char(':') + thePort;
 }
 
 void Connect::goConnect(QString _serveur, QString _port, QString _login, QString _password, bool isHttps)

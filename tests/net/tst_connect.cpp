@@ -119,6 +119,8 @@ void TestConnect::makeUrl_data()
                                              << "http://127.0.0.1:80" << false;
     QTest::newRow("IPv6 with port") << "[::1]:8443" << "443" << true << "https://[::1]:8443" << true;
     QTest::newRow("IPv6 without port") << "https://[::1]/" << "443" << true << "https://[::1]:443" << true;
+    QTest::newRow("bare IPv6 loopback") << "::1" << "8443" << true << "https://[::1]:8443" << true;
+    QTest::newRow("bare IPv6 typed with scheme") << "http://fe80::1" << "80" << true << "http://[fe80::1]:80" << false;
     QTest::newRow("empty address") << "" << "443" << true << "https://:443" << true;
     QTest::newRow("empty port") << "host" << "" << true << "https://host:" << true;
 }
