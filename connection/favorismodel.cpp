@@ -1,5 +1,6 @@
 #include "favorismodel.h"
 
+#include "safeurl.h"
 #include "settings.h"
 
 #include <QMimeData>
@@ -219,5 +220,5 @@ QString FavorisModel::tooltip_address(const FavorisRecord &record)
         return url.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
     if (record.address.startsWith(QLatin1String("http://")) || record.address.startsWith(QLatin1String("https://")))
         return record.address;
-    return (record.https ? QStringLiteral("https://") : QStringLiteral("http://")) + record.address;
+    return SafeUrl::serverRoot(record.https ? QStringLiteral("https") : QStringLiteral("http"), record.address, QString());
 }

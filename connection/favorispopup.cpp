@@ -1,6 +1,7 @@
 #include "favorispopup.h"
 
 #include "favorisregister.h"
+#include "httpaddress.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -28,7 +29,8 @@ QString FavorisPopup::login_token(const QString &nonce, const QString &login, co
 
 QString FavorisPopup::login_suffix(const QString &token)
 {
-    return QStringLiteral("/index.php?wzaccount64=") + token;
+    // The server reads the token's base64 as it is: "+", "/" and "=" unencoded.
+    return HttpAddress::withQuery(QStringLiteral("/index.php"), {{QStringLiteral("wzaccount64"), token}}, "+/=");
 }
 
 void FavorisPopup::register_manual_favoris(QObject *start_page, QWidget *parent_window)

@@ -223,7 +223,7 @@ bool FavorisRegister::set_manual_favorite(const QString &name, const QString &lo
     {
         Settings settings;
         const bool hasScheme = url.contains(QLatin1String("https://")) || url.contains(QLatin1String("http://"));
-        const QString base = hasScheme ? url : QStringLiteral("https://") + url;
+        const QString base = hasScheme ? url : SafeUrl::serverRoot(QStringLiteral("https"), url, QString());
         settings.add_favoris(name, url, login, base + url_suffix, QString());
     }
     emit reload_favoris();

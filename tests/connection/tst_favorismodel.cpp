@@ -197,6 +197,8 @@ void TestFavorisModel::tooltip_data()
     QTest::newRow("no host: address with the https scheme") << "index.php" << "10.0.0.9" << true
                                                             << "https://10.0.0.9";
     QTest::newRow("no host: address with http") << "index.php" << "10.0.0.9:81" << false << "http://10.0.0.9:81";
+    QTest::newRow("bare IPv6 address in brackets") << "index.php" << "fe80::1" << true << "https://[fe80::1]";
+    QTest::newRow("bracketed IPv6 with its port") << "index.php" << "[::1]:8443" << false << "http://[::1]:8443";
     QTest::newRow("address with its own scheme kept") << "/x" << "http://srv" << true << "http://srv";
 }
 

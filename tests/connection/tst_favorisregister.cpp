@@ -30,6 +30,7 @@ private slots:
     void manualFavourite_data();
     void manualFavourite();
     void manualTokensDiffer();
+    void manualSuffixKeepsTheToken();
 
 private:
     QString server() const { return m_sim->httpUrl().toString(QUrl::StripTrailingSlash); }
@@ -274,6 +275,8 @@ void TestFavorisRegister::manualFavourite_data()
     QTest::newRow("blanks kept") << QStringList{"Manuel", " 10.0.0.1 ", "admin", "s3cret"} << "https:// 10.0.0.1 ";
     QTest::newRow("blank password is a password") << QStringList{"Manuel", "10.0.0.2", "admin", "   "}
                                                   << "https://10.0.0.2";
+    QTest::newRow("bare IPv6") << QStringList{"Manuel", "fe80::1", "admin", "s3cret"} << "https://[fe80::1]";
+    QTest::newRow("bracketed IPv6") << QStringList{"Manuel", "[::1]:8443", "admin", "s3cret"} << "https://[::1]:8443";
     QTest::newRow("no login") << QStringList{"Manuel", "10.0.0.3", "", "s3cret"} << "";
     QTest::newRow("no name") << QStringList{"", "10.0.0.3", "admin", "s3cret"} << "";
 }
@@ -322,6 +325,13 @@ void TestFavorisRegister::manualFavourite()
                          StartPageFixture::model(m_f->table(QString())));
     QVERIFY(!log.text().contains(token));
     QVERIFY(!log.text().contains(password64));
+}
+
+// The token's base64 goes as the server reads it: "+", "/" and "=" unencoded.
+void TestFavorisRegister::manualSuffixKeepsTheToken()
+{
+    QCOMPARE(FavorisPopup::login_suffix(QStringLiteral("bm9u+Y2U/PTE=")),
+             QStringLiteral("/index.php?wzaccount64=bm9u+Y2U/PTE="));
 }
 
 void TestFavorisRegister::manualTokensDiffer()
