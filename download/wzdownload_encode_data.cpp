@@ -1,6 +1,7 @@
 #include "wzdownload_encode_data.h"
 
 #include "frame.h"
+#include "httpaddress.h"
 #include "logger.h"
 #include "maskquery.h"
 #include "pendingoutput.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 #include <QUuid>
 
 namespace {
@@ -34,11 +34,6 @@ QDateTime read_start(const QString &text)
         return {};
     time.setTimeSpec(Qt::UTC);
     return time;
-}
-
-QString encoded(const QString &value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
 void log_info(const QString &text)
@@ -92,18 +87,23 @@ WZDownload_encode_data::WZDownload_encode_data(QString url_scheme_, QString url_
         register_filepath = register_filepath.left(register_filepath.size() - info.fileName().size()) + name;
     }
 
-    request_path = QStringLiteral("/cgi-bin/playback?");
-    if (!session_id.isEmpty())
-        request_path += QStringLiteral("key=") + encoded(session_id);
+    // Without a key the recorder reads "?&id=...": every other field opens with "&".
+    HttpAddress::Items fields;
     if (cam_id >= 0)
-        request_path += QStringLiteral("&id=") + QString::number(cam_id);
+        fields.append({QStringLiteral("id"), QString::number(cam_id)});
     if (!video_stream_id.isEmpty())
-        request_path += QStringLiteral("&resolution=") + encoded(video_stream_id);
+        fields.append({QStringLiteral("resolution"), video_stream_id});
     if (!start_text.isEmpty())
-        request_path += QStringLiteral("&starttime=") + encoded(start_text);
+        fields.append({QStringLiteral("starttime"), start_text});
     if (!end_text.isEmpty())
-        request_path += QStringLiteral("&endtime=") + end_text;
-    request_path += QStringLiteral("&wzmultipart=1&fps=0&nofpsctrl=1");
+        fields.append({QStringLiteral("endtime"), end_text});
+    fields.append({{QStringLiteral("wzmultipart"), QStringLiteral("1")},
+                   {QStringLiteral("fps"), QStringLiteral("0")},
+                   {QStringLiteral("nofpsctrl"), QStringLiteral("1")}});
+    const QString key = session_id.isEmpty() ? QString()
+                                             : HttpAddress::query({{QStringLiteral("key"), session_id}});
+    request_path = HttpAddress::withQuery(QStringLiteral("/cgi-bin/playback"),
+                                          key + QLatin1Char('&') + HttpAddress::query(fields));
 }
 
 WZDownload_encode_data::~WZDownload_encode_data()

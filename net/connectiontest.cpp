@@ -79,7 +79,7 @@ void ConnectionTest::urlExists(const QString &url, const QString &path, int time
     deleteTimer();
 
     const QString address = root + path;
-    const QByteArray body = (QStringLiteral("key=") + api_key() + QStringLiteral("&wzctrl=apicheck")).toUtf8();
+    const QByteArray body = SafeUrl::query({{QStringLiteral("key"), api_key()}, {QStringLiteral("wzctrl"), QStringLiteral("apicheck")}});
     logLine(QStringLiteral("[INFO] Test connection :: url_send :: ") + SafeUrl::forLog(address));
 
     QNetworkRequest request{QUrl(address)};

@@ -4,6 +4,7 @@
 #include "logger.h"
 #include "networkaccessmanager.h"
 #include "pagetext.h"
+#include "safeurl.h"
 #include "transmitanswer.h"
 #include "wz_transcode_log.h"
 
@@ -18,11 +19,6 @@
 namespace {
 
 std::atomic_int g_default_transfer_timeout{WZ_Transcode_test_connection::TransferTimeoutMs};
-
-QByteArray form_value(const QString &text)
-{
-    return QUrl::toPercentEncoding(text);
-}
 
 } // namespace
 
@@ -163,7 +159,8 @@ void WZ_Transcode_test_connection::api_check()
         return;
     }
     logLine("[INFO] Transcode Test connect :: api_check :: url_str " + url.toString());
-    const QByteArray body = "key=" + form_value(Http_singleton::api_key()) + "&wzctrl=apicheck";
+    const QByteArray body = SafeUrl::query(
+        {{QStringLiteral("key"), Http_singleton::api_key()}, {QStringLiteral("wzctrl"), QStringLiteral("apicheck")}});
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(transfer_timeout_ms);
@@ -201,10 +198,11 @@ void WZ_Transcode_test_connection::check_key(bool connection_type)
         QTimer::singleShot(0, this, [this] { fail(general_failure()); });
         return;
     }
-    QByteArray tail = "&action=checkkey";
+    SafeUrl::Items fields{{QStringLiteral("action"), QStringLiteral("checkkey")}};
     if (!p_starttime.isEmpty())
-        tail += "&starttime=" + form_value(p_starttime);
-    const QByteArray body = "key=" + form_value(p_transmit_code) + tail;
+        fields.append({QStringLiteral("starttime"), p_starttime});
+    const QByteArray tail = '&' + SafeUrl::query(fields);
+    const QByteArray body = SafeUrl::query({{QStringLiteral("key"), p_transmit_code}}) + tail;
     logLine("[INFO] Transcode Test connect :: check_key :: request " + url.toString());
     logLine("[INFO] Transcode Test connect :: check_key :: params  key=***" + QString::fromUtf8(tail));
     QNetworkRequest request(url);
