@@ -5,12 +5,12 @@
 #include "logger.h"
 #include "maskquery.h"
 #include "pagetext.h"
+#include "sha256digest.h"
 #include "wzdownload_owner.h"
 
 #include <QFile>
 #include <QUrl>
 
-#include <openssl/evp.h>
 
 namespace {
 std::atomic<long> low_speed_time{30};
@@ -29,7 +29,6 @@ WZDownload_thread::WZDownload_thread(QObject *owner, QString url)
 WZDownload_thread::~WZDownload_thread()
 {
     wait();
-    EVP_MD_CTX_free(m_sha);
 }
 
 void WZDownload_thread::run()
@@ -37,12 +36,9 @@ void WZDownload_thread::run()
     m_writtenSha.clear();
     getDataWithLibcurl(m_url);
     if (m_sha) {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        if (m_wroteData && EVP_DigestFinal_ex(m_sha, digest, &length) == 1)
-            m_writtenSha = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
-        EVP_MD_CTX_free(m_sha);
-        m_sha = nullptr;
+        if (m_wroteData)
+            m_writtenSha = QString::fromLatin1(m_sha->hex());
+        m_sha.reset();
     }
 }
 
@@ -246,17 +242,12 @@ void WZDownload_thread::readStream(const char *data, size_t length)
             return;
         }
         emit statusChanged();
-        if (m_hashOutput && !m_sha) {
-            m_sha = EVP_MD_CTX_new();
-            if (m_sha && EVP_DigestInit_ex(m_sha, EVP_sha256(), nullptr) != 1) {
-                EVP_MD_CTX_free(m_sha);
-                m_sha = nullptr;
-            }
-        }
+        if (m_hashOutput && !m_sha)
+            m_sha = std::make_unique<Sha256Digest>();
     }
     m_wroteData = true;
     if (m_sha)
-        EVP_DigestUpdate(m_sha, data, length);
+        m_sha->add(data, qint64(length));
     if (output->write(chunk) != chunk.size()) {
         logLine(QStringLiteral("[ERROR] WZDownload thread :: output ERROR writing :: ") + output->errorString());
         set_stop();

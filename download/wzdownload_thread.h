@@ -7,11 +7,11 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 
 #include <curl/curl.h>
 
-typedef struct evp_md_ctx_st EVP_MD_CTX;
-
+class Sha256Digest;
 class WZDownload_owner;
 
 // Fetches one file of a recording download with libcurl into its owner's output
@@ -61,7 +61,7 @@ private:
 
     QByteArray m_headerText;
     DownloadHeaders m_headers;
-    EVP_MD_CTX *m_sha = nullptr;
+    std::unique_ptr<Sha256Digest> m_sha;
     QString m_writtenSha;
     bool m_hashOutput = false;
     CURL *m_easy = nullptr;

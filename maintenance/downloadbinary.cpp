@@ -474,8 +474,7 @@ void DownloadBinary::abortDownload()
         reply->deleteLater();
     }
     discardSaveFile();
-    delete m_digest;
-    m_digest = nullptr;
+    m_digest.reset();
 }
 
 void DownloadBinary::discardSaveFile()

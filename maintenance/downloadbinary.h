@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sha256digest.h"
 #include "updateasset.h"
 #include "updateprompter.h"
 
@@ -19,7 +20,6 @@
 #include <memory>
 #include <optional>
 
-class QCryptographicHash;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -214,7 +214,7 @@ private:
     QNetworkAccessManager *m_network = nullptr;
     QPointer<QNetworkReply> m_currentReply;
     QSaveFile *m_saveFile = nullptr;
-    QCryptographicHash *m_digest = nullptr;
+    std::unique_ptr<Sha256Digest> m_digest;
     QUrl m_listingUrl;
     QUrl m_indexUrl;
     QUrl m_packageSource;  // the index or list that offered the package

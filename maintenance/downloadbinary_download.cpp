@@ -5,7 +5,6 @@
 #include "updaterules.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -133,8 +132,7 @@ void DownloadBinary::beginTransfer(const QString &targetPath, const QString &pro
         emit downloadFailed(tr("Impossible d’ouvrir le fichier destination."));
         return;
     }
-    delete m_digest;
-    m_digest = new QCryptographicHash(QCryptographicHash::Sha256);
+    m_digest = std::make_unique<Sha256Digest>();
 
     QNetworkRequest request(m_downloadUrl);
     // A redirect is followed only to an address the package itself could have.
@@ -188,7 +186,7 @@ void DownloadBinary::writeAvailable(QNetworkReply *reply)
         if (piece.isEmpty())
             return;
         if (m_digest)
-            m_digest->addData(piece);
+            m_digest->add(piece);
         m_saveFile->write(piece);
     }
 }
@@ -218,9 +216,8 @@ void DownloadBinary::onDownloadFinished()
     }
     if (m_digest)
         writeAvailable(reply);
-    const QString actual = m_digest ? QString::fromLatin1(m_digest->result().toHex()) : QString();
-    delete m_digest;
-    m_digest = nullptr;
+    const QString actual = m_digest ? QString::fromLatin1(m_digest->hex()) : QString();
+    m_digest.reset();
 
     // The digest decides before the file takes its name: an unverified
     // package is discarded, never left where the user would find it.

@@ -7,9 +7,9 @@
 #include "http_singleton.h"
 #include "logger.h"
 #include "pagetext.h"
+#include "sha256digest.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -53,9 +53,11 @@ bool insideCrashDatabase(const QString &path)
 // The SHA-256 of a slice read whole, in chunks; empty when it cannot be read.
 QString sha256Of(FileSlice *slice)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    const bool read = slice->seek(0) && hash.addData(slice) && slice->pos() == slice->size() && slice->seek(0);
-    return read ? QString::fromLatin1(hash.result().toHex()) : QString();
+    if (!slice->seek(0))
+        return QString();
+    const QByteArray hex = Sha256Digest::of_device(slice);
+    const bool read = !hex.isEmpty() && slice->pos() == slice->size() && slice->seek(0);
+    return read ? QString::fromLatin1(hex) : QString();
 }
 
 } // namespace

@@ -6,10 +6,10 @@
 #include "logger.h"
 #include "maskquery.h"
 #include "pagetext.h"
+#include "sha256digest.h"
 #include "wzdownload_log.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -275,16 +275,7 @@ bool DownloadItem_Presentation::complete_file()
         logLine(QStringLiteral("[ERROR] DownloadItem_Presentation::finished :: rename failed :: ") + m_path);
         return false;
     }
-    QFile file(m_path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (file.open(QIODevice::ReadOnly)) {
-        char buffer[1 << 16];
-        qint64 n;
-        while ((n = file.read(buffer, sizeof buffer)) > 0)
-            hash.addData(QByteArrayView(buffer, n));
-        if (n == 0)
-            m_actualSha = QString::fromLatin1(hash.result().toHex());
-    }
+    m_actualSha = QString::fromLatin1(Sha256Digest::of_file(m_path));
     const QString expected = m_hasRecord ? m_record.get_sha256() : m_expectedSha;
     const QString announced = expected.simplified().remove(QLatin1Char(' ')).toLower();
     if (!announced.isEmpty() && announced != m_actualSha) {

@@ -5,11 +5,11 @@
 #include "logger.h"
 #include "maskquery.h"
 #include "pagetext.h"
+#include "sha256digest.h"
 #include "wzdownload_log.h"
 #include "wzdownload_thread.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -546,12 +546,8 @@ void DownloadMultiItems_Presentation::item_finished(QString file_sha)
 
     // The digest of what the transfer wrote, else of the file on disk.
     QString actual = m_writtenSha;
-    QFile file(record.get_register_path());
-    if (actual.isEmpty() && file.open(QIODevice::ReadOnly)) {
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (hash.addData(&file))
-            actual = QString::fromLatin1(hash.result().toHex());
-    }
+    if (actual.isEmpty())
+        actual = QString::fromLatin1(Sha256Digest::of_file(record.get_register_path()));
     const QString expected = record.get_sha256().toLower();
     const bool announced = file_sha.size() == 64;
     if (actual.isEmpty() || (!expected.isEmpty() && actual != expected)

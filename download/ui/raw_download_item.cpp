@@ -48,7 +48,7 @@ void Raw_download_item::attach(QNetworkReply *reply)
     m_failed = false;
     m_ended = false;
     m_completed = false;
-    m_hash.reset();
+    m_hash = std::make_unique<Sha256Digest>();
     m_sha256.clear();
     m_written = 0;
     reply->setParent(this);
@@ -92,7 +92,7 @@ void Raw_download_item::downloadReadyRead()
         m_reply->abort();
         return;
     }
-    m_hash.addData(data);
+    m_hash->add(data);
     m_written += data.size();
     emit statusChanged();
 }
@@ -135,7 +135,7 @@ void Raw_download_item::finished()
         // Replaces a file of that name in one step.
         if (std::rename(QFile::encodeName(part_path(m_path)).constData(), QFile::encodeName(m_path).constData()) == 0) {
             m_completed = true;
-            m_sha256 = QString::fromLatin1(m_hash.result().toHex());
+            m_sha256 = QString::fromLatin1(m_hash->hex());
             logLine(QStringLiteral("Download ITEM :: Finished ") + m_path + QStringLiteral(" sha256 ") + m_sha256);
         } else {
             logLine(QStringLiteral("Download ITEM :: rename failed ") + m_path);

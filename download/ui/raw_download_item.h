@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QCryptographicHash>
+#include "sha256digest.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkReply>
@@ -8,6 +9,8 @@
 #include <QString>
 #include <QUrl>
 #include <QWidget>
+
+#include <memory>
 
 class QNetworkAccessManager;
 
@@ -74,6 +77,6 @@ private:
     bool m_failed = false;
     bool m_ended = false;
     bool m_completed = false;
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    std::unique_ptr<Sha256Digest> m_hash;
     QString m_sha256;
 };

@@ -6,10 +6,6 @@
 
 #include <memory>
 
-namespace {
-constexpr qint64 kChunk = 1 << 20;
-}
-
 Sha256Digest::Sha256Digest() : m_context(EVP_MD_CTX_new())
 {
     m_failed = !m_context || EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr) != 1;
@@ -51,14 +47,17 @@ QByteArray Sha256Digest::of_file(const QString &path, bool *opened, const std::a
     const bool open = file.open(QIODevice::ReadOnly);
     if (opened)
         *opened = open;
-    if (!open)
-        return QByteArray();
+    return open ? of_device(&file, stop) : QByteArray();
+}
+
+QByteArray Sha256Digest::of_device(QIODevice *device, const std::atomic_bool *stop)
+{
     Sha256Digest digest;
-    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    std::unique_ptr<char[]> buffer(new char[kPiece]);
     for (;;) {
         if (stop && *stop)
             return QByteArray();
-        const qint64 n = file.read(buffer.get(), kChunk);
+        const qint64 n = device->read(buffer.get(), kPiece);
         if (n < 0)
             return QByteArray();
         if (n == 0)
