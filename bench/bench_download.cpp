@@ -5,7 +5,6 @@
 #include "archiveextractor.h"
 #include "korvanesim.h"
 #include "simdownloads.h"
-#include "wzdownload_owner.h"
 #include "wzdownload_thread.h"
 
 #include <QCoreApplication>
@@ -18,15 +17,6 @@
 #include <cstdio>
 
 namespace {
-class Owner : public QObject, public WZDownload_owner
-{
-public:
-    QString getFileName() const override { return name; }
-    QFile *get_output() override { return &output; }
-    QString name;
-    QFile output;
-};
-
 double run_tool(const QString &program, const QStringList &args)
 {
     QElapsedTimer timer;
@@ -41,13 +31,10 @@ double run_thread(const QString &url, const QString &target, bool hash)
 {
     QElapsedTimer timer;
     timer.start();
-    Owner owner;
-    owner.name = target;
-    WZDownload_thread thread(&owner, url);
+    WZDownload_thread thread(url, target);
     thread.set_hash_output(hash);
     thread.start();
     thread.wait();
-    owner.output.close();
     // The digest is taken while writing, as the archive item uses it.
     if (hash)
         std::printf("  digest %s\n", qPrintable(thread.written_sha256().left(16)));

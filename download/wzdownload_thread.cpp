@@ -6,7 +6,6 @@
 #include "maskquery.h"
 #include "pagetext.h"
 #include "sha256digest.h"
-#include "wzdownload_owner.h"
 
 #include <QFile>
 #include <QUrl>
@@ -21,10 +20,7 @@ void WZDownload_thread::set_low_speed_time(long seconds)
     low_speed_time = seconds;
 }
 
-WZDownload_thread::WZDownload_thread(QObject *owner, QString url)
-    : m_owner(owner), m_target(dynamic_cast<WZDownload_owner *>(owner)), m_url(std::move(url))
-{
-}
+WZDownload_thread::WZDownload_thread(QString url, QString path) : m_path(std::move(path)), m_url(std::move(url)) {}
 
 WZDownload_thread::~WZDownload_thread()
 {
@@ -34,7 +30,9 @@ WZDownload_thread::~WZDownload_thread()
 void WZDownload_thread::run()
 {
     m_writtenSha.clear();
+    m_output = std::make_unique<QFile>();
     getDataWithLibcurl(m_url);
+    m_output.reset();
     if (m_sha) {
         if (m_wroteData)
             m_writtenSha = QString::fromLatin1(m_sha->hex());
@@ -122,15 +120,14 @@ void WZDownload_thread::getDataWithLibcurl(const QString &url)
     m_easy = nullptr;
     m_multi = nullptr;
 
-    QFile *output = m_target ? m_target->get_output() : nullptr;
+    QFile *output = m_output.get();
     // An error answer with an empty body.
     if (m_headers.status >= 400 && !m_failed)
         fail(message_for_content(QByteArray()));
 
     if (m_stop || m_failed) {
-        // The file of this transfer: before its first byte the output still
-        // carries the name of the owner's previous file, which stays.
-        const QString name = m_target ? m_target->getFileName() : QString();
+        // The file of this transfer, written or not.
+        const QString name = m_path;
         logLine(QStringLiteral("[INFO] WZDownload thread :: item finished :: file in error, delete it :: ") + name);
         if (output)
             output->close();
@@ -205,7 +202,7 @@ QString WZDownload_thread::message_for_content(const QByteArray &chunk) const
 
 void WZDownload_thread::readStream(const char *data, size_t length)
 {
-    if (m_stop || !m_owner || !m_target || m_failed)
+    if (m_stop || m_failed)
         return;
     if (!data) {
         logText("[ERROR] WZDownload thread :: get stream :: buffer curl is null");
@@ -223,12 +220,11 @@ void WZDownload_thread::readStream(const char *data, size_t length)
         return;
     }
 
-    QFile *output = m_target->get_output();
+    QFile *output = m_output.get();
     if (!output->isOpen()) {
-        const QString fileName = m_target->getFileName();
-        if (!fileName.isEmpty()) {
-            logLine(QStringLiteral("[INFO] WZDownload thread :: read stream :: output set filename : ") + fileName);
-            output->setFileName(fileName);
+        if (!m_path.isEmpty()) {
+            logLine(QStringLiteral("[INFO] WZDownload thread :: read stream :: output set filename : ") + m_path);
+            output->setFileName(m_path);
             emit statusChanged();
         }
         if (output->fileName().isEmpty())

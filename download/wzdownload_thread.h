@@ -11,17 +11,18 @@
 
 #include <curl/curl.h>
 
+class QFile;
 class Sha256Digest;
-class WZDownload_owner;
 
-// Fetches one file of a recording download with libcurl into its owner's output
-// file, and reports either the digest the server announced or an error.
+// Fetches one file of a recording download with libcurl into a file of its
+// own, which only this thread opens and writes, and reports either the digest
+// the server announced or an error. A failed or stopped transfer removes it.
 class WZDownload_thread : public QThread
 {
     Q_OBJECT
 public:
-    // owner: a QObject that is also a WZDownload_owner; not owned.
-    WZDownload_thread(QObject *owner, QString url);
+    // path: the file the body is written to, created at the first byte.
+    WZDownload_thread(QString url, QString path);
     ~WZDownload_thread() override;
 
     bool set_stop() { return m_stop.exchange(true); }
@@ -38,6 +39,8 @@ public:
     // The status and content type of the answer ("HTTP 503, text/html"),
     // empty when none came; read it once the thread has ended.
     QString answer() const { return m_headers.summary(); }
+    // The file this transfer writes.
+    QString path() const { return m_path; }
 
 signals:
     void download_finished(QString file_sha);
@@ -66,8 +69,8 @@ private:
     bool m_hashOutput = false;
     CURL *m_easy = nullptr;
     CURLM *m_multi = nullptr;
-    QObject *m_owner;
-    WZDownload_owner *m_target;
+    QString m_path;
+    std::unique_ptr<QFile> m_output; // made, used and dropped by run()
     int m_running = -1;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_failed{false};

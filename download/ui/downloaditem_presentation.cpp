@@ -1,19 +1,16 @@
 #include "downloaditem_presentation.h"
 
-#include "downloadheaders.h"
-#include "downloaditemreply.h"
 #include "jsonparser.h"
 #include "logger.h"
 #include "maskquery.h"
 #include "pagetext.h"
-#include "sha256digest.h"
 #include "wzdownload_log.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QStyle>
 
 namespace {
@@ -42,6 +39,10 @@ DownloadItem_Presentation::DownloadItem_Presentation(QNetworkAccessManager *netw
     Q_UNUSED(owner);
     setupSingleRow();
     fileNameLabel->setText(m_path);
+    m_transfer = new FileTransfer(m_path, FileTransfer::Policy(), this);
+    connect(m_transfer, &FileTransfer::opened, this, &DownloadItem_Presentation::opened);
+    connect(m_transfer, &FileTransfer::progress, this, &DownloadItem_Presentation::downloadProgress);
+    connect(m_transfer, &FileTransfer::ended, this, &DownloadItem_Presentation::ended);
     emit statusChanged();
 }
 
@@ -50,7 +51,6 @@ DownloadItem_Presentation::DownloadItem_Presentation(QString fileName) : m_path(
     setupSingleRow();
     fileNameLabel->setText(m_path);
     m_finished = true;
-    m_output.setFileName(m_path);
     showDone();
     fileIcon->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(48, 48));
     fileNameLabel->setStyleSheet(QStringLiteral("color: white;"));
@@ -60,15 +60,8 @@ DownloadItem_Presentation::DownloadItem_Presentation(QString fileName) : m_path(
 
 DownloadItem_Presentation::~DownloadItem_Presentation()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
-    if (m_output.isOpen()) {
-        m_output.close();
-        m_output.remove();
-    }
+    // The transfer goes first: a running one leaves no temporary file.
+    delete m_transfer;
 }
 
 void DownloadItem_Presentation::setupSingleRow()
@@ -90,26 +83,25 @@ void DownloadItem_Presentation::start_downloading_item()
     setStarted();
     showRunning();
     m_url = QUrl(m_urlText, QUrl::TolerantMode);
-    if (m_network) {
-        m_reply = m_network->get(QNetworkRequest(m_url));
-        init();
-    }
+    if (m_network)
+        begin();
+}
+
+void DownloadItem_Presentation::begin()
+{
+    m_transfer->set_expected_sha256(m_hasRecord ? m_record.get_sha256() : m_expectedSha);
+    m_transferred = true;
+    m_transfer->start(m_network, QNetworkRequest(m_url));
+    init();
 }
 
 void DownloadItem_Presentation::init()
 {
     logText("[INFO] DownloadItem_Presentation::Init");
-    if (!m_reply)
+    if (!m_transfer || !m_transfer->running())
         return;
     m_stopped = false;
     setStarted();
-    m_url = m_reply->url();
-    connect(m_reply, &QNetworkReply::readyRead, this, &DownloadItem_Presentation::downloadReadyRead);
-    connect(m_reply, &QNetworkReply::errorOccurred, this,
-            qOverload<QNetworkReply::NetworkError>(&DownloadItem_Presentation::error));
-    connect(m_reply, &QNetworkReply::downloadProgress, this, &DownloadItem_Presentation::downloadProgress);
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &DownloadItem_Presentation::metaDataChanged);
-    connect(m_reply, &QNetworkReply::finished, this, &DownloadItem_Presentation::finished);
     downloadInfoLabel->clear();
     progressBar->setValue(0);
     progressBar->setMaximum(0);
@@ -118,88 +110,73 @@ void DownloadItem_Presentation::init()
     m_bytesReceived = 0;
     m_actualSha.clear();
     m_elapsed.start();
-    if (m_reply->error() != QNetworkReply::NoError) {
-        error(m_reply->error());
-        finished();
-    }
     logText("[INFO] DownloadItem_Presentation::Init Done");
+}
+
+void DownloadItem_Presentation::opened()
+{
+    logLine(QStringLiteral("[INFO] DownloadItem_Presentation::m_output set filename ") + m_path);
+    fileNameLabel->setText(QFileInfo(m_path).fileName());
+    emit statusChanged();
+    logText("DownloadItem_Presentation::m_output not open");
+    logText("[INFO] DownloadItem_Presentation::m_output WILL open");
+    emit statusChanged();
 }
 
 void DownloadItem_Presentation::fail(const QString &text)
 {
-    // Set before the abort, whose end runs at once and ends the row.
     m_stopped = true;
     downloadInfoLabel->setVisible(true);
-    downloadInfoLabel->setText(tr_row("Erreur de téléchargement - %1").arg(text));
+    downloadInfoLabel->setText(text);
     tryAgainButton->setEnabled(true);
     tryAgainButton->setVisible(true);
     stop();
-    emit statusChanged();
 }
 
-void DownloadItem_Presentation::downloadReadyRead()
+void DownloadItem_Presentation::ended(const TransferOutcome &outcome)
 {
-    if (!m_reply)
-        return;
-    const QString type = m_reply->header(QNetworkRequest::ContentTypeHeader).toString();
-    switch (DownloadItemReply::kind(type)) {
-    case DownloadItemReply::Kind::Page: {
+    using K = TransferOutcome::Kind;
+    m_outcome = outcome;
+    switch (outcome.kind) {
+    case K::PageAnswer:
         // A page in place of the file: the row says what the answer was, the
         // log keeps the page's own text.
-        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        logLine(QStringLiteral("[INFO] DownloadItem_Presentation :: page answer :: ")
-                + PageText::for_log(DownloadItemReply::page_text(m_reply->readAll())));
-        fail(DownloadHeaders::summary_of(status, type));
-        return;
-    }
-    case DownloadItemReply::Kind::Code: {
-        const QString code = DownloadItemReply::return_code(m_reply->readAll());
-        logLine(QStringLiteral("[INFO] DownloadItem_Presentation :: WZRETURN_CODE + ") + PageText::for_log(code));
-        fail(code);
-        return;
-    }
-    case DownloadItemReply::Kind::Data:
-        break;
-    }
-    if (m_path.isEmpty())
-        return;
-    if (!m_output.isOpen()) {
-        // Written under a temporary name: a stop or a crash never leaves a
-        // partial file under the real one.
-        logLine(QStringLiteral("[INFO] DownloadItem_Presentation::m_output set filename ") + m_path);
-        m_output.setFileName(part_path());
-        fileNameLabel->setText(QFileInfo(m_path).fileName());
+        logLine(QStringLiteral("[INFO] DownloadItem_Presentation :: page answer :: ") + PageText::for_log(outcome.page));
+        fail(outcome.text());
+        finished();
         emit statusChanged();
+        return;
+    case K::CodeAnswer:
+        logLine(QStringLiteral("[INFO] DownloadItem_Presentation :: WZRETURN_CODE + ") + PageText::for_log(outcome.cause));
+        fail(outcome.text());
+        finished();
+        emit statusChanged();
+        return;
+    case K::NetworkError:
+        logText("[ERROR] DownloadItem_Presentation::error");
+        fail(outcome.text());
+        finished();
+        return;
+    case K::OpenFailed:
+        logLine(QStringLiteral("[INFO] DownloadItem_Presentation::m_output set filename ") + m_path);
         logText("DownloadItem_Presentation::m_output not open");
         logText("[INFO] DownloadItem_Presentation::m_output WILL open");
-        if (!m_output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            logText("[ERROR] DownloadItem_Presentation::m_output ERROR opening");
-            downloadInfoLabel->setText(tr_row("Erreur à l'ouverture du fichier : %1").arg(m_output.errorString()));
-            stopButton->click();
-            emit statusChanged();
-            return;
-        }
-        emit statusChanged();
-    }
-    if (m_output.write(m_reply->readAll()) == -1) {
-        downloadInfoLabel->setText(tr_row("Erreur à l'enregistrement : %1").arg(m_output.errorString()));
+        logText("[ERROR] DownloadItem_Presentation::m_output ERROR opening");
+        downloadInfoLabel->setText(outcome.text());
         stopButton->click();
+        finished();
+        emit statusChanged();
+        return;
+    case K::WriteFailed:
+        downloadInfoLabel->setText(outcome.text());
+        stopButton->click();
+        finished();
+        return;
+    default:
+        finished();
+        return;
     }
 }
-
-void DownloadItem_Presentation::error(QNetworkReply::NetworkError code)
-{
-    if (code == QNetworkReply::OperationCanceledError)
-        return;
-    logText("[ERROR] DownloadItem_Presentation::error");
-    downloadInfoLabel->setText(
-        tr_row("Erreur réseau : %1").arg(m_reply ? m_reply->errorString() : QStringLiteral("<reply invalide>")));
-    tryAgainButton->setEnabled(true);
-    tryAgainButton->setVisible(true);
-    m_stopped = true;
-    stop();
-}
-
 void DownloadItem_Presentation::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
 {
     // The report of the chunk that ended the row must not hide its text.
@@ -263,76 +240,51 @@ void DownloadItem_Presentation::stop()
     tryAgainButton->setEnabled(true);
     tryAgainButton->show();
     setUpdatesEnabled(true);
-    if (m_reply)
-        m_reply->abort();
-}
-
-// Renames the complete file to its real name and hashes it once.
-bool DownloadItem_Presentation::complete_file()
-{
-    QFile::remove(m_path);
-    if (!QFile::rename(part_path(), m_path)) {
-        logLine(QStringLiteral("[ERROR] DownloadItem_Presentation::finished :: rename failed :: ") + m_path);
-        return false;
-    }
-    m_actualSha = QString::fromLatin1(Sha256Digest::of_file(m_path));
-    const QString expected = m_hasRecord ? m_record.get_sha256() : m_expectedSha;
-    const QString announced = expected.simplified().remove(QLatin1Char(' ')).toLower();
-    if (!announced.isEmpty() && announced != m_actualSha) {
-        logLine(QStringLiteral("[ERROR] DownloadItem_Presentation :: sha different de celui annonce :: ") + m_path
-                + QStringLiteral(" (annonce ") + announced + QStringLiteral(", disque ") + m_actualSha
-                + QStringLiteral(")"));
-        QFile::remove(m_path);
-        return false;
-    }
-    return true;
+    if (m_transfer)
+        m_transfer->stop();
 }
 
 void DownloadItem_Presentation::finished()
 {
+    using K = TransferOutcome::Kind;
     progressBar->hide();
     stopButton->setEnabled(false);
     stopButton->hide();
-    const bool wasOpen = m_output.isOpen();
-    m_output.close();
-    const bool replyOk = m_reply && m_reply->error() == QNetworkReply::NoError;
-    const int status = m_reply ? m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
-    if (!m_stopped && replyOk && status >= 400) {
+    const K kind = m_outcome.kind;
+    if (!m_stopped && kind == K::ErrorStatus) {
         // An error page that announced no html: never the file.
-        m_output.remove();
-        fail(tr_row("HTTP %1").arg(status));
+        fail(m_outcome.text());
+        emit statusChanged();
         setFinished();
         emit statusChanged();
         return;
     }
-    if (!m_stopped && replyOk && !m_path.isEmpty() && !QFileInfo(m_path).isDir()) {
-        if (!wasOpen || m_output.size() == 0) {
+    if (!m_stopped && (kind == K::Empty || kind == K::Incomplete || kind == K::RenameFailed || kind == K::DigestMismatch)) {
+        if (kind == K::Empty)
             logLine(QStringLiteral("[ERROR] DownloadItem_Presentation::finished :: réponse vide, aucun fichier :: ")
                     + m_path);
-            m_output.remove();
-            downloadInfoLabel->setText(tr_row("Erreur de téléchargement - %1").arg(tr_row("Fichier vide")));
-            tryAgainButton->setEnabled(true);
-            tryAgainButton->setVisible(true);
-            m_stopped = true;
-            setFinished();
-            WZDownload_log::set_video_downloading(m_path, false);
-            emit statusChanged();
-            return;
-        }
-        if (!complete_file()) {
-            downloadInfoLabel->setText(tr_row("Erreur de téléchargement - %1").arg(tr_row("Empreinte différente")));
-            tryAgainButton->setEnabled(true);
-            tryAgainButton->setVisible(true);
-            m_stopped = true;
-            setFinished();
-            WZDownload_log::set_video_downloading(m_path, false);
-            emit statusChanged();
-            return;
-        }
-    } else if (wasOpen || QFile::exists(part_path())) {
-        // Stopped or failed: the partial file goes.
-        QFile::remove(part_path());
+        else if (kind == K::Incomplete)
+            logLine(QStringLiteral("[ERROR] DownloadItem_Presentation::finished :: fichier incomplet :: ") + m_path);
+        else if (kind == K::RenameFailed)
+            logLine(QStringLiteral("[ERROR] DownloadItem_Presentation::finished :: rename failed :: ") + m_path);
+        else
+            logLine(QStringLiteral("[ERROR] DownloadItem_Presentation :: sha different de celui annonce :: ") + m_path
+                    + QStringLiteral(" (annonce ") + m_outcome.expected + QStringLiteral(", disque ")
+                    + m_outcome.sha256 + QStringLiteral(")"));
+        // A file that failed its check never stays under its name.
+        if (kind == K::RenameFailed || kind == K::DigestMismatch)
+            QFile::remove(m_path);
+        downloadInfoLabel->setText(m_outcome.text());
+        tryAgainButton->setEnabled(true);
+        tryAgainButton->setVisible(true);
+        m_stopped = true;
+        setFinished();
+        WZDownload_log::set_video_downloading(m_path, false);
+        emit statusChanged();
+        return;
     }
+    if (kind == K::Complete)
+        m_actualSha = m_outcome.sha256;
     if (m_stopped)
         QFile::remove(m_path); // a failed file never stays under its name
     openButton->setEnabled(true);
@@ -342,11 +294,9 @@ void DownloadItem_Presentation::finished()
     setFinished();
     recordFileHash();
     WZDownload_log::set_video_downloading(m_path, false);
-    if (m_reply) {
-        m_reply->deleteLater();
-        m_reply->disconnect(this);
-        m_reply = nullptr;
-        if (replyOk && !m_stopped)
+    if (m_transferred) {
+        m_transferred = false;
+        if (kind == K::Complete && !m_stopped)
             updateInfoLabel();
     }
     // The text may hold the server's answer.
@@ -374,19 +324,11 @@ void DownloadItem_Presentation::tryAgain()
     tryAgainButton->setEnabled(false);
     tryAgainButton->hide();
     showRunning();
-    if (!m_network)
+    if (!m_network || !m_transfer)
         return;
     if (m_url.isEmpty())
         m_url = QUrl(m_urlText, QUrl::TolerantMode);
-    QNetworkReply *reply = m_network->get(QNetworkRequest(m_url));
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->deleteLater();
-    }
-    m_output.close();
-    QFile::remove(part_path());
-    m_reply = reply;
-    init();
+    begin();
     emit statusChanged();
 }
 

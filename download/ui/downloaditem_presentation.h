@@ -1,21 +1,19 @@
 #pragma once
 
 #include "downloadfilerecord.h"
+#include "filetransfer.h"
 #include "presentation_interface.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPointer>
 #include <QUrl>
 
-#include <functional>
-
 class QNetworkAccessManager;
-class QNetworkReply;
 
-// One row of the download window for a single file, fetched with the network
-// access object it was given. The file is written as "<name>.part" and takes
-// its name once the last byte has arrived.
+// One row of the download window for a single file: shows the transfer that
+// fetches it with the network access object it was given (written as
+// "<name>.part", named once the last byte has arrived) and journals its
+// digest.
 class DownloadItem_Presentation : public Presentation_Interface
 {
     Q_OBJECT
@@ -39,8 +37,6 @@ public:
 
 public slots:
     void start() { start_downloading_item(); }
-    void downloadReadyRead() override;
-    void error(QNetworkReply::NetworkError code) override;
     void downloadProgress(qint64 bytesReceived, qint64 bytesTotal) override;
     void stop() override;
     void tryAgain() override;
@@ -50,10 +46,11 @@ public slots:
 
 private:
     void setupSingleRow();
+    void begin();
+    void opened();
+    void ended(const TransferOutcome &outcome);
     void fail(const QString &text);
-    bool complete_file();
     void recordFileHash();
-    QString part_path() const { return m_path + QStringLiteral(".part"); }
 
     QPointer<QNetworkAccessManager> m_network;
     QString m_urlText;
@@ -64,8 +61,9 @@ private:
     bool m_hasRecord = false;
     QString m_expectedSha;
     QString m_actualSha;
-    QFile m_output;
-    QNetworkReply *m_reply = nullptr;
+    FileTransfer *m_transfer = nullptr;
+    TransferOutcome m_outcome;
+    bool m_transferred = false; // a transfer ran since the last end
     QElapsedTimer m_elapsed;
     qint64 m_bytesReceived = 0;
 };

@@ -138,7 +138,7 @@ DownloadMultiItems_Presentation::DownloadMultiItems_Presentation(QList<DownloadF
         downloadInfoLabel->setText(m_archivePath);
     }
     if (!m_doneBefore.isEmpty()) {
-        m_output.setFileName(m_doneBefore.first().get_register_path());
+        m_outputPath = m_doneBefore.first().get_register_path();
         openRepButton->setEnabled(true);
         openRepButton->setVisible(true);
     }
@@ -284,7 +284,7 @@ void DownloadMultiItems_Presentation::pause_button()
 void DownloadMultiItems_Presentation::tryAgain()
 {
     logLine(QStringLiteral("[INFO] Download Multi Items Presentation :: try Again ") + QString::number(m_stopped));
-    m_retries = 0;
+    m_retries.reset();
     if (m_stopped) {
         logText("[INFO] Download Multi Items Presentation :: tryAgain :: tryAgainFromError");
         tryAgainButton->setEnabled(true);
@@ -314,23 +314,23 @@ void DownloadMultiItems_Presentation::tryAgain()
 
 void DownloadMultiItems_Presentation::openRep()
 {
-    const QString path = QFileInfo(m_output.fileName().isEmpty() ? m_archivePath : m_output.fileName()).absolutePath();
+    const QString path = QFileInfo(m_outputPath.isEmpty() ? m_archivePath : m_outputPath).absolutePath();
     logLine(QStringLiteral("[INFO] Download Multi Items Presentation :: openRep + ") + path);
     open_on_desktop(QUrl::fromLocalFile(path));
 }
 
 bool DownloadMultiItems_Presentation::retry_current(const QString &url)
 {
-    if (m_retries > 4 || !m_active || m_paused)
+    if (!m_active || m_paused)
         return false;
-    const int delay = retry_base_delay() << m_retries;
-    ++m_retries;
+    const int delay = m_retries.next(retry_base_delay());
+    if (delay < 0)
+        return false;
     logLine(QStringLiteral("[ERROR] Download Multi Items Presentation :: error :: retry %1 in %2 ms :: %3")
-                .arg(m_retries)
+                .arg(m_retries.done())
                 .arg(delay)
                 .arg(maskQuery(url)));
     end_thread(false);
-    m_output.close();
     m_fetching = false;
     // The bar shows what arrived, not the attempt that failed.
     show_progress(0);
@@ -397,7 +397,6 @@ void DownloadMultiItems_Presentation::pause()
         return;
     m_checking.clear();
     end_thread(true);
-    m_output.close();
     m_fetching = false;
     m_active = false;
     m_paused = true;
@@ -423,7 +422,6 @@ void DownloadMultiItems_Presentation::stop()
     m_paused = false;
     m_checking.clear();
     end_thread(true);
-    m_output.close();
     m_fetching = false;
     m_active = false;
     m_done = true;
@@ -491,12 +489,16 @@ void DownloadMultiItems_Presentation::fetch_next()
 void DownloadMultiItems_Presentation::fetch(const DownloadFileRecord &record)
 {
     logLine(QStringLiteral("[INFO] Download MultiItems Presentation :: fetch :: ") + maskQuery(record.get_file_url()));
-    m_thread = new WZDownload_thread(this, with_file_hash(record.get_file_url()));
+    // The file is written under a temporary name; it takes its own once complete.
+    m_thread = new WZDownload_thread(with_file_hash(record.get_file_url()), record.get_register_path() + QStringLiteral(".part"));
     m_thread->set_hash_output(true);
     connect(m_thread, &WZDownload_thread::downloadProgress, this, &DownloadMultiItems_Presentation::downloadProgress);
     connect(m_thread, &WZDownload_thread::download_finished, this, &DownloadMultiItems_Presentation::item_finished);
     connect(m_thread, &WZDownload_thread::download_error, this, &DownloadMultiItems_Presentation::error);
-    connect(m_thread, &WZDownload_thread::statusChanged, this, &DownloadMultiItems_Presentation::statusChanged);
+    connect(m_thread, &WZDownload_thread::statusChanged, this, [this, path = m_thread->path()] {
+        m_outputPath = path;
+        emit statusChanged();
+    });
     m_thread->start();
 }
 
@@ -528,7 +530,6 @@ void DownloadMultiItems_Presentation::show_progress(qint64 bytesReceived)
 void DownloadMultiItems_Presentation::item_finished(QString file_sha)
 {
     end_thread(false);
-    m_output.close();
     if (m_index >= 0 && m_index < m_files.size()) {
         // Complete: the file takes its own name before it is checked.
         const QString target = m_files.at(m_index).get_register_path();
@@ -576,7 +577,6 @@ void DownloadMultiItems_Presentation::error(QString url, QString code)
     if (retry_current(url))
         return;
     end_thread(false);
-    m_output.close();
     if (m_index >= 0 && m_index < m_files.size()) {
         failed(m_files.at(m_index).get_register_path(),
                m_lastAnswer.isEmpty() ? code : code + QStringLiteral(" (") + m_lastAnswer + QLatin1Char(')'));
@@ -618,7 +618,7 @@ void DownloadMultiItems_Presentation::show_failure_reasons(const QHash<QString, 
 
 void DownloadMultiItems_Presentation::file_done()
 {
-    m_retries = 0;
+    m_retries.reset();
     emit statusChanged();
     if (m_active)
         QMetaObject::invokeMethod(this, &DownloadMultiItems_Presentation::fetch_next, Qt::QueuedConnection);

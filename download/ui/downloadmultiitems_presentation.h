@@ -1,10 +1,9 @@
 #pragma once
 
 #include "downloadfilerecord.h"
+#include "filetransfer.h"
 #include "presentation_interface.h"
-#include "wzdownload_owner.h"
 
-#include <QFile>
 #include <QHash>
 #include <QList>
 
@@ -20,7 +19,7 @@ class WZDownload_thread;
 // the packed ones inside their own folder. A packed file is finished in the
 // journal only once unpacked; one found on disk at a new start is checked and
 // unpacked again, or fetched again when damaged.
-class DownloadMultiItems_Presentation : public Presentation_Interface, public WZDownload_owner
+class DownloadMultiItems_Presentation : public Presentation_Interface
 {
     Q_OBJECT
 public:
@@ -34,9 +33,6 @@ public:
     qint64 full_datasize() const { return m_fullDatasize; }
     QList<DownloadFileRecord> files() const { return m_files; }
     QString archive_path() const { return m_archivePath; }
-    // The transfer writes the current file under a temporary name; it takes
-    // its own once complete.
-    QString getFileName() const override { return m_current.isEmpty() ? QString() : m_current + QStringLiteral(".part"); }
     // The target path of the file being fetched, else the row's label.
     QString get_filename() const override { return m_current.isEmpty() ? fileNameLabel->text() : m_current; }
     QString get_archive_path() const { return m_archivePath; }
@@ -57,7 +53,6 @@ public:
     using Confirmer = std::function<bool(const QString &text)>;
     static void set_confirmer(Confirmer confirmer);
     static void set_retry_base_delay(int milliseconds);
-    QFile *get_output() override { return &m_output; }
     // Pending or running: files left and not stopped.
     bool is_active() const override { return !m_done && !m_files.isEmpty(); }
     QStringList failed_files() const { return m_failed; }
@@ -109,7 +104,7 @@ private:
     qint64 m_fullDatasize = -1;
     QLabel *m_label = nullptr;
     QProgressBar *m_progress = nullptr;
-    QFile m_output;
+    QString m_outputPath; // the last file a transfer wrote, for its folder
     QString m_current;
     int m_index = -1;
     WZDownload_thread *m_thread = nullptr;
@@ -124,6 +119,6 @@ private:
     QHash<QString, QString> m_reasons;
     QString m_lastAnswer; // what the last transfer's server answered
     QList<DownloadFileRecord> m_doneBefore; // a copy's files that arrived earlier
-    int m_retries = 0;
+    TransferRetries m_retries;
     bool m_registered = false;
 };

@@ -1,24 +1,18 @@
 #pragma once
 
-#include "sha256digest.h"
+#include "filetransfer.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 
-#include <memory>
-
 class QNetworkAccessManager;
 
-// One raw file: a GET whose body goes into "<target>.part", which takes the
-// target's name after the last byte of a transfer that ended without error.
-// A stop, an error or a file that will not open aborts the transfer and
-// leaves no file behind. The content is hashed once, chunk by chunk, as it is
-// written. Never shown; created on the GUI thread.
+// One raw file: shows the transfer that fetches it into "<target>.part",
+// which takes the target's name after the last byte of a transfer that ended
+// without error. A stop, an error or a file that will not open aborts the
+// transfer and leaves no file behind. Never shown; created on the GUI thread.
 class Raw_download_item : public QWidget
 {
     Q_OBJECT
@@ -42,7 +36,7 @@ public:
     bool byte_flag() const { return m_byteFlag; }
     void set_byte_flag(bool flag) { m_byteFlag = flag; }
 
-    static QString part_path(const QString &path) { return path + QStringLiteral(".part"); }
+    static QString part_path(const QString &path) { return FileTransfer::part_path(path); }
 
 signals:
     void statusChanged();
@@ -52,31 +46,20 @@ signals:
 public slots:
     void stop();
     void tryAgain();
-    void downloadReadyRead();
-    void error(QNetworkReply::NetworkError code);
     void downloadProgress(qlonglong bytesReceived, qlonglong bytesTotal);
     void metaDataChanged() {}
-    void finished();
 
 private:
-    void attach(QNetworkReply *reply);
-    void discard_part();
-    bool whole_body() const;
+    void begin();
+    void ended(const TransferOutcome &outcome);
 
     QUrl m_url;
-    QFile m_output;
-    QPointer<QNetworkReply> m_reply;
+    FileTransfer *m_transfer = nullptr;
     bool m_askForName = false;
     qint64 m_bytesReceived = 0;
     qint64 m_bytesTotal = 0;
-    qint64 m_written = 0;
-    QElapsedTimer m_clock;
     QString m_path;
-    QString m_chosenName;
     bool m_byteFlag = false;
-    bool m_failed = false;
-    bool m_ended = false;
     bool m_completed = false;
-    std::unique_ptr<Sha256Digest> m_hash;
     QString m_sha256;
 };

@@ -2,7 +2,6 @@
 #include "korvanesim.h"
 #include "pagetext.h"
 #include "simdownloads.h"
-#include "wzdownload_owner.h"
 #include "wzdownload_thread.h"
 
 #include "../support/logcapture.h"
@@ -16,14 +15,10 @@
 #include <QtTest>
 
 namespace {
-// The item side of a transfer: the current target and the output file.
-class Owner : public QObject, public WZDownload_owner
+// The item side of a transfer: the file it is fetched into.
+struct Owner
 {
-public:
-    QString getFileName() const override { return name; }
-    QFile *get_output() override { return &output; }
     QString name;
-    QFile output;
 };
 
 QByteArray read(const QString &path)
@@ -44,7 +39,7 @@ struct Run
 Run transfer(Owner &owner, const QString &url, int timeoutMs = 60000, std::function<void(WZDownload_thread &)> during = {})
 {
     Run run;
-    WZDownload_thread thread(&owner, url);
+    WZDownload_thread thread(url, owner.name);
     QObject::connect(&thread, &WZDownload_thread::download_finished, &thread, [&run](const QString &sha) {
         run.finished = sha;
         ++run.ends;
@@ -146,7 +141,6 @@ private slots:
         owner.name = target;
         const Run run = transfer(owner, url("1_20240305_143012.wzvideo", query));
         QCOMPARE(run.ends, 1);
-        owner.output.close();
         if (written) {
             QCOMPARE(run.error, QString());
             QCOMPARE(run.finished, digest);
@@ -198,7 +192,6 @@ private slots:
         Owner owner;
         owner.name = m_tmp.filePath("first.wzvideo");
         QCOMPARE(transfer(owner, url("1_20240305_143012.wzvideo")).ends, 1);
-        owner.output.close();
         owner.name = m_tmp.filePath("second.wzvideo");
         const Run run = transfer(owner, url("missing.wzvideo"));
         QVERIFY(!run.error.isEmpty());
@@ -211,8 +204,8 @@ private slots:
         QTest::newRow("nothing on disk yet") << false;
         QTest::newRow("part of an earlier attempt") << true;
     }
-    // Failing before its first byte, while the output still carries the
-    // previous file's name, the transfer names and removes its own file.
+    // Failing before its first byte, the transfer names and removes its own
+    // file, never the previous transfer's.
     void failureRemovesItsOwnFile()
     {
         QFETCH(bool, earlierAttempt);
@@ -220,7 +213,6 @@ private slots:
         const QString previous = m_tmp.filePath("previous.wzvideo.part");
         owner.name = previous;
         QCOMPARE(transfer(owner, url("1_20240305_143012.wzvideo")).ends, 1);
-        owner.output.close();
         owner.name = m_tmp.filePath("current.wzvideo.part");
         if (earlierAttempt) {
             QFile part(owner.name);
@@ -290,8 +282,7 @@ private slots:
         QCOMPARE(run.ends, 1);
         if (embedded) {
             QCOMPARE(run.error, QString());
-            owner.output.close();
-            QVERIFY(read(owner.name) == m_content);
+                QVERIFY(read(owner.name) == m_content);
         } else {
             QVERIFY(!run.error.isEmpty());
             QVERIFY(!QFile::exists(owner.name));

@@ -1,0 +1,233 @@
+#include "filetransfer.h"
+#include "korvanesim.h"
+#include "simdownloads.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TransferOutcome::Kind)
+
+namespace {
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QString hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+}
+
+// One file fetched by the download engine alone, against the simulated recorder.
+class TestFileTransfer : public QObject
+{
+    Q_OBJECT
+
+    KorvaneSim m_sim;
+    std::unique_ptr<SimDownloads> m_files;
+    QTemporaryDir m_tmp;
+    QByteArray m_content;
+    const QString m_name = QStringLiteral("1_20240305_143012.wzvideo");
+
+    QNetworkRequest request(const QString &name, const QString &query = {}) const
+    {
+        const QString u = m_sim.httpUrl("/wzdownload/" + name).toString();
+        return QNetworkRequest(QUrl(query.isEmpty() ? u : u + "?" + query));
+    }
+
+    // Runs a transfer to its end and gives its one outcome.
+    static TransferOutcome run(FileTransfer &transfer, QNetworkAccessManager &network, const QNetworkRequest &request)
+    {
+        QSignalSpy ended(&transfer, &FileTransfer::ended);
+        transfer.start(&network, request);
+        if (ended.isEmpty() && !ended.wait(20000))
+            return TransferOutcome();
+        [&] { QCOMPARE(ended.size(), 1); }();
+        return ended.first().first().value<TransferOutcome>();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<TransferOutcome>();
+        QVERIFY2(m_sim.start(), qPrintable(m_sim.errorString()));
+        m_files = std::make_unique<SimDownloads>(m_sim);
+        m_content = m_files->file(m_name);
+        QVERIFY(m_content.size() > 4096);
+        m_files->addFile("empty.bin", QByteArray());
+    }
+
+    void outcomes_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("refuse");     // the single-file row's policy, else the raw files'
+        QTest::addColumn<QString>("expected"); // announced digest: "right", "wrong" or none
+        QTest::addColumn<bool>("stalePart");   // a part of an earlier attempt lies on disk
+        QTest::addColumn<TransferOutcome::Kind>("kind");
+        QTest::addColumn<QString>("text");     // what the row shows (start)
+        using K = TransferOutcome::Kind;
+        QTest::newRow("complete") << m_name << "" << true << "" << false << K::Complete << "";
+        QTest::newRow("part of an earlier attempt") << m_name << "" << true << "" << true << K::Complete << "";
+        QTest::newRow("digest match") << m_name << "" << true << "right" << false << K::Complete << "";
+        QTest::newRow("digest mismatch") << m_name << "" << true << "wrong" << true << K::DigestMismatch
+                                         << "Erreur de téléchargement - Empreinte différente";
+        QTest::newRow("html 500") << m_name << "error=html500" << true << "" << true << K::PageAnswer
+                                  << "Erreur de téléchargement - HTTP 500, text/html";
+        QTest::newRow("html 503") << m_name << "error=html" << true << "" << false << K::PageAnswer
+                                  << "Erreur de téléchargement - HTTP 503, text/html";
+        QTest::newRow("json code") << m_name << "error=json" << true << "" << false << K::CodeAnswer
+                                   << "Erreur de téléchargement - WZ_ERR_FILE_NOT_FOUND";
+        QTest::newRow("404") << m_name << "error=404" << true << "" << false << K::NetworkError << "Erreur réseau : ";
+        QTest::newRow("cut short") << m_name << "close=5000" << true << "" << false << K::NetworkError
+                                   << "Erreur réseau : ";
+        QTest::newRow("empty body refused") << "empty.bin" << "" << true << "" << false << K::Empty
+                                            << "Erreur de téléchargement - Fichier vide";
+        QTest::newRow("empty body is an empty file") << "empty.bin" << "" << false << "" << false << K::Complete << "";
+        QTest::newRow("json is data for raw files") << m_name << "type=text/json" << false << "" << false << K::Complete
+                                                    << "";
+    }
+    // The file takes its name only whole and with its digest; otherwise the
+    // older file of that name stays and no temporary file is left.
+    void outcomes()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, query);
+        QFETCH(bool, refuse);
+        QFETCH(QString, expected);
+        QFETCH(bool, stalePart);
+        QFETCH(TransferOutcome::Kind, kind);
+        QFETCH(QString, text);
+        const QByteArray content = m_files->file(file);
+        const QString target = m_tmp.filePath(QStringLiteral("out/") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        write(target, "older");
+        if (stalePart)
+            write(FileTransfer::part_path(target), QByteArray(content.size() * 2, 'p'));
+
+        QNetworkAccessManager network;
+        FileTransfer transfer(target, FileTransfer::Policy{refuse, refuse});
+        if (expected == "right")
+            transfer.set_expected_sha256(" " + hex(content).toUpper() + "\n");
+        else if (expected == "wrong")
+            transfer.set_expected_sha256(QString(64, '0'));
+        const TransferOutcome outcome = run(transfer, network, request(file, query));
+        QCOMPARE(outcome.kind, kind);
+        if (text.isEmpty())
+            QCOMPARE(outcome.text(), QString());
+        else
+            QVERIFY2(outcome.text().startsWith(text), qPrintable(outcome.text()));
+        QVERIFY(!QFile::exists(FileTransfer::part_path(target)));
+        if (kind == TransferOutcome::Kind::Complete) {
+            QVERIFY(read(target) == content);
+            QCOMPARE(outcome.sha256, hex(content));
+            QCOMPARE(outcome.bytes, qint64(content.size()));
+        } else {
+            QCOMPARE(read(target), QByteArray("older"));
+        }
+        if (kind == TransferOutcome::Kind::DigestMismatch) {
+            QCOMPARE(outcome.sha256, hex(content));
+            QCOMPARE(outcome.expected, QString(64, '0'));
+        }
+        if (kind == TransferOutcome::Kind::PageAnswer)
+            QVERIFY(outcome.page.startsWith("<html>"));
+    }
+
+    // A transfer that failed on a busy server starts clean when started again.
+    void againAfterBusy()
+    {
+        const QString target = m_tmp.filePath("again.wzvideo");
+        QNetworkAccessManager network;
+        FileTransfer transfer(target, FileTransfer::Policy());
+        const TransferOutcome busy = run(transfer, network, request(m_name, "error=html"));
+        QCOMPARE(busy.kind, TransferOutcome::Kind::PageAnswer);
+        QCOMPARE(busy.cause, QStringLiteral("HTTP 503, text/html"));
+        QVERIFY(!QFile::exists(target));
+        const TransferOutcome whole = run(transfer, network, request(m_name));
+        QCOMPARE(whole.kind, TransferOutcome::Kind::Complete);
+        QVERIFY(read(target) == m_content);
+    }
+
+    // A stop mid-body, and the end of the object mid-body, leave no file.
+    void stopMidBody_data()
+    {
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("stop") << false;
+        QTest::newRow("destroyed") << true;
+    }
+    void stopMidBody()
+    {
+        QFETCH(bool, destroy);
+        const QString target = m_tmp.filePath(QStringLiteral("stopped-%1.wzvideo").arg(destroy));
+        QNetworkAccessManager network;
+        auto transfer = std::make_unique<FileTransfer>(target, FileTransfer::Policy());
+        QSignalSpy opened(transfer.get(), &FileTransfer::opened);
+        QSignalSpy ended(transfer.get(), &FileTransfer::ended);
+        transfer->start(&network, request(m_name, "stall=3000"));
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 10000);
+        QVERIFY(QFile::exists(FileTransfer::part_path(target)));
+        QVERIFY(ended.isEmpty());
+        if (destroy) {
+            transfer.reset();
+        } else {
+            transfer->stop();
+            QCOMPARE(ended.size(), 1);
+            QCOMPARE(ended.first().first().value<TransferOutcome>().kind, TransferOutcome::Kind::Stopped);
+            QVERIFY(!transfer->running());
+        }
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(!QFile::exists(FileTransfer::part_path(target)));
+    }
+
+    void retries_data()
+    {
+        QTest::addColumn<int>("base");
+        QTest::addColumn<QList<int>>("delays");
+        QTest::newRow("one second") << 1000 << QList<int>{1000, 2000, 4000, 8000, 16000, -1, -1};
+        QTest::newRow("shortened") << 10 << QList<int>{10, 20, 40, 80, 160, -1, -1};
+    }
+    // Five retries, each waiting twice as long; a reset gives them all back.
+    void retries()
+    {
+        QFETCH(int, base);
+        QFETCH(QList<int>, delays);
+        TransferRetries retries;
+        for (int round = 0; round < 2; ++round) {
+            QList<int> seen;
+            for (int i = 0; i < delays.size(); ++i)
+                seen << retries.next(base);
+            QCOMPARE(seen, delays);
+            QCOMPARE(retries.done(), TransferRetries::kMost);
+            retries.reset();
+            QCOMPARE(retries.done(), 0);
+        }
+    }
+
+    void unopenableFile()
+    {
+        const QString target = m_tmp.filePath("no/such/folder/file.wzvideo");
+        QNetworkAccessManager network;
+        FileTransfer transfer(target, FileTransfer::Policy());
+        const TransferOutcome outcome = run(transfer, network, request(m_name));
+        QCOMPARE(outcome.kind, TransferOutcome::Kind::OpenFailed);
+        QVERIFY2(outcome.text().startsWith("Erreur à l'ouverture du fichier : "), qPrintable(outcome.text()));
+        QVERIFY(!QFile::exists(target));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileTransfer)
+#include "tst_file_transfer.moc"
