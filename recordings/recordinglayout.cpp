@@ -41,6 +41,13 @@ RecordingLayout::FileKind RecordingLayout::file_kind(QStringView path)
     return FileKind::Other;
 }
 
+QString RecordingLayout::camera_of(QStringView path)
+{
+    const QStringView name = file_name_of(path);
+    const qsizetype cut = name.indexOf(u'_');
+    return (cut < 0 ? name : name.left(cut)).toString();
+}
+
 QString RecordingLayout::suffix(FileKind kind)
 {
     switch (kind) {

@@ -32,6 +32,9 @@ public:
     static FileKind file_kind(QStringView path);
     // ".wzvideo", ".wzseek", ".wzaudio", ".wzaudioseek"; empty for Other.
     static QString suffix(FileKind kind);
+    // The camera id a recording file's name begins with: the text of its
+    // file name before the first "_" (the whole name without one).
+    static QString camera_of(QStringView path);
     // The data or seek file's stream.
     static StreamType stream_type(const QString &path);
     // "video", "audio" or empty.

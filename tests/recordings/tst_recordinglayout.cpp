@@ -11,6 +11,8 @@ class TestRecordingLayout : public QObject
 private slots:
     void seek_paths_data();
     void seek_paths();
+    void cameras_data();
+    void cameras();
     void streams_data();
     void streams();
     void decoders_data();
@@ -62,6 +64,24 @@ void TestRecordingLayout::seek_paths()
     QFETCH(QString, type);
     QCOMPARE(RecordingLayout::seek_path(path), seek);
     QCOMPARE(RecordingLayout::stream_type_text(RecordingLayout::stream_type(path)), type);
+}
+
+void TestRecordingLayout::cameras_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("camera");
+    QTest::newRow("recording") << "/r/2024-03-12/101500/12_20240312_101500.wzvideo" << "12";
+    QTest::newRow("alarm picture") << "/r/3_7_20240312_101500.jpg" << "3";
+    QTest::newRow("a folder's _ is not the name's") << "/r/cam_9/x.wzvideo" << "x.wzvideo";
+    QTest::newRow("backslashes") << "C:\\r\\cam_9\\4_x.wzseek" << "4";
+    QTest::newRow("empty id") << "/r/_20240312.wzvideo" << "";
+}
+
+void TestRecordingLayout::cameras()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, camera);
+    QCOMPARE(RecordingLayout::camera_of(path), camera);
 }
 
 void TestRecordingLayout::streams_data()

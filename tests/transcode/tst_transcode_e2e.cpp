@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -84,8 +85,10 @@ void TestTranscodeEndToEnd::dropVideoAndRecordingsDay()
         if (!days.isEmpty())
             days.first()->day_checkbox->setChecked(true);
     };
+    QSignalSpy listed(presentation->folder_search(), &SendFolderSearch::listed);
     drop(ui->send_files_list_widget, video);
     drop(ui->send_files_list_widget, generator.root());
+    QVERIFY(listed.wait());
     QCOMPARE(prompter.dialogs, 1);
     QCOMPARE(rows, 2);
     QCOMPARE(presentation->file_widgets().size(), 2);

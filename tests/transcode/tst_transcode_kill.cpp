@@ -147,10 +147,11 @@ int host_tab(int argc, char **argv)
         WZ_Transcode_log::set_save_hook(&kill_in_save);
         window.form()->ui_comboBox_serveurs->setCurrentText(QStringLiteral("127.0.0.1:") + port);
         window.form()->txt_transmit_code->setText(kCode);
+        QSignalSpy listed(window.folder_search(), &SendFolderSearch::listed);
         window.insert_into_transmit_list(video);
         window.insert_into_transmit_list(png);
         window.insert_into_transmit_list(day);
-        if (window.file_widgets().size() != 3)
+        if (!listed.wait(10000) || window.file_widgets().size() != 3)
             return 5;
         auto *card = qobject_cast<WZFile_presentation_widget *>(window.file_widgets().first());
         card->get_datetime_edit()->setDateTime(QDateTime::fromString(kVideoTime, "yyyy-MM-dd HH:mm:ss"));

@@ -1,3 +1,4 @@
+#include "../support/rootname.h"
 #include "encrypt.h"
 #include "recordingsgenerator.h"
 #include "testtranscodeprompter.h"
@@ -11,6 +12,7 @@
 #include "wzfile_dialog.h"
 #include "wzfile_presentation_widget.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
@@ -21,13 +23,18 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimeEdit>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
+using transcodefixture::seek_line;
 using transcodefixture::write;
 
 // The transcode window: its form and destination fields, the explorer's
@@ -51,6 +58,7 @@ private slots:
     void dropAddsFiles();
     void folderOfVideosAndImages();
     void recordingsRootGivesDayCards();
+    void largeRootListedOffTheGuiThread();
     void removeAndClear();
 
 private:
@@ -78,6 +86,36 @@ WZFile_presentation_widget *card(WZ_Transcode_presentation &window, int i)
 {
     return qobject_cast<WZFile_presentation_widget *>(window.file_widgets().value(i));
 }
+
+// Every thread of the global pool kept busy until free(): work handed to the
+// pool waits in its queue meanwhile.
+class HeldPool
+{
+public:
+    HeldPool() : threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < threads; ++i) {
+            QThreadPool::globalInstance()->start([this] {
+                held.release();
+                gate.acquire();
+            });
+        }
+    }
+    ~HeldPool() { free(); }
+    bool all_held() { return held.tryAcquire(threads, 10000); }
+    void free()
+    {
+        if (!freed)
+            gate.release(threads);
+        freed = true;
+    }
+
+private:
+    const int threads;
+    QSemaphore held;
+    QSemaphore gate;
+    bool freed = false;
+};
 }
 
 void TestTranscodeWindow::init()
@@ -312,7 +350,9 @@ void TestTranscodeWindow::folderOfVideosAndImages()
         files.get_images_checkbox()->setChecked(false);
     };
     WZ_Transcode_presentation window;
+    QSignalSpy listed(window.folder_search(), &SendFolderSearch::listed);
     window.get_drop_event(QString::fromLatin1(QUrl::fromLocalFile(folder).toEncoded()));
+    QVERIFY(listed.wait());
     QCOMPARE(prompter.dialogs, 1);
     QCOMPARE(boxes, (QStringList{"12 vidéos", "3 images"}));
     QCOMPARE(window.selected_files().size(), 12);
@@ -323,6 +363,7 @@ void TestTranscodeWindow::folderOfVideosAndImages()
     prompter.on_dialog = nullptr;
     prompter.accept_dialog = false;
     window.insert_into_transmit_list(folder);
+    QVERIFY(listed.wait());
     QCOMPARE(prompter.dialogs, 2);
     QCOMPARE(window.selected_files().size(), 12);
 }
@@ -348,7 +389,9 @@ void TestTranscodeWindow::recordingsRootGivesDayCards()
             row->day_checkbox->setChecked(true);
     };
     WZ_Transcode_presentation window;
+    QSignalSpy listed(window.folder_search(), &SendFolderSearch::listed);
     window.get_drop_event(url_line(generator.root()));
+    QVERIFY(listed.wait());
     QCOMPARE(window.file_widgets().size(), 2);
     QVERIFY(window.selected_files().isEmpty());
     WZFile_presentation_widget *first = card(window, 0);
@@ -363,9 +406,97 @@ void TestTranscodeWindow::recordingsRootGivesDayCards()
 
     // The same day accepted again gives a second card; removing its path removes both.
     window.insert_into_transmit_list(generator.root() + QStringLiteral("/2024-03-05"));
+    QVERIFY(listed.wait());
     QCOMPARE(window.file_widgets().size(), 3);
     window.delete_wzfile_presentation(first->get_fileinfo().absoluteFilePath());
     QCOMPARE(window.file_widgets().size(), 1);
+}
+
+void TestTranscodeWindow::largeRootListedOffTheGuiThread()
+{
+    // 10 days of 50 minutes of 5 cameras, each minute a recording and its seek
+    // index: 5,000 files. Camera c's last frame of a day is at 08:49:30 + c s.
+    const QString root = dir.filePath(root_name(QStringLiteral("large root")));
+    for (int day = 0; day < 10; ++day) {
+        const QDate date = QDate(2024, 3, 1).addDays(day);
+        for (int minute = 0; minute < 50; ++minute) {
+            const QDateTime time(date, QTime(8, 0).addSecs(60 * minute));
+            const QString folder = root + date.toString(QStringLiteral("/yyyy-MM-dd/")) + time.toString(QStringLiteral("HHmmss/"));
+            for (int camera = 1; camera <= 5; ++camera) {
+                const QString base = folder + QString::number(camera) + time.toString(QStringLiteral("_yyyyMMdd_HHmmss"));
+                QVERIFY(write(base + QStringLiteral(".wzvideo")));
+                QVERIFY(write(base + QStringLiteral(".wzseek"),
+                              seek_line(time.addSecs(30 + camera).toString(QStringLiteral("yyyyMMddHHmmsszzz")))));
+            }
+        }
+    }
+    const QString clip = dir.filePath(QStringLiteral("after the root.mp4"));
+    QVERIFY(write(clip));
+
+    TestTranscodePrompter prompter;
+    QStringList rows;
+    prompter.on_dialog = [&](QDialog &dialog) {
+        for (WZDialog_date *row : static_cast<WZFile_dialog &>(dialog).get_date_items()) {
+            QStringList cameras;
+            for (int i = 0; i < row->camera_combobox->count(); ++i)
+                cameras.append(row->camera_combobox->itemText(i));
+            row->camera_combobox->setCurrentText(QStringLiteral("5")); // its period comes from the search too
+            rows.append(row->day_checkbox->text() + QLatin1Char(' ') + cameras.join(QLatin1Char(','))
+                        + QLatin1Char(' ') + row->start_time_edit->time().toString(QStringLiteral("HH:mm:ss"))
+                        + QLatin1Char('-') + row->end_time_edit->time().toString(QStringLiteral("HH:mm:ss"))
+                        + QLatin1Char(' ') + row->period_date);
+            row->day_checkbox->setChecked(true);
+        }
+    };
+    // Not shown: painting takes threads of the pool that is held below.
+    WZ_Transcode_presentation window;
+    QSignalSpy listed(window.folder_search(), &SendFolderSearch::listed);
+    QTimer tick;
+    tick.setInterval(5);
+    QSignalSpy ticks(&tick, &QTimer::timeout);
+
+    {
+        // The search cannot run before the pool is freed: whatever the window
+        // does meanwhile, it does while its listing is still to come.
+        HeldPool pool;
+        QVERIFY(pool.all_held());
+        window.get_drop_event(url_line(root));
+        window.get_drop_event(url_line(clip)); // waits behind the root
+        QCOMPARE(prompter.dialogs, 0);
+        QVERIFY(window.file_widgets().isEmpty());
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        tick.start();
+        while (ticks.size() < 3)
+            QVERIFY(ticks.wait(1000));
+        QVERIFY(listed.isEmpty());
+        pool.free();
+        QVERIFY(listed.wait(60000));
+    }
+    tick.stop();
+    QVERIFY(!QApplication::overrideCursor());
+
+    const SendFolderContent content = listed.first().first().value<SendFolderContent>();
+    QVERIFY(content.videos.isEmpty() && content.images.isEmpty());
+    QCOMPARE(content.day_folders.size(), 10);
+    QCOMPARE(content.recordings.size(), 2500);
+    QCOMPARE(content.days.size(), 10);
+    QStringList expected;
+    for (int day = 0; day < 10; ++day) {
+        const QDate date = QDate(2024, 3, 1).addDays(day);
+        expected.append(date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 1,2,3,4,5 08:00:00-08:49:35 ")
+                        + date.toString(QStringLiteral("yyyyMMdd")));
+        QCOMPARE(content.days.at(day).period(QStringLiteral("1")).end, QStringLiteral("084931"));
+    }
+    QCOMPARE(prompter.dialogs, 1);
+    QCOMPARE(rows, expected);
+
+    // Ten day cards, then the file dropped behind the root.
+    QCOMPARE(window.file_widgets().size(), 11);
+    QCOMPARE(card(window, 0)->get_first_timestamp(), QStringLiteral("20240301080000"));
+    QCOMPARE(card(window, 9)->get_last_timestamp(), QStringLiteral("20240310084935"));
+    QCOMPARE(card(window, 10)->get_fileinfo().fileName(), QStringLiteral("after the root.mp4"));
+    QCOMPARE(window.form()->lbl_title_informations->text(), QStringLiteral("Listes de fichiers ( 1 sélectionnés )"));
 }
 
 void TestTranscodeWindow::removeAndClear()

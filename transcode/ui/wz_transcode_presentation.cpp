@@ -3,7 +3,6 @@
 #include "externalserver.h"
 #include "externalserverprovider.h"
 #include "logger.h"
-#include "recordingdays.h"
 #include "recordinglayout.h"
 #include "transcodeprompter.h"
 #include "wz_drop_enable.h"
@@ -19,7 +18,6 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
-#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,25 +33,6 @@ void log_display(const QString &text)
     logLine(QStringLiteral("[INFO] WZTranscode display :: ") + text);
 }
 
-// The wait cursor for as long as the guard lives.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-QList<QFileInfo> walk(const QString &root, const QStringList &filters)
-{
-    QList<QFileInfo> found;
-    QDirIterator it(root, filters, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        found.append(it.fileInfo());
-    }
-    return found;
-}
-
 QPixmap icon(const QString &path)
 {
     return QPixmap(path).scaled(20, 20, Qt::KeepAspectRatio, Qt::FastTransformation);
@@ -61,8 +40,10 @@ QPixmap icon(const QString &path)
 }
 
 WZ_Transcode_presentation::WZ_Transcode_presentation(QWidget *parent)
-    : QWidget(parent), ui(new WZ_Transcode_presentation_form), p_queues(new WZ_Transcode_queues(this))
+    : QWidget(parent), ui(new WZ_Transcode_presentation_form), p_queues(new WZ_Transcode_queues(this)),
+      p_folder_search(new SendFolderSearch(this))
 {
+    connect(p_folder_search, &SendFolderSearch::listed, this, &WZ_Transcode_presentation::show_folder);
     ui->setupUi(this);
     connect_engine();
     init_treeview();
@@ -112,6 +93,8 @@ WZ_Transcode_presentation::WZ_Transcode_presentation(QWidget *parent)
 
 WZ_Transcode_presentation::~WZ_Transcode_presentation()
 {
+    if (p_wait_cursor)
+        QApplication::restoreOverrideCursor();
     // The proxy has no parent: it goes before the model it shows.
     ui->treeView->setModel(nullptr);
     delete p_proxy_model;
@@ -215,8 +198,13 @@ void WZ_Transcode_presentation::get_drop_event(QString event_text)
         // A "text/uri-list" line ends with CR; names are percent-encoded.
         const QString path = QUrl(event_text.trimmed()).toLocalFile();
         if (!path.isEmpty())
-            insert_into_transmit_list(path);
+            queue_path(path, true);
     }
+    show_drop_title();
+}
+
+void WZ_Transcode_presentation::show_drop_title()
+{
     if (p_selected_fileinfo_list.isEmpty())
         ui->lbl_title_informations->setText(QStringLiteral("Listes de fichiers"));
     else
@@ -253,6 +241,25 @@ void WZ_Transcode_presentation::add_file(const QFileInfo &file)
 
 void WZ_Transcode_presentation::insert_into_transmit_list(QString path)
 {
+    queue_path(path, false);
+}
+
+void WZ_Transcode_presentation::queue_path(const QString &path, bool dropped)
+{
+    p_pending_paths.append({path, dropped});
+    take_pending();
+}
+
+void WZ_Transcode_presentation::take_pending()
+{
+    while (!p_folder_busy && !p_pending_paths.isEmpty()) {
+        const PendingPath next = p_pending_paths.takeFirst();
+        take_path(next.path, next.dropped);
+    }
+}
+
+void WZ_Transcode_presentation::take_path(const QString &path, bool dropped)
+{
     const QFileInfo info(path);
     log_display(QStringLiteral("insert into transmit list :: fileinfo file_path ") + path);
     log_display(QStringLiteral("insert into transmit list :: fileinfo path ") + info.absoluteFilePath());
@@ -270,53 +277,55 @@ void WZ_Transcode_presentation::insert_into_transmit_list(QString path)
                 if (widget->windowFilePath() == info.absoluteFilePath())
                     log_display(QStringLiteral("insert into transmit list :: file existe, can delete"));
             }
-            return;
+        } else {
+            add_file(info);
         }
-        add_file(info);
+        if (dropped) // a drop held behind a folder's search gets its title now
+            show_drop_title();
         return;
     }
 
-    QList<QFileInfo> videos;
-    QList<QFileInfo> images;
-    QList<QFileInfo> day_folders;
-    QList<QFileInfo> wzfiles;
-    {
-        const WaitCursor wait;
-        videos = walk(path, p_video_filters);
-        images = walk(path, p_image_filters);
-        for (const QFileInfo &folder : RecordingDays::days(path)) {
-            log_display(QStringLiteral("insert into transmit list :: directory only append ")
-                        + folder.absoluteFilePath());
-            day_folders.append(folder);
-        }
-        if (RecordingLayout::is_day_folder(info)) {
-            log_display(QStringLiteral("insert into transmit list :: directory only append ") + info.absoluteFilePath());
-            day_folders.append(info);
-        }
-        // Sorted by name: a camera's recordings then come in time order.
-        QStringList suffixes;  // "*.wzvideo" is matched as the name's end ".wzvideo"
-        for (const QString &filter : std::as_const(p_wzvideo_filters))
-            suffixes.append(filter.startsWith(QLatin1Char('*')) ? filter.mid(1) : filter);
-        for (const QFileInfo &day : std::as_const(day_folders))
-            wzfiles += RecordingDays::recordings(day.absoluteFilePath(), suffixes);
+    // The folder is searched off the GUI thread; show_folder goes on.
+    p_folder_busy = true;
+    p_folder_dropped = dropped;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    p_wait_cursor = true;
+    p_folder_search->start(path, {p_video_filters, p_image_filters, p_wzvideo_filters});
+}
+
+void WZ_Transcode_presentation::show_folder(const SendFolderContent &content)
+{
+    if (p_wait_cursor) {
+        QApplication::restoreOverrideCursor();
+        p_wait_cursor = false;
     }
+    for (const QFileInfo &folder : content.day_folders)
+        log_display(QStringLiteral("insert into transmit list :: directory only append ") + folder.absoluteFilePath());
 
-    if (videos.isEmpty() && images.isEmpty() && day_folders.isEmpty() && wzfiles.isEmpty())
-        return;
+    if (!content.is_empty()) {
+        WZFile_dialog dialog(content);
+        if (TranscodePrompter::current()->run(dialog)) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            add_chosen(dialog, content);
+            QApplication::restoreOverrideCursor();
+        }
+    }
+    if (p_folder_dropped)
+        show_drop_title();
+    p_folder_busy = false;
+    take_pending();
+}
 
-    WZFile_dialog dialog(videos, images, wzfiles, day_folders);
-    if (!TranscodePrompter::current()->run(dialog))
-        return;
-
-    const WaitCursor wait;
+void WZ_Transcode_presentation::add_chosen(const WZFile_dialog &dialog, const SendFolderContent &content)
+{
     if (dialog.get_videos_checkbox() || dialog.get_images_checkbox() || dialog.get_wzfiles_checkbox()) {
         QList<QFileInfo> chosen;
         if (dialog.get_videos_checkbox() && dialog.get_videos_checkbox()->isChecked())
-            chosen += videos;
+            chosen += content.videos;
         if (dialog.get_images_checkbox() && dialog.get_images_checkbox()->isChecked())
-            chosen += images;
+            chosen += content.images;
         if (dialog.get_wzfiles_checkbox() && dialog.get_wzfiles_checkbox()->isChecked())
-            chosen += wzfiles;
+            chosen += content.recordings;
         for (const QFileInfo &file : std::as_const(chosen))
             add_file(file);
         return;
@@ -324,7 +333,7 @@ void WZ_Transcode_presentation::insert_into_transmit_list(QString path)
     for (WZDialog_date *row : dialog.get_date_items()) {
         if (!row->day_checkbox->isChecked())
             continue;
-        for (const QFileInfo &day : std::as_const(day_folders)) {
+        for (const QFileInfo &day : content.day_folders) {
             if (day.fileName() != row->day_checkbox->text())
                 continue;
             // A day without any readable seek index still has its folder's date.

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "sendfoldersearch.h"
 #include "wz_transcode_queues.h"
 
 class ExternalServer;
@@ -15,6 +16,7 @@ class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 class WZ_Transcode_presentation_form;
+class WZFile_dialog;
 class WZFile_presentation_widget;
 class Wz_transcode_presentation_model;
 class Wz_transcode_presentation_treeproxy_model;
@@ -42,6 +44,9 @@ public:
 
     WZ_Transcode_presentation_form *form() const { return ui; }
     WZ_Transcode_queues *engine() const { return p_queues; }
+    // The search of the folders given to the send list; its listed() comes
+    // once the window has shown what it found.
+    SendFolderSearch *folder_search() const { return p_folder_search; }
     Wz_transcode_presentation_model *model() const { return p_model; }
     Wz_transcode_presentation_treeproxy_model *proxy_model() const { return p_proxy_model; }
     QList<QFileInfo> selected_files() const { return p_selected_fileinfo_list; }
@@ -93,8 +98,21 @@ private slots:
     void show_upload_retried(const QString &key, const QString &text);
     void show_uploads_stopped();
     void show_upload_count(int waiting);
+    // A folder's search on the send list: the question, then its cards.
+    void show_folder(const SendFolderContent &content);
 
 private:
+    struct PendingPath
+    {
+        QString path;
+        bool dropped = false;
+    };
+    // Paths are taken in the order given; a folder's search holds the later ones.
+    void queue_path(const QString &path, bool dropped);
+    void take_pending();
+    void take_path(const QString &path, bool dropped);
+    void add_chosen(const WZFile_dialog &dialog, const SendFolderContent &content);
+    void show_drop_title();
     void connect_engine();
     void add_card(WZFile_presentation_widget *card);
     void add_file(const QFileInfo &file);
@@ -118,4 +136,10 @@ private:
     QStringList p_video_filters;
     QStringList p_wzvideo_filters;
     QStringList p_image_filters;
+    SendFolderSearch *p_folder_search = nullptr;
+    QList<PendingPath> p_pending_paths;
+    // From a folder's search until its question is answered.
+    bool p_folder_busy = false;
+    bool p_folder_dropped = false;
+    bool p_wait_cursor = false;
 };

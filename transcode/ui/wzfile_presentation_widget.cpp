@@ -1,9 +1,8 @@
 #include "wzfile_presentation_widget.h"
 
 #include "logger.h"
-#include "recordinglayout.h"
+#include "sendfiletime.h"
 #include "transcodeprompter.h"
-#include "wztranscodeseek.h"
 
 #include <QDateTime>
 #include <QDateTimeEdit>
@@ -56,16 +55,7 @@ WZFile_presentation_widget::WZFile_presentation_widget(const QFileInfo &file, in
     datetime_edit->setMinimumWidth(175);
     datetime_edit->setMaximumWidth(175);
 
-    QString time_text;
-    if (RecordingLayout::file_kind(file.fileName()) == RecordingLayout::FileKind::Video) {
-        logLine(QStringLiteral("[INFO] WZFile Presentation :: wzvideo filename  ") + file.filePath());
-        const WZFrame frame = get_seek_first_frame(RecordingLayout::seek_path(file.filePath()));
-        if (frame.get_offset() != -1)
-            time_text = frame.get_timestamp();
-    } else {
-        time_text = time_text_of_name(file.fileName());
-    }
-
+    const QString time_text = SendFileTime::recorded_time(file);
     if (time_text.isEmpty()) {
         datetime_edit->setDateTime(file.lastModified());
     } else {
@@ -127,35 +117,6 @@ void WZFile_presentation_widget::finish()
     setWindowFilePath(fileinfo.absoluteFilePath());
 }
 
-QString WZFile_presentation_widget::time_text_of_name(const QString &file_name)
-{
-    if (!file_name.contains(QLatin1Char('_')))
-        return QString();
-    QString name = file_name;
-    for (const char *suffix : {".jpg", ".jpeg", ".tiff", ".tif", ".png"}) {
-        const QLatin1String text(suffix);
-        if (name.contains(text))
-            name.remove(text);
-    }
-    const QStringList parts = name.split(QLatin1Char('_'));
-    QString time_text;
-    for (const QString &part : parts) {
-        logLine(QStringLiteral("[INFO] WZFile Presentation :: check datetime in value ") + part);
-        if (QDateTime::fromString(part, QStringLiteral("yyyyMMddHHmmss")).isValid())
-            time_text = part + QStringLiteral("000");
-    }
-    if (time_text.isEmpty() && parts.size() > 2) {
-        const int date_index = parts.size() == 4 ? 2 : 1;
-        const QString date = parts.at(date_index);
-        QString time = parts.at(date_index + 1);
-        if (time.size() < 7)
-            time += QStringLiteral("000");
-        time_text = date + time;
-        logLine(QStringLiteral("[INFO] WZFile Presentation :: check datetime ") + time_text);
-    }
-    return time_text;
-}
-
 void WZFile_presentation_widget::delete_current()
 {
     logText("[INFO] WZFile Presentation :: clicked delete_current");
@@ -170,14 +131,5 @@ void WZFile_presentation_widget::delete_current()
 
 WZFrame WZFile_presentation_widget::get_seek_first_frame(const QString &path)
 {
-    logLine(QStringLiteral("[INFO] WZFile Presentation :: Open Seek File ") + path);
-    bool opened = false;
-    const WZFrame frame = WZTranscodeSeek::first_frame(path, &opened);
-    if (!opened) {
-        logLine(QStringLiteral("[ERROR] WZFile Presentation :: Error Opening Seek File ") + path);
-        return frame;
-    }
-    if (frame.get_offset() != -1)
-        logLine(QStringLiteral("[INFO] WZFile Presentation :: return frame timestamp ") + frame.get_timestamp());
-    return frame;
+    return SendFileTime::seek_first_frame(path);
 }

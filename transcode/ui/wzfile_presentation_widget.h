@@ -31,8 +31,6 @@ public:
     QPushButton *get_delete_button() const { return delete_button; }
 
     static WZFrame get_seek_first_frame(const QString &path);
-    // The "yyyyMMddHHmmsszzz" time a file name carries, or empty.
-    static QString time_text_of_name(const QString &file_name);
 
 signals:
     void delete_wzfile_presentation(QString path);
