@@ -148,16 +148,6 @@ void CurlTls::forget_accepted()
     trust().accepted.clear();
 }
 
-QByteArray CurlTls::pinned_key(const QString &host, int port)
-{
-    QSslCertificate certificate;
-    {
-        QMutexLocker lock(&trust_mutex());
-        certificate = trust().accepted.value(server_key(host, port));
-    }
-    return certificate.isNull() ? QByteArray() : pinned_key_of(certificate);
-}
-
 void CurlTls::apply(CURL *curl, const QString &scheme, const QString &host, int port)
 {
     if (!curl)

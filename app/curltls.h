@@ -32,7 +32,6 @@ public:
     static void forget_accepted();
     // "sha256//" + Base64 of the SHA-256 of the key, for CURLOPT_PINNEDPUBLICKEY.
     static QByteArray pinned_key_of(const QSslCertificate &certificate);
-    static QByteArray pinned_key(const QString &host, int port);
 
     // The embedded authority, PEM (a Qt resource by default).
     static void set_authority_file(const QString &path);

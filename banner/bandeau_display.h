@@ -48,7 +48,6 @@ public:
 
     // Seams: the keep-alive period (900,000 ms) and the page-check timer (15,000 ms).
     void set_keep_alive_interval(int ms) { keep_alive_ms = ms; }
-    void set_click_timeout(int ms) { click_timeout_ms = ms; }
 
 public slots:
     void rebuild();

@@ -28,8 +28,7 @@ public:
     void upload(const QString &url, const QString &session_id);
     void remove_recordings();
 
-    // Where recordings go (default: the data directory ~/.Lumora).
-    void set_directory(const QString &dir) { directory = dir; }
+    // Where recordings go: the data directory ~/.Lumora.
     QString get_directory() const { return directory; }
     // The last recording, without its ".mp4"; a test seeds a finished file here.
     void set_recording_path(const QString &path);

@@ -62,7 +62,6 @@ public:
     bool get_stream_with_libcurl(const QString &scheme, const QString &host, const QString &path,
                                  const QString &port);
 
-    QString stream_url() const { return m_stream_url; }
     bool is_stop_requested() const { return m_stop; }
     // Steady-clock nanoseconds of the first samples queued to SDL, 0 before.
     qint64 first_queue_ns() const { return m_first_queue_ns; }

@@ -28,7 +28,6 @@ public:
     bool set_manual_favorite(const QString &name, const QString &login, const QString &url, const QString &url_suffix);
 
     QString server_url() const { return m_server_url; }
-    QString favourite_url() const { return m_favourite_url; }
     QString address() const { return m_address; }
 
     // scheme://address[:port]; the port is left out when its text occurs in the address.

@@ -27,14 +27,10 @@ public:
     // A day present already takes the new size.
     void add_day(const QString &day, const QString &size) { m_days.insert(day, size); }
 
-    QStringList second_files() const { return m_second_files; }
-    void add_second_file(const QString &entry) { m_second_files.append(entry); }
-
 private:
     QString m_system_id;
     QString m_status;
     QString m_server_address;
     QMap<QString, QString> m_days;
     QStringList m_files;
-    QStringList m_second_files;
 };

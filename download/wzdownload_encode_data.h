@@ -37,11 +37,9 @@ public:
     void set_descriptor(const QString &content64, const QString &file_name);
 
     QString get_request_path() const { return request_path; }
-    QString get_start_text() const { return start_text; }
     QString get_end_timestamp() const { return end_timestamp; }
     // The video file as written (a remux writes blanks of its name as "_").
     QString get_register_filepath() const { return register_filepath; }
-    QString get_video_format() const { return video_format; }
 
     // Polls of an empty queue before the export gives up (500 ms and 200 ms
     // by default; tests shorten them).

@@ -36,7 +36,6 @@ public slots:
 private:
     ProcessUsage *m_processUsage = nullptr;
     TestBandwidth *m_bandwidth = nullptr;
-    QTimer *m_processTimer = nullptr;
     QTimer *m_bandwidthTimer = nullptr;
     QString m_logFile;
     int m_intervalMs = 30000;

@@ -47,8 +47,6 @@ public:
 
     void setQuitAfterLaunch(bool quit) { m_quitAfterLaunch = quit; }
     void setMajorUpgradeProbe(bool probe) { m_majorUpgradeProbe = probe; }
-    void setAssetFilter(const QRegularExpression &filter) { m_assetFilter = filter; }
-    void setAppId(const QString &appId) { m_appId = appId; }
     void setCurrentVersionText(const QString &text);
     // Greater than 0 for a pre-release build.
     void setCurrentBuildStamp(qint64 stamp) { m_currentBuildStamp = stamp; }
@@ -62,14 +60,12 @@ public:
     std::optional<UpdateAsset> latestAsset() const { return m_latestAsset; }
     QVersionNumber remoteVersion() const { return m_remoteVersion; }
     QString channel() const { return m_channel; }
-    QUrl changelogUrl() const { return m_changelogUrl; }
     bool latestFound() const { return m_latestFound; }
     bool majorFound() const { return m_majorFound; }
     std::optional<UpdateAsset> majorAsset() const { return m_majorAsset; }
     QVersionNumber majorVersion() const { return m_majorVersion; }
     QString majorChannel() const { return m_majorChannel; }
     QUrl majorChangelogUrl() const { return m_majorChangelogUrl; }
-    QUrl listingUrl() const { return m_listingUrl; }
 
     void checkForUpdates();
     void abortDownload();

@@ -42,7 +42,6 @@ public:
     qint64 assetSize() const { return m_assetSize; }
     QString changelogContent() const { return m_changelogContent; }
     QString state() const;
-    int stateNumber() const { return m_state; }
     qint64 downloadReceived() const { return m_downloadReceived; }
     qint64 downloadTotal() const { return m_downloadTotal; }
     QString errorMessage() const { return m_errorMessage; }

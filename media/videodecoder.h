@@ -51,7 +51,6 @@ public:
     bool is_keyframe() const { return last_keyframe; }
     AVFrame *get_avframe() const { return frame; }
     std::string get_codec_name() const { return codec_name; }
-    WZScaler *get_scaler() const { return scaler; }
 
     std::string name;
 

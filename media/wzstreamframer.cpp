@@ -81,7 +81,6 @@ void WZStreamFramer::end_line()
         return;
     if (m_part_size > m_max_part) {
         // Not trusted with that much memory: look for the next part instead.
-        ++m_skipped;
         m_state = BoundarySearch;
         m_match = 0;
         return;

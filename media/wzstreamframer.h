@@ -61,7 +61,6 @@ public:
     State state() const { return m_state; }
     int part_size() const { return m_part_size; }
     int receive_capacity() const { return int(m_receive.capacity()); }
-    int skipped_parts() const { return m_skipped; }
 
     // Header line → value (name matched exactly; one leading space removed).
     bool read_header_line(const QString &line);
@@ -84,5 +83,4 @@ private:
     int m_part_size = 0;
     int m_max_part = kDefaultMaxPartSize;
     int m_max_line = kDefaultMaxHeaderLine;
-    int m_skipped = 0;
 };

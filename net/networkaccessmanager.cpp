@@ -50,11 +50,6 @@ NetworkAccessManager::NetworkAccessManager(QObject *parent) : QNetworkAccessMana
 
 NetworkAccessManager::~NetworkAccessManager() = default;
 
-QString NetworkAccessManager::caCertificateFile()
-{
-    return caFile();
-}
-
 void NetworkAccessManager::setCaCertificateFile(const QString &path)
 {
     caFile() = path;

@@ -27,7 +27,6 @@ public:
     ~NetworkAccessManager() override;
 
     void setUseCaCertificate(bool use) { m_useCa = use; }
-    bool useCaCertificate() const { return m_useCa; }
     void setSslErrorsAccepted(bool accepted) { m_errorsAccepted = accepted; }
     bool sslErrorsAccepted() const { return m_errorsAccepted; }
     void setOfferSave(bool offer) { m_offerSave = offer; }
@@ -38,8 +37,6 @@ public:
     bool userAgentVpn() const { return m_userAgentVpn; }
     // False: a certificate the policy does not accept by itself fails without a question.
     void setPromptAllowed(bool allowed) { m_promptAllowed = allowed; }
-    bool promptAllowed() const { return m_promptAllowed; }
-    QString registeredExpiry() const { return m_registeredExpiry; }
 
     QNetworkDiskCache *diskCache() const { return m_diskCache; }
 
@@ -55,7 +52,6 @@ public:
 
     // The embedded certificate authority (PEM, several certificates allowed),
     // read again at every use. Tests point it at an authority of their own.
-    static QString caCertificateFile();
     static void setCaCertificateFile(const QString &path);
     static QList<QSslCertificate> embeddedAuthority();
 

@@ -143,11 +143,6 @@ void AlarmViewer::fitToWindow()
     update();
 }
 
-void AlarmViewer::adjust_scroll_bar(QScrollBar *bar, double factor)
-{
-    bar->setValue(int(factor * bar->value() + ((factor - 1) * bar->pageStep() / 2)));
-}
-
 bool AlarmViewer::write_to(const QString &path) const
 {
     // Written beside the target and renamed over it: the file the user agreed

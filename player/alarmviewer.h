@@ -40,7 +40,6 @@ private:
     void build_window();
     bool load_image(const QImage &picture, const QString &name);
     bool write_to(const QString &path) const;
-    void adjust_scroll_bar(class QScrollBar *bar, double factor);
 
     QLabel *imageLabel = nullptr;
     QScrollArea *scrollArea = nullptr;

@@ -52,7 +52,6 @@ public:
     void set_play_state(int state);
     double playback_rate() const { return m_playback_rate; }
     int selected_camera_id() const { return m_selected_camera_id; }
-    int selected_videostream() const { return m_selected_videostream; }
     QString root_directory() const { return m_root_directory; }
     QString current_file() const { return m_current_file; }
     QString current_read_time() const { return m_current_read_time; }

@@ -67,11 +67,6 @@ WZFolderDialog::WZFolderDialog(QWidget *parent)
     }
 }
 
-bool WZFolderDialog::isRootName(const QString &path)
-{
-    return RecordingLayout::is_recordings_root_name(QFileInfo(path).fileName());
-}
-
 void WZFolderDialog::setOpenHook(OpenHook hook)
 {
     open_hook() = hook;

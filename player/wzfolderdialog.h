@@ -19,9 +19,6 @@ public:
     static QString selectFolderFromDialog(QWidget *parent);
     static QString selectFolderFromDialog();
 
-    // Whether a folder's name (not its path) is a recordings root's.
-    static bool isRootName(const QString &path);
-
     // Hook for tests: called with every dialog once it is built, before it runs.
     using OpenHook = void (*)(WZFolderDialog *);
     static void setOpenHook(OpenHook hook);

@@ -33,8 +33,6 @@ public:
 
     // What the probe found, and the lens state (for tests and the canvas).
     bool isReady() const { return ready; }
-    bool hasOptics() const { return opticsSupported; }
-    bool hasPtzCgi() const { return ptzCgiSupported; }
     double lensMaxMagnification() const { return maxMagnification; }
     double lensMagnification() const { return currentMagnification; }
     bool hasPendingRequest() const { return pendingRequest.has_value(); }

@@ -39,12 +39,6 @@ void PtzJobWorker::setPolicy(PtzQueuePolicy value)
     policy = value;
 }
 
-PtzQueuePolicy PtzJobWorker::queuePolicy() const
-{
-    QMutexLocker lock(&mutex);
-    return policy;
-}
-
 void PtzJobWorker::setTimeouts(int connectMs, int totalMs)
 {
     QMutexLocker lock(&mutex);

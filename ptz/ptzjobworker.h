@@ -28,7 +28,6 @@ public:
     void setVerbose(bool flag) { verbose = flag; }
     // Run on the worker's thread (the driver queues a call that does it).
     void setPolicy(PtzQueuePolicy value);
-    PtzQueuePolicy queuePolicy() const;
 
     // Shorter time-outs for tests; 2000 and 8000 ms otherwise.
     void setTimeouts(int connectMs, int totalMs);

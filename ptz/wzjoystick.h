@@ -51,15 +51,12 @@ public:
     // Seams, set by the relay (the view's overlay registry) and by tests.
     void set_view_seam(const JoystickViewSeam &seam);
     void set_driver_factory(PtzDriverFactory factory);
-    // How long page messages and moves pause after a driver fault (1000 ms).
-    void set_fault_mute_ms(int ms) { fault_mute_ms = ms; }
 
     NativePTZInterface *get_native_ptz() const { return native_ptz; }
     QJoystick *get_joystick_driver() const { return joystick_driver; }
     double get_sensitivity() const { return sensitivity; }
     QString get_event_url() const { return event_url; }
     bool is_ptz_ready() const { return ptz_ready; }
-    bool is_send_to_js_enabled() const { return send_to_js_enabled; }
 
 signals:
     void send_mesg(QJsonObject message);

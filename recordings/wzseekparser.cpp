@@ -123,7 +123,6 @@ void WZSeekParser::take_piece()
 
     const QByteArray &stamp = fields.at(0);
     if (stamp.isEmpty() || !valid_timestamp(stamp)) {
-        ++rejected;
         offset += count;
         return;
     }

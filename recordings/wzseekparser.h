@@ -48,9 +48,7 @@ public:
     bool broken() const { return broken_line > 0; }
     // 1-based number of that line, 0 when none.
     int broken_line_number() const { return broken_line; }
-    // Lines read (pieces), lines rejected, blocks left out past the data's end.
-    int line_count() const { return lines; }
-    int rejected_count() const { return rejected; }
+    // Blocks left out past the data's end.
     int past_end_count() const { return past_end; }
     qint64 next_offset() const { return offset; }
 
@@ -72,7 +70,6 @@ private:
     bool large_files = false;
     qint64 offset = 0;
     int lines = 0;
-    int rejected = 0;
     int past_end = 0;
     int broken_line = 0;
 };

@@ -20,17 +20,10 @@ public:
     void set_user_id(const QString &value) { user_id = value; empty = false; }
     QString get_name() const { return name; }
     void set_name(const QString &value) { name = value; empty = false; }
-    QString get_created_at() const { return created_at; }
     void set_created_at(const QString &value) { created_at = value; empty = false; }
     QString get_description() const { return description; }
     void set_description(const QString &value) { description = value; empty = false; }
-    QString get_encoded_at() const { return encoded_at; }
     void set_encoded_at(const QString &value) { encoded_at = value; empty = false; }
-
-    qint32 get_position() const { return position; }
-    void set_position(qint32 value) { position = value; }
-    qint32 get_duration() const { return duration; }
-    void set_duration(qint32 value) { duration = value; }
 
     bool is_empty() const { return empty; }
 
@@ -43,7 +36,5 @@ private:
     QString created_at;
     QString description;
     QString encoded_at;
-    qint32 position = 0;
-    qint32 duration = 0;
     bool empty = true;
 };

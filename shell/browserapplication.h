@@ -45,13 +45,11 @@ public:
     void set_first_show_done(bool done) { firstShowDone = done; }
     bool is_update_found() const { return updateFound; }
     QString get_update_summary() const { return updateSummary; }
-    bool is_update_dialog_open() const { return updateDialogOpen; }
 
     QString get_connect_url() const { return connectUrl; }
     bool is_full_screen() const { return fullScreen; }
     QSize get_kiosk_size() const { return kioskSize; }
     DownloadBinary *get_updater() const { return updater; }
-    ConnectionTest *get_connection_test() const { return m_connectionTest; }
 
 public slots:
     MainWindow *newMainWindow(bool _connectScreen);

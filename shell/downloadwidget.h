@@ -21,7 +21,6 @@ public:
 
     static QString sizeText(double bytes);
     QProgressBar *progress_bar() const { return m_progressBar; }
-    QPushButton *cancel_button() const { return m_cancelButton; }
 
 public slots:
     void updateWidget();

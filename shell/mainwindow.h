@@ -45,10 +45,8 @@ public:
     QAction *get_banner_action() const { return m_entries->banner_action(); }
     QAction *get_proxy_action() const { return m_entries->proxy_action(); }
     QAction *get_render_action() const { return m_entries->render_action(); }
-    QAction *get_update_badge() const { return m_entries->update_badge(); }
     Bandeau_display *get_bandeau() const { return m_bandeau; }
-    // The toolbar's entries and tab 0's start page.
-    ToolbarEntries *toolbar_entries() const { return m_entries; }
+    // Tab 0's start page.
     StartPageHost *start_page() const { return m_startPage; }
 
     void show_update_notice(QString summary);

@@ -1,15 +1,10 @@
 #include "tabactions.h"
 
 #include "tabwidget.h"
-#include "urllineedit.h"
 #include "webview.h"
 
 #include <QAction>
-#include <QDataStream>
-#include <QIODevice>
-#include <QLineEdit>
 #include <QMenu>
-#include <QStackedWidget>
 
 TabActions::TabActions(TabWidget *tabs) : QObject(tabs), m_tabs(tabs)
 {
@@ -67,49 +62,4 @@ void TabActions::loadUrlInCurrentTab(QUrl url)
     Q_UNUSED(url);
     if (WebView *view = m_tabs->current_web_view())
         view->setFocus(Qt::OtherFocusReason);
-}
-
-QByteArray TabActions::saveState() const
-{
-    QByteArray data;
-    QDataStream stream(&data, QIODevice::WriteOnly);
-    stream << qint32(170) << qint32(1);
-    QStringList tabs;
-    for (int i = 0; i < m_tabs->count(); ++i) {
-        const WebView *view = m_tabs->view_at(i);
-        tabs.append(view ? view->url().toString() : QString());
-    }
-    stream << tabs << qint32(m_tabs->currentIndex());
-    return data;
-}
-
-bool TabActions::restoreState(const QByteArray &state)
-{
-    QByteArray data = state;
-    QDataStream stream(&data, QIODevice::ReadOnly);
-    qint32 marker = 0;
-    qint32 version = 0;
-    stream >> marker >> version;
-    if (stream.atEnd() || marker != 170 || version != 1)
-        return false;
-    QStringList tabs;
-    qint32 current = 0;
-    stream >> tabs >> current;
-    for (int i = 0; i < tabs.size(); ++i) {
-        if (i != 0)
-            m_tabs->newTab(true);
-        emit m_tabs->loadPage(tabs.at(i));
-    }
-    m_tabs->setCurrentIndex(current);
-    return true;
-}
-
-void TabActions::clear_recently_closed()
-{
-    m_recentlyClosedTabs.clear();
-    QStackedWidget *lines = m_tabs->lineEditStack();
-    for (int i = 0; i < lines->count(); ++i) {
-        if (auto *edit = qobject_cast<UrlLineEdit *>(lines->widget(i)))
-            edit->innerLineEdit()->setText(edit->innerLineEdit()->text());
-    }
 }

@@ -16,8 +16,6 @@ class TabBar : public QTabBar
 public:
     explicit TabBar(QWidget *parent = nullptr);
 
-    QList<QShortcut *> digit_shortcuts() const { return m_tabShortcuts; }
-
 signals:
     void newTab();
     void cloneTabinNewWindow(int index);

@@ -17,8 +17,6 @@ class TabDownloads : public QObject
 public:
     explicit TabDownloads(TabWidget *tabs);
 
-    DownloadManagerWidget &web_downloads() { return m_downloadsList; }
-
 public slots:
     void downloadRequested(QWebEngineDownloadRequest *download);
 

@@ -45,9 +45,6 @@ public:
     bool has_player_panel() const;
     int addTab(QWidget *page, const QString &label);
 
-    QStackedWidget *lineEditStack() const { return m_lineEdits; }
-    int load_progress() const { return m_progress; }
-
     // A server tab of its own profile (named by the session, off the record
     // without one), in the background; createTab makes it current and offers
     // its page the web channel. createFalseView adds it and deletes it at once.
@@ -59,10 +56,7 @@ public:
     // A page-requested direct address after its check: the context's VPN domain.
     WebView *webCreateDirectTab(const TabOptions &options);
 
-    // The actions, recently closed tabs and state snapshot nothing shows.
-    TabActions *tab_actions() const { return m_actions; }
-    // Find and print in the current page; the downloads the pages start.
-    CurrentPageActions *page_actions() const { return m_pageActions; }
+    // The downloads the pages start.
     TabDownloads *downloads() const { return m_downloads; }
 
 signals:
@@ -147,8 +141,6 @@ public:
     // The address of a middle-click paste, or an empty URL when the text is
     // not an http or https address.
     static QUrl paste_address(const QString &text);
-    // The server check of page-requested direct addresses.
-    DirectAddressOpener *direct_opener() const { return m_directOpener; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -170,7 +162,6 @@ private:
     QCompleter *m_lineEditCompleter = nullptr;
     QStackedWidget *m_lineEdits = nullptr;
     TabBar *m_tabBar = nullptr;
-    int m_progress = 0;
     MainWindow *m_mainWindow = nullptr;
     bool m_closingAll = false;
     CurrentPageActions *m_pageActions = nullptr;

@@ -100,9 +100,8 @@ int reportedTab(const TabWidget *tabs, QObject *sender)
 }
 } // namespace
 
-void TabWidget::view_setProgress(int progress)
+void TabWidget::view_setProgress(int)
 {
-    m_progress = progress;
     const int index = reportedTab(this, sender());
     if (index != -1)
         view_adjustTitle(index);
@@ -111,7 +110,6 @@ void TabWidget::view_setProgress(int progress)
 void TabWidget::view_finishLoading(bool ok)
 {
     logLine(QStringLiteral("[INFO] Tab view :: view_finishLoading ") + (ok ? QStringLiteral("1") : QStringLiteral("0")));
-    m_progress = 100;
     const int index = reportedTab(this, sender());
     if (index != -1)
         view_adjustTitle(index);

@@ -63,7 +63,6 @@ void ToolbarEntries::clear()
     if (m_linksMenu)
         m_linksMenu->deleteLater();
     m_linksMenu = nullptr;
-    m_favorisAction = nullptr;
     m_bandeauAction = nullptr;
     m_proxyAction = nullptr;
     m_renderAction = nullptr;
@@ -77,8 +76,6 @@ void ToolbarEntries::add_entry(const QString &text, const QString &icon, void (M
     m_toolbar->addAction(action);
     if (text == QLatin1String("Bandeau (clic droit pour configurer)"))
         m_bandeauAction = action;
-    else if (text == QLatin1String("Enregistrer en favoris"))
-        m_favorisAction = action;
 }
 
 void ToolbarEntries::build_full(bool kiosk)

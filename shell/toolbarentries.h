@@ -41,10 +41,8 @@ public:
     void reset_render_entry();
 
     QAction *banner_action() const { return m_bandeauAction; }
-    QAction *favoris_action() const { return m_favorisAction; }
     QAction *proxy_action() const { return m_proxyAction; }
     QAction *render_action() const { return m_renderAction; }
-    QAction *update_badge() const { return m_updateBadge; }
 
     // The silhouette of an icon in one colour (white and transparent pixels
     // stay out of it).
@@ -58,7 +56,6 @@ private:
 
     MainWindow *m_window = nullptr;
     MainToolbar *m_toolbar = nullptr;
-    QAction *m_favorisAction = nullptr;
     QAction *m_bandeauAction = nullptr;
     QAction *m_proxyAction = nullptr;
     QAction *m_renderAction = nullptr;

@@ -19,7 +19,6 @@ public:
 
     void attachView(WebView *view);
     WebView *attached_view() const { return m_attachedView; }
-    UrlIconLabel *icon_label() const { return m_iconLabel; }
 
 public slots:
     void webViewUrlChanged(const QUrl &url);

@@ -14,12 +14,10 @@
 
 namespace {
 
-ClientCertificatePrompter *g_clientPrompter = nullptr;
-
 ClientCertificatePrompter *client_prompter()
 {
     static ListClientCertificatePrompter list;
-    return g_clientPrompter ? g_clientPrompter : &list;
+    return &list;
 }
 
 } // namespace
@@ -34,11 +32,6 @@ WebPage::WebPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(p
     ff_audio_decoder_sdl_player::prepare_audio_driver();
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) < 0)
         logText("[INFO] Web page :: ERREUR CHARGEMENT SDL");
-}
-
-void WebPage::set_client_certificate_prompter(ClientCertificatePrompter *prompter)
-{
-    g_clientPrompter = prompter;
 }
 
 void WebPage::handleCertificateError(QWebEngineCertificateError error)

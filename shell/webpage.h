@@ -5,7 +5,6 @@
 #include <QWebEngineClientCertificateSelection>
 #include <QWebEnginePage>
 
-class ClientCertificatePrompter;
 class QWebEngineProfile;
 
 // The page of every tab and popup. A certificate error is held back and handed,
@@ -20,9 +19,6 @@ public:
 
     // The file dialog's name filter for the types a page accepts.
     static QString name_filter(const QStringList &acceptedMimeTypes);
-
-    // Who chooses among several client certificates; none: a list dialog. Not owned.
-    static void set_client_certificate_prompter(ClientCertificatePrompter *prompter);
 
 signals:
     void createCertificateErrorDialog(QWebEngineCertificateError error);

@@ -105,7 +105,6 @@ public:
     QStringList transmit_error_list() const { return p_wzvideo_filename_error_list; }
     WZ_Transcode *transcode_job(const QString &key) const { return p_transcode_thread_hash.value(key); }
     WZ_Transmitter *transmitter(const QString &key) const { return p_transmitter_hash.value(key); }
-    bool transmit_paused() const { return p_transmit_paused; }
     // True once a journal write failed: nothing starts any more.
     bool halted() const { return p_halted; }
 

@@ -126,13 +126,6 @@ void Download_presentation::add_item(Presentation_Interface *item)
     downloadsView->repaint();
 }
 
-void Download_presentation::set_items(const QList<Presentation_Interface *> &items)
-{
-    m_downloadModel->removeRows(0, int(m_inProgress.size()));
-    for (Presentation_Interface *item : items)
-        add_item(item);
-}
-
 int Download_presentation::active_downloads_count() const
 {
     int count = 0;

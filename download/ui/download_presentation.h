@@ -28,8 +28,6 @@ public:
     QList<Presentation_Interface *> items() const { return m_inProgress; }
     QList<Presentation_Interface *> succeeded_items() const { return m_succeeded; }
     QList<Presentation_Interface *> failed_items() const { return m_failed; }
-    // Replaces the in-progress list as a whole.
-    void set_items(const QList<Presentation_Interface *> &items);
     int active_downloads_count() const;
     int running_downloads_count() const;
     // "Oui" to cancelling the active downloads.

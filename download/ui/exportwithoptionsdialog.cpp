@@ -47,11 +47,6 @@ void ExportWithOptionsDialog::setMountRoots(const QStringList &roots)
     MediaRoots::setRoots(roots);
 }
 
-QStringList ExportWithOptionsDialog::mountRoots()
-{
-    return MediaRoots::roots();
-}
-
 void ExportWithOptionsDialog::setWarningPresenter(WarningPresenter presenter)
 {
     warning_presenter() = std::move(presenter);

@@ -88,7 +88,6 @@ public:
     // Seams: the folders media are mounted under (empty: the system's own),
     // the warning boxes, and the version whose LTS number picks the package.
     static void setMountRoots(const QStringList &roots);
-    static QStringList mountRoots();
     static void setWarningPresenter(WarningPresenter presenter);
     void setClientVersion(const QString &version);
 

@@ -11,11 +11,6 @@ Presentation_Interface::DesktopOpener &desktop_opener()
 }
 }
 
-void Presentation_Interface::set_desktop_opener(DesktopOpener opener)
-{
-    desktop_opener() = std::move(opener);
-}
-
 bool Presentation_Interface::open_on_desktop(const QUrl &url)
 {
     if (desktop_opener())

@@ -44,7 +44,6 @@ public:
 
     // Tests open files and folders in place of the desktop.
     using DesktopOpener = std::function<bool(const QUrl &url)>;
-    static void set_desktop_opener(DesktopOpener opener);
 
 public slots:
     virtual void downloadReadyRead() {}

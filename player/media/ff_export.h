@@ -35,7 +35,6 @@ public:
     void set_files(const QList<QFileInfo> &list) { files = list; }
     QList<QFileInfo> get_files() const { return files; }
     QString get_begin_time() const { return begin; }
-    QString get_end_time() const { return end; }
     bool get_audio_export() const { return audio_flag; }
     void set_begin_time(const QString &text) { begin = text; }
     void set_end_time(const QString &text) { end = text; }

@@ -53,8 +53,6 @@ public:
 
     // Seam: the output made on the audio thread (a Qt Multimedia sink by default).
     void set_output_factory(OutputFactory factory) { output_factory = std::move(factory); }
-    // Seam: how long the destructor waits for the thread (StopWaitMs by default).
-    void set_stop_wait_ms(int ms) { stop_wait_ms = ms; }
 
     void start();
     QThread *audio_thread() const { return thread; }

@@ -40,7 +40,6 @@ public:
     void set_camera_names(const QHash<int, QString> &names) { camera_names = names; }
     void set_raw_mode(bool raw) { raw_mode = raw; }
     const QByteArray &raw_block() const { return raw; }
-    QString get_stream_id() const { return stream_id; }
     void set_stream_id(const QString &id) { stream_id = id; }
 
     double fps() const { return fps_value.load(); }

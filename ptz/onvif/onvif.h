@@ -150,7 +150,6 @@ private:
                      const QString &jobCommand, bool userCommand);
     bool refuseImaging(const QString &operation, const QString &command);
     void focusStepAnswered();
-    void becomeReady(const QString &command);
     void readyFromCache();
     void failDiscovery();
     bool refuseAfterFailedDiscovery(const QString &what);

@@ -53,7 +53,6 @@ public:
     QList<QWidget *> file_widgets() const { return p_file_widget_list; }
     // The progress bar of a job's row, by its key.
     QProgressBar *transcode_bar(const QString &key) const { return p_transcode_progressbar_hash.value(key); }
-    QProgressBar *transmit_bar(const QString &key) const { return p_transmit_progressbar_hash.value(key); }
 
     // Server and port from the form; with_defaults also cleans an "https://"
     // or "http://" prefix out of the server text.
