@@ -1,7 +1,13 @@
 // Live audio start-up: time from "play" to the first samples queued to SDL,
-// against the ffmpeg tool with the same low-delay options reaching its first
-// decoded audio frame, on the same stream of the simulated recorder (16 kHz
-// ADTS-AAC at the real-time rate), one run each. SDL plays into its dummy driver.
+// against the ffmpeg tool with the player's own low-delay options (its
+// "nobuffer" too: both drop the packets read while probing, so both wait for
+// the same later ones) reaching its first decoded audio frame of the same
+// stream of the simulated recorder (16 kHz ADTS-AAC at the real-time rate).
+// ffmpeg's start-up is taken off: the same command on a generated source.
+// Interleaved pairs (player, ffmpeg, player ...), medians, ranges and the ratio
+// against its goal. SDL plays into its dummy driver.
+//   bench_audio [--cpus N] [--pairs K]
+#include "benchutil.h"
 #include "ff_audio_decoder_sdl_player.h"
 #include "korvanesim.h"
 #include "simaudio.h"
@@ -38,10 +44,33 @@ double ffmpeg_ms(const QStringList &args)
 
 } // namespace
 
+// Play to the first samples queued, in ms; -1 when none come.
+double player_ms(const QString &port, const QString &path)
+{
+    auto *decoder = new ff_audio_decoder_sdl_player(QStringLiteral("http"), QStringLiteral("127.0.0.1"), path, port,
+                                                    QStringLiteral("aac"));
+    const qint64 start = steady_ns();
+    decoder->start();
+    QElapsedTimer guard;
+    guard.start();
+    while (decoder->first_queue_ns() == 0 && guard.elapsed() < 20000) {
+        QCoreApplication::processEvents();
+        QThread::usleep(200);
+    }
+    const qint64 first = decoder->first_queue_ns();
+    decoder->stop_stream();
+    delete decoder;
+    return first == 0 ? -1 : (first - start) / 1e6;
+}
+
 int main(int argc, char *argv[])
 {
+    benchutil::Options o = benchutil::options(argc, argv);
+    argc = o.argc();
+    argv = o.argv();
     qputenv("SDL_AUDIODRIVER", "dummy");
     QCoreApplication app(argc, argv);
+    benchutil::print_machine();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "SDL audio: %s\n", SDL_GetError());
         return 1;
@@ -58,40 +87,29 @@ int main(int argc, char *argv[])
     SimAudio::toneFrames(16000, 1, 1000);  // made once, before any timing
     const QString path = SimAudio::livePath() + QStringLiteral("?rate=16000");
 
-    // Ours: "play" is the decoder thread's start.
-    auto *decoder = new ff_audio_decoder_sdl_player(QStringLiteral("http"), QStringLiteral("127.0.0.1"), path,
-                                                    QString::number(sim.httpPort()), QStringLiteral("aac"));
-    const qint64 start = steady_ns();
-    decoder->start();
-    QElapsedTimer guard;
-    guard.start();
-    while (decoder->first_queue_ns() == 0 && guard.elapsed() < 20000) {
-        QCoreApplication::processEvents();
-        QThread::usleep(200);
-    }
-    const qint64 first = decoder->first_queue_ns();
-    decoder->stop_stream();
-    delete decoder;
-    if (first == 0) {
-        std::fprintf(stderr, "no samples queued\n");
-        return 1;
-    }
-    const double ours_ms = (first - start) / 1e6;
-
-    // ffmpeg: the same options, stopping at the first decoded frame; its own start-up
-    // (a run on a generated source) is taken off.
     const QString url = sim.httpUrl(path).toString();
-    const double tool_ms = ffmpeg_ms({"-hide_banner", "-loglevel", "error", "-fflags", "nobuffer", "-flags",
-                                      "low_delay", "-analyzeduration", "0", "-probesize", "10000", "-avioflags",
-                                      "direct", "-i", url, "-frames:a", "1", "-f", "null", "-"});
-    const double idle_ms = ffmpeg_ms({"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                                      "anullsrc=r=16000:cl=mono", "-frames:a", "1", "-f", "null", "-"});
-    const double tool_first_ms = tool_ms - idle_ms;
-    std::printf("live audio, play to first samples queued: %.1f ms\n", ours_ms);
-    std::printf("ffmpeg, first decoded frame: %.1f ms (run %.1f ms, start-up %.1f ms)\n", tool_first_ms, tool_ms,
-                idle_ms);
-    if (tool_first_ms > 0)
-        std::printf("ratio (ours / ffmpeg): %.2f\n", ours_ms / tool_first_ms);
+    const QStringList head{"-hide_banner", "-loglevel", "error", "-nostdin", "-fflags", "nobuffer", "-flags", "low_delay",
+                           "-analyzeduration", "0", "-probesize", "10000", "-avioflags", "direct"};
+    const QStringList tail{"-frames:a", "1", "-f", "null", "-"};
+    benchutil::Series v;
+    for (int pair = 0; pair < o.pairs; ++pair) {
+        const double ours = player_ms(QString::number(sim.httpPort()), path);
+        if (ours < 0) {
+            std::fprintf(stderr, "no samples queued\n");
+            return 1;
+        }
+        const double tool = ffmpeg_ms(head + QStringList{"-i", url} + tail);
+        const double idle = ffmpeg_ms(head + QStringList{"-f", "lavfi", "-i", "anullsrc=r=16000:cl=mono"} + tail);
+        v.add("ours", ours);
+        v.add("ffmpeg", tool - idle);
+        std::printf("pair %d: play to first samples queued %.1f ms; ffmpeg first decoded frame %.1f ms (run %.1f ms, "
+                    "start-up %.1f ms)\n",
+                    pair + 1, ours, tool - idle, tool, idle);
+        fflush(stdout);
+    }
+    const bool met = benchutil::print_ratio("live audio, play to first samples / ffmpeg's first decoded frame",
+                                            v.of("ours"), v.of("ffmpeg"), v.ratio("ratio", "ours", "ffmpeg"), 1.2, true,
+                                            "ms", "%.1f");
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return 0;
+    return met ? 0 : 1;
 }

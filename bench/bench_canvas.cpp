@@ -4,14 +4,14 @@
 // and paints) and buffered 500 ms (the pacing thread between them), against the
 // ffmpeg tool decoding, scaling and converting the same bytes to BGRA at the same
 // size on one thread. Runs are interleaved (view, ffmpeg, view, ffmpeg ...) and
-// the medians of the pairs are printed as ratios:
+// the medians and ranges of the pairs are printed as ratios against their goals:
 //  - CPU per shown frame of the whole view / ffmpeg's, and the views one core
 //    sustains against the decode-bound number (ffmpeg decoding only);
 //  - resident memory per view: a process of two views less one of one.
 // CPU figures are processor time, yet on a loaded machine they still rise with
 // cache and core sharing: the ratios, taken within one pair, are what to compare.
 // Views are the program's overlay windows on a private X server.
-//   bench_canvas [pairs=5] [seconds=5]
+//   bench_canvas [--cpus N] [--pairs K] [seconds=5]
 #include "benchutil.h"
 #include "korvanesim.h"
 #include "livebench.h"
@@ -20,7 +20,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,10 @@ using namespace livebench;
 
 int main(int argc, char **argv)
 {
+    Options o = options(argc, argv);
+    const int pairs = o.pairs;
+    argc = o.argc();
+    argv = o.argv();
     set_platform(argc, argv);
     QApplication app(argc, argv);
     int code = 0;
@@ -37,8 +40,8 @@ int main(int argc, char **argv)
     const std::unique_ptr<XServer> xserver = start_display();
     if (!xserver)
         return 1;
-    const int pairs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
-    const int seconds = argc > 2 ? qMax(1, atoi(argv[2])) : 5;
+    print_machine();
+    const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
     constexpr int kWidth = 960, kHeight = 540;
 
     const std::unique_ptr<KorvaneSim> sim = start_recorder();
@@ -51,7 +54,7 @@ int main(int argc, char **argv)
     const int port = sim->httpPort();
     const QString filter = scale_filter(kWidth, kHeight);
 
-    std::map<std::string, std::vector<double>> v;
+    Series v;
     for (int pair = 0; pair < pairs; ++pair) {
         for (const int buffer : {0, 500}) {
             const std::string k = buffer ? "buffered" : "unbuffered";
@@ -59,27 +62,34 @@ int main(int argc, char **argv)
             const double ff = ffmpeg_ms_per_frame(file_input(file), filter);
             const double decode = ffmpeg_ms_per_frame(file_input(file), QString());
             const ViewRun two = view_process(2, kWidth, kHeight, buffer, seconds, port);
-            v[k + " ratio"].push_back(one.cpu / ff);
-            v[k + " per core"].push_back(decode / one.cpu);
-            v[k + " cpu"].push_back(one.cpu);
-            v[k + " ffmpeg"].push_back(ff);
-            v[k + " decode"].push_back(decode);
-            v[k + " extra MB"].push_back(two.rss - one.rss);
-            v[k + " MB"].push_back(one.rss);
+            v.add(k + " cpu", one.cpu);
+            v.add(k + " ffmpeg", ff);
+            v.add(k + " decode", decode);
+            v.add(k + " extra MB", two.rss - one.rss);
+            v.add(k + " MB", one.rss);
             printf("pair %d %-10s view %.3f ms/frame (%.2f fps), ffmpeg decode+scale+convert %.3f ms/frame, "
                    "ratio %.3f; decode only %.3f; RSS 1 view %.1f MB, 2 views %.1f MB\n",
                    pair + 1, k.c_str(), one.cpu, one.fps, ff, one.cpu / ff, decode, one.rss, two.rss);
             fflush(stdout);
         }
     }
-    printf("\nmedians of %d pairs, 1080p25 shown at %dx%d:\n", pairs, kWidth, kHeight);
+    printf("\nmedians (ranges) of %d pairs, 1080p25 shown at %dx%d:\n", pairs, kWidth, kHeight);
+    bool met = true;
     for (const char *name : {"unbuffered", "buffered"}) {
         const std::string k = name;
-        printf("%-10s view %.3f ms/frame, ffmpeg %.3f: whole view / ffmpeg decode+scale+convert %.3f; views per core "
-               "%.2f, %.2f of decode-bound (%.2f); RSS one view %.1f MB, each extra view %.1f MB\n",
-               name, median(v[k + " cpu"]), median(v[k + " ffmpeg"]), median(v[k + " ratio"]),
-               1000.0 / (25 * median(v[k + " cpu"])), median(v[k + " per core"]),
-               1000.0 / (25 * median(v[k + " decode"])), median(v[k + " MB"]), median(v[k + " extra MB"]));
+        met = print_ratio(qPrintable(QStringLiteral("%1: whole view / ffmpeg decode+scale+convert (CPU per frame)")
+                                         .arg(QLatin1String(name))),
+                          v.of(k + " cpu"), v.of(k + " ffmpeg"), v.ratio(k + " ratio", k + " cpu", k + " ffmpeg"), 1.10,
+                          true, "ms")
+           && met;
+        met = print_goal(qPrintable(QStringLiteral("%1: views per core / decode-bound number (ffmpeg decoding only, %2 "
+                                                   "views per core)")
+                                        .arg(QLatin1String(name))
+                                        .arg(1000.0 / (25 * v.of(k + " decode").median), 0, 'f', 2)),
+                         v.ratio(k + " per core", k + " decode", k + " cpu"), 0.8, false)
+           && met;
+        printf("%s: RSS one view %s MB, each extra view %s MB\n", name, qPrintable(text(v.of(k + " MB"), "%.1f")),
+               qPrintable(text(v.of(k + " extra MB"), "%.1f")));
     }
-    return 0;
+    return met ? 0 : 1;
 }

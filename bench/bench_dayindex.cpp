@@ -8,9 +8,9 @@
 // their goals (elapsed time, both sides on the same CPUs), with the processor
 // time of both sides beside them: the index reads and decrypts every camera
 // file and checks each entry's access, which the walk does not.
-// By default both sides may use every CPU this process may use (run it under
-// taskset to choose them); cpus=N keeps the N idlest of them.
-// Usage: bench_dayindex [pairs=5] [days=30] [cpus=0 (all it may use)] [folders=60]
+// By default both sides may use every CPU this process may use; --cpus N keeps
+// the N idlest of them for both.
+// Usage: bench_dayindex [--cpus N] [--pairs K] [days=30] [folders=60]
 #include "benchutil.h"
 #include "recordingsgenerator.h"
 #include "wzindexcontroller.h"
@@ -81,11 +81,13 @@ IndexRun index_root(const QString &root)
 
 int main(int argc, char **argv)
 {
+    Options o = options(argc, argv);
+    argc = o.argc();
+    argv = o.argv();
     QCoreApplication app(argc, argv);
-    const int pairs = argc > 1 ? qMax(1, std::atoi(argv[1])) : 5;
-    const int days = argc > 2 ? qMax(1, std::atoi(argv[2])) : 30;
-    const int cpus = argc > 3 ? std::atoi(argv[3]) : 0;
-    const int folders = argc > 4 ? qMax(1, std::atoi(argv[4])) : 60;
+    const int pairs = o.pairs;
+    const int days = argc > 1 ? qMax(1, std::atoi(argv[1])) : 30;
+    const int folders = argc > 2 ? qMax(1, std::atoi(argv[2])) : 60;
     QTemporaryDir dir;
     RecordingsGenerator generator(dir.path());
     RecDayPlan plan;
@@ -102,7 +104,6 @@ int main(int argc, char **argv)
         generator.add_day(plan);
     }
     const QString root = generator.root();
-    limit_cpus(cpus);
     print_machine();
     const QString walk = QStringLiteral("find %1 -printf '%P %T@ %s\\n' | sha256sum").arg(quoted(root));
     const Command files = run_shell(QStringLiteral("find %1 -type f | wc -l").arg(quoted(root)));

@@ -1,5 +1,9 @@
 // Decode cost per frame of 1080p H.264, HEVC and MJPEG against the ffmpeg tool on
-// the same file (both on one thread), and the cost of scaling 1080p to a tile.
+// the same file (both on one thread; the decoder's CPU time in this process,
+// ffmpeg's own -benchmark CPU time, which leaves its start-up out), in
+// interleaved pairs (decoder, ffmpeg ...) with medians, ranges and the ratio
+// against its goal; and the cost of scaling 1080p to a tile.
+//   bench_decode [--cpus N] [--pairs K] [stream: h264 | hevc | mjpeg]
 #include "benchutil.h"
 #include "videodecoder.h"
 #include "wzscaler.h"
@@ -21,7 +25,6 @@ extern "C" {
 namespace {
 
 constexpr int kFrames = 150;
-constexpr int kRounds = 5;
 
 bool run(const QStringList &args, QByteArray *err = nullptr)
 {
@@ -83,7 +86,11 @@ double decoder_seconds(const std::string &codec, const QVector<QByteArray> &pack
 
 int main(int argc, char **argv)
 {
+    benchutil::Options o = benchutil::options(argc, argv);
+    argc = o.argc();
+    argv = o.argv();
     QCoreApplication app(argc, argv);
+    benchutil::print_machine();
     av_log_set_level(AV_LOG_ERROR);
     QTemporaryDir dir;
     const QString source = "testsrc2=size=1920x1080:rate=25";
@@ -99,7 +106,6 @@ int main(int argc, char **argv)
         {"MJPEG 1080p", "bench.mjpeg", "mjpeg", {"-c:v", "mjpeg", "-q:v", "4", "-f", "mjpeg"}},
     };
 
-    printf("%-12s %8s %14s %14s %8s\n", "stream", "frames", "decoder ms/f", "ffmpeg ms/f", "ratio");
     // An argument picks one stream by its file name ("hevc" runs bench.hevc only).
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     for (const Case &c : cases) {
@@ -111,18 +117,22 @@ int main(int argc, char **argv)
         if (!run(args))
             return 1;
         const QVector<QByteArray> packets = read_packets(path);
-        double ours = 1e9, theirs = 1e9;
-        int pictures = 0;
-        for (int r = 0; r < kRounds; ++r) {
-            ours = std::min(ours, decoder_seconds(c.codec, packets, &pictures));
-            theirs = std::min(theirs, ffmpeg_seconds(path));
+        benchutil::Series v;
+        for (int pair = 0; pair < o.pairs; ++pair) {
+            int pictures = 0;
+            const double ours = decoder_seconds(c.codec, packets, &pictures);
+            const double theirs = ffmpeg_seconds(path);
+            if (pictures != kFrames || theirs <= 0) {
+                fprintf(stderr, "%s: %d pictures decoded, ffmpeg %.3f s\n", c.label, pictures, theirs);
+                return 1;
+            }
+            v.add("ours", 1000 * ours / pictures);
+            v.add("ffmpeg", 1000 * theirs / kFrames);
         }
-        if (pictures != kFrames || theirs <= 0) {
-            fprintf(stderr, "%s: %d pictures decoded, ffmpeg %.3f s\n", c.label, pictures, theirs);
-            return 1;
-        }
-        printf("%-12s %8d %14.3f %14.3f %7.2fx\n", c.label, pictures, 1000 * ours / pictures,
-               1000 * theirs / kFrames, ours / theirs);
+        benchutil::print_ratio(qPrintable(QStringLiteral("%1, %2 frames: decoder / ffmpeg (CPU per frame)")
+                                              .arg(QLatin1String(c.label))
+                                              .arg(kFrames)),
+                               v.of("ours"), v.of("ffmpeg"), v.ratio("ratio", "ours", "ffmpeg"), 1.10, true, "ms");
     }
 
     // Scaling a decoded 1080p picture to a 480x270 tile, with the decoder's and the snapshot's flags.

@@ -1,8 +1,15 @@
 // Recording download against the command-line tools on loopback:
 //   WZDownload_thread vs `curl -s -o`, with and without the SHA-256 check
-//   (curl then `openssl dgst -sha256`), and ArchiveExtractor vs `bsdtar -xf`.
-// Usage: bench_download [fetch MiB=1024] [extract MiB=1024]
+//   (`curl -s -o f && sha256sum f`, one shell command timed whole), and
+//   ArchiveExtractor vs `bsdtar -xf` (with the archive item's flush and
+//   digest: `sync` and `sha256sum` of the files). The program's side runs in
+//   this process, the tools as processes timed from start to end (their
+//   start-up, a few milliseconds, is left in: small beside seconds of work).
+// Interleaved pairs (thread, tool, thread, tool ...), medians, ranges and the
+// ratios against their goals.
+// Usage: bench_download [--cpus N] [--pairs K] [fetch MiB=1024] [extract MiB=1024]
 #include "archiveextractor.h"
+#include "benchutil.h"
 #include "korvanesim.h"
 #include "simdownloads.h"
 #include "wzdownload_thread.h"
@@ -27,7 +34,7 @@ double run_tool(const QString &program, const QStringList &args)
     return timer.nsecsElapsed() / 1e9;
 }
 
-double run_thread(const QString &url, const QString &target, bool hash)
+double run_thread(const QString &url, const QString &target, bool hash, QByteArray *digest = nullptr)
 {
     QElapsedTimer timer;
     timer.start();
@@ -36,20 +43,12 @@ double run_thread(const QString &url, const QString &target, bool hash)
     thread.start();
     thread.wait();
     // The digest is taken while writing, as the archive item uses it.
-    if (hash)
-        std::printf("  digest %s\n", qPrintable(thread.written_sha256().left(16)));
-    return timer.nsecsElapsed() / 1e9;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (digest)
+        *digest = thread.written_sha256().toLatin1();
+    return seconds;
 }
 
-// The best of three runs: loopback timings wander.
-template<typename F>
-double best_of(F run)
-{
-    double best = run();
-    for (int i = 0; i < 2; ++i)
-        best = qMin(best, run());
-    return best;
-}
 
 QByteArray pattern(qint64 size)
 {
@@ -68,7 +67,12 @@ QByteArray pattern(qint64 size)
 
 int main(int argc, char **argv)
 {
+    benchutil::Options o = benchutil::options(argc, argv);
+    argc = o.argc();
+    argv = o.argv();
+    const int pairs = o.pairs;
     QCoreApplication app(argc, argv);
+    benchutil::print_machine();
     const qint64 mib = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
     const qint64 extractMib = argc > 2 ? QByteArray(argv[2]).toLongLong() : 1024;
     KorvaneSim::Options options;
@@ -85,15 +89,31 @@ int main(int argc, char **argv)
     QTemporaryDir tmp;
     curl_global_init(CURL_GLOBAL_DEFAULT);
 
-    const double curl = best_of([&] { return run_tool(QStringLiteral("curl"), {"-s", "-o", tmp.filePath("curl.bin"), url}); });
-    const double thread = best_of([&] { return run_thread(url, tmp.filePath("thread.bin"), false); });
-    std::printf("fetch %lld MiB: thread %.3f s, curl %.3f s, ratio %.3f (goal <= 1.10)\n", mib, thread, curl,
-                thread / curl);
-    const double curlSum =
-        curl + best_of([&] { return run_tool(QStringLiteral("openssl"), {"dgst", "-sha256", tmp.filePath("curl.bin")}); });
-    const double threadSum = best_of([&] { return run_thread(url, tmp.filePath("thread.bin"), true); });
-    std::printf("fetch + SHA-256: thread %.3f s, curl + openssl dgst -sha256 %.3f s, ratio %.3f\n", threadSum, curlSum,
-                threadSum / curlSum);
+    const QString curlFile = tmp.filePath("curl.bin"), threadFile = tmp.filePath("thread.bin");
+    const QString curlSum = QStringLiteral("curl -s -o %1 %2 && sha256sum %1")
+                                .arg(benchutil::quoted(curlFile), benchutil::quoted(url));
+    std::printf("fetch %lld MiB; fetch + SHA-256 against: %s; %d pairs\n", mib,
+                qPrintable(QStringLiteral("curl -s -o f <url> && sha256sum f")), pairs);
+    benchutil::Series v;
+    bool digests = true;
+    for (int pair = 0; pair < pairs; ++pair) {
+        v.add("thread", run_thread(url, threadFile, false));
+        v.add("curl", run_tool(QStringLiteral("curl"), {"-s", "-o", curlFile, url}));
+        QByteArray ours;
+        v.add("thread sum", run_thread(url, threadFile, true, &ours));
+        const benchutil::Command theirs = benchutil::run_shell(curlSum);
+        v.add("curl sum", theirs.wall);
+        digests = digests && theirs.ok() && theirs.out.startsWith(ours.toLower()) && !ours.isEmpty();
+        std::printf("pair %d: thread %.3f s, curl %.3f s; with SHA-256: thread %.3f s, curl + sha256sum %.3f s\n",
+                    pair + 1, v["thread"].back(), v["curl"].back(), v["thread sum"].back(), v["curl sum"].back());
+        fflush(stdout);
+    }
+    std::printf("digests: %s\n", digests ? "the thread's equal sha256sum's" : "DIFFERENT");
+    bool met = benchutil::print_ratio("fetch / curl -s -o (time)", v.of("thread"), v.of("curl"),
+                                      v.ratio("ratio", "thread", "curl"), 1.10, true);
+    met = benchutil::print_ratio("fetch + SHA-256 / curl -s -o + sha256sum (time)", v.of("thread sum"),
+                                 v.of("curl sum"), v.ratio("sum ratio", "thread sum", "curl sum"), 1.10, true)
+       && met;
     QFile::remove(tmp.filePath("curl.bin"));
     QFile::remove(tmp.filePath("thread.bin"));
 
@@ -138,25 +158,29 @@ int main(int argc, char **argv)
             for (const QString &name : names)
                 paths << dest + QLatin1Char('/') + name;
             seconds += run_tool(QStringLiteral("sync"), paths);
-            seconds += run_tool(QStringLiteral("openssl"), QStringList{"dgst", "-sha256"} + paths);
+            seconds += run_tool(QStringLiteral("sha256sum"), paths);
         }
         return seconds;
     };
-    // Alternated, best of three each: timings on a shared machine wander.
-    double ours = 1e9, bsdtar = 1e9, oursFull = 1e9, bsdtarFull = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        bsdtar = qMin(bsdtar, tools(false));
-        ours = qMin(ours, extractor(false));
+    for (int pair = 0; pair < pairs; ++pair) {
+        v.add("bsdtar", tools(false));
+        v.add("extractor", extractor(false));
+        v.add("bsdtar full", tools(true));
+        v.add("extractor full", extractor(true));
+        std::printf("pair %d: extractor %.3f s, bsdtar %.3f s; with flush and SHA-256: extractor %.3f s, tools %.3f s\n",
+                    pair + 1, v["extractor"].back(), v["bsdtar"].back(), v["extractor full"].back(),
+                    v["bsdtar full"].back());
+        fflush(stdout);
     }
-    std::printf("extract %lld MiB: extractor %.3f s, bsdtar -xf %.3f s, ratio %.3f\n", extractMib, ours, bsdtar,
-                ours / bsdtar);
-    for (int i = 0; i < 3; ++i) {
-        bsdtarFull = qMin(bsdtarFull, tools(true));
-        oursFull = qMin(oursFull, extractor(true));
-    }
-    std::printf("extract + flush + SHA-256 (as the archive item runs it): extractor %.3f s, "
-                "bsdtar -xf + sync + openssl dgst -sha256 %.3f s, ratio %.3f\n",
-                oursFull, bsdtarFull, oursFull / bsdtarFull);
+    std::printf("extract %lld MiB in 16 files\n", extractMib);
+    met = benchutil::print_ratio("extract / bsdtar -xf (time)", v.of("extractor"), v.of("bsdtar"),
+                                 v.ratio("extract ratio", "extractor", "bsdtar"), 1.10, true)
+       && met;
+    met = benchutil::print_ratio("extract + flush + SHA-256 (as the archive item runs it) / bsdtar -xf + sync + "
+                                 "sha256sum (time)",
+                                 v.of("extractor full"), v.of("bsdtar full"),
+                                 v.ratio("extract full ratio", "extractor full", "bsdtar full"), 1.10, true)
+       && met;
     curl_global_cleanup();
-    return 0;
+    return met && digests ? 0 : 1;
 }

@@ -11,9 +11,15 @@
 // copied; the decoder on one thread as the export's reader decodes). The
 // pictures go out without the date band, so that the two files hold the same
 // bytes: each stream's packets are compared, the container's header and
-// tables aside. Interleaved pairs (export, ffmpeg ...), each a fresh process;
-// medians, ranges, the ratio against its goal, CPU time and peak memory.
-//   bench_export [pairs=5] [minutes=2,60] [cpus=0 (all)] [overlay]
+// tables aside. Interleaved pairs (export, ffmpeg, ffmpeg's start-up ...), each
+// a fresh process; medians, ranges, the ratios against their goal, CPU time and
+// peak memory. Both sides are timed the same way twice over: their work alone
+// (the export from its start to its end inside its process; ffmpeg's whole
+// process less its start-up, the same program on a generated one-picture
+// source into a null output, run in the same pair), and as whole processes
+// from start to exit (the export's process starting Qt and its libraries,
+// ffmpeg's its own).
+//   bench_export [--cpus N] [--pairs K] [minutes=2,60] [overlay]
 // minutes lists the stores, each measured in turn (a short one and one hour
 // by default); the ratios of all of them are printed again at the end.
 //   bench_export --export <day folder> <out.mp4> <begin HHmmss> <end HHmmss> <overlay 0|1>
@@ -200,6 +206,8 @@ bool measure(int minutes, int pairs, bool overlay, std::vector<std::function<voi
                 qPrintable(begin), qPrintable(end), overlay ? ", date band on" : "", pairs);
     std::printf("ffmpeg: %s\n", qPrintable(ffmpeg_cmd.mid(1).join(' ').replace(videos.join('|'), "<files>")));
 
+    const QStringList startup{"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                              "nullsrc=size=16x16:rate=10:duration=0.1", "-f", "null", "-"};
     Series v;
     QString pictures;
     int failed = 0;
@@ -207,6 +215,7 @@ bool measure(int minutes, int pairs, bool overlay, std::vector<std::function<voi
         const Command ours = run(export_cmd);
         const QList<QByteArray> out = ours.out.trimmed().split(' ');
         const Command theirs = run(ffmpeg_cmd);
+        const Command idle = run(startup);
         // A failed run is told and left out; the other pairs still count.
         if (!ours.ok() || out.size() != 3 || out[2] != "0") {
             std::printf("pair %d: export FAILED (seconds, pictures, error code: %s)\n%s\n", pair + 1,
@@ -214,20 +223,24 @@ bool measure(int minutes, int pairs, bool overlay, std::vector<std::function<voi
             ++failed;
             continue;
         }
-        if (!theirs.ok()) {
+        if (!theirs.ok() || !idle.ok()) {
             std::printf("pair %d: ffmpeg FAILED: %s\n", pair + 1, theirs.err.right(400).constData());
             ++failed;
             continue;
         }
         pictures = QString::fromLatin1(out[1]);
         v.add("export", out[0].toDouble());
-        v.add("ffmpeg", theirs.wall);
+        v.add("ffmpeg", theirs.wall - idle.wall);
+        v.add("export whole", ours.wall);
+        v.add("ffmpeg whole", theirs.wall);
         v.add("export cpu", ours.cpu);
         v.add("ffmpeg cpu", theirs.cpu);
         v.add("export peak", ours.peak_kib);
         v.add("ffmpeg peak", theirs.peak_kib);
-        std::printf("pair %d: export %.2f s (CPU %.2f s), ffmpeg %.2f s (CPU %.2f s)\n", pair + 1, out[0].toDouble(),
-                    ours.cpu, theirs.wall, theirs.cpu);
+        std::printf("pair %d: export %.3f s (process %.3f s, CPU %.2f s), ffmpeg %.3f s less start-up %.3f s = %.3f s "
+                    "(CPU %.2f s)\n",
+                    pair + 1, out[0].toDouble(), ours.wall, ours.cpu, theirs.wall, idle.wall, theirs.wall - idle.wall,
+                    theirs.cpu);
         fflush(stdout);
     }
     bool same = false;
@@ -240,13 +253,16 @@ bool measure(int minutes, int pairs, bool overlay, std::vector<std::function<voi
                 qPrintable(text(v.of("ffmpeg cpu"), "%.2f")),
                 qPrintable(text(v.ratio("cpu ratio", "export cpu", "ffmpeg cpu"))));
     std::printf("peak RSS: export %.0f KiB, ffmpeg %.0f KiB\n", v.of("export peak").median, v.of("ffmpeg peak").median);
-    const QString what = QStringLiteral("MP4 export of %1 min / ffmpeg, same settings (time)").arg(minutes);
-    print_ratio(qPrintable(what), v.of("export"), v.of("ffmpeg"), v.ratio("ratio", "export", "ffmpeg"), 1.15, true, "s",
-                "%.2f");
-    summary->push_back([what, v]() mutable {
+    const QString what = QStringLiteral("MP4 export of %1 min / ffmpeg less its start-up, same settings (time)").arg(minutes);
+    const QString whole = QStringLiteral("MP4 export of %1 min / ffmpeg, whole processes (time)").arg(minutes);
+    auto lines = [what, whole, v]() mutable {
         print_ratio(qPrintable(what), v.of("export"), v.of("ffmpeg"), v.ratio("ratio", "export", "ffmpeg"), 1.15, true,
-                    "s", "%.2f");
-    });
+                    "s", "%.3f");
+        print_ratio(qPrintable(whole), v.of("export whole"), v.of("ffmpeg whole"),
+                    v.ratio("whole ratio", "export whole", "ffmpeg whole"), 1.15, true, "s", "%.3f");
+    };
+    lines();
+    summary->push_back(lines);
     if (failed)
         std::printf("%d of %d pairs failed and are left out\n", failed, pairs);
     fflush(stdout);
@@ -257,16 +273,17 @@ bool measure(int minutes, int pairs, bool overlay, std::vector<std::function<voi
 
 int main(int argc, char **argv)
 {
+    Options o = options(argc, argv);
+    argc = o.argc();
+    argv = o.argv();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc > 6 && std::strcmp(argv[1], "--export") == 0)
         return export_only(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), argv[4], argv[5],
                            std::strcmp(argv[6], "1") == 0);
-    const int pairs = argc > 1 ? qMax(1, std::atoi(argv[1])) : 5;
-    const QStringList bands = QString::fromLocal8Bit(argc > 2 ? argv[2] : "2,60").split(QLatin1Char(','));
-    const int cpus = argc > 3 ? std::atoi(argv[3]) : 0;
-    const bool overlay = argc > 4 && std::strcmp(argv[4], "overlay") == 0;
-    limit_cpus(cpus);
+    const int pairs = o.pairs;
+    const QStringList bands = QString::fromLocal8Bit(argc > 1 ? argv[1] : "2,60").split(QLatin1Char(','));
+    const bool overlay = argc > 2 && std::strcmp(argv[2], "overlay") == 0;
     print_machine();
 
     std::vector<std::function<void()>> summary;

@@ -5,7 +5,7 @@
 // against parity, and the peak resident memory of each. The check runs as a
 // fresh process (its own time taken around the check alone, so that its
 // start-up is not counted), so the generator's memory counts for neither.
-// Usage: bench_integrity [pairs=5] [minutes=8]
+// Usage: bench_integrity [--cpus N] [--pairs K] [minutes=8]
 #include "benchutil.h"
 #include "integritycheck.h"
 #include "recordingsgenerator.h"
@@ -38,11 +38,14 @@ int check_only(const QString &day)
 
 int main(int argc, char **argv)
 {
+    Options o = options(argc, argv);
+    argc = o.argc();
+    argv = o.argv();
     QCoreApplication app(argc, argv);
     if (argc > 2 && std::strcmp(argv[1], "--check") == 0)
         return check_only(QString::fromLocal8Bit(argv[2]));
-    const int pairs = argc > 1 ? qMax(1, std::atoi(argv[1])) : 5;
-    const int minutes = argc > 2 ? qMax(1, std::atoi(argv[2])) : 8;
+    const int pairs = o.pairs;
+    const int minutes = argc > 1 ? qMax(1, std::atoi(argv[1])) : 8;
     print_machine();
 
     QTemporaryDir dir;

@@ -9,7 +9,7 @@
 // view, ffmpeg decoding, scaling and converting to BGRA at that size, and
 // ffmpeg decoding only; medians and ranges of the pairs:
 //  - CPU per shown frame of one view (unbuffered at 320x180 and 1920x1080, and
-//    with "all" buffered 500 ms at 320x180) against ffmpeg's, as a ratio; the X
+//    buffered 500 ms at 320x180) against ffmpeg's, as a ratio; the X
 //    server's share of showing the pictures is printed beside it;
 //  - 1080p25 views per core against the decode-bound number (ffmpeg decoding
 //    only, in the same pair), as a ratio, with ffmpeg's own decode, scale and
@@ -18,13 +18,14 @@
 //    converted (the least a window does), as the floor of a shown view;
 //  - frames shown of the frames decoded, per view and for sixteen views under a
 //    four-CPU limit;
-//  - resident memory per extra view (a process of two views less one of one),
+//  - resident memory per extra view (a process of two views less one of one, in
+//    each pair) against its goal,
 //    the memory of a bare libavcodec decoder of the stream, and the blit of one
 //    picture into a window's backing store.
 // CPU figures are processor time, not wall time, yet on a loaded machine they
 // still rise with cache and core sharing: compare the ratios, which are taken
 // within one pair, over the same seconds.
-//   bench_liveview [pairs=5] [seconds=3] [all | wall]   (wall: the sixteen-view runs only, in pairs)
+//   bench_liveview [--cpus N] [--pairs K] [seconds=3] [wall]   (wall: the sixteen-view runs only, in pairs)
 //   bench_liveview --view <views> <width> <height> <buffer ms> <seconds> <port> [cpus] [codec]
 //   bench_liveview --decoders <n> <file>   (resident memory of n bare decoders)
 //   bench_liveview --bare <url> <seconds>   (the bare window, on $DISPLAY)
@@ -278,6 +279,10 @@ double bare_process(const QString &url, int seconds, const std::vector<int> &pin
 
 int main(int argc, char **argv)
 {
+    Options o = options(argc, argv);
+    const int pairs = o.pairs;
+    argc = o.argc();
+    argv = o.argv();
     set_platform(argc, argv);
     QApplication app(argc, argv);
     int code = 0;
@@ -287,9 +292,8 @@ int main(int argc, char **argv)
         return decoders_main(atoi(argv[2]), argv[3]);
     if (argc > 3 && QByteArray(argv[1]) == "--bare")
         return bare_main(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
-    const int pairs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
-    const int seconds = argc > 2 ? qMax(1, atoi(argv[2])) : 3;
-    const QByteArray mode = argc > 3 ? QByteArray(argv[3]) : QByteArray();
+    const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : 3;
+    const QByteArray mode = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     const bool wall_only = mode == "wall";
     print_machine();
 
@@ -306,9 +310,7 @@ int main(int argc, char **argv)
            "%d pairs of %d s runs after %d ms\n",
            write_pattern(file), kPattern, pairs, seconds, kWarmupMs);
     const int port = sim->httpPort();
-    std::vector<Config> configs{{"unbuffered 320x180", 320, 180, 0}};
-    if (mode == "all")
-        configs.push_back({"buffered 500 ms 320x180", 320, 180, 500});
+    std::vector<Config> configs{{"unbuffered 320x180", 320, 180, 0}, {"buffered 500 ms 320x180", 320, 180, 500}};
     configs.push_back({"unbuffered 1920x1080", 1920, 1080, 0});
     if (wall_only)
         configs.clear();
@@ -389,6 +391,11 @@ int main(int argc, char **argv)
             v.add(k + " ffmpeg", ff);
             v.add(k + " share", one.share);
             v.add(k + " rss", one.rss);
+            // The extra view's memory, all CPUs back to the machine's.
+            pin_cpus(machine);
+            pin_cpus(machine, display_pid());
+            const ViewRun two = view_process(2, c.width, c.height, c.buffer, seconds, port);
+            v.add(k + " extra MB", two.rss - one.rss);
             printf("pair %d %-24s view %.3f ms/frame (X server %.3f, %.2f fps, shown %.4f of decoded), "
                    "ffmpeg %.3f ms/frame, ratio %.3f; decode only %.3f ms/frame\n",
                    pair + 1, c.name, one.cpu, one.xcpu, one.fps, one.share, ff, one.cpu / ff, decode);
@@ -405,13 +412,14 @@ int main(int argc, char **argv)
                qPrintable(text(v.of("decode"))), 1000.0 / (25 * v.of("decode").median));
     for (const Config &c : configs) {
         const std::string k = c.name;
-        const ViewRun two = view_process(2, c.width, c.height, c.buffer, seconds, port);
         const Stats floor = v.ratio(k + " ffmpeg per core", k + " decode", k + " ffmpeg");
-        printf("%s: shown %s of decoded; with the X server's share %s ms/frame, %s of ffmpeg's; extra view %.1f MB "
-               "(goal <= %d MB); ffmpeg's own decode+scale+convert reaches %s of decode-bound\n",
+        printf("%s: shown %s of decoded; with the X server's share %s ms/frame, %s of ffmpeg's; one view %s MB; "
+               "ffmpeg's own decode+scale+convert reaches %s of decode-bound\n",
                c.name, qPrintable(text(v.of(k + " share"), "%.4f")), qPrintable(text(v.of(k + " with X"))),
                qPrintable(text(v.ratio(k + " with X ratio", k + " with X", k + " ffmpeg"))),
-               two.rss - v.of(k + " rss").median, c.width == 1920 ? 40 : 12, qPrintable(text(floor)));
+               qPrintable(text(v.of(k + " rss"), "%.1f")), qPrintable(text(floor)));
+        print_goal(qPrintable(QStringLiteral("%1: extra view (MB)").arg(QLatin1String(c.name))), v.of(k + " extra MB"),
+                   c.width == 1920 ? 40 : 12, true, "%.1f");
         print_ratio(qPrintable(QStringLiteral("%1: whole view / ffmpeg decode+scale+convert (CPU per frame)")
                                    .arg(QLatin1String(c.name))),
                     v.of(k + " cpu"), v.of(k + " ffmpeg"), v.ratio(k + " ratio", k + " cpu", k + " ffmpeg"), 1.10, true,

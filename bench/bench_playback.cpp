@@ -1,10 +1,22 @@
-// The playback engine on the player's fixture root, against the ffmpeg program
-// decoding the same pictures from their preceding key picture (its own
-// -benchmark real time, so its start-up is not counted):
-// - seek to picture: set_read_timestamp until the picture is out, for targets
-//   on key pictures and, in a file with one key picture, between them;
+// The playback engine on the player's fixture root against the ffmpeg program,
+// in interleaved pairs (engine, ffmpeg ...), medians, ranges and the ratios
+// against their goals:
+// - seek to a key picture: the whole path of a seek to another minute, as the
+//   player's timeline takes it (the minute's file taken up by continue_read,
+//   then set_read_timestamp), until the picture is decoded, converted and
+//   handed to the view; against `ffmpeg -ss <t> -i <the minute as MP4>`
+//   decoding and converting to BGRA that one picture, per seek: one run with a
+//   seek per target (each its own input, its own null output of one picture)
+//   less a run of the first target alone, over the targets but one, so that
+//   ffmpeg's start-up is left out;
+// - seek between key pictures: in a file with one key picture, the target
+//   shown from it, against the same ffmpeg seek (decoding from that key
+//   picture to the target);
 // - minute-boundary gap: from the tick that finds the end of a minute's list to
-//   the next minute's first picture out (the move takes the prefetched list).
+//   the next minute's first picture out (the move takes the prefetched list),
+//   against ffmpeg decoding and converting that picture, its start-up taken
+//   out (its own -benchmark real time over 41 runs less one run, over 40).
+//   bench_playback [--cpus N] [--pairs K]
 #include "benchutil.h"
 #include "playerfixture.h"
 #include "recordinglayout.h"
@@ -28,6 +40,59 @@ extern "C" {
 }
 
 namespace {
+
+// The recording's pictures as an MP4 (the stream copied, 25 pictures a second
+// from 0), for ffmpeg's -ss; empty when it fails.
+QString as_mp4(const RecFile &file, const QString &folder, const QString &name)
+{
+    QFile data(file.data_path);
+    if (!data.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes;
+    for (const RecBlock &b : file.blocks) {
+        data.seek(b.offset);
+        bytes += data.read(b.bytes);
+    }
+    const QString raw = folder + QLatin1Char('/') + name + QStringLiteral(".h264");
+    const QString mp4 = folder + QLatin1Char('/') + name + QStringLiteral(".mp4");
+    QFile out(raw);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return QString();
+    out.close();
+    const benchutil::Command made = benchutil::run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "h264",
+                                                    "-framerate", QString::number(PlayerFixture::Fps), "-i", raw,
+                                                    "-c", "copy", mp4});
+    return made.ok() ? mp4 : QString();
+}
+
+struct Target
+{
+    QString mp4;
+    int picture = 0;  // its place in the file, 25 a second from 0
+};
+
+// ffmpeg's time (ms) per seek decoding and converting each target's picture:
+// (a run of every target - a run of the first alone) / (targets - 1).
+double ffmpeg_seek_ms(const QList<Target> &targets)
+{
+    auto command = [](const QList<Target> &some) {
+        QStringList args{"ffmpeg", "-nostdin", "-v", "error"};
+        for (const Target &t : some)
+            args << "-threads" << "1" << "-ss" << QString::number(t.picture / double(PlayerFixture::Fps), 'f', 3)
+                 << "-i" << t.mp4;
+        for (int i = 0; i < some.size(); ++i)
+            args << "-map" << QStringLiteral("%1:v").arg(i) << "-frames:v" << "1" << "-pix_fmt" << "bgra" << "-f"
+                 << "null" << "-";
+        return args;
+    };
+    const benchutil::Command all = benchutil::run(command(targets));
+    const benchutil::Command first = benchutil::run(command(targets.mid(0, 1)));
+    if (!all.ok() || !first.ok()) {
+        fprintf(stderr, "ffmpeg: %s\n", all.err.right(300).constData());
+        return -1;
+    }
+    return (all.wall - first.wall) * 1000.0 / (targets.size() - 1);
+}
 
 // The ffmpeg program's own real time (ms) decoding a raw H.264 file.
 double ffmpeg_ms(const QString &path)
@@ -98,7 +163,11 @@ struct Engine
 
 int main(int argc, char **argv)
 {
+    benchutil::Options o = benchutil::options(argc, argv);
+    argc = o.argc();
+    argv = o.argv();
     QCoreApplication app(argc, argv);
+    benchutil::print_machine();
     qputenv("QT_LOGGING_RULES", "*.debug=false");
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QTemporaryDir tmp;
@@ -116,23 +185,68 @@ int main(int argc, char **argv)
     for (const RecFile &f : camera)
         paths << f.data_path;
 
-    // Seek to a key picture: the engine decodes and shows it alone.
+    benchutil::Series v;
+    // Seek to a key picture of another minute, by turns the first and the
+    // last minute of camera 1 (those of one stream), a dozen targets a pair.
     {
+        QList<const RecFile *> minutes;
+        for (const RecFile &f : camera) {
+            const bool one_stream = std::all_of(f.blocks.begin(), f.blocks.end(),
+                                                [](const RecBlock &b) { return b.stream == QLatin1String("video1"); });
+            if (one_stream && f.codec == RecCodec::H264)
+                minutes << &f;
+        }
+        if (minutes.size() < 2) {
+            fprintf(stderr, "bench_playback: the fixture has no two minutes of one stream\n");
+            return 1;
+        }
+        const RecFile *ends[2] = {minutes.first(), minutes.last()};
+        const QString mp4[2] = {as_mp4(*ends[0], tmp.path(), QStringLiteral("first")),
+                                as_mp4(*ends[1], tmp.path(), QStringLiteral("last"))};
+        if (mp4[0].isEmpty() || mp4[1].isEmpty()) {
+            fprintf(stderr, "bench_playback: ffmpeg cannot make the MP4 files\n");
+            return 1;
+        }
+        struct Seek
+        {
+            const RecFile *file;
+            QString stamp;
+            Target target;
+        };
+        QList<Seek> seeks;
+        for (int second = 1, n = 0; second < 49; second += 4, ++n) {
+            const RecFile &f = *ends[n % 2];
+            const int i = second * PlayerFixture::Fps;
+            int key = i;
+            while (key < f.blocks.size() && !f.blocks.at(key).key)
+                ++key;
+            seeks.append({&f, stamp(f, i), {mp4[n % 2], key}});
+        }
+        QList<Target> targets;
+        for (const Seek &s : seeks)
+            targets << s.target;
         Engine e;
         e.engine.init_displayer(QFileInfo(RecordingLayout::with_suffix(paths.at(0), ".wzseek")), "1", paths);
-        QList<double> engine_ms, cli_ms;
-        for (int second = 1; second < 60; second += 4) {
-            const int i = second * PlayerFixture::Fps;
-            const int key = (i + PlayerFixture::Gop - 1) / PlayerFixture::Gop * PlayerFixture::Gop; // the one shown
-            QElapsedTimer t;
-            t.start();
-            e.engine.set_read_timestamp(stamp(camera.at(0), i));
-            engine_ms << t.nsecsElapsed() / 1e6;
-            cli_ms << ffmpeg_run_ms(camera.at(0), key, key, tmp.path());
+        for (int pair = 0; pair < o.pairs; ++pair) {
+            double total_ms = 0;
+            for (const Seek &s : seeks) {
+                const int before = e.shown;
+                QElapsedTimer t;
+                t.start();
+                e.engine.continue_read(s.file->data_path, QStringLiteral("1"), true, QStringLiteral("next"));
+                e.engine.set_read_timestamp(s.stamp);
+                while (e.shown == before && t.elapsed() < 10000)
+                    QCoreApplication::processEvents();
+                total_ms += t.nsecsElapsed() / 1e6;
+                e.engine.pause_read();
+            }
+            v.add("seek", total_ms / seeks.size());
+            v.add("seek ffmpeg", ffmpeg_seek_ms(targets));
+            printf("pair %d: seek to a key picture of another minute, engine %.3f ms, ffmpeg -ss %.3f ms (%d seeks)\n",
+                   pair + 1, v["seek"].back(), v["seek ffmpeg"].back(), int(seeks.size()));
+            fflush(stdout);
         }
-        const double a = benchutil::median(engine_ms), b = benchutil::median(cli_ms);
-        printf("seek to a key picture: engine %.3f ms, ffmpeg %.3f ms, ratio %.2f (%d pictures shown)\n", a, b, a / b,
-               e.shown);
+        printf("pictures shown by the engine: %d for %d seeks\n", e.shown, int(seeks.size()) * o.pairs);
     }
 
     // Seek between key pictures: a minute with one key picture, the engine
@@ -147,50 +261,66 @@ int main(int argc, char **argv)
         plan.cameras = {RecCameraPlan(5)};
         const RecDay sparse = generator.add_day(plan);
         const RecFile &file = sparse.files.first();
+        const QString mp4 = as_mp4(file, tmp.path(), QStringLiteral("sparse"));
+        const int target = 25; // one second in: 26 pictures from the key picture
+        // Several seeks for ffmpeg's per-seek figure, all to the same picture.
+        const QList<Target> targets(6, Target{mp4, target});
         Engine e;
         e.engine.init_displayer(QFileInfo(file.seek_path), "1", {file.data_path});
-        QList<double> engine_ms, cli_ms;
-        for (int k = 0; k < 5; ++k) {
-            const int target = 25; // one second in: 26 pictures from the key picture
+        for (int pair = 0; pair < o.pairs; ++pair) {
+            const int before = e.shown;
             QElapsedTimer t;
             t.start();
             e.engine.set_read_timestamp(stamp(file, target));
-            engine_ms << t.nsecsElapsed() / 1e6;
-            cli_ms << ffmpeg_run_ms(file, 0, target, tmp.path());
+            while (e.shown == before && t.elapsed() < 10000)
+                QCoreApplication::processEvents();
+            v.add("between", t.nsecsElapsed() / 1e6);
+            e.engine.pause_read();
+            v.add("between ffmpeg", ffmpeg_seek_ms(targets));
+            printf("pair %d: seek between key pictures, engine %.3f ms, ffmpeg -ss %.3f ms\n", pair + 1,
+                   v["between"].back(), v["between ffmpeg"].back());
+            fflush(stdout);
         }
-        const double a = benchutil::median(engine_ms), b = benchutil::median(cli_ms);
-        printf("seek between key pictures (26 decoded): engine %.3f ms, ffmpeg %.3f ms, ratio %.2f\n", a, b, a / b);
     }
 
     // Minute-boundary gap at rate 1: the move to the prefetched next list and
     // the new minute's first picture.
-    {
-        QList<double> engine_ms, cli_ms;
-        for (int round = 0; round < 5; ++round) {
-            Engine e;
-            e.engine.init_displayer(QFileInfo(RecordingLayout::with_suffix(paths.at(0), ".wzseek")), "1", paths);
-            e.engine.change_rate(1.0);
-            e.engine.pause_read();
-            e.engine.set_read_timestamp(stamp(camera.at(0), 59 * PlayerFixture::Fps));
-            while (!e.engine.next_prefetch_finished())
-                QCoreApplication::processEvents();
-            // Play to the list's end on the virtual clock.
-            while (e.engine.index() < e.engine.frame_count()) {
-                e.engine.read_and_display_next_frame(false);
-                e.now += std::chrono::milliseconds(10);
-            }
-            e.now += std::chrono::milliseconds(40);
-            const int before = e.shown;
-            QElapsedTimer t;
-            t.start();
-            e.engine.read_and_display_next_frame(false); // the end: the move
-            while (e.shown == before)
-                QCoreApplication::processEvents();    // the queued read shows 12:01:00
-            engine_ms << t.nsecsElapsed() / 1e6;
-            cli_ms << ffmpeg_run_ms(camera.at(1), 0, 0, tmp.path());
+    for (int pair = 0; pair < o.pairs; ++pair) {
+        Engine e;
+        e.engine.init_displayer(QFileInfo(RecordingLayout::with_suffix(paths.at(0), ".wzseek")), "1", paths);
+        e.engine.change_rate(1.0);
+        e.engine.pause_read();
+        e.engine.set_read_timestamp(stamp(camera.at(0), 59 * PlayerFixture::Fps));
+        while (!e.engine.next_prefetch_finished())
+            QCoreApplication::processEvents();
+        // Play to the list's end on the virtual clock.
+        while (e.engine.index() < e.engine.frame_count()) {
+            e.engine.read_and_display_next_frame(false);
+            e.now += std::chrono::milliseconds(10);
         }
-        const double a = benchutil::median(engine_ms), b = benchutil::median(cli_ms);
-        printf("minute-boundary gap: engine %.3f ms, ffmpeg %.3f ms for the first picture, ratio %.2f\n", a, b, a / b);
+        e.now += std::chrono::milliseconds(40);
+        const int before = e.shown;
+        QElapsedTimer t;
+        t.start();
+        e.engine.read_and_display_next_frame(false); // the end: the move
+        while (e.shown == before)
+            QCoreApplication::processEvents();    // the queued read shows 12:01:00
+        v.add("gap", t.nsecsElapsed() / 1e6);
+        v.add("gap ffmpeg", ffmpeg_run_ms(camera.at(1), 0, 0, tmp.path()));
+        printf("pair %d: minute-boundary gap, engine %.3f ms, ffmpeg %.3f ms for the first picture\n", pair + 1,
+               v["gap"].back(), v["gap ffmpeg"].back());
+        fflush(stdout);
     }
-    return 0;
+    bool met = benchutil::print_ratio("seek to a key picture of another minute / ffmpeg -ss, same picture decoded "
+                                      "and converted",
+                                      v.of("seek"), v.of("seek ffmpeg"), v.ratio("seek ratio", "seek", "seek ffmpeg"),
+                                      1.2, true, "ms");
+    met = benchutil::print_ratio("seek between key pictures (26 decoded) / ffmpeg -ss, same pictures", v.of("between"),
+                                 v.of("between ffmpeg"), v.ratio("between ratio", "between", "between ffmpeg"), 1.2,
+                                 true, "ms")
+       && met;
+    met = benchutil::print_ratio("minute-boundary gap / ffmpeg's first picture", v.of("gap"), v.of("gap ffmpeg"),
+                                 v.ratio("gap ratio", "gap", "gap ffmpeg"), 1.2, true, "ms")
+       && met;
+    return met ? 0 : 1;
 }

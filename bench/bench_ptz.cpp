@@ -1,7 +1,11 @@
 // Continuous moves through the Hikvision driver to the simulated camera on
 // loopback against the curl command sending the same PUTs over one kept-alive
-// connection, in the same run: time per move and the ratio.
-// Usage: bench_ptz [moves=200]
+// connection. Both sides are timed the same way, a run of all the moves less a
+// run of one move (the driver's set-up and first connection, curl's start-up
+// and first connection), over the moves between. Interleaved pairs (driver,
+// curl, driver, curl ...), medians, ranges and the ratio against its goal.
+// Usage: bench_ptz [--cpus N] [--pairs K] [moves=200]
+#include "benchutil.h"
 #include "hikptz.h"
 #include "simcamera.h"
 #include "simcamera_hik.h"
@@ -77,20 +81,16 @@ double run_curl(SimCamera &camera, int moves, const QString &config)
     return seconds;
 }
 
-template <typename F>
-double best_of(F run)
-{
-    double best = 1e9;
-    for (int i = 0; i < 3; ++i)
-        best = std::min(best, run());
-    return best;
-}
 }
 
 int main(int argc, char **argv)
 {
+    benchutil::Options o = benchutil::options(argc, argv);
+    argc = o.argc();
+    argv = o.argv();
     QCoreApplication app(argc, argv);
-    const int moves = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
+    benchutil::print_machine();
+    const int moves = argc > 1 ? std::max(2, atoi(argv[1])) : 200;
     SimCamera::Options options;
     options.ownThread = true; // answers while curl runs and this thread waits
     SimCamera camera(QStringLiteral("hik"), options);
@@ -102,24 +102,34 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("moves.curl"));
 
-    camera.clearRequests();
-    const double driver = best_of([&] { return run_driver(camera, moves); });
-    const int driverRequests = camera.requestCount();
-    QSet<quint64> driverConnections;
-    for (const SimCameraRequest &r : camera.requests())
-        driverConnections.insert(r.connectionId);
-    camera.clearRequests();
-    const double curl = best_of([&] { return run_curl(camera, moves, config); });
-    const int curlRequests = camera.requestCount();
-    QSet<quint64> connections;
-    for (const SimCameraRequest &r : camera.requests())
-        connections.insert(r.connectionId);
-
-    std::printf("bench_ptz: %d continuous moves to the simulated Hikvision camera (Digest), best of 3\n", moves);
-    std::printf("  HikPtz + job worker : %8.3f ms/move  (%d requests, %lld connections over 3 runs)\n",
-                driver * 1000 / moves, driverRequests, qlonglong(driverConnections.size()));
-    std::printf("  curl -K, kept alive : %8.3f ms/move  (%d requests, %lld connections over 3 runs)\n",
-                curl * 1000 / moves, curlRequests, qlonglong(connections.size()));
-    std::printf("  ratio driver / curl : %8.2f\n", curl > 0 ? driver / curl : 0.0);
-    return 0;
+    // Per move past the first: (a run of all the moves - a run of one) / (moves - 1).
+    benchutil::Series v;
+    int driverRequests = 0, curlRequests = 0;
+    QSet<quint64> driverConnections, curlConnections;
+    for (int pair = 0; pair < o.pairs; ++pair) {
+        camera.clearRequests();
+        const double driver = run_driver(camera, moves) - run_driver(camera, 1);
+        driverRequests += camera.requestCount();
+        for (const SimCameraRequest &r : camera.requests())
+            driverConnections.insert(r.connectionId);
+        camera.clearRequests();
+        const double curl = run_curl(camera, moves, config) - run_curl(camera, 1, config);
+        curlRequests += camera.requestCount();
+        for (const SimCameraRequest &r : camera.requests())
+            curlConnections.insert(r.connectionId);
+        v.add("driver", driver * 1000 / (moves - 1));
+        v.add("curl", curl * 1000 / (moves - 1));
+        std::printf("pair %d: driver %.3f ms/move, curl %.3f ms/move\n", pair + 1, v["driver"].back(),
+                    v["curl"].back());
+        fflush(stdout);
+    }
+    std::printf("bench_ptz: %d continuous moves to the simulated Hikvision camera (Digest), %d pairs\n", moves,
+                o.pairs);
+    std::printf("  HikPtz + job worker : %d requests, %lld connections in all\n", driverRequests,
+                qlonglong(driverConnections.size()));
+    std::printf("  curl -K, kept alive : %d requests, %lld connections in all\n", curlRequests,
+                qlonglong(curlConnections.size()));
+    const bool met = benchutil::print_ratio("continuous move, driver / curl -K (time per move)", v.of("driver"),
+                                            v.of("curl"), v.ratio("ratio", "driver", "curl"), 1.2, true, "ms");
+    return met ? 0 : 1;
 }

@@ -2,14 +2,16 @@
 // (4 Mbit/s) converted by WZScaler to BGRA at the sizes a wall shows, with
 // bilinear (the first rule below 500,000 pixels), fast bilinear, area, spline
 // (the first rule above) and the program's rule, on the same pictures.
-// Methods run interleaved (one round of each, five rounds, medians), on one
-// pinned CPU, timed by the thread's own CPU clock (less sensitive to the other
-// programs of the machine than wall time). Each method's pictures are compared
+// Methods run interleaved (one round of each, five rounds or --pairs K,
+// medians), on one pinned CPU (one of --cpus N's), timed by the thread's own
+// CPU clock (less sensitive to the other programs of the machine than wall
+// time). Each method's pictures are compared
 // with a Lanczos conversion of the same picture (PSNR over B, G and R): the
 // method "looks the same" when it stays within 0.5 dB of bilinear.
-//   bench_scaler [rounds]
+//   bench_scaler [--cpus N] [--pairs K]
 //   bench_scaler --one <method 0-4> <width> <height>: ten pictures, one method
 //   (for instruction counts: valgrind --tool=callgrind --toggle-collect='WZScaler::scale*')
+#include "benchutil.h"
 #include "videodecoder.h"
 #include "wzscaler.h"
 
@@ -113,11 +115,14 @@ struct Method
 
 int main(int argc, char **argv)
 {
+    benchutil::Options o = benchutil::options(argc, argv);
+    argc = o.argc();
+    argv = o.argv();
     QCoreApplication app(argc, argv);
     const bool one = argc > 4 && QByteArray(argv[1]) == "--one";
     if (one)
         kFrames = 10;
-    const int rounds = one ? 1 : argc > 1 ? atoi(argv[1]) : 5;
+    const int rounds = one ? 1 : o.pairs;
     cpu_set_t cpu;
     CPU_ZERO(&cpu);
     CPU_SET(sched_getcpu(), &cpu);

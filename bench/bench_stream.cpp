@@ -6,13 +6,16 @@
 //    process, against ffmpeg reading, decoding and converting the same stream to
 //    BGRA on one thread;
 //  - time to the first picture after connecting, against ffmpeg with its probing
-//    tuned down (-probesize 32 -analyzeduration 0 -fflags nobuffer), less the
-//    start of its program (the time of "ffmpeg -version").
-// Runs are interleaved (view, ffmpeg, view, ffmpeg ...); the medians of the pairs
-// are printed with their ratios. CPU figures are processor time, yet on a loaded
-// machine they still rise with cache and core sharing: compare the ratios.
-// Views are the program's overlay windows on a private X server.
-//   bench_stream [pairs=5] [seconds=5]
+//    tuned down (-probesize 32 -analyzeduration 0) decoding and converting the
+//    first picture of the same stream (the key picture it reads while probing,
+//    which "-fflags nobuffer" would drop), less the start of its program: the
+//    same command on a one-picture generated source of its own.
+// Runs are interleaved (view, ffmpeg, view, ffmpeg ...); medians and ranges of
+// the pairs are printed with their ratios against their goals. CPU figures are
+// processor time, yet on a loaded machine they still rise with cache and core
+// sharing: compare the ratios. Views are the program's overlay windows on a
+// private X server.
+//   bench_stream [--cpus N] [--pairs K] [seconds=5]
 #include "benchutil.h"
 #include "korvanesim.h"
 #include "livebench.h"
@@ -81,29 +84,28 @@ double reader_first_ms(quint16 port, const QString &request)
 }
 
 // ffmpeg reading the recorder's address with its probing tuned down, stopping at
-// the first picture: wall time less that of starting the program.
+// the first picture decoded and converted: wall time less that of the same
+// command on a generated one-picture source (its start-up and set-up).
 double ffmpeg_first_ms(int port, const QString &path, const QString &codec)
 {
-    QStringList args{"-hide_banner", "-nostats", "-probesize", "32", "-analyzeduration", "0", "-fflags", "nobuffer",
-                     "-threads", "1"};
-    args << url_input(port, path, codec) << "-frames:v" << "1" << "-pix_fmt" << "bgra" << "-f" << "null" << "-";
-    QElapsedTimer t;
-    t.start();
-    QProcess q;
-    q.start("ffmpeg", args);
-    q.waitForFinished(60000);
-    const double whole = t.nsecsElapsed() / 1e6;
-    t.restart();
-    QProcess v;
-    v.start("ffmpeg", {"-hide_banner", "-version"});
-    v.waitForFinished(60000);
-    return whole - t.nsecsElapsed() / 1e6;
+    const QStringList head{"-hide_banner", "-nostats", "-nostdin", "-probesize", "32", "-analyzeduration", "0",
+                           "-threads", "1"};
+    const QStringList tail{"-frames:v", "1", "-pix_fmt", "bgra", "-f", "null", "-"};
+    const Command whole = run(head + url_input(port, path, codec) + tail);
+    const Command idle = run(head + QStringList{"-f", "lavfi", "-i", "color=size=16x16:rate=25"} + tail);
+    if (!whole.ok() || !idle.ok())
+        fprintf(stderr, "ffmpeg: %s\n", whole.err.right(300).constData());
+    return (whole.wall - idle.wall) * 1000.0;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    Options o = options(argc, argv);
+    const int pairs = o.pairs;
+    argc = o.argc();
+    argv = o.argv();
     set_platform(argc, argv);
     QApplication app(argc, argv);
     int code = 0;
@@ -113,8 +115,8 @@ int main(int argc, char **argv)
     if (!xserver)
         return 1;
     av_log_set_level(AV_LOG_ERROR);
-    const int pairs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
-    const int seconds = argc > 2 ? qMax(1, atoi(argv[2])) : 5;
+    print_machine();
+    const int seconds = o.argc() > 1 ? qMax(1, atoi(o.argv()[1])) : 5;
     const std::unique_ptr<KorvaneSim> sim = start_recorder();
     if (!sim)
         return 1;
@@ -125,7 +127,7 @@ int main(int argc, char **argv)
     } cases[] = {{"H.264 1080p", "h264"}, {"MJPEG 1080p", "jpeg"}};
     printf("1080p25 streams of the simulated recorder, one view shown at 1920x1080; %d pairs of %d s runs\n", pairs,
            seconds);
-    std::map<std::string, std::vector<double>> v;
+    Series v;
     for (const Case &c : cases) {
         const QString codec = QLatin1String(c.codec);
         const std::string k = c.label;
@@ -136,25 +138,30 @@ int main(int argc, char **argv)
             const double ff = ffmpeg_ms_per_frame(url_input(port, request(2, codec), codec), "format=bgra", 25 * seconds);
             const double first = reader_first_ms(port, request(3, codec));
             const double ff_first = ffmpeg_first_ms(port, request(4, codec), codec);
-            v[k + " view"].push_back(view.cpu);
-            v[k + " ffmpeg"].push_back(ff);
-            v[k + " ratio"].push_back(view.cpu / ff);
-            v[k + " first"].push_back(first);
-            v[k + " ffmpeg first"].push_back(ff_first);
-            v[k + " first ratio"].push_back(first / qMax(0.1, ff_first));
+            v.add(k + " view", view.cpu);
+            v.add(k + " ffmpeg", ff);
+            v.add(k + " first", first);
+            v.add(k + " ffmpeg first", ff_first);
             printf("pair %d %-12s view %.3f ms/frame (%.2f fps), ffmpeg %.3f ms/frame, ratio %.3f; first picture "
                    "%.1f ms, ffmpeg %.1f ms\n",
                    pair + 1, c.label, view.cpu, view.fps, ff, view.cpu / ff, first, ff_first);
             fflush(stdout);
         }
     }
-    printf("\nmedians of %d pairs\n%-12s %12s %12s %7s %10s %10s %7s\n", pairs, "stream", "view ms/f", "ffmpeg ms/f",
-           "ratio", "first ms", "ffmpeg ms", "ratio");
+    printf("\nmedians (ranges) of %d pairs\n", pairs);
+    bool met = true;
     for (const Case &c : cases) {
         const std::string k = c.label;
-        printf("%-12s %12.3f %12.3f %6.2fx %10.1f %10.1f %6.2fx\n", c.label, median(v[k + " view"]),
-               median(v[k + " ffmpeg"]), median(v[k + " ratio"]), median(v[k + " first"]),
-               median(v[k + " ffmpeg first"]), median(v[k + " first ratio"]));
+        met = print_ratio(qPrintable(QStringLiteral("%1: whole view / ffmpeg decode+convert (CPU per frame)")
+                                         .arg(QLatin1String(c.label))),
+                          v.of(k + " view"), v.of(k + " ffmpeg"), v.ratio(k + " ratio", k + " view", k + " ffmpeg"), 1.10,
+                          true, "ms")
+           && met;
+        met = print_ratio(qPrintable(QStringLiteral("%1: first picture / ffmpeg's first picture decoded+converted")
+                                         .arg(QLatin1String(c.label))),
+                          v.of(k + " first"), v.of(k + " ffmpeg first"),
+                          v.ratio(k + " first ratio", k + " first", k + " ffmpeg first"), 1.0, true, "ms", "%.1f")
+           && met;
     }
-    return 0;
+    return met ? 0 : 1;
 }

@@ -7,9 +7,14 @@
 //          -crf 10 -g 25 -mbtree 0 -pix_fmt yuv420p -f h264 out.h264
 // The two outputs are compared (size, and whether the coded pictures are the
 // same bytes once the parameter sets, whose timing fields differ, are set
-// aside). Interleaved pairs (transcoder, ffmpeg ...), medians, ranges and the
+// aside). The transcoder runs in this process, timed from its start to its
+// end; ffmpeg is timed as a whole process less its start-up, which the program
+// never pays for a transcode: the wall time of the same program on a generated
+// one-picture source into a null output, run in the same pair (a run of
+// ffmpeg's work alone, so that both sides time the same span of work).
+// Interleaved pairs (transcoder, ffmpeg, start-up ...), medians, ranges and the
 // time ratio against the export's goal.
-//   bench_transcode [pairs=5] [seconds=10] [presets=all | MEDIUM | LOW,HIGH,...] [cpus=0 (all)]
+//   bench_transcode [--cpus N] [--pairs K] [seconds=10] [presets=all | MEDIUM | LOW,HIGH,...]
 #include "benchutil.h"
 #include "wz_transcode.h"
 
@@ -105,11 +110,13 @@ TranscodeRun transcode(const QString &input, const QString &quality)
 
 int main(int argc, char **argv)
 {
+    Options o = options(argc, argv);
+    argc = o.argc();
+    argv = o.argv();
+    const int pairs = o.pairs;
     QCoreApplication app(argc, argv);
-    const int pairs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
-    const int seconds = argc > 2 ? qMax(2, atoi(argv[2])) : 10;
-    const QString wanted = argc > 3 ? QString::fromLatin1(argv[3]) : QStringLiteral("all");
-    limit_cpus(argc > 4 ? atoi(argv[4]) : 0);
+    const int seconds = argc > 1 ? qMax(2, atoi(argv[1])) : 10;
+    const QString wanted = argc > 2 ? QString::fromLatin1(argv[2]) : QStringLiteral("all");
     print_machine();
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());  // keeps the runs out of the user's folder
@@ -122,6 +129,9 @@ int main(int argc, char **argv)
         return 1;
     }
     printf("input: %d s of 640x480 25 fps H.264; %d pairs\n", seconds, pairs);
+    const QStringList startup{"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                              "nullsrc=size=16x16:rate=25:duration=0.04", "-f", "null", "-"};
+    printf("ffmpeg's start-up: %s\n", qPrintable(startup.mid(1).join(QLatin1Char(' '))));
 
     bool all_met = true;
     for (const Preset &p : kPresets) {
@@ -138,16 +148,20 @@ int main(int argc, char **argv)
         for (int pair = 0; pair < pairs; ++pair) {
             ours = transcode(input, QString::fromLatin1(p.name));
             const Command theirs = run(cli);
-            if (ours.seconds < 0 || !theirs.ok()) {
+            const Command idle = run(startup);
+            if (ours.seconds < 0 || !theirs.ok() || !idle.ok()) {
                 fprintf(stderr, "transcode or ffmpeg failed: %s\n", theirs.err.constData());
                 return 1;
             }
             v.add("ours", ours.seconds);
-            v.add("ffmpeg", theirs.wall);
+            v.add("ffmpeg", theirs.wall - idle.wall);
+            v.add("ffmpeg whole", theirs.wall);
             v.add("ours cpu", ours.cpu);
-            v.add("ffmpeg cpu", theirs.cpu);
-            printf("pair %d: WZ_Transcode %.2f s (CPU %.2f s), ffmpeg %.2f s (CPU %.2f s)\n", pair + 1, ours.seconds,
-                   ours.cpu, theirs.wall, theirs.cpu);
+            v.add("ffmpeg cpu", theirs.cpu - idle.cpu);
+            printf("pair %d: WZ_Transcode %.3f s (CPU %.3f s), ffmpeg %.3f s less start-up %.3f s = %.3f s (CPU %.3f s "
+                   "less %.3f s)\n",
+                   pair + 1, ours.seconds, ours.cpu, theirs.wall, idle.wall, theirs.wall - idle.wall, theirs.cpu,
+                   idle.cpu);
             fflush(stdout);
         }
         const QByteArray theirs = read_all(cli_out);
@@ -157,9 +171,11 @@ int main(int argc, char **argv)
                same ? "identical" : "DIFFERENT");
         printf("CPU time: WZ_Transcode %s s, ffmpeg %s s, ratio %s\n", qPrintable(text(v.of("ours cpu"), "%.2f")),
                qPrintable(text(v.of("ffmpeg cpu"), "%.2f")), qPrintable(text(v.ratio("cpu ratio", "ours cpu", "ffmpeg cpu"))));
-        const QString what = QStringLiteral("transcode %1 / ffmpeg, same settings (time)").arg(QLatin1String(p.name));
+        printf("ffmpeg as a whole process: %s s\n", qPrintable(text(v.of("ffmpeg whole"))));
+        const QString what =
+            QStringLiteral("transcode %1 / ffmpeg less its start-up, same settings (time)").arg(QLatin1String(p.name));
         all_met = print_ratio(qPrintable(what), v.of("ours"), v.of("ffmpeg"), v.ratio("ratio", "ours", "ffmpeg"), 1.15,
-                              true, "s", "%.2f")
+                              true, "s", "%.3f")
                && all_met;
     }
     return all_met ? 0 : 1;

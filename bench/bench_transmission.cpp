@@ -8,7 +8,7 @@
 // ranges and the ratio against its goal; during each transmission a 2 ms timer
 // on the GUI thread measures how late it turns, the longest busy stretch of
 // that thread, against its goal.
-//   bench_transmission [pairs=5] [megabytes=118]
+//   bench_transmission [--cpus N] [--pairs K] [megabytes=118]
 #include "benchutil.h"
 #include "http_singleton.h"
 #include "korvanesim.h"
@@ -114,10 +114,13 @@ Transmission transmit(const Recording &recording, const QString &port, int run)
 
 int main(int argc, char **argv)
 {
+    Options o = options(argc, argv);
+    argc = o.argc();
+    argv = o.argv();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
-    const int pairs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
-    const int megabytes = argc > 2 ? qMax(1, atoi(argv[2])) : 118;
+    const int pairs = o.pairs;
+    const int megabytes = argc > 1 ? qMax(1, atoi(argv[1])) : 118;
     print_machine();
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());  // the transmission folder and its logs stay in here

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <map>
 #include <cstdio>
+#include <cstring>
+#include <cstdlib>
 #include <ctime>
 
 extern char **environ;
@@ -225,12 +227,35 @@ QString cpu_list(const std::vector<int> &cpus)
 
 void limit_cpus(int cpus)
 {
-    // This thread and the threads it starts from now on (those of a view are).
+    // Every thread there is, and what they start from now on: an affinity is
+    // inherited by new threads and across fork and exec.
     const std::vector<int> chosen = idlest_cpus(cpus);
-    const cpu_set_t set = cpu_set_of(chosen);
-    if (!chosen.empty() && sched_setaffinity(0, sizeof(set), &set) == 0)
-        printf("CPUs: %s (the idlest of those allowed)\n", qPrintable(cpu_list(chosen)));
+    if (!chosen.empty() && pin_cpus(chosen))
+        printf("CPUs: %s (the idlest of those allowed), both sides of every pair on them\n",
+               qPrintable(cpu_list(chosen)));
     fflush(stdout);
+}
+
+Options options(int argc, char **argv, int pairs)
+{
+    Options o;
+    o.pairs = pairs;
+    for (int i = 0; i < argc; ++i) {
+        const bool valued = i + 1 < argc && i > 0;
+        if (valued && std::strcmp(argv[i], "--cpus") == 0)
+            o.cpus = std::max(0, std::atoi(argv[++i]));
+        else if (valued && std::strcmp(argv[i], "--pairs") == 0)
+            o.pairs = std::atoi(argv[++i]);
+        else
+            o.args.push_back(argv[i]);
+    }
+    o.args.push_back(nullptr);
+    if (o.pairs < 5) {
+        fprintf(stderr, "--pairs %d: at least 5 pairs, 5 taken\n", o.pairs);
+        o.pairs = 5;
+    }
+    limit_cpus(o.cpus);
+    return o;
 }
 
 double process_cpu_seconds()

@@ -59,6 +59,22 @@ bool print_goal(const char *what, const Stats &value, double goal, bool at_most,
 // The worst run against a limit never to be passed, same wording.
 bool print_limit(const char *what, const Stats &value, double limit, const char *format = "%.3f");
 
+// What every benchmark takes: "--cpus N" keeps the whole process (its threads,
+// and the processes it starts, which inherit it) and so both sides of every
+// pair on the N idlest CPUs it may use (0: all of them); "--pairs K" the
+// interleaved pairs, at least 5. The other words stay in `args`, in order,
+// with the program's name first, for the benchmark's own parsing.
+struct Options
+{
+    int cpus = 0;
+    int pairs = 5;
+    std::vector<char *> args;
+    int argc() const { return int(args.size()) - 1; }
+    char **argv() { return args.data(); }
+};
+// Call first thing in main, before any thread starts; prints the CPUs chosen.
+Options options(int argc, char **argv, int pairs = 5);
+
 // The machine the figures come from: CPUs allowed, load average.
 void print_machine();
 // Keeps this thread (and the threads and processes it starts from now on) on
