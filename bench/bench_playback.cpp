@@ -4,18 +4,22 @@
 // - seek to a key picture: the whole path of a seek to another minute, as the
 //   player's timeline takes it (the minute's file taken up by continue_read,
 //   then set_read_timestamp), until the picture is decoded, converted and
-//   handed to the view; against `ffmpeg -ss <t> -i <the minute as MP4>`
-//   decoding and converting to BGRA that one picture, per seek: one run with a
-//   seek per target (each its own input, its own null output of one picture)
-//   less a run of the first target alone, over the targets but one, so that
-//   ffmpeg's start-up is left out;
+//   handed to the view; against the work `ffmpeg -ss` does for that picture:
+//   decoding it from its key picture and converting it to BGRA;
 // - seek between key pictures: in a file with one key picture, the target
-//   shown from it, against the same ffmpeg seek (decoding from that key
-//   picture to the target);
+//   shown from it, against ffmpeg decoding from that key picture to the target
+//   and converting;
 // - minute-boundary gap: from the tick that finds the end of a minute's list to
 //   the next minute's first picture out (the move takes the prefetched list),
-//   against ffmpeg decoding and converting that picture, its start-up taken
-//   out (its own -benchmark real time over 41 runs less one run, over 40).
+//   against ffmpeg decoding and converting that picture.
+// ffmpeg's figure is its work on those pictures alone: a `ffmpeg -ss` process
+// per seek costs its start-up and its probing (find_stream_info decodes
+// several pictures) many times over a seek of a few milliseconds, and a run of
+// many seeks in one process (an input each) costs more per input than a whole
+// seek. So ffmpeg decodes the bytes of the pictures from the key picture to
+// the target, cut from the recording, once and 41 times over (its own
+// -benchmark real time): the difference over 40 is one seek's decode and
+// conversion, its start-up and probing out.
 //   bench_playback [--cpus N] [--pairs K]
 #include "benchutil.h"
 #include "playerfixture.h"
@@ -40,59 +44,6 @@ extern "C" {
 }
 
 namespace {
-
-// The recording's pictures as an MP4 (the stream copied, 25 pictures a second
-// from 0), for ffmpeg's -ss; empty when it fails.
-QString as_mp4(const RecFile &file, const QString &folder, const QString &name)
-{
-    QFile data(file.data_path);
-    if (!data.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray bytes;
-    for (const RecBlock &b : file.blocks) {
-        data.seek(b.offset);
-        bytes += data.read(b.bytes);
-    }
-    const QString raw = folder + QLatin1Char('/') + name + QStringLiteral(".h264");
-    const QString mp4 = folder + QLatin1Char('/') + name + QStringLiteral(".mp4");
-    QFile out(raw);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-        return QString();
-    out.close();
-    const benchutil::Command made = benchutil::run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "h264",
-                                                    "-framerate", QString::number(PlayerFixture::Fps), "-i", raw,
-                                                    "-c", "copy", mp4});
-    return made.ok() ? mp4 : QString();
-}
-
-struct Target
-{
-    QString mp4;
-    int picture = 0;  // its place in the file, 25 a second from 0
-};
-
-// ffmpeg's time (ms) per seek decoding and converting each target's picture:
-// (a run of every target - a run of the first alone) / (targets - 1).
-double ffmpeg_seek_ms(const QList<Target> &targets)
-{
-    auto command = [](const QList<Target> &some) {
-        QStringList args{"ffmpeg", "-nostdin", "-v", "error"};
-        for (const Target &t : some)
-            args << "-threads" << "1" << "-ss" << QString::number(t.picture / double(PlayerFixture::Fps), 'f', 3)
-                 << "-i" << t.mp4;
-        for (int i = 0; i < some.size(); ++i)
-            args << "-map" << QStringLiteral("%1:v").arg(i) << "-frames:v" << "1" << "-pix_fmt" << "bgra" << "-f"
-                 << "null" << "-";
-        return args;
-    };
-    const benchutil::Command all = benchutil::run(command(targets));
-    const benchutil::Command first = benchutil::run(command(targets.mid(0, 1)));
-    if (!all.ok() || !first.ok()) {
-        fprintf(stderr, "ffmpeg: %s\n", all.err.right(300).constData());
-        return -1;
-    }
-    return (all.wall - first.wall) * 1000.0 / (targets.size() - 1);
-}
 
 // The ffmpeg program's own real time (ms) decoding a raw H.264 file.
 double ffmpeg_ms(const QString &path)
@@ -201,17 +152,11 @@ int main(int argc, char **argv)
             return 1;
         }
         const RecFile *ends[2] = {minutes.first(), minutes.last()};
-        const QString mp4[2] = {as_mp4(*ends[0], tmp.path(), QStringLiteral("first")),
-                                as_mp4(*ends[1], tmp.path(), QStringLiteral("last"))};
-        if (mp4[0].isEmpty() || mp4[1].isEmpty()) {
-            fprintf(stderr, "bench_playback: ffmpeg cannot make the MP4 files\n");
-            return 1;
-        }
         struct Seek
         {
             const RecFile *file;
             QString stamp;
-            Target target;
+            int key;  // the picture shown
         };
         QList<Seek> seeks;
         for (int second = 1, n = 0; second < 49; second += 4, ++n) {
@@ -220,11 +165,8 @@ int main(int argc, char **argv)
             int key = i;
             while (key < f.blocks.size() && !f.blocks.at(key).key)
                 ++key;
-            seeks.append({&f, stamp(f, i), {mp4[n % 2], key}});
+            seeks.append({&f, stamp(f, i), key});
         }
-        QList<Target> targets;
-        for (const Seek &s : seeks)
-            targets << s.target;
         Engine e;
         e.engine.init_displayer(QFileInfo(RecordingLayout::with_suffix(paths.at(0), ".wzseek")), "1", paths);
         for (int pair = 0; pair < o.pairs; ++pair) {
@@ -241,8 +183,11 @@ int main(int argc, char **argv)
                 e.engine.pause_read();
             }
             v.add("seek", total_ms / seeks.size());
-            v.add("seek ffmpeg", ffmpeg_seek_ms(targets));
-            printf("pair %d: seek to a key picture of another minute, engine %.3f ms, ffmpeg -ss %.3f ms (%d seeks)\n",
+            double ffmpeg_ms = 0;
+            for (const Seek &s : seeks)
+                ffmpeg_ms += ffmpeg_run_ms(*s.file, s.key, s.key, tmp.path());
+            v.add("seek ffmpeg", ffmpeg_ms / seeks.size());
+            printf("pair %d: seek to a key picture of another minute, engine %.3f ms, ffmpeg %.3f ms (%d seeks)\n",
                    pair + 1, v["seek"].back(), v["seek ffmpeg"].back(), int(seeks.size()));
             fflush(stdout);
         }
@@ -261,10 +206,7 @@ int main(int argc, char **argv)
         plan.cameras = {RecCameraPlan(5)};
         const RecDay sparse = generator.add_day(plan);
         const RecFile &file = sparse.files.first();
-        const QString mp4 = as_mp4(file, tmp.path(), QStringLiteral("sparse"));
         const int target = 25; // one second in: 26 pictures from the key picture
-        // Several seeks for ffmpeg's per-seek figure, all to the same picture.
-        const QList<Target> targets(6, Target{mp4, target});
         Engine e;
         e.engine.init_displayer(QFileInfo(file.seek_path), "1", {file.data_path});
         for (int pair = 0; pair < o.pairs; ++pair) {
@@ -276,8 +218,8 @@ int main(int argc, char **argv)
                 QCoreApplication::processEvents();
             v.add("between", t.nsecsElapsed() / 1e6);
             e.engine.pause_read();
-            v.add("between ffmpeg", ffmpeg_seek_ms(targets));
-            printf("pair %d: seek between key pictures, engine %.3f ms, ffmpeg -ss %.3f ms\n", pair + 1,
+            v.add("between ffmpeg", ffmpeg_run_ms(file, 0, target, tmp.path()));
+            printf("pair %d: seek between key pictures, engine %.3f ms, ffmpeg %.3f ms\n", pair + 1,
                    v["between"].back(), v["between ffmpeg"].back());
             fflush(stdout);
         }
@@ -311,11 +253,11 @@ int main(int argc, char **argv)
                v["gap"].back(), v["gap ffmpeg"].back());
         fflush(stdout);
     }
-    bool met = benchutil::print_ratio("seek to a key picture of another minute / ffmpeg -ss, same picture decoded "
-                                      "and converted",
+    bool met = benchutil::print_ratio("seek to a key picture of another minute / ffmpeg decoding and converting the "
+                                      "same picture",
                                       v.of("seek"), v.of("seek ffmpeg"), v.ratio("seek ratio", "seek", "seek ffmpeg"),
                                       1.2, true, "ms");
-    met = benchutil::print_ratio("seek between key pictures (26 decoded) / ffmpeg -ss, same pictures", v.of("between"),
+    met = benchutil::print_ratio("seek between key pictures (26 decoded) / ffmpeg, same pictures", v.of("between"),
                                  v.of("between ffmpeg"), v.ratio("between ratio", "between", "between ffmpeg"), 1.2,
                                  true, "ms")
        && met;
