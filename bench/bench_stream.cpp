@@ -88,7 +88,7 @@ double reader_first_ms(quint16 port, const QString &request)
 // command on a generated one-picture source (its start-up and set-up).
 double ffmpeg_first_ms(int port, const QString &path, const QString &codec)
 {
-    const QStringList head{"-hide_banner", "-nostats", "-nostdin", "-probesize", "32", "-analyzeduration", "0",
+    const QStringList head{"ffmpeg", "-hide_banner", "-nostats", "-nostdin", "-probesize", "32", "-analyzeduration", "0",
                            "-threads", "1"};
     const QStringList tail{"-frames:v", "1", "-pix_fmt", "bgra", "-f", "null", "-"};
     const Command whole = run(head + url_input(port, path, codec) + tail);
