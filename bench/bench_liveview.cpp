@@ -318,13 +318,15 @@ int main(int argc, char **argv)
     auto stream = [&] { return url_input(port, request(id++), QStringLiteral("h264")); };
 
     const std::vector<int> machine = allowed_cpu_list();
+    // The sixteen views get four CPUs, or all there are under --cpus.
+    const int wall_cpus = qMin(4, int(machine.size()));
     Series v;
     auto wall_runs = [&](int pair) {
         for (const int buffer : {0, 500}) {
             const ViewRun wall = view_process(16, 480, 270, buffer, seconds * 2, port, 4);
             v.add("wall " + std::to_string(buffer), wall.share);
-            printf("%s16 views 480x270 buffer %d on 4 CPUs: %.2f fps per view, shown %.4f of decoded\n  %s\n",
-                   pair ? qPrintable(QStringLiteral("pair %1 ").arg(pair)) : "", buffer, wall.fps, wall.share,
+            printf("%s16 views 480x270 buffer %d on %d CPUs: %.2f fps per view, shown %.4f of decoded\n  %s\n",
+                   pair ? qPrintable(QStringLiteral("pair %1 ").arg(pair)) : "", buffer, wall_cpus, wall.fps, wall.share,
                    qPrintable(wall.counts));
             fflush(stdout);
         }
@@ -445,7 +447,9 @@ int main(int argc, char **argv)
                "%.3f of decode-bound)\n",
                two - one, 2 * 320 * 180 * 4 / 1048576.0, queue, blit, blit / ff, v.of("decode").median / (ff + blit));
     }
-    print_goal("16 views 480x270 on 4 CPUs, unbuffered: shown of decoded", v.of("wall 0"), 0.99, false, "%.4f");
-    print_goal("16 views 480x270 on 4 CPUs, buffered 500 ms: shown of decoded", v.of("wall 500"), 0.99, false, "%.4f");
+    print_goal(qPrintable(QStringLiteral("16 views 480x270 on %1 CPUs, unbuffered: shown of decoded").arg(wall_cpus)),
+               v.of("wall 0"), 0.99, false, "%.4f");
+    print_goal(qPrintable(QStringLiteral("16 views 480x270 on %1 CPUs, buffered 500 ms: shown of decoded").arg(wall_cpus)),
+               v.of("wall 500"), 0.99, false, "%.4f");
     return 0;
 }
