@@ -62,6 +62,12 @@ int main(int argc, char **argv)
             const double ff = ffmpeg_ms_per_frame(file_input(file), filter);
             const double decode = ffmpeg_ms_per_frame(file_input(file), QString());
             const ViewRun two = view_process(2, kWidth, kHeight, buffer, seconds, port);
+            // A failed run is told and left out; the other pairs still count.
+            if (one.cpu <= 0 || two.rss <= 0 || ff <= 0 || decode <= 0) {
+                printf("pair %d %-10s FAILED (view %.3f ms/frame, two views %.1f MB, ffmpeg %.3f, decode %.3f)\n",
+                       pair + 1, k.c_str(), one.cpu, two.rss, ff, decode);
+                continue;
+            }
             v.add(k + " cpu", one.cpu);
             v.add(k + " ffmpeg", ff);
             v.add(k + " decode", decode);

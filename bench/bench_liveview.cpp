@@ -381,6 +381,12 @@ int main(int argc, char **argv)
             delete decoding;
             delete converting;
             delete flooring;
+            // A failed run is told and left out; the other pairs still count.
+            if (one.cpu <= 0 || ff <= 0 || decode <= 0 || (bare && floor_ms <= 0)) {
+                printf("pair %d %-24s FAILED (view %.3f, ffmpeg %.3f, decode %.3f, bare %.3f ms/frame)\n", pair + 1,
+                       c.name, one.cpu, ff, decode, floor_ms);
+                continue;
+            }
             if (bare) {
                 v.add(k + " bare", floor_ms);
                 printf("pair %d %-24s bare window %.3f ms/frame, %.3f of decode-bound\n", pair + 1, c.name, floor_ms,
@@ -397,7 +403,8 @@ int main(int argc, char **argv)
             pin_cpus(machine);
             pin_cpus(machine, display_pid());
             const ViewRun two = view_process(2, c.width, c.height, c.buffer, seconds, port);
-            v.add(k + " extra MB", two.rss - one.rss);
+            if (two.rss > 0)
+                v.add(k + " extra MB", two.rss - one.rss);
             printf("pair %d %-24s view %.3f ms/frame (X server %.3f, %.2f fps, shown %.4f of decoded), "
                    "ffmpeg %.3f ms/frame, ratio %.3f; decode only %.3f ms/frame\n",
                    pair + 1, c.name, one.cpu, one.xcpu, one.fps, one.share, ff, one.cpu / ff, decode);

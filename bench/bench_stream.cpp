@@ -138,6 +138,12 @@ int main(int argc, char **argv)
             const double ff = ffmpeg_ms_per_frame(url_input(port, request(2, codec), codec), "format=bgra", 25 * seconds);
             const double first = reader_first_ms(port, request(3, codec));
             const double ff_first = ffmpeg_first_ms(port, request(4, codec), codec);
+            // A failed run is told and left out; the other pairs still count.
+            if (view.cpu <= 0 || ff <= 0 || first <= 0) {
+                printf("pair %d %-12s FAILED (view %.3f, ffmpeg %.3f ms/frame, first picture %.1f ms)\n", pair + 1,
+                       c.label, view.cpu, ff, first);
+                continue;
+            }
             v.add(k + " view", view.cpu);
             v.add(k + " ffmpeg", ff);
             v.add(k + " first", first);
