@@ -1,8 +1,10 @@
 // Recording download against the command-line tools on loopback:
 //   WZDownload_thread vs `curl -s -o`, with and without the SHA-256 check
-//   (`curl -s -o f && sha256sum f`, one shell command timed whole), and
-//   ArchiveExtractor vs `bsdtar -xf` (with the archive item's flush and
-//   digest: `sync` and `sha256sum` of the files). The program's side runs in
+//   (`curl -s -o f && openssl dgst -sha256 f`, one shell command timed whole),
+//   and ArchiveExtractor vs `bsdtar -xf` (with the archive item's flush and
+//   digest: `sync` and `openssl dgst -sha256` of the files). The digest tool
+//   is openssl's, the fastest SHA-256 at hand (sha256sum takes five times
+//   longer here and would flatter the program). The program's side runs in
 //   this process, the tools as processes timed from start to end (their
 //   start-up, a few milliseconds, is left in: small beside seconds of work).
 // Interleaved pairs (thread, tool, thread, tool ...), medians, ranges and the
@@ -90,10 +92,10 @@ int main(int argc, char **argv)
     curl_global_init(CURL_GLOBAL_DEFAULT);
 
     const QString curlFile = tmp.filePath("curl.bin"), threadFile = tmp.filePath("thread.bin");
-    const QString curlSum = QStringLiteral("curl -s -o %1 %2 && sha256sum %1")
+    const QString curlSum = QStringLiteral("curl -s -o %1 %2 && openssl dgst -sha256 -r %1")
                                 .arg(benchutil::quoted(curlFile), benchutil::quoted(url));
     std::printf("fetch %lld MiB; fetch + SHA-256 against: %s; %d pairs\n", mib,
-                qPrintable(QStringLiteral("curl -s -o f <url> && sha256sum f")), pairs);
+                qPrintable(QStringLiteral("curl -s -o f <url> && openssl dgst -sha256 -r f")), pairs);
     benchutil::Series v;
     bool digests = true;
     for (int pair = 0; pair < pairs; ++pair) {
@@ -104,14 +106,14 @@ int main(int argc, char **argv)
         const benchutil::Command theirs = benchutil::run_shell(curlSum);
         v.add("curl sum", theirs.wall);
         digests = digests && theirs.ok() && theirs.out.startsWith(ours.toLower()) && !ours.isEmpty();
-        std::printf("pair %d: thread %.3f s, curl %.3f s; with SHA-256: thread %.3f s, curl + sha256sum %.3f s\n",
+        std::printf("pair %d: thread %.3f s, curl %.3f s; with SHA-256: thread %.3f s, curl + openssl %.3f s\n",
                     pair + 1, v["thread"].back(), v["curl"].back(), v["thread sum"].back(), v["curl sum"].back());
         fflush(stdout);
     }
-    std::printf("digests: %s\n", digests ? "the thread's equal sha256sum's" : "DIFFERENT");
+    std::printf("digests: %s\n", digests ? "the thread's equal openssl's" : "DIFFERENT");
     bool met = benchutil::print_ratio("fetch / curl -s -o (time)", v.of("thread"), v.of("curl"),
                                       v.ratio("ratio", "thread", "curl"), 1.10, true);
-    met = benchutil::print_ratio("fetch + SHA-256 / curl -s -o + sha256sum (time)", v.of("thread sum"),
+    met = benchutil::print_ratio("fetch + SHA-256 / curl -s -o + openssl dgst -sha256 (time)", v.of("thread sum"),
                                  v.of("curl sum"), v.ratio("sum ratio", "thread sum", "curl sum"), 1.10, true)
        && met;
     QFile::remove(tmp.filePath("curl.bin"));
@@ -158,7 +160,7 @@ int main(int argc, char **argv)
             for (const QString &name : names)
                 paths << dest + QLatin1Char('/') + name;
             seconds += run_tool(QStringLiteral("sync"), paths);
-            seconds += run_tool(QStringLiteral("sha256sum"), paths);
+            seconds += run_tool(QStringLiteral("openssl"), QStringList{"dgst", "-sha256"} + paths);
         }
         return seconds;
     };
@@ -177,7 +179,7 @@ int main(int argc, char **argv)
                                  v.ratio("extract ratio", "extractor", "bsdtar"), 1.10, true)
        && met;
     met = benchutil::print_ratio("extract + flush + SHA-256 (as the archive item runs it) / bsdtar -xf + sync + "
-                                 "sha256sum (time)",
+                                 "openssl dgst -sha256 (time)",
                                  v.of("extractor full"), v.of("bsdtar full"),
                                  v.ratio("extract full ratio", "extractor full", "bsdtar full"), 1.10, true)
        && met;
