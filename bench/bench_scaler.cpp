@@ -5,9 +5,9 @@
 // Methods run interleaved (one round of each, five rounds or --pairs K,
 // medians), on one pinned CPU (one of --cpus N's), timed by the thread's own
 // CPU clock (less sensitive to the other programs of the machine than wall
-// time). Each method's pictures are compared
-// with a Lanczos conversion of the same picture (PSNR over B, G and R): the
-// method "looks the same" when it stays within 0.5 dB of bilinear.
+// time). Each method's pictures are compared with a Lanczos conversion of the
+// same picture (PSNR over B, G and R): the method "looks the same" when it
+// stays within 0.5 dB of bilinear.
 //   bench_scaler [--cpus N] [--pairs K]
 //   bench_scaler --one <method 0-4> <width> <height>: ten pictures, one method
 //   (for instruction counts: valgrind --tool=callgrind --toggle-collect='WZScaler::scale*')
