@@ -253,6 +253,8 @@ void TestSimProgram::firstRequest_data()
                                  << QByteArray("Timestamp: 20240312101500000");
     *row("banner page") << "http" << QByteArray("GET") << SimRoadPages::bannerPath() << QByteArray() << QByteArray() << 200
                         << html << QByteArray("/view_k.php?idcam=");
+    *row("camera page") << "https" << QByteArray("GET") << "/view_k.php?idcam=11" << QByteArray() << QByteArray() << 200
+                        << html << QByteArray("var wzworkspaces = \"\";");
     *row("banner cameras") << "http" << QByteArray("GET") << "/ctrl/cameras?token=t" << QByteArray() << QByteArray() << 200
                            << json << QByteArray("camera_name");
     *row("web ptz") << "http" << QByteArray("GET") << "/cgi-bin/wzptzevent?clic=320,180&resolution=640x360" << QByteArray()

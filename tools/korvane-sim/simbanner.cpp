@@ -215,8 +215,14 @@ void SimBanner::install(KorvaneSim &sim)
         const int id = request.queryItems().value(QStringLiteral("idcam")).toInt();
         const QPair<int, QString> page = m_pages.value(id, {404, QString()});
         if (page.first == 200)
-            return SimResponse::text("<html><body>camera " + QByteArray::number(id) + "</body></html>", 200,
-                                     "text/html; charset=UTF-8");
+            // A camera's page defines the globals every page of a recorder does
+            // (no session of its own, no saved workspace).
+            return SimResponse::text("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Caméra "
+                                         + QByteArray::number(id)
+                                         + "</title><script>\nvar wzusersession = \"{}\";\nvar wzworkspaces = \"\";\n"
+                                           "</script></head><body>camera "
+                                         + QByteArray::number(id) + "</body></html>",
+                                     200, "text/html; charset=UTF-8");
         if (page.first >= 300 && page.first < 400) {
             SimResponse response = SimResponse::text(QByteArray(), page.first);
             response.setHeader("Location", page.second.toUtf8());
