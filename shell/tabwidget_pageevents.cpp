@@ -125,7 +125,7 @@ void TabWidget::view_adjustTitle(int index)
     // Each tab shows its own view's progress, not the last one any view reported.
     const int progress = view->get_load_progress();
     if (progress > 0 && progress < 100)
-        setTabText(index, QStringLiteral("%1 (%2%)").arg(view->title()).arg(progress));
+        setTabText(index, QStringLiteral("%1 (%2%)").arg(view->title(), QString::number(progress)));
     else
         setTabText(index, view->title());
 }

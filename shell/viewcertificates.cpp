@@ -134,9 +134,7 @@ void ViewCertificates::handle(QWebEngineCertificateError error)
     }
     m_pendingCertificateErrors.insert(key, {});
     logLine(QStringLiteral("[INFO] Web view :: handleCertificateError :: url=%1 :: type=%2 :: desc=%3 :: rotated=%4 :: mode=%5")
-                .arg(url_log)
-                .arg(type)
-                .arg(error.description(), rotated ? QStringLiteral("yes") : QStringLiteral("no"),
+                .arg(url_log, QString::number(type), error.description(), rotated ? QStringLiteral("yes") : QStringLiteral("no"),
                      danger ? QStringLiteral("danger") : QStringLiteral("warning")));
 
     WebCertificatePrompter::Question q;

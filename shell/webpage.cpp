@@ -37,9 +37,8 @@ WebPage::WebPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(p
 void WebPage::handleCertificateError(QWebEngineCertificateError error)
 {
     logLine(QStringLiteral("[INFO] Web page :: handleCertificateError :: url=%1 :: type=%2 :: desc=%3")
-                .arg(PageText::for_log(error.url().toString()))
-                .arg(int(error.type()))
-                .arg(error.description()));
+                .arg(PageText::for_log(error.url().toString()), QString::number(int(error.type())),
+                     error.description()));
     error.defer();
     QTimer::singleShot(0, this, [this, error]() { emit createCertificateErrorDialog(error); });
 }

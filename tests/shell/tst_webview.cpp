@@ -301,7 +301,10 @@ void TestWebView::certificateQuestion()
         log.clear();
     }
     Tab tab(m_sim.httpsUrl());
-    tab.load(m_sim.httpsUrl(QStringLiteral("/index.php")));
+    // Escapes in the address stay as they are in the log lines of the question.
+    QUrl page = m_sim.httpsUrl(QStringLiteral("/index.php"));
+    page.setQuery(QStringLiteral("from=%2Fmain.php%3Fa%3D1"), QUrl::StrictMode);
+    tab.load(page);
     if (acceptedBefore) {
         QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("page ready /index.php")), 20000);
         QVERIFY(m_prompter.questions.isEmpty());
@@ -316,6 +319,12 @@ void TestWebView::certificateQuestion()
     QVERIFY(q.text.endsWith(QStringLiteral("L'autorité de certification n'est pas reconnue.")));
     QCOMPARE(q.acceptText, QStringLiteral("J'accepte le risque (déconseillé)"));
     QCOMPARE(q.rejectText, QStringLiteral("Refuser (recommandé)"));
+    for (const QString &who : {QStringLiteral("Web page"), QStringLiteral("Web view")}) {
+        const QStringList lines = log.matching(QStringLiteral("[INFO] %1 :: handleCertificateError :: url=").arg(who));
+        QVERIFY2(!lines.isEmpty(), qPrintable(who));
+        QVERIFY2(lines.first().contains(QStringLiteral("from=%2Fmain.php%3Fa%3D1 :: type=-202 :: desc=")),
+                 qPrintable(lines.first()));
+    }
     const QString fingerprint = QString::fromLatin1(served.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
     QVERIFY2(q.detailedText.contains(fingerprint), qPrintable(q.detailedText));
 

@@ -118,6 +118,11 @@ void TestWebViewWindows::eachTabItsOwnProgress()
     emit loading->loadProgress(45);
     tabs->view_adjustTitle(tabs->indexOf(done));
     QVERIFY(!tabs->tabText(tabs->indexOf(done)).contains(QLatin1Char('%')));
+    // A page title is shown as it is, whatever it holds.
+    loading->setHtml(QStringLiteral("<title>Remise 50%2</title>"));
+    QTRY_COMPARE_WITH_TIMEOUT(loading->title(), QStringLiteral("Remise 50%2"), 10000);
+    emit loading->loadProgress(30);
+    QCOMPARE(tabs->tabText(tabs->indexOf(loading)), QStringLiteral("Remise 50%2 (30%)"));
 }
 
 int main(int argc, char *argv[])
