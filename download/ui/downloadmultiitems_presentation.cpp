@@ -561,7 +561,13 @@ void DownloadMultiItems_Presentation::item_finished(QString file_sha)
         return;
     }
     record.set_sha256(actual);
-    JSONparser().log_file_hash(record);
+    // A file of no recording day (the player package) has no journal to go to.
+    if (record.get_date().isEmpty())
+        logLine(QStringLiteral("[INFO] Download Multi Items Presentation :: item finished :: hors journee d archive, pas de "
+                               "journal d empreinte :: ")
+                + record.get_register_path());
+    else
+        JSONparser().log_file_hash(record);
     // A packed file is finished once unpacked, by its unpacker.
     if (is_packed(record))
         unpack(record, false);

@@ -123,6 +123,31 @@ private slots:
         QVERIFY(!item.is_active());
     }
 
+    // A file of no recording day (the player package beside the recordings)
+    // arrives and is done with, without a journal to write.
+    void fileOfNoDayArrivesWithoutJournal()
+    {
+        WZDownload_log::clear_download_log();
+        const QString folder = m_tmp.filePath(root_name("package"));
+        QVERIFY(QDir().mkpath(folder));
+        QList<DownloadFileRecord> list = records(folder, "wzrawvideo");
+        QVERIFY(!list.isEmpty());
+        DownloadFileRecord package = list.first();
+        package.set_register_path(folder + "/" + package.get_file_name());
+        package.set_date(QString());
+        package.set_time(QString());
+        LogCapture log;
+        DownloadMultiItems_Presentation item({package}, folder);
+        QSignalSpy done(&item, &DownloadMultiItems_Presentation::all_finished);
+        item.start();
+        QVERIFY(done.wait(30000));
+        QVERIFY(item.failed_files().isEmpty());
+        QVERIFY(read(package.get_register_path()) == m_files->file(package.get_file_name()));
+        QVERIFY(log.has("hors journee d archive, pas de journal d empreinte :: " + package.get_register_path()));
+        QVERIFY2(!log.has("[ERROR]"), qPrintable(log.matching("[ERROR]").join('\n')));
+        QVERIFY(WZDownload_log::get_downloading_files().isEmpty());
+    }
+
     void stopRemovesTheEntries()
     {
         WZDownload_log::clear_download_log();
