@@ -79,7 +79,7 @@ void WZStreamParser::handle_part(const char *part, int size)
         if (display_text == m_last_tag) {
             ++m_tag_repeats;
             if (m_tag_repeats % 100 == 0)
-                log("[INFO]", QStringLiteral("] :: frametag '%1' :: idem x%2").arg(display_text).arg(m_tag_repeats));
+                log("[INFO]", QStringLiteral("] :: frametag '%1' :: idem x%2").arg(display_text, QString::number(m_tag_repeats)));
         } else {
             m_last_tag = display_text;
             m_tag_repeats = 0;

@@ -221,7 +221,7 @@ bool WZ_Transcode_log::json_set_video_transcoding(const QString &origin, int val
 {
     QMutexLocker lock(&journal_mutex());
     TransmissionJournal journal = load_journal_locked();
-    logLine(mask(QStringLiteral("[INFO] WZTranscode Log ::json_set_video_transcoding %1 // %2").arg(origin).arg(value),
+    logLine(mask(QStringLiteral("[INFO] WZTranscode Log ::json_set_video_transcoding %1 // %2").arg(origin, QString::number(value)),
                  journal.stored_code(origin)));
     return !journal.set_transcoding(origin, value) || save_locked(journal.document());
 }
