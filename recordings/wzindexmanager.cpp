@@ -228,6 +228,22 @@ void WZIndexManager::regenerate_wznfo_index_with_filelist(const QString &day, co
                                         table);
 }
 
+namespace {
+
+// The day's digest through the snapshot cache, as the index stores it.
+QString cached_snapshot(const DayFolderListing &listing, const QString &day)
+{
+    QStringList deep;
+    WZDirectorySnapshot snapshot;
+    snapshot.setSharedListing(&listing);
+    const QString hash = snapshot.twoPhase(day, &deep, true);
+    if (!deep.isEmpty())
+        logLine(QStringLiteral("[INFO] Snapshot: deep verified subtrees = ") + deep.join(QStringLiteral(", ")));
+    return hash;
+}
+
+} // namespace
+
 bool WZIndexManager::create_wzindexfile(const QString &day, const QList<QFileInfo> &videos,
                                         const QList<QFileInfo> &alarms, const QList<QFileInfo> &tags,
                                         const QList<QFileInfo> &audios, const QList<QFileInfo> &previews)
@@ -241,12 +257,7 @@ bool WZIndexManager::create_wzindexfile(const DayFolderListing &listing, const Q
                                         const QList<QFileInfo> &tags, const QList<QFileInfo> &audios,
                                         const QList<QFileInfo> &previews)
 {
-    QStringList deep;
-    WZDirectorySnapshot snapshot;
-    snapshot.setSharedListing(&listing);
-    const QString hash = snapshot.twoPhase(day, &deep, true);
-    if (!deep.isEmpty())
-        logLine(QStringLiteral("[INFO] Snapshot: deep verified subtrees = ") + deep.join(QStringLiteral(", ")));
+    const QString hash = cached_snapshot(listing, day);
     return write_index(listing, day, videos, alarms, tags, audios, previews, hash);
 }
 
@@ -372,12 +383,7 @@ void WZIndexManager::refresh_camera_index(DayFolderListing &listing, const QStri
 
 QString WZIndexManager::day_fingerprint(const DayFolderListing &listing, const QString &day)
 {
-    QStringList deep;
-    WZDirectorySnapshot snapshot;
-    snapshot.setSharedListing(&listing);
-    const QString hash = snapshot.twoPhase(day, &deep, true);
-    if (!deep.isEmpty())
-        logLine(QStringLiteral("[INFO] Snapshot: deep verified subtrees = ") + deep.join(QStringLiteral(", ")));
+    const QString hash = cached_snapshot(listing, day);
     if (hash.isEmpty())
         return hash;
     // The listing holds every file's time and size: the digest without the
