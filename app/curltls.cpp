@@ -47,12 +47,47 @@ struct TransferTrust
     bool partial_chain = false;
 };
 
+// The system's authorities, read once for the process from the bundle libcurl
+// would read for every handle; null when libcurl names no bundle file or also
+// a folder, where each handle keeps reading them itself.
+X509_STORE *system_authorities()
+{
+    static X509_STORE *const store = []() -> X509_STORE * {
+        CURL *probe = curl_easy_init();
+        if (!probe)
+            return nullptr;
+        char *file = nullptr;
+        char *folder = nullptr;
+        curl_easy_getinfo(probe, CURLINFO_CAINFO, &file);
+        curl_easy_getinfo(probe, CURLINFO_CAPATH, &folder);
+        X509_STORE *read = nullptr;
+        if (file && *file && !(folder && *folder)) {
+            read = X509_STORE_new();
+            if (read && X509_STORE_load_file(read, file) != 1) {
+                X509_STORE_free(read);
+                read = nullptr;
+            }
+        }
+        curl_easy_cleanup(probe);
+        return read;
+    }();
+    return store;
+}
+
 CURLcode add_to_store(CURL *, void *ssl_ctx, void *user)
 {
     auto *extra = static_cast<TransferTrust *>(user);
     X509_STORE *store = SSL_CTX_get_cert_store(static_cast<SSL_CTX *>(ssl_ctx));
     if (!store || !extra)
         return CURLE_OK;
+    // Shared, not copied: the store takes a reference to each certificate.
+    if (X509_STORE *authorities = system_authorities()) {
+        STACK_OF(X509_OBJECT) *objects = X509_STORE_get0_objects(authorities);
+        for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
+            if (X509 *cert = X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, i)))
+                X509_STORE_add_cert(store, cert);
+        }
+    }
     for (const QByteArray &der : extra->der) {
         const unsigned char *p = reinterpret_cast<const unsigned char *>(der.constData());
         X509 *cert = d2i_X509(nullptr, &p, der.size());
@@ -167,6 +202,11 @@ void CurlTls::apply(CURL *curl, const QString &scheme, const QString &host, int 
         return;
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The bundle is read once (system_authorities), not by every handle.
+    if (system_authorities()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    }
 
     auto *extra = new TransferTrust;
     QSslCertificate accepted;
