@@ -47,9 +47,9 @@ struct TransferTrust
     bool partial_chain = false;
 };
 
-// The system's authorities, read once for the process from the bundle libcurl
-// would read for every handle; null when libcurl names no bundle file or also
-// a folder, where each handle keeps reading them itself.
+// The system's authorities, read once for the process from the bundle file
+// libcurl would read for every handle; null when it names none. A folder it
+// names stays its own: it is looked up by name, one file at a time.
 X509_STORE *system_authorities()
 {
     static X509_STORE *const store = []() -> X509_STORE * {
@@ -57,11 +57,9 @@ X509_STORE *system_authorities()
         if (!probe)
             return nullptr;
         char *file = nullptr;
-        char *folder = nullptr;
         curl_easy_getinfo(probe, CURLINFO_CAINFO, &file);
-        curl_easy_getinfo(probe, CURLINFO_CAPATH, &folder);
         X509_STORE *read = nullptr;
-        if (file && *file && !(folder && *folder)) {
+        if (file && *file) {
             read = X509_STORE_new();
             if (read && X509_STORE_load_file(read, file) != 1) {
                 X509_STORE_free(read);
@@ -203,10 +201,8 @@ void CurlTls::apply(CURL *curl, const QString &scheme, const QString &host, int 
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     // The bundle is read once (system_authorities), not by every handle.
-    if (system_authorities()) {
+    if (system_authorities())
         curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
-        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-    }
 
     auto *extra = new TransferTrust;
     QSslCertificate accepted;
