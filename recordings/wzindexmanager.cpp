@@ -230,6 +230,14 @@ void WZIndexManager::regenerate_wznfo_index_with_filelist(const QString &day, co
 
 namespace {
 
+// The day listed for its digest. The snapshot cache's folder lies in the day:
+// it is made first, so that making it leaves no listed stamp of the day behind.
+DayFolderListing listing_for_digest(const QString &day)
+{
+    WZDirectorySnapshot::cacheFilePath(day);
+    return DayFolderListing::read(day);
+}
+
 // The day's digest through the snapshot cache, as the index stores it.
 QString cached_snapshot(const DayFolderListing &listing, const QString &day)
 {
@@ -248,7 +256,7 @@ bool WZIndexManager::create_wzindexfile(const QString &day, const QList<QFileInf
                                         const QList<QFileInfo> &alarms, const QList<QFileInfo> &tags,
                                         const QList<QFileInfo> &audios, const QList<QFileInfo> &previews)
 {
-    const DayFolderListing listing = DayFolderListing::read(QFileInfo(day).absoluteFilePath());
+    const DayFolderListing listing = listing_for_digest(QFileInfo(day).absoluteFilePath());
     return create_wzindexfile(listing, day, videos, alarms, tags, audios, previews);
 }
 
@@ -448,7 +456,7 @@ void WZIndexManager::background_generation(QString root_directory)
         QElapsedTimer timer;
         timer.start();
         // One listing of the day for the lists, the camera index and the fingerprint.
-        DayFolderListing listing = DayFolderListing::read(path);
+        DayFolderListing listing = listing_for_digest(path);
         refresh_camera_index(listing, path);
         const QString hash = day_fingerprint(listing, path);
         // An index written for this very state of the day is kept as it is.

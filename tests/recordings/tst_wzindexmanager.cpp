@@ -31,6 +31,7 @@ private slots:
     void regeneration_again();
     void matching_index_kept_data();
     void matching_index_kept();
+    void cache_folder_made_before_the_listing();
     void day_without_video();
     void outcomes_data();
     void outcomes();
@@ -265,6 +266,31 @@ void TestWZIndexManager::regeneration_again()
     QCOMPARE(::stat(QFile::encodeName(day.folder).constData(), &day_after), 0);
     QCOMPARE(day_after.st_mtim.tv_nsec, day_before.st_mtim.tv_nsec);
     QCOMPARE(log.count(QStringLiteral("deep verified")), 0);
+}
+
+// A day whose cache folder is gone gets it back before the day is listed:
+// the folder's creation moves the day's time, and a stamp read before it
+// would have the next generation hash the whole day and save the cache again.
+void TestWZIndexManager::cache_folder_made_before_the_listing()
+{
+    QTemporaryDir dir;
+    const RecDay day = two_folders(dir.path());
+    const QString cache = day.folder + QStringLiteral("/.wzindex/wzindex_cache.v1.bin");
+    WZIndexManager manager;
+    manager.background_generation(day.folder);
+    QVERIFY(QDir(day.folder + QStringLiteral("/.wzindex")).removeRecursively());
+    // The day's time well in the past, so that any entry made in it moves it.
+    const QByteArray folder = QFile::encodeName(day.folder);
+    const struct timespec old[2] = {{time(nullptr) - 100, 0}, {time(nullptr) - 100, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, folder.constData(), old, 0), 0);
+    manager.background_generation(day.folder);
+    QVERIFY(QFileInfo::exists(cache));
+    const ino_t cache_inode = inode(cache);
+
+    LogCapture log;
+    manager.background_generation(day.folder);
+    QCOMPARE(log.count(QStringLiteral("deep verified")), 0);
+    QCOMPARE(inode(cache), cache_inode);
 }
 
 void TestWZIndexManager::matching_index_kept_data()
