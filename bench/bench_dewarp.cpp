@@ -6,7 +6,9 @@
 // circle (angle along the width, radius down the height), so that its reads
 // wander the picture as the dewarp's do. Interleaved pairs (dewarp, reference,
 // dewarp ...), each run the mean of a batch of remaps, medians, ranges and the
-// ratios against their goals; the geometry step alone beside them.
+// ratios against their goals; the geometry step alone beside them. The dewarp
+// keeps its source offsets while the view stays; "moving" turns the pan at
+// every picture, as a drag does, so that each remap works them out again.
 //   bench_dewarp [--cpus N] [--pairs K]
 #include "benchutil.h"
 #include "canvas.h"
@@ -116,25 +118,31 @@ int main(int argc, char **argv)
     for (int i = 0; i < kRuns; ++i)
         g = canvas.dewarp().geometry(float(i), 50, 45);
     const double geometry_us = clock.nsecsElapsed() / 1e3 / kRuns;
-    // The first remap paints the view black once: out of the figures.
-    canvas.dewarp().remap(reinterpret_cast<const uint8_t *>(picture.constData()), kSize * 4, g, QSize(kSize, kSize));
+    const auto *bytes = reinterpret_cast<const uint8_t *>(picture.constData());
 
     std::printf("dewarp %dx%d into %dx%d, %d remaps a run, %d pairs\n", kSize, kSize, kSize, kSize, kRuns, o.pairs);
     Series v;
     for (int pair = 0; pair < o.pairs; ++pair) {
-        v.add("dewarp", ms_per_run([&](int) {
-                  canvas.dewarp().remap(reinterpret_cast<const uint8_t *>(picture.constData()), kSize * 4, g,
-                                        QSize(kSize, kSize));
+        // The view set again after the turning runs, its offsets worked out
+        // (and, the first time, the view painted black): out of the figures.
+        g = canvas.dewarp().geometry(float(kRuns - 1), 50, 45);
+        canvas.dewarp().remap(bytes, kSize * 4, g, QSize(kSize, kSize));
+        v.add("dewarp", ms_per_run([&](int) { canvas.dewarp().remap(bytes, kSize * 4, g, QSize(kSize, kSize)); }));
+        v.add("moving", ms_per_run([&](int i) {
+                  const FisheyeDewarp::Geometry turned = canvas.dewarp().geometry(float(i % 2), 50, 45);
+                  canvas.dewarp().remap(bytes, kSize * 4, turned, QSize(kSize, kSize));
               }));
         v.add("nearest", ms_per_run([&](int) { remap_nearest(p, out.data(), map); }));
         v.add("bilinear", ms_per_run([&](int) { remap_bilinear(p, out.data(), map); }));
-        std::printf("pair %d: dewarp %.2f ms, table remap nearest %.2f ms, bilinear %.2f ms\n", pair + 1,
-                    v["dewarp"].back(), v["nearest"].back(), v["bilinear"].back());
+        std::printf("pair %d: dewarp %.2f ms, turning %.2f ms, table remap nearest %.2f ms, bilinear %.2f ms\n",
+                    pair + 1, v["dewarp"].back(), v["moving"].back(), v["nearest"].back(), v["bilinear"].back());
     }
     std::printf("geometry step %.1f us\n", geometry_us);
     const bool a = print_ratio("dewarp / table remap, nearest pixel, same size (time)", v.of("dewarp"), v.of("nearest"),
                                v.ratio("nearest ratio", "dewarp", "nearest"), 1.2, true, "ms", "%.2f");
     const bool b = print_ratio("dewarp / table remap, bilinear, same size (time)", v.of("dewarp"), v.of("bilinear"),
                                v.ratio("bilinear ratio", "dewarp", "bilinear"), 1.2, true, "ms", "%.2f");
-    return a && b ? 0 : 1;
+    const bool c = print_ratio("dewarp turning at every picture / table remap, nearest pixel (time)", v.of("moving"),
+                               v.of("nearest"), v.ratio("moving ratio", "moving", "nearest"), 1.2, true, "ms", "%.2f");
+    return a && b && c ? 0 : 1;
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -43,6 +45,9 @@ void FisheyeDewarp::release()
         av_free(data);
         data = nullptr;
     }
+    offsets = {};
+    runs = {};
+    table_valid = false;
 }
 
 void FisheyeDewarp::setup(int w, int h, const QString &name)
@@ -133,43 +138,99 @@ void FisheyeDewarp::remap(const uint8_t *source, int linesize, Geometry g, QSize
     if (!frame || !frame->data[0] || columns < 1 || !source)
         return;
     blank_once();
-    int limit_w = readable.width(), limit_h = readable.height();
+    TableKey key;
+    key.geometry = g;
+    key.angle_step = angle_step;
+    key.chord_step = chord_step;
+    key.ray_offset = ray_offset;
+    key.linesize = linesize;
+    key.limit_w = readable.width();
+    key.limit_h = readable.height();
     if (linesize > 0)
-        limit_w = std::min(limit_w, linesize / 4);
+        key.limit_w = std::min(key.limit_w, linesize / 4);
+    if (!table_valid || std::memcmp(&key, &table_key, sizeof key) != 0) {
+        build_table(key, source);
+        return;
+    }
     uint8_t *out = frame->data[0];
-    const int out_linesize = frame->linesize[0];
+    const int32_t *offset = offsets.data();
+    for (const Run &run : runs) {
+        uint8_t *to = out + qint64(run.start) * 4;
+        const int32_t *const end = offset + run.count;  // read once: the stores may alias it
+        for (; offset != end; ++offset, to += 4)
+            std::memcpy(to, source + *offset, 4);
+    }
+}
+
+void FisheyeDewarp::build_table(const TableKey &key, const uint8_t *source)
+{
+    static_assert(sizeof(TableKey) == sizeof(Geometry) + 6 * 4, "TableKey is compared with memcmp");
+    const Geometry &g = key.geometry;
+    const int linesize = key.linesize, limit_w = key.limit_w;
+    // Offsets are 32 bits: rows past 2 GB of source are not read (a picture
+    // FFmpeg allocates never gets there).
+    const qint64 row_bytes = std::max<qint64>(1, std::abs(qint64(linesize)));
+    const qint64 rows_in_reach = (INT32_MAX - qint64(std::max(limit_w, 0)) * 4) / row_bytes + 1;
+    const int limit_h = int(std::min<qint64>(key.limit_h, rows_in_reach));
     const int half_w = width / 2, half_h = height / 2;
     const int half = g.chord_length / 2;
     // Per column: the ray's start on the edge and its half length t (once 2m
     // passes the chord, every row of the column uses half the chord).
     const size_t count = static_cast<size_t>(columns);
-    std::vector<int> ex(count), ey(count), t(count);
+    edge_x.resize(count);
+    edge_y.resize(count);
+    ray_half.resize(count);
     float theta = g.start_angle;
     for (int i = 0; i < columns; ++i) {
         float s, c;
         sincosf(float(double(theta) * degrees_to_radians), &s, &c);
-        ex[size_t(i)] = int(half_w * c + centre_x);
-        ey[size_t(i)] = int(half_h * s + centre_y);
-        const int gdist = distance(ex[size_t(i)], ey[size_t(i)], centre_x, centre_y);
-        const float d = i * chord_step;
+        edge_x[size_t(i)] = int(half_w * c + centre_x);
+        edge_y[size_t(i)] = int(half_h * s + centre_y);
+        const int gdist = distance(edge_x[size_t(i)], edge_y[size_t(i)], centre_x, centre_y);
+        const float d = i * key.chord_step;
         const int l = i < columns / 2 ? int(half - d) : int(d - half);
         const int m = gdist > l ? int(std::sqrt(double(gdist) * gdist - double(l) * l)) : 0;
-        t[size_t(i)] = 2 * m > g.chord_length ? half : m;
-        theta += angle_step;
+        ray_half[size_t(i)] = 2 * m > g.chord_length ? half : m;
+        theta += key.angle_step;
         if (theta >= 360)
             theta -= 360;
     }
-    // Row by row, so that the output is written in order.
+    // Row by row, so that the output is written in order; a run goes on over
+    // a row's end, the picture's rows being contiguous. Neighbouring columns
+    // mostly share their half length, and so their ray length.
+    uint8_t *out = frame->data[0];
+    const int out_pixels_a_row = frame->linesize[0] / 4;
+    offsets.resize(count * size_t(rows));
+    runs.clear();
+    int32_t *offset = offsets.data();
+    qint64 run_end = -1;
     for (int j = 0; j < rows; ++j) {
         const float p = j * 100.0f / rows;
-        uint8_t *row = out + qint64(j) * out_linesize;
+        const qint64 row_start = qint64(j) * out_pixels_a_row;
+        int t = -1;
+        float dx = 0, dy = 0;
         for (int i = 0; i < columns; ++i) {
-            const int v = int(double(p * t[size_t(i)]) * 2 / 100 + ray_offset);
-            const int x = int(g.ray_cos * v + ex[size_t(i)]), y = int(g.ray_sin * v + ey[size_t(i)]);
-            if (x >= 0 && x < limit_w && y >= 0 && y < limit_h)
-                std::memcpy(row + qint64(i) * 4, source + qint64(y) * linesize + qint64(x) * 4, 4);
+            if (ray_half[size_t(i)] != t) {
+                t = ray_half[size_t(i)];
+                const float v = float(int(double(p * t) * 2 / 100 + key.ray_offset));
+                dx = g.ray_cos * v;
+                dy = g.ray_sin * v;
+            }
+            const int x = int(dx + edge_x[size_t(i)]), y = int(dy + edge_y[size_t(i)]);
+            if (x < 0 || x >= limit_w || y < 0 || y >= limit_h)
+                continue;
+            const int32_t from = int32_t(qint64(y) * linesize + qint64(x) * 4);
+            const qint64 k = row_start + i;
+            std::memcpy(out + k * 4, source + from, 4);
+            *offset++ = from;
+            if (k != run_end)
+                runs.push_back(Run{int32_t(k), 0});
+            ++runs.back().count;
+            run_end = k + 1;
         }
     }
+    table_key = key;
+    table_valid = true;
 }
 
 FisheyeDewarp::Geometry FisheyeDewarp::geometry_for(float pan, float tilt, float fov)

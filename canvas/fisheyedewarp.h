@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 struct AVFrame;
 
@@ -33,6 +34,8 @@ public:
     void release();
     Geometry geometry(float pan, float tilt, float fov);
     // Reads no pixel of `data` outside `readable`, whatever the stream size says.
+    // The source offset of every output pixel is worked out once and kept
+    // until the geometry, the steps, the line size or `readable` change.
     void remap(const uint8_t *data, int linesize, Geometry geometry, QSize readable);
     // The geometry of the last pan, tilt and field of view, worked out again when one changed.
     Geometry geometry_for(float pan, float tilt, float fov);
@@ -41,6 +44,26 @@ public:
     void blank_once() const;
 
 private:
+    // What the offset table was built for, compared bit for bit.
+    struct TableKey
+    {
+        Geometry geometry;
+        float angle_step = 0;
+        float chord_step = 0;
+        int ray_offset = 0;
+        int linesize = 0;
+        int limit_w = 0;
+        int limit_h = 0;
+    };
+    // Output pixels k .. k + count - 1 (row after row) all come from the source.
+    struct Run
+    {
+        int32_t start;
+        int32_t count;
+    };
+    // Builds the table and fills the picture from `source` on the way.
+    void build_table(const TableKey &key, const uint8_t *source);
+
     AVFrame *frame = nullptr;
     uint8_t *data = nullptr;
     mutable bool blank = false;  // data is still to be painted black
@@ -58,4 +81,12 @@ private:
     float chord_step = 0;
     int ray_margin = 0;
     int ray_offset = 0;
+    // Byte offsets into the source of the output pixels that are written, in
+    // output order, and the runs they fill; pixels outside every run keep
+    // their bytes.
+    std::vector<int32_t> offsets;
+    std::vector<Run> runs;
+    std::vector<int> edge_x, edge_y, ray_half;  // per column, kept for the next build
+    TableKey table_key;
+    bool table_valid = false;
 };
