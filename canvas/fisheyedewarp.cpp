@@ -184,9 +184,10 @@ void FisheyeDewarp::build_table(const TableKey &key, const uint8_t *source)
     for (int i = 0; i < columns; ++i) {
         float s, c;
         sincosf(float(double(theta) * degrees_to_radians), &s, &c);
-        edge_x[size_t(i)] = int(half_w * c + centre_x);
-        edge_y[size_t(i)] = int(half_h * s + centre_y);
-        const int gdist = distance(edge_x[size_t(i)], edge_y[size_t(i)], centre_x, centre_y);
+        const int ex = int(half_w * c + centre_x), ey = int(half_h * s + centre_y);
+        edge_x[size_t(i)] = float(ex);
+        edge_y[size_t(i)] = float(ey);
+        const int gdist = distance(ex, ey, centre_x, centre_y);
         const float d = i * key.chord_step;
         const int l = i < columns / 2 ? int(half - d) : int(d - half);
         const int m = gdist > l ? int(std::sqrt(double(gdist) * gdist - double(l) * l)) : 0;
@@ -203,7 +204,7 @@ void FisheyeDewarp::build_table(const TableKey &key, const uint8_t *source)
     offsets.resize(count * size_t(rows));
     runs.clear();
     int32_t *offset = offsets.data();
-    qint64 run_end = -1;
+    qint64 run_start = -1, run_end = -1;
     for (int j = 0; j < rows; ++j) {
         const float p = j * 100.0f / rows;
         const qint64 row_start = qint64(j) * out_pixels_a_row;
@@ -223,12 +224,16 @@ void FisheyeDewarp::build_table(const TableKey &key, const uint8_t *source)
             const qint64 k = row_start + i;
             std::memcpy(out + k * 4, source + from, 4);
             *offset++ = from;
-            if (k != run_end)
-                runs.push_back(Run{int32_t(k), 0});
-            ++runs.back().count;
+            if (k != run_end) {
+                if (run_end > run_start)
+                    runs.push_back(Run{int32_t(run_start), int32_t(run_end - run_start)});
+                run_start = k;
+            }
             run_end = k + 1;
         }
     }
+    if (run_end > run_start)
+        runs.push_back(Run{int32_t(run_start), int32_t(run_end - run_start)});
     table_key = key;
     table_valid = true;
 }

@@ -86,7 +86,9 @@ private:
     // their bytes.
     std::vector<int32_t> offsets;
     std::vector<Run> runs;
-    std::vector<int> edge_x, edge_y, ray_half;  // per column, kept for the next build
+    // Per column, kept for the next build: where its ray starts and its half length.
+    std::vector<float> edge_x, edge_y;
+    std::vector<int> ray_half;
     TableKey table_key;
     bool table_valid = false;
 };
