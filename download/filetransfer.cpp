@@ -8,7 +8,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 QString tr_row(const char *text)
@@ -26,9 +28,11 @@ QString TransferOutcome::text() const
         return QString();
     case K::NetworkError:
         return tr_row("Erreur réseau : %1").arg(cause);
+    case K::Unnamed:
     case K::OpenFailed:
         return tr_row("Erreur à l'ouverture du fichier : %1").arg(cause);
     case K::WriteFailed:
+    case K::RenameFailed:
         return tr_row("Erreur à l'enregistrement : %1").arg(cause);
     case K::PageAnswer:
     case K::CodeAnswer:
@@ -38,7 +42,6 @@ QString TransferOutcome::text() const
         return tr_row("Erreur de téléchargement - %1").arg(tr_row("Fichier vide"));
     case K::Incomplete:
         return tr_row("Erreur de téléchargement - %1").arg(tr_row("Fichier incomplet"));
-    case K::RenameFailed:
     case K::DigestMismatch:
         return tr_row("Erreur de téléchargement - %1").arg(tr_row("Empreinte différente"));
     }
@@ -55,7 +58,7 @@ FileTransfer::~FileTransfer()
     drop_reply();
     if (m_output.isOpen())
         m_output.close();
-    if (!m_outcome.complete() && !m_path.isEmpty())
+    if (!m_outcome.complete() && !m_path.isEmpty() && !m_policy.in_place)
         QFile::remove(part_path(m_path));
 }
 
@@ -76,27 +79,55 @@ void FileTransfer::drop_reply()
     m_reply = nullptr;
 }
 
-void FileTransfer::start(QNetworkAccessManager *network, const QNetworkRequest &request)
+void FileTransfer::begin(const QUrl &url)
 {
-    drop_reply();
-    m_output.close();
-    if (!m_path.isEmpty())
-        QFile::remove(part_path(m_path));
     m_outcome = TransferOutcome();
     m_outcome.expected = m_expected;
     m_written = 0;
     m_ending = false;
     m_digest = std::make_unique<Sha256Digest>();
-    m_url = request.url();
+    m_url = url;
     m_clock.start();
+}
+
+void FileTransfer::follow(QNetworkReply *reply)
+{
+    m_reply = reply;
+    connect(m_reply, &QNetworkReply::readyRead, this, &FileTransfer::read);
+    connect(m_reply, &QNetworkReply::downloadProgress, this, &FileTransfer::progress);
+    connect(m_reply, &QNetworkReply::finished, this, &FileTransfer::reply_finished);
+}
+
+void FileTransfer::start(QNetworkAccessManager *network, const QNetworkRequest &request)
+{
+    drop_reply();
+    m_output.close();
+    if (!m_path.isEmpty())
+        QFile::remove(write_path());
+    begin(request.url());
     if (!network) {
         end(TransferOutcome::Kind::NetworkError, QStringLiteral("<reply invalide>"));
         return;
     }
-    m_reply = network->get(request);
-    connect(m_reply, &QNetworkReply::readyRead, this, &FileTransfer::read);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, &FileTransfer::progress);
-    connect(m_reply, &QNetworkReply::finished, this, &FileTransfer::reply_finished);
+    follow(network->get(request));
+}
+
+void FileTransfer::adopt(QNetworkReply *reply)
+{
+    drop_reply();
+    m_output.close();
+    if (!m_path.isEmpty() && !m_policy.in_place)
+        QFile::remove(part_path(m_path));
+    begin(reply ? reply->url() : QUrl());
+    if (!reply) {
+        end(TransferOutcome::Kind::NetworkError, QStringLiteral("<reply invalide>"));
+        return;
+    }
+    reply->setParent(this);
+    follow(reply);
+    // Handed over after its end: what it holds is read now.
+    if (reply->isFinished())
+        reply_finished();
 }
 
 void FileTransfer::stop()
@@ -105,32 +136,64 @@ void FileTransfer::stop()
         end(TransferOutcome::Kind::Stopped);
 }
 
-void FileTransfer::read()
+bool FileTransfer::named()
 {
-    if (!m_reply || m_ending)
-        return;
-    if (m_policy.refuse_answers) {
-        const QString type = m_reply->header(QNetworkRequest::ContentTypeHeader).toString();
-        switch (DownloadItemReply::kind(type)) {
-        case DownloadItemReply::Kind::Page: {
+    if (m_path.isEmpty() && m_namer)
+        m_path = m_namer();
+    return !m_path.isEmpty();
+}
+
+qint64 FileTransfer::announced() const
+{
+    bool known = false;
+    const qint64 length = m_reply ? m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known) : 0;
+    return known ? length : -1;
+}
+
+bool FileTransfer::refused()
+{
+    const QString type = m_reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    switch (DownloadItemReply::kind(type)) {
+    case DownloadItemReply::Kind::Page:
+        if (m_policy.refuse_answers || m_policy.refuse_pages) {
             const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             m_outcome.page = DownloadItemReply::page_text(m_reply->readAll());
             end(TransferOutcome::Kind::PageAnswer, DownloadHeaders::summary_of(status, type));
-            return;
+            return true;
         }
-        case DownloadItemReply::Kind::Code:
+        break;
+    case DownloadItemReply::Kind::Code:
+        if (m_policy.refuse_answers) {
             end(TransferOutcome::Kind::CodeAnswer, DownloadItemReply::return_code(m_reply->readAll()));
-            return;
-        case DownloadItemReply::Kind::Data:
-            break;
+            return true;
         }
+        break;
+    case DownloadItemReply::Kind::Data:
+        break;
     }
-    if (m_path.isEmpty())
+    return false;
+}
+
+void FileTransfer::read()
+{
+    if (!m_reply || m_ending || refused())
         return;
+    // The body of a failure answer is never written: its error follows.
+    if (m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400) {
+        m_reply->readAll();
+        return;
+    }
+    if (!named()) {
+        // Nobody named the file: ended rather than kept in memory.
+        QFile unnamed;
+        unnamed.open(QIODevice::WriteOnly);
+        end(TransferOutcome::Kind::Unnamed, unnamed.errorString());
+        return;
+    }
     if (!m_output.isOpen()) {
-        // Written under a temporary name: a stop or a crash never leaves a
-        // partial file under the real one.
-        m_output.setFileName(part_path(m_path));
+        // Under a temporary name unless in place: a stop or a crash never
+        // leaves a partial file under the real one.
+        m_output.setFileName(write_path());
         if (!m_output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             end(TransferOutcome::Kind::OpenFailed, m_output.errorString());
             return;
@@ -146,6 +209,10 @@ void FileTransfer::read()
     }
     m_digest->add(data);
     m_written += data.size();
+    // The reply's own progress is throttled and may miss the last bytes
+    // before a pause: this one counts what is on disk.
+    if (!data.isEmpty())
+        emit written(m_written, announced());
 }
 
 bool FileTransfer::whole_body() const
@@ -175,7 +242,7 @@ void FileTransfer::reply_finished()
     // Bytes that came with the end of the reply.
     if (m_reply->bytesAvailable() > 0)
         read();
-    if (m_ending)
+    if (m_ending || refused())
         return;
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (m_policy.refuse_answers && status >= 400) {
@@ -188,9 +255,10 @@ void FileTransfer::reply_finished()
     }
     if (!m_output.isOpen()) {
         // An empty body is an empty file.
-        m_output.setFileName(part_path(m_path));
-        if (m_path.isEmpty() || !m_output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            end(K::OpenFailed, m_output.errorString());
+        const bool has_name = named();
+        m_output.setFileName(has_name ? write_path() : QString());
+        if (!m_output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            end(has_name ? K::OpenFailed : K::Unnamed, m_output.errorString());
             return;
         }
     }
@@ -209,8 +277,9 @@ void FileTransfer::reply_finished()
         return;
     }
     // Replaces a file of that name in one step.
-    if (std::rename(QFile::encodeName(part_path(m_path)).constData(), QFile::encodeName(m_path).constData()) != 0) {
-        end(K::RenameFailed);
+    if (!m_policy.in_place
+        && std::rename(QFile::encodeName(part_path(m_path)).constData(), QFile::encodeName(m_path).constData()) != 0) {
+        end(K::RenameFailed, QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
     end(K::Complete);
@@ -228,7 +297,7 @@ void FileTransfer::end(TransferOutcome::Kind kind, const QString &cause)
         m_outcome.sha256.clear();
     drop_reply();
     m_output.close();
-    if (kind != TransferOutcome::Kind::Complete && !m_path.isEmpty())
+    if (kind != TransferOutcome::Kind::Complete && !m_path.isEmpty() && !m_policy.in_place)
         QFile::remove(part_path(m_path));
     const TransferOutcome outcome = m_outcome;
     emit ended(outcome);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QNetworkAccessManager;
@@ -25,7 +26,8 @@ struct TransferOutcome
         ErrorStatus,    // an error status that announced no page
         Empty,          // no byte came
         Incomplete,     // fewer bytes than announced
-        OpenFailed,     // the temporary file would not open
+        Unnamed,        // bytes came for a transfer without a file name
+        OpenFailed,     // the file would not open
         WriteFailed,    // a write to it failed
         RenameFailed,   // the complete file could not take its name
         DigestMismatch, // the bytes do not have the announced digest
@@ -71,7 +73,9 @@ private:
 // Fetches one file with a GET into "<path>.part", hashes its bytes as they
 // are written and gives it its name only once it came whole (and, when a
 // digest was announced, with that digest). A failed or stopped transfer
-// leaves no temporary file. Runs on the thread it was made on; no widgets.
+// leaves no temporary file. In place, the file is written under its own name
+// and what came before a failure stays until the next start. Runs on the
+// thread it was made on; no widgets.
 class FileTransfer : public QObject
 {
     Q_OBJECT
@@ -82,6 +86,10 @@ public:
         bool refuse_answers = true;
         // A body without a byte is a failure rather than an empty file.
         bool refuse_empty = true;
+        // HTML pages are refused even where other answers are data.
+        bool refuse_pages = false;
+        // Written under its own name, without a temporary file.
+        bool in_place = false;
     };
 
     FileTransfer(QString path, Policy policy, QObject *parent = nullptr);
@@ -89,11 +97,18 @@ public:
 
     static QString part_path(const QString &path) { return path + QStringLiteral(".part"); }
     QString path() const { return m_path; }
+    // Names the file when its first bytes come, for a transfer made without
+    // a path; without it such a transfer ends as Unnamed.
+    void set_namer(std::function<QString()> namer) { m_namer = std::move(namer); }
     // Lower-case hex; case and blanks of the announced text do not count.
     void set_expected_sha256(const QString &sha256);
 
-    // A new transfer; one still running is dropped first.
+    // A new transfer; one still running is dropped first, and what an earlier
+    // one left on disk is removed.
     void start(QNetworkAccessManager *network, const QNetworkRequest &request);
+    // Takes over a reply already sent (and becomes its parent); what lies on
+    // disk stays until the first bytes come.
+    void adopt(QNetworkReply *reply);
     // Ends a running transfer as stopped.
     void stop();
     bool running() const { return m_reply != nullptr; }
@@ -104,17 +119,26 @@ signals:
     // The temporary file was created; the first bytes follow.
     void opened();
     void progress(qint64 bytesReceived, qint64 bytesTotal);
+    // Bytes on disk after each write, with the announced length (-1 unknown).
+    void written(qint64 bytes, qint64 announced);
     void ended(const TransferOutcome &outcome);
 
 private:
+    void begin(const QUrl &url);
+    void follow(QNetworkReply *reply);
+    QString write_path() const { return m_policy.in_place ? m_path : part_path(m_path); }
+    bool refused();
+    qint64 announced() const;
     void read();
     void reply_finished();
     void end(TransferOutcome::Kind kind, const QString &cause = {});
     bool whole_body() const;
     void drop_reply();
+    bool named();
 
     QString m_path;
     Policy m_policy;
+    std::function<QString()> m_namer;
     QString m_expected;
     QUrl m_url;
     QFile m_output;

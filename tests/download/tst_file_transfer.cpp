@@ -162,24 +162,32 @@ private slots:
         QVERIFY(read(target) == m_content);
     }
 
-    // A stop mid-body, and the end of the object mid-body, leave no file.
+    // A stop mid-body, and the end of the object mid-body, leave no file;
+    // in place, they leave what came under the file's name.
     void stopMidBody_data()
     {
         QTest::addColumn<bool>("destroy");
-        QTest::newRow("stop") << false;
-        QTest::newRow("destroyed") << true;
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("stop") << false << false;
+        QTest::newRow("destroyed") << true << false;
+        QTest::newRow("stop in place") << false << true;
+        QTest::newRow("destroyed in place") << true << true;
     }
     void stopMidBody()
     {
         QFETCH(bool, destroy);
-        const QString target = m_tmp.filePath(QStringLiteral("stopped-%1.wzvideo").arg(destroy));
+        QFETCH(bool, inPlace);
+        const QString target = m_tmp.filePath(QStringLiteral("stopped-%1-%2.wzvideo").arg(destroy).arg(inPlace));
         QNetworkAccessManager network;
-        auto transfer = std::make_unique<FileTransfer>(target, FileTransfer::Policy());
+        FileTransfer::Policy policy;
+        policy.in_place = inPlace;
+        auto transfer = std::make_unique<FileTransfer>(target, policy);
         QSignalSpy opened(transfer.get(), &FileTransfer::opened);
         QSignalSpy ended(transfer.get(), &FileTransfer::ended);
         transfer->start(&network, request(m_name, "stall=3000"));
         QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 10000);
-        QVERIFY(QFile::exists(FileTransfer::part_path(target)));
+        QCOMPARE(QFile::exists(FileTransfer::part_path(target)), !inPlace);
+        QCOMPARE(QFile::exists(target), inPlace);
         QVERIFY(ended.isEmpty());
         if (destroy) {
             transfer.reset();
@@ -189,7 +197,112 @@ private slots:
             QCOMPARE(ended.first().first().value<TransferOutcome>().kind, TransferOutcome::Kind::Stopped);
             QVERIFY(!transfer->running());
         }
+        QVERIFY(!QFile::exists(FileTransfer::part_path(target)));
+        if (!inPlace) {
+            QVERIFY(!QFile::exists(target));
+            return;
+        }
+        const QByteArray partial = read(target);
+        QVERIFY(partial.size() > 0 && partial.size() < m_content.size());
+        QVERIFY(m_content.startsWith(partial));
+        if (destroy)
+            return;
+        // The next start removes it before its first byte.
+        transfer->start(&network, request(m_name, "stall=3000"));
         QVERIFY(!QFile::exists(target));
+        transfer->stop();
+    }
+
+    // The tab download's policy: written under its own name, a page never
+    // written, any other type is data, a failure keeps what came.
+    void inPlace_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<TransferOutcome::Kind>("kind");
+        QTest::addColumn<QString>("onDisk"); // "older", "whole", "empty" or "partial"
+        using K = TransferOutcome::Kind;
+        QTest::newRow("complete") << m_name << "" << true << K::Complete << "whole";
+        QTest::newRow("no announced length") << m_name << "length=none" << true << K::Complete << "whole";
+        QTest::newRow("json is data") << m_name << "type=text/json" << true << K::Complete << "whole";
+        QTest::newRow("empty body is an empty file") << "empty.bin" << "" << true << K::Complete << "empty";
+        QTest::newRow("html page") << m_name << "error=html500" << true << K::PageAnswer << "older";
+        QTest::newRow("404 body never written") << m_name << "error=404" << true << K::NetworkError << "older";
+        QTest::newRow("cut short keeps what came") << m_name << "close=5000" << true << K::NetworkError << "partial";
+        QTest::newRow("no name") << m_name << "" << false << K::Unnamed << "older";
+        QTest::newRow("no name, page first") << m_name << "error=html" << false << K::PageAnswer << "older";
+    }
+    void inPlace()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, query);
+        QFETCH(bool, named);
+        QFETCH(TransferOutcome::Kind, kind);
+        QFETCH(QString, onDisk);
+        const QByteArray content = m_files->file(file);
+        const QString target = m_tmp.filePath(QStringLiteral("inplace/") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        write(target, "older");
+        FileTransfer::Policy policy{false, false, true, true};
+        FileTransfer transfer(named ? target : QString(), policy);
+        QSignalSpy written(&transfer, &FileTransfer::written);
+        QNetworkAccessManager network;
+        // A reply handed over as the manager hands it.
+        QSignalSpy ended(&transfer, &FileTransfer::ended);
+        transfer.adopt(network.get(request(file, query)));
+        QVERIFY(!ended.isEmpty() || ended.wait(20000));
+        QCOMPARE(ended.size(), 1);
+        const TransferOutcome outcome = ended.first().first().value<TransferOutcome>();
+        QCOMPARE(outcome.kind, kind);
+        QVERIFY(!QFile::exists(FileTransfer::part_path(target)));
+        const QByteArray disk = read(target);
+        if (onDisk == "older")
+            QCOMPARE(disk, QByteArray("older"));
+        else if (onDisk == "whole")
+            QVERIFY(disk == content);
+        else if (onDisk == "empty")
+            QCOMPARE(disk, QByteArray());
+        else
+            QVERIFY(disk.size() == outcome.bytes && disk.size() > 0 && content.startsWith(disk));
+        // The last report counts every byte on disk.
+        if (outcome.bytes > 0) {
+            QCOMPARE(written.last().at(0).toLongLong(), outcome.bytes);
+            QCOMPARE(written.last().at(1).toLongLong(), query == "length=none" ? -1 : qint64(content.size()));
+        } else {
+            QVERIFY(written.isEmpty());
+        }
+    }
+
+    // A reply handed over after its end is read at once.
+    void adoptEnded()
+    {
+        const QString target = m_tmp.filePath("adopted.wzvideo");
+        QNetworkAccessManager network;
+        QNetworkReply *reply = network.get(request(m_name));
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        QVERIFY(done.wait(20000));
+        FileTransfer transfer(target, FileTransfer::Policy());
+        QSignalSpy ended(&transfer, &FileTransfer::ended);
+        transfer.adopt(reply);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().first().value<TransferOutcome>().kind, TransferOutcome::Kind::Complete);
+        QVERIFY(read(target) == m_content);
+    }
+
+    // The whole file could not take its name: a file error, the folder in its
+    // way untouched, no temporary file left.
+    void renameFailure()
+    {
+        const QString target = m_tmp.filePath("taken");
+        QVERIFY(QDir().mkpath(target + "/inside"));
+        QNetworkAccessManager network;
+        FileTransfer transfer(target, FileTransfer::Policy());
+        const TransferOutcome outcome = run(transfer, network, request(m_name));
+        QCOMPARE(outcome.kind, TransferOutcome::Kind::RenameFailed);
+        QVERIFY(!outcome.cause.isEmpty());
+        QCOMPARE(outcome.text(), "Erreur à l'enregistrement : " + outcome.cause);
+        QVERIFY(QFileInfo(target + "/inside").isDir());
         QVERIFY(!QFile::exists(FileTransfer::part_path(target)));
     }
 
