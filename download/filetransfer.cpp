@@ -72,8 +72,9 @@ void FileTransfer::drop_reply()
     if (!m_reply)
         return;
     m_reply->disconnect(this);
-    // A reply that met an error is ending already.
-    if (m_reply->isRunning() && m_reply->error() == QNetworkReply::NoError)
+    // A reply that met an error is ending already; one whose network access
+    // object is gone (a window closing) has nobody left to stop it for.
+    if (m_reply->manager() && m_reply->isRunning() && m_reply->error() == QNetworkReply::NoError)
         m_reply->abort();
     m_reply->deleteLater();
     m_reply = nullptr;

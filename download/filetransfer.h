@@ -116,7 +116,7 @@ public:
     qint64 elapsed_ms() const { return m_clock.isValid() ? m_clock.elapsed() : 0; }
 
 signals:
-    // The temporary file was created; the first bytes follow.
+    // The file (the temporary one unless in place) was opened; the first bytes follow.
     void opened();
     void progress(qint64 bytesReceived, qint64 bytesTotal);
     // Bytes on disk after each write, with the announced length (-1 unknown).

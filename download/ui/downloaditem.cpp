@@ -2,6 +2,7 @@
 
 #include "downloadmanager.h"
 #include "enginewebdownload.h"
+#include "filetransfer.h"
 #include "logger.h"
 #include "maskquery.h"
 #include "recordingdownloads.h"
@@ -11,6 +12,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -20,6 +22,18 @@
 namespace {
 const QString kHtmlAnswer = QStringLiteral("Rien n'a été enregistré : le serveur a répondu par une page web.");
 const QString kNoFileName = QStringLiteral("Rien n'a été enregistré : aucun nom de fichier.");
+
+// The file is written under its own name; a page is never written, any other
+// answer is the file's data, an empty body is an empty file.
+FileTransfer::Policy tab_policy()
+{
+    FileTransfer::Policy policy;
+    policy.refuse_answers = false;
+    policy.refuse_empty = false;
+    policy.refuse_pages = true;
+    policy.in_place = true;
+    return policy;
+}
 }
 
 DownloadItem::DownloadItem(QNetworkReply *reply, bool requestFileName, QWidget *parent, QString targetPath)
@@ -123,30 +137,46 @@ QString DownloadItem::progressText() const
     return ui->progressBar->text();
 }
 
+void DownloadItem::prepare()
+{
+    markStarted();
+    setInfo(QString());
+    ui->progressBar->setValue(0);
+    m_received = 0;
+    m_total = 0;
+    m_failure.clear();
+    m_clock.start();
+}
+
+FileTransfer *DownloadItem::transfer()
+{
+    if (m_transfer)
+        return m_transfer;
+    if (m_outputPath.isEmpty())
+        m_outputPath = m_targetPath;
+    m_transfer = new FileTransfer(m_outputPath, tab_policy(), this);
+    // A row that names its own file does so when the first bytes come.
+    if (m_outputPath.isEmpty() && !m_askFileName)
+        m_transfer->set_namer([this] {
+            getFileName();
+            return m_outputPath;
+        });
+    connect(m_transfer, &FileTransfer::opened, this, &DownloadItem::opened);
+    connect(m_transfer, &FileTransfer::written, this, &DownloadItem::wrote);
+    connect(m_transfer, &FileTransfer::ended, this, &DownloadItem::ended);
+    return m_transfer;
+}
+
 void DownloadItem::init()
 {
     logText("[INFO] DownloadItem :: Init");
     if (!m_reply)
         return;
-    markStarted();
-    m_sourceUrl = m_reply->url();
-    m_reply->setParent(this);
-    connect(m_reply, &QNetworkReply::readyRead, this, &DownloadItem::downloadReadyRead);
-    connect(m_reply, &QNetworkReply::errorOccurred, this, &DownloadItem::error);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, &DownloadItem::downloadProgress);
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &DownloadItem::metaDataChanged);
-    connect(m_reply, &QNetworkReply::finished, this, &DownloadItem::finished);
-    setInfo(QString());
-    ui->progressBar->setValue(0);
-    m_clock.start();
-    if (m_reply->error() != QNetworkReply::NoError) {
-        error(m_reply->error());
-        finished();
-    } else if (m_reply->isFinished()) {
-        // Handed over after its end: what it holds is written now.
-        downloadReadyRead();
-        finished();
-    }
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    m_sourceUrl = reply->url();
+    prepare();
+    transfer()->adopt(reply);
     logText("[INFO] DownloadItem :: Init Done");
 }
 
@@ -157,9 +187,9 @@ void DownloadItem::init_for_web()
         return;
     markStarted();
     m_sourceUrl = QUrl(m_webRequest->url().toDisplayString());
-    if (!m_targetPath.isEmpty() && !m_output.isOpen()) {
+    if (!m_targetPath.isEmpty() && !m_transfer) {
         logLine(QStringLiteral("[INFO] DownloadItem :: init_for_web :: output set filename ") + m_targetPath);
-        m_output.setFileName(m_targetPath);
+        m_outputPath = m_targetPath;
         ui->fileNameLabel->setText(QFileInfo(m_targetPath).fileName());
     }
     connect(m_webRequest, &WebDownloadSource::totalBytesChanged, this, &DownloadItem::update_web_widget);
@@ -174,79 +204,71 @@ void DownloadItem::init_for_web()
 void DownloadItem::start_downloading_item()
 {
     logText("[INFO] DownloadItem :: start_downloading_item");
-    if (!m_webRequest || m_reply)
+    if (!m_webRequest || m_transfer)
         return;
     logText("[INFO] DownloadItem ::  start downloading item from web");
     m_webRequest->accept();
     init_for_web();
 }
 
-bool DownloadItem::isHtmlReply() const
+void DownloadItem::opening()
 {
-    return m_reply && m_reply->header(QNetworkRequest::ContentTypeHeader).toString().contains(QLatin1String("html"));
-}
-
-void DownloadItem::downloadReadyRead()
-{
-    if (!m_reply)
-        return;
-    // An HTML answer (a login or error page) is never written to disk.
-    if (isHtmlReply()) {
-        if (ui->stopButton->isEnabled()) {
-            setInfo(kHtmlAnswer);
-            stop();
-            setInfo(kHtmlAnswer);
-        }
-        return;
-    }
-    // Nor is the body of a failure answer: its error follows.
-    if (m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400)
-        return;
-    if (!m_targetPath.isEmpty() && !m_output.isOpen()) {
+    if (!m_targetPath.isEmpty()) {
         logLine(QStringLiteral("[INFO] DownloadItem :: download read :: m_output set filename ") + m_targetPath);
-        m_output.setFileName(m_targetPath);
         ui->fileNameLabel->setText(QFileInfo(m_targetPath).fileName());
     }
-    if (m_askFileName && m_output.fileName().isEmpty()) {
-        // Nobody will name the file: stop rather than keep the body in memory.
-        if (ui->stopButton->isEnabled()) {
-            stop();
-            setInfo(kNoFileName);
-        }
-        return;
-    }
-    if (!m_output.isOpen()) {
-        logText("[INFO] DownloadItem :: download read :: m_output not open");
-        // A target path given by the creator is kept.
-        if (!m_askFileName && m_output.fileName().isEmpty())
-            getFileName();
-        logText("[INFO] DownloadItem :: download read :: m_output WILL open");
-        if (!m_output.open(QIODevice::WriteOnly)) {
-            logText("[INFO] DownloadItem :: download read :: m_output ERROR opening");
-            setInfo(QStringLiteral("Error opening save file: %1").arg(m_output.errorString()));
-            const QString text = infoText();
-            ui->stopButton->click();
-            setInfo(text);
-            emit statusChanged();
-            return;
-        }
-        emit statusChanged();
-    }
-    m_wroteNothing = false;
-    const QByteArray bytes = m_reply->readAll();
-    if (m_output.write(bytes) == -1) {
-        const QString text = QStringLiteral("Error saving: %1").arg(m_output.errorString());
-        setInfo(text);
-        ui->stopButton->click();
-        setInfo(text);
-    } else if (!bytes.isEmpty()) {
-        // The reply's own progress signal is throttled and may miss the
-        // last bytes before a pause: the row counts what it wrote.
-        bool known = false;
-        const qint64 total = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        downloadProgress(m_output.size(), known ? total : -1);
-    }
+    logText("[INFO] DownloadItem :: download read :: m_output not open");
+    logText("[INFO] DownloadItem :: download read :: m_output WILL open");
+}
+
+void DownloadItem::opened()
+{
+    opening();
     emit statusChanged();
+}
+
+void DownloadItem::wrote(qint64 bytes, qint64 announced)
+{
+    downloadProgress(bytes, announced);
+    emit statusChanged();
+}
+
+void DownloadItem::ended(const TransferOutcome &outcome)
+{
+    using K = TransferOutcome::Kind;
+    switch (outcome.kind) {
+    case K::Complete:
+    case K::Stopped:
+        break;
+    case K::NetworkError:
+        logText("[INFO] DownloadItem :: error");
+        m_failure = QStringLiteral("Network Error: %1").arg(outcome.cause);
+        break;
+    case K::PageAnswer:
+        m_failure = kHtmlAnswer;
+        break;
+    case K::Unnamed:
+        m_failure = kNoFileName;
+        break;
+    case K::OpenFailed:
+        opening();
+        logText("[INFO] DownloadItem :: download read :: m_output ERROR opening");
+        m_failure = QStringLiteral("Error opening save file: %1").arg(outcome.cause);
+        break;
+    case K::WriteFailed:
+        m_failure = QStringLiteral("Error saving: %1").arg(outcome.cause);
+        break;
+    case K::Incomplete:
+        // A connection closed before the announced length can end without an error: the file is cut.
+        m_failure = QStringLiteral("Network Error: connexion fermée après %1 octets sur %2")
+                        .arg(outcome.bytes)
+                        .arg(m_total);
+        break;
+    default:
+        m_failure = outcome.text();
+        break;
+    }
+    finished();
 }
 
 void DownloadItem::getFileName()
@@ -261,7 +283,7 @@ void DownloadItem::getFileName()
     settings.endGroup();
     if (!folder.isEmpty())
         folder += QLatin1Char('/');
-    m_output.setFileName(uniqueFileName(folder));
+    m_outputPath = uniqueFileName(folder);
 }
 
 QString DownloadItem::uniqueFileName(const QString &folder) const
@@ -314,7 +336,7 @@ void DownloadItem::updateInfoLabel()
     QString text;
     if (succeeded()) {
         if (total == m_received)
-            text = sizeText(double(QFileInfo(m_output.fileName()).size()));
+            text = sizeText(double(QFileInfo(m_outputPath).size()));
         else
             text = QStringLiteral("%1 of %2 - Stopped").arg(sizeText(double(m_received)), sizeText(double(total)));
     } else {
@@ -349,7 +371,7 @@ QString DownloadItem::webSizeText(double bytes)
 
 void DownloadItem::update_web_widget()
 {
-    if (!m_webRequest || m_reply)
+    if (!m_webRequest || m_transfer)
         return;
     const double total = double(m_webRequest->totalBytes());
     const double received = double(m_webRequest->receivedBytes());
@@ -406,46 +428,19 @@ void DownloadItem::update_web_widget()
     }
 }
 
-void DownloadItem::metaDataChanged() {}
-
 void DownloadItem::finished()
 {
-    // What arrived before the row listened is written too.
-    if (m_reply && m_reply->bytesAvailable() > 0 && ui->stopButton->isEnabled())
-        downloadReadyRead();
     ui->progressBar->hide();
     ui->stopButton->setEnabled(false);
     ui->stopButton->hide();
-    QString failure;
-    if (m_reply && !ui->tryAgainButton->isVisible() && m_reply->error() == QNetworkReply::NoError) {
-        if (isHtmlReply()) {
-            failure = kHtmlAnswer;
-        } else if (m_total > 0 && m_received < m_total) {
-            // A connection closed before the announced length can end without an error: the file is cut.
-            failure = QStringLiteral("Network Error: connexion fermée après %1 octets sur %2")
-                          .arg(m_received)
-                          .arg(m_total);
-        } else if (m_askFileName && m_output.fileName().isEmpty() && m_targetPath.isEmpty()) {
-            failure = kNoFileName;
-        } else if (m_wroteNothing && !m_output.isOpen()) {
-            // An empty body still makes its (empty) file.
-            if (!m_targetPath.isEmpty())
-                m_output.setFileName(m_targetPath);
-            else if (!m_askFileName && m_output.fileName().isEmpty())
-                getFileName();
-            if (!m_output.open(QIODevice::WriteOnly))
-                failure = QStringLiteral("Error opening save file: %1").arg(m_output.errorString());
-        }
-    }
-    m_output.close();
     markFinished();
-    if (!failure.isEmpty())
+    if (!m_failure.isEmpty())
         offerRetry();
     // A failed row keeps the text that says why.
     if (ui->tryAgainButton->isHidden())
         updateInfoLabel();
-    if (!failure.isEmpty())
-        setInfo(failure);
+    if (!m_failure.isEmpty())
+        setInfo(m_failure);
     emit statusChanged();
 }
 
@@ -458,22 +453,10 @@ void DownloadItem::stop()
     ui->tryAgainButton->setEnabled(true);
     ui->tryAgainButton->show();
     setUpdatesEnabled(true);
-    // A reply that already failed ends by itself.
-    if (m_reply && m_reply->isRunning() && m_reply->error() == QNetworkReply::NoError)
-        m_reply->abort();
-    else if (!m_reply && m_webRequest && m_webRequest->state() == WebDownloadSource::InProgress)
+    if (m_transfer)
+        m_transfer->stop();
+    else if (m_webRequest && m_webRequest->state() == WebDownloadSource::InProgress)
         m_webRequest->cancel();
-}
-
-void DownloadItem::error(QNetworkReply::NetworkError code)
-{
-    if (code == QNetworkReply::OperationCanceledError)
-        return;
-    logText("[INFO] DownloadItem :: error");
-    ui->tryAgainButton->setEnabled(true);
-    ui->tryAgainButton->show();
-    stop();
-    setInfo(QStringLiteral("Network Error: %1").arg(m_reply ? m_reply->errorString() : QString()));
 }
 
 void DownloadItem::tryAgain()
@@ -488,34 +471,26 @@ void DownloadItem::tryAgain()
     ui->progressBar->show();
     if (!m_networkManager)
         m_networkManager = RecordingDownloads::create_network(this);
-    QNetworkReply *reply = m_networkManager->get(QNetworkRequest(m_sourceUrl));
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->deleteLater();
-    }
     if (m_webRequest)
         m_webRequest->disconnect(this);
-    m_output.close();
-    if (!m_output.fileName().isEmpty() && m_output.exists())
-        m_output.remove();
-    m_reply = reply;
-    m_received = 0;
-    m_total = 0;
-    m_wroteNothing = true;
-    init();
+    logText("[INFO] DownloadItem :: Init");
+    prepare();
+    // What the transfer before left on disk goes first.
+    transfer()->start(m_networkManager, QNetworkRequest(m_sourceUrl));
+    logText("[INFO] DownloadItem :: Init Done");
     emit statusChanged();
 }
 
 void DownloadItem::open()
 {
-    const QString path = QFileInfo(m_output).absoluteFilePath();
+    const QString path = QFileInfo(m_outputPath).absoluteFilePath();
     logLine(QStringLiteral("[INFO] DownloadItem :: open + ") + path);
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void DownloadItem::openRep()
 {
-    const QString path = QFileInfo(m_output).absoluteFilePath();
+    const QString path = QFileInfo(m_outputPath).absoluteFilePath();
     logLine(QStringLiteral("[INFO] DownloadItem :: open + ") + path);
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }

@@ -1,19 +1,19 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
+class FileTransfer;
 class QNetworkAccessManager;
+class QNetworkReply;
 class QWebEngineDownloadRequest;
+struct TransferOutcome;
 class Ui_DownloadItem;
 class WebDownloadSource;
 
-// One row of the Downloads dialog. A reply row reads a network reply and
-// writes the file itself; a web row accepts a web-engine download when the
+// One row of the Downloads dialog. A reply row shows the file transfer that
+// writes the reply's body; a web row accepts a web-engine download when the
 // manager starts it and follows its progress. The manager schedules rows
 // through their flags and statusChanged().
 class DownloadItem : public QWidget
@@ -38,7 +38,7 @@ public:
     static QString webSizeText(double bytes);
 
     QString targetPath() const { return m_targetPath; }
-    QString outputFileName() const { return m_output.fileName(); }
+    QString outputFileName() const { return m_outputPath; }
     bool isFinished() const { return m_finished; }
     bool isStarted() const { return m_started; }
     bool succeeded() const;
@@ -59,10 +59,7 @@ public slots:
     void tryAgain();
     void open();
     void openRep();
-    void downloadReadyRead();
-    void error(QNetworkReply::NetworkError code);
     void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
-    void metaDataChanged();
     void update_web_widget();
     void finished();
 
@@ -71,13 +68,19 @@ private:
     void markStarted();
     void markFinished();
     void offerRetry();
-    bool isHtmlReply() const;
     void setInfo(const QString &text);
+    void prepare();
+    FileTransfer *transfer();
+    void opening();
+    void opened();
+    void wrote(qint64 bytes, qint64 announced);
+    void ended(const TransferOutcome &outcome);
 
     Ui_DownloadItem *ui = nullptr;
     QUrl m_sourceUrl;
-    QFile m_output;
-    QPointer<QNetworkReply> m_reply;
+    QString m_outputPath;
+    QNetworkReply *m_reply = nullptr; // handed over, until init() gives it to the transfer
+    FileTransfer *m_transfer = nullptr;
     QNetworkAccessManager *m_networkManager = nullptr;
     WebDownloadSource *m_webRequest = nullptr;
     bool m_finished = false;
@@ -87,5 +90,5 @@ private:
     qint64 m_total = 0;
     QElapsedTimer m_clock;
     QString m_targetPath;
-    bool m_wroteNothing = true;
+    QString m_failure; // what ended the last transfer, when it failed
 };
