@@ -2,7 +2,6 @@
 
 #include "logger.h"
 #include "pagetext.h"
-#include "wzscaler.h"
 #include "wzstreamparser.h"
 
 #include <QDateTime>
@@ -24,28 +23,14 @@ static void register_types()
 }
 
 new_display_thread::new_display_thread()
-    : m_instance(g_instances.fetch_add(1)), m_scaler(new WZScaler), m_last_picture(av_frame_alloc())
+    : m_instance(g_instances.fetch_add(1)), m_last_picture(av_frame_alloc())
 {
     register_types();
-    m_now = [] { return QDateTime::currentMSecsSinceEpoch(); };
-    m_sleep = [](int ms) { QThread::msleep(ulong(qMax(0, ms))); };
-}
-
-void new_display_thread::set_clock(std::function<qint64()> now, std::function<void(int)> sleep)
-{
-    m_now = std::move(now);
-    m_sleep = std::move(sleep);
 }
 
 void new_display_thread::set_view_name(const QString &name)
 {
     m_view_name = PageText::for_log(name);
-}
-
-void new_display_thread::set_video_quality(int flags)
-{
-    if (flags != -1)
-        m_scale_flags = flags;
 }
 
 QString new_display_thread::log_tag() const
@@ -160,17 +145,13 @@ bool new_display_thread::paced_frame_wanted(qint64 time_value)
     if (buffer <= 0 || time_value < 0)
         return true;
     qint64 anchor_time, anchor_wall;
-    {
-        QMutexLocker lock(&m_anchor_mutex);
-        anchor_time = m_anchor_time_value;
-        anchor_wall = m_anchor_wall_time;
-    }
+    m_clock.anchor_pair(&anchor_time, &anchor_wall);
     if (anchor_time < 0)
         return true;
     // The anchor holds until this frame is taken only if every frame before it
     // moves the time forward by at most the re-anchoring gap: no backward jump,
     // no gap, no marker, no frame without time on the way.
-    qint64 previous = m_last_time_value.load();
+    qint64 previous = m_clock.last_time();
     {
         QMutexLocker lock(&m_queue_mutex);
         for (const Frame *f : m_queue) {
@@ -183,38 +164,26 @@ bool new_display_thread::paced_frame_wanted(qint64 time_value)
     if (previous < 0 || time_value <= previous || time_value - previous > 5000)
         return true;
     // Its lateness only grows while it waits in the queue.
-    const qint64 lateness = (now() - anchor_wall) - (time_value - anchor_time);
+    const qint64 lateness = (m_clock.now() - anchor_wall) - (time_value - anchor_time);
     if (lateness <= 2 * buffer)
         return true;
     // Every frame ahead of it is later still and will be dropped: the run of late
     // frames starts with the first of them at the latest. The clock re-anchors on
     // this frame if the run ends with it.
-    qint64 since = m_late_since.load();
-    qint64 since_lateness = m_late_since_lateness.load();
+    qint64 since = m_clock.late_since();
+    qint64 since_lateness = m_clock.late_since_lateness();
     if (since < 0) {
         QMutexLocker lock(&m_queue_mutex);
         since = m_queue.empty() ? time_value : m_queue.front()->get_time_value();
         since_lateness = lateness + (time_value - since);
     }
-    return late_run_ends(time_value - since, since_lateness, lateness, int(buffer));
-}
-
-bool new_display_thread::late_run_ends(qint64 span, qint64 first_lateness, qint64 lateness, int buffer_ms)
-{
-    // A view catching up (its lateness down by a quarter of the run's frame time
-    // or more: frames taken at 4/3 of real time or faster) comes back at its own
-    // delay, without a re-anchor.
-    return span > late_run_limit_for(buffer_ms) && lateness > first_lateness - span / 4;
+    return PaceClock::late_run_ends(time_value - since, since_lateness, lateness, int(buffer));
 }
 
 void new_display_thread::anchor_clock(qint64 t)
 {
-    QMutexLocker lock(&m_anchor_mutex);
-    m_anchor_time_value = t;
-    m_last_time_value = t;
-    m_anchor_wall_time = now() + m_buffer;
-    m_last_progress_time.store(now());
-    m_late_since.store(-1);
+    m_clock.anchor(t, m_buffer.load());
+    m_watch.progressed(m_clock.now());
 }
 
 bool new_display_thread::remove_front(Frame *F)
@@ -247,12 +216,12 @@ void new_display_thread::wallclock_step()
     const int buffer = m_buffer.load();
     // 1. Direct mode: the loop only idles.
     if (buffer <= 0) {
-        sleep_ms(50);
+        m_clock.sleep_ms(50);
         return;
     }
     // 2. Buffering percentage while not anchored.
-    if (m_anchor_time_value < 0 && now() - m_last_buffering_report > 199) {
-        m_last_buffering_report = now();
+    if (!m_clock.anchored() && m_clock.now() - m_last_buffering_report > 199) {
+        m_last_buffering_report = m_clock.now();
         int n;
         {
             QMutexLocker lock(&m_queue_mutex);
@@ -263,24 +232,24 @@ void new_display_thread::wallclock_step()
         emit send_buffering(true, double(percentage));
     }
     // 3. Stale stream.
-    const qint64 progress = m_last_progress_time.load();
-    if (progress > 0 && now() - progress > m_stale_ms) {
+    const qint64 progress = m_watch.last_progress();
+    if (progress > 0 && m_clock.now() - progress > m_watch.stale_ms()) {
         log("[WARN]", QStringLiteral("] :: wallclock :: stale stream (no PTS progress %1ms), restart parser")
-                          .arg(now() - progress));
-        m_last_progress_time.store(now());
+                          .arg(m_clock.now() - progress));
+        m_watch.progressed(m_clock.now());
         set_stop_and_restart_parser();
         return;
     }
     // 4. No picture for too long.
-    const qint64 real = m_last_real_image_time.load();
-    if (real > 0 && now() - real > m_no_image_ms) {
+    const qint64 real = m_watch.last_picture();
+    if (real > 0 && m_clock.now() - real > m_watch.no_image_ms()) {
         log("[WARN]", QStringLiteral("] :: wallclock :: no real image displayed for %1ms, restart parser")
-                          .arg(now() - real));
+                          .arg(m_clock.now() - real));
         set_stop_and_restart_parser();
         return;
     }
     // A replay marker the view never reported: release the reader anyway.
-    if (m_replay_wait.load() && m_replay_marker_time > 0 && now() - m_replay_marker_time > 5000)
+    if (m_replay_wait.load() && m_replay_marker_time > 0 && m_clock.now() - m_replay_marker_time > 5000)
         get_replay_frame_displayed_now();
     // 5. Front frame.
     Frame *F = nullptr;
@@ -290,7 +259,7 @@ void new_display_thread::wallclock_step()
             F = m_queue.front();
     }
     if (!F) {
-        sleep_ms(20);
+        m_clock.sleep_ms(20);
         return;
     }
     const QString tag = F->get_frametag();
@@ -299,9 +268,9 @@ void new_display_thread::wallclock_step()
         if (remove_front(F)) {
             consume(F);
             m_display_ready.store(false);
-            m_last_progress_time.store(now());
+            m_watch.progressed(m_clock.now());
         }
-        sleep_ms(20);
+        m_clock.sleep_ms(20);
         return;
     }
     // 7. No activity: sent at once.
@@ -311,7 +280,7 @@ void new_display_thread::wallclock_step()
             send_frame(F, p, p ? p->width : 0, p ? p->height : 0, AVPixelFormat(F->get_pix_fmt()),
                        F->get_keyframe());
             consume(F);
-            m_last_progress_time.store(now());
+            m_watch.progressed(m_clock.now());
         }
         return;
     }
@@ -322,17 +291,18 @@ void new_display_thread::wallclock_step()
     const bool picture = has_picture(F);
     const double rate = F->get_fps() > 0 ? F->get_fps() : (m_network_fps > 0 ? m_network_fps : 25.0);
     const qint64 interval = qMax<qint64>(1, qint64(1000.0 / rate));
-    if (picture && t >= 0 && t == m_last_raw_time_value && m_last_time_value >= 0)
-        t = m_last_time_value + interval;
+    const qint64 last = m_clock.last_time();
+    if (picture && t >= 0 && t == m_last_raw_time_value && last >= 0)
+        t = last + interval;
     else if (picture && t < 0)
-        t = m_last_time_value >= 0 ? m_last_time_value + interval : 1;
+        t = last >= 0 ? last + interval : 1;
     if (t < 0) {
         if (remove_front(F)) {
             m_last_raw_time_value = raw;
             if (F->get_frame_id() == ReplayMarkerId && qstrcmp(F->get_time_text(), "REPLAY") == 0) {
                 // The view shows the marker and reports it painted.
                 m_replay_wait.store(true);
-                m_replay_marker_time = now();
+                m_replay_marker_time = m_clock.now();
                 emit set_display_frame(nullptr, 0, 0, 0, QStringLiteral("REPLAY"), QString(), false, ReplayMarkerId,
                                        m_network_fps, false, nullptr);
                 emit release_display_buf(nullptr);
@@ -341,12 +311,12 @@ void new_display_thread::wallclock_step()
                 send_frame(F, p, p->width, p->height, AVPixelFormat(F->get_pix_fmt()), F->get_keyframe());
             }
             consume(F);
-            m_last_progress_time.store(now());
+            m_watch.progressed(m_clock.now());
         }
         return;
     }
     // 9. Anchoring once the buffering target is reached.
-    if (m_anchor_time_value < 0) {
+    if (!m_clock.anchored()) {
         const int target = buffering_target_for(m_max_list_size.load());
         if (target > 0) {
             int n;
@@ -355,31 +325,31 @@ void new_display_thread::wallclock_step()
                 n = int(m_queue.size());
             }
             if (n < target) {
-                sleep_ms(20);
+                m_clock.sleep_ms(20);
                 return;
             }
         }
         anchor_clock(t);
     }
     // 10. Forward gap.
-    if (m_last_time_value > 0 && m_last_time_value < t && t - m_last_time_value > 5000) {
-        log("[INFO]", QStringLiteral("] :: wallclock :: re-anchor on PTS gap %1ms").arg(t - m_last_time_value));
+    if (m_clock.last_time() > 0 && m_clock.last_time() < t && t - m_clock.last_time() > 5000) {
+        log("[INFO]", QStringLiteral("] :: wallclock :: re-anchor on PTS gap %1ms").arg(t - m_clock.last_time()));
         anchor_clock(t);
     }
     // 11. Lateness.
-    const qint64 step_now = now();
-    qint64 L = (step_now - m_anchor_wall_time) - (t - m_anchor_time_value);
+    const qint64 step_now = m_clock.now();
+    qint64 L = (step_now - m_clock.anchor_wall()) - (t - m_clock.anchor_time());
     // 12. Future frame.
     if (L < -1000) {
         log("[INFO]", QStringLiteral("] :: wallclock :: re-anchor on future frame, lateness=%1ms").arg(L));
         anchor_clock(t);
-        L = step_now - m_anchor_wall_time;
+        L = step_now - m_clock.anchor_wall();
     }
     // 13. Progress.
-    const qint64 previous = m_last_time_value;
-    if (m_last_time_value < t)
-        m_last_progress_time.store(now());
-    m_last_time_value = t;
+    const qint64 previous = m_clock.last_time();
+    if (previous < t)
+        m_watch.progressed(m_clock.now());
+    m_clock.set_last_time(t);
     // 14. Too late. A backward jump of the times (a replayed recording, a
     // server clock set back) re-anchors instead of dropping every frame. So does
     // a view that stays too late and is not catching up (a decoder slower than
@@ -390,25 +360,22 @@ void new_display_thread::wallclock_step()
         if (previous >= 0 && t < previous) {
             log("[INFO]", QStringLiteral("] :: wallclock :: re-anchor on backward PTS jump %1ms").arg(previous - t));
             anchor_clock(t);
-            L = step_now - m_anchor_wall_time;
+            L = step_now - m_clock.anchor_wall();
         } else {
-            if (m_late_since.load() < 0) {
-                m_late_since_lateness.store(L);
-                m_late_since.store(t);
-            }
-            const qint64 since = m_late_since.load();
+            m_clock.begin_late_run(t, L);
+            const qint64 since = m_clock.late_since();
             bool newest;
             {
                 QMutexLocker lock(&m_queue_mutex);
                 newest = !m_queue.empty() && m_queue.back() == F;
             }
-            if (newest && late_run_ends(t - since, m_late_since_lateness.load(), L, buffer)) {
+            if (newest && PaceClock::late_run_ends(t - since, m_clock.late_since_lateness(), L, buffer)) {
                 log("[INFO]", QStringLiteral("] :: wallclock :: re-anchor after late frames for %1ms, lateness=%2ms")
                                   .arg(t - since)
                                   .arg(L));
                 anchor_clock(t);
                 m_late_anchor_count.fetch_add(1);
-                L = step_now - m_anchor_wall_time;
+                L = step_now - m_clock.anchor_wall();
             } else {
                 if (remove_front(F)) {
                     m_last_raw_time_value = raw;
@@ -419,7 +386,7 @@ void new_display_thread::wallclock_step()
             }
         }
     } else {
-        m_late_since.store(-1);
+        m_clock.end_late_run();
     }
     // 15. Due: wait, then send.
     if (L < 0) {
@@ -427,22 +394,22 @@ void new_display_thread::wallclock_step()
         qint64 left = -L;
         while (left > 0 && !m_stopped.load() && !m_paused.load()) {
             const int slice = int(qMin<qint64>(left, 20));
-            sleep_ms(slice);
+            m_clock.sleep_ms(slice);
             left -= slice;
         }
         if (m_stopped.load() || m_paused.load())
             return;
     }
     if (m_inflight.load() > 2) {
-        if (m_last_emit_time > 0 && now() - m_last_emit_time > 5000) {
+        if (m_last_emit_time > 0 && m_clock.now() - m_last_emit_time > 5000) {
             log("[WARN]", QStringLiteral("] :: wallclock :: inflight stuck (no emit progress %1ms), force reset")
-                              .arg(now() - m_last_emit_time));
+                              .arg(m_clock.now() - m_last_emit_time));
             m_inflight.store(0);
         } else if (m_inflight_wait_count < 20) {
-            sleep_ms(5);
+            m_clock.sleep_ms(5);
             ++m_inflight_wait_count;
             // The frame is looked at again: its time must not count twice.
-            m_last_time_value = previous;
+            m_clock.set_last_time(previous);
             return;
         } else {
             m_inflight_wait_count = 0;
@@ -460,7 +427,7 @@ void new_display_thread::wallclock_step()
         if (picture) {
             AVFrame *p = F->get_avframe();
             send_frame(F, p, p->width, p->height, AVPixelFormat(F->get_pix_fmt()), F->get_keyframe());
-            m_last_real_image_time.store(now());
+            m_watch.picture_sent(m_clock.now());
             m_sent_count.fetch_add(1);
         }
         consume(F);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "displayscaling.h"
 #include "frame.h"
+#include "paceclock.h"
 #include "streamaddress.h"
 
 #include <QMutex>
@@ -17,7 +19,6 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
-class WZScaler;
 class WZStreamParser;
 
 // The per-view thread between a stream reader and the widget that paints.
@@ -48,7 +49,7 @@ public:
 
     void set_view_name(const QString &name);
     void set_buffer(int ms) { m_buffer = ms; }
-    void set_video_quality(int flags);
+    void set_video_quality(int flags) { m_scaling.set_video_quality(flags); }
     bool is_stopped() const { return m_stopped.load(); }
 
     void init_stream_parser(const StreamAddress &address, const QString &codec, bool loop,
@@ -96,13 +97,12 @@ public:
 
     // Seams: the wall clock (ms since the epoch) and the sleep of the pacing
     // loop; a test replaces both with a simulated clock.
-    void set_clock(std::function<qint64()> now, std::function<void(int)> sleep);
-    // Watchdogs: no progress of the frame times (10 s), no picture sent (30 s).
-    void set_watchdogs(int stale_ms, int no_image_ms)
+    void set_clock(std::function<qint64()> now, std::function<void(int)> sleep)
     {
-        m_stale_ms = stale_ms;
-        m_no_image_ms = no_image_ms;
+        m_clock.set_clock(std::move(now), std::move(sleep));
     }
+    // Watchdogs: no progress of the frame times (10 s), no picture sent (30 s).
+    void set_watchdogs(int stale_ms, int no_image_ms) { m_watch.set_limits(stale_ms, no_image_ms); }
 
     // One step of the pacing loop and the queue trimming (run() repeats them).
     void wallclock_step();
@@ -118,14 +118,6 @@ public:
     QString log_tag() const;
 
     static int max_list_size_for(double fps, int buffer_ms);
-    // How long (frame time) a run of frames dropped as too late lasts before the
-    // clock re-anchors on the newest one: a shorter run is a passing stall that
-    // the view catches up from on its own.
-    static qint64 late_run_limit_for(int buffer_ms) { return qMax<qint64>(buffer_ms, 2000); }
-    // Whether a run of late frames spanning `span` ms of frame time, whose first
-    // frame was `first_lateness` late and whose newest is `lateness` late, ends
-    // with a re-anchor: it outlasts the limit and the view is not catching up.
-    static bool late_run_ends(qint64 span, qint64 first_lateness, qint64 lateness, int buffer_ms);
     static int buffering_target_for(int max_list_size);
     // The request with its "starttime" item set to the time text's 14 digits.
     static QString rewrite_starttime(const QString &request, const QString &time_text);
@@ -186,14 +178,11 @@ private:
     void anchor_clock(qint64 t);
     void send_frame(Frame *F, AVFrame *picture, int width, int height, AVPixelFormat pix_fmt, bool is_keyframe);
     void uninit_frames();
-    void forward_display_size(WZStreamParser *parser);
     bool remove_front(Frame *F);
     void consume(Frame *F);
     void drop(Frame *F);
     void stop_reader(bool wait_for_it);
     void dispose_parser(WZStreamParser *parser);
-    qint64 now() const { return m_now(); }
-    void sleep_ms(int ms) { m_sleep(ms); }
     void log(const char *level, const QString &step) const;
     void get_replay_frame_displayed_now();
 
@@ -208,21 +197,12 @@ private:
     std::atomic<WZStreamParser *> m_parser{nullptr};
     std::atomic<int> m_max_list_size{-1};
     int m_last_sent_frame_id = -1;
-    int m_scale_flags = 1024;
     int m_send_error_count = 0;
     int m_direct_drop_count = 0;
     int m_duplicate_count = 0;
 
-    // Written on the display thread only; the reader reads the anchor pair under
-    // m_anchor_mutex (paced_frame_wanted).
-    QMutex m_anchor_mutex;
-    qint64 m_anchor_time_value = -1;
-    qint64 m_anchor_wall_time = 0;
-    std::atomic<qint64> m_last_time_value{-1};
-    // Time value of the first frame of the current run of frames dropped as too
-    // late; -1 when the last frame looked at was on time.
-    std::atomic<qint64> m_late_since{-1};
-    std::atomic<qint64> m_late_since_lateness{0};
+    PaceClock m_clock;
+    StallWatch m_watch;
     std::atomic<int> m_sent_count{0};
     std::atomic<int> m_late_count{0};
     std::atomic<int> m_inflight_drop_count{0};
@@ -230,8 +210,6 @@ private:
     std::atomic<int> m_late_anchor_count{0};
     qint64 m_last_raw_time_value = -1;
     qint64 m_replay_marker_time = 0;
-    std::atomic<qint64> m_last_progress_time{-1};
-    std::atomic<qint64> m_last_real_image_time{0};
     qint64 m_last_buffering_report = 0;
     std::atomic<bool> m_buffering{true};
     std::atomic<int> m_inflight{0};
@@ -252,21 +230,8 @@ private:
     QString m_last_time_text;
     QString m_last_keyframe_time_text;
 
-    WZScaler *m_scaler = nullptr;
-    int m_src_width = -1;
-    int m_src_height = -1;
-    int m_src_pix_fmt = -1;
-    std::atomic<int> m_display_width{0};
-    std::atomic<int> m_display_height{0};
-    std::atomic<bool> m_keep_aspect{true};
-    std::atomic<int> m_zoom{0};
-    std::atomic<bool> m_rebuild{false};
+    DisplayScaling m_scaling;
 
     QMutex m_last_picture_mutex;
     AVFrame *m_last_picture = nullptr;
-
-    int m_stale_ms = 10000;
-    int m_no_image_ms = 30000;
-    std::function<qint64()> m_now;
-    std::function<void(int)> m_sleep;
 };

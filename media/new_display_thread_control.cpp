@@ -2,7 +2,6 @@
 
 #include "logger.h"
 #include "pagetext.h"
-#include "wzscaler.h"
 #include "wzstreamparser.h"
 
 #include <QCoreApplication>
@@ -83,10 +82,11 @@ void new_display_thread::init_stream_parser(const StreamAddress &address, const 
     }
     m_parser = new WZStreamParser(address, codec, loop, this);
     m_parser.load()->set_proxy(proxy_host, proxy_port, use_proxy);
-    m_parser.load()->set_scale_flags(m_scale_flags);
+    m_parser.load()->set_scale_flags(m_scaling.scale_flags());
     m_parser.load()->set_name(m_view_name);
     m_parser.load()->set_token(token);
-    forward_display_size(m_parser.load());
+    const QSize shown = m_scaling.reader_output_size();
+    m_parser.load()->set_output_size(shown.width(), shown.height(), m_scaling.keep_aspect());
     connect(m_parser, &WZStreamParser::send_status_message, this, &new_display_thread::send_status_message);
     connect(m_parser, &WZStreamParser::can_delete, this, &new_display_thread::delete_stream_parser);
     connect(m_parser, &WZStreamParser::set_restart, this, &new_display_thread::start_stream_parser);
@@ -107,10 +107,7 @@ void new_display_thread::start_stream_parser()
     }
     m_paused.store(false);
     m_display_ready.store(true);
-    if (m_last_progress_time.load() > 0)
-        m_last_progress_time.store(now());
-    if (m_last_real_image_time.load() > 0)
-        m_last_real_image_time.store(now());
+    m_watch.restart(m_clock.now());
     WZStreamParser *const parser_now = m_parser.load();
     if (!parser_now)
         return;
@@ -176,13 +173,9 @@ void new_display_thread::start_stream_parser()
 void new_display_thread::set_stop_and_restart_parser()
 {
     log("[INFO]", QStringLiteral("] :: set stop and restart parser"));
-    {
-        QMutexLocker lock(&m_anchor_mutex);
-        m_anchor_time_value = -1;
-    }
-    m_late_since.store(-1);
+    m_clock.unanchor();
     m_buffering.store(true);
-    m_last_real_image_time.store(0);
+    m_watch.picture_sent(0);
     m_send_error_count = 0;
     WZStreamParser *parser = m_parser.load();
     if (!parser)
@@ -385,8 +378,6 @@ new_display_thread::~new_display_thread()
             delete f;
         m_queue.clear();
     }
-    delete m_scaler;
-    m_scaler = nullptr;
     av_frame_free(&m_last_picture);
     log("[INFO]", QStringLiteral("] :: Destroy done"));
 }

@@ -41,12 +41,10 @@ void new_display_thread::send_frame(Frame *F, AVFrame *picture, int width, int h
         // as it is (the reader keeps the decoded picture for snapshots).
         const bool converted = F->get_pix_fmt() == AV_PIX_FMT_BGRA;
         // 5. Scaler.
-        if (!converted
-            && (!m_scaler->is_ready() || m_src_width != width || m_src_height != height
-                || m_src_pix_fmt != F->get_pix_fmt() || m_rebuild.load()))
+        if (!converted && m_scaling.needs_setup(width, height, F->get_pix_fmt()))
             setup_scaler(width, height, AVPixelFormat(F->get_pix_fmt()));
         // 6. Scale.
-        scaled = converted ? picture : m_scaler->scale(picture);
+        scaled = converted ? picture : m_scaling.scale(picture);
         if (!scaled || !scaled->data[0]) {
             if (m_first_frame.load())
                 log("[WARN]", QStringLiteral("] :: send frame :: scale_frame returned null"));
@@ -62,14 +60,13 @@ void new_display_thread::send_frame(Frame *F, AVFrame *picture, int width, int h
             }
         }
         // 7. Codec size.
-        if (m_first_frame.load() || F->get_codec_width() != m_src_width || F->get_codec_height() != m_src_height) {
+        if (m_first_frame.load() || F->get_codec_width() != m_scaling.source_width()
+            || F->get_codec_height() != m_scaling.source_height()) {
             if (F->get_codec_width() > 0 && F->get_codec_height() > 0) {
                 emit set_codec_size(F->get_codec_width(), F->get_codec_height());
                 emit send_streamparser_scaler_dewrap(F->get_codec_width(), F->get_codec_height());
             }
-            m_src_pix_fmt = F->get_pix_fmt();
-            m_src_width = F->get_codec_width();
-            m_src_height = F->get_codec_height();
+            m_scaling.set_source(F->get_codec_width(), F->get_codec_height(), F->get_pix_fmt());
             m_network_fps = F->get_fps();
             m_max_list_size.store(max_list_size_for(F->get_fps(), m_buffer.load()));
             if (WZStreamParser *parser = m_parser.load())
@@ -105,11 +102,11 @@ void new_display_thread::send_frame(Frame *F, AVFrame *picture, int width, int h
                 if (duplicate) {
                     m_display_ready.store(true);
                     if (++m_duplicate_count > 10)
-                        sleep_ms(100);
+                        m_clock.sleep_ms(100);
                 } else {
                     m_duplicate_count = 0;
                     m_inflight.fetch_add(1);
-                    m_last_emit_time = now();
+                    m_last_emit_time = m_clock.now();
                     m_last_sent_frame_id = F->get_frame_id();
                     emit set_display_frame(scaled->data[0], scaled->linesize[0], scaled->width, scaled->height,
                                            time_text, F->get_drawoverlay(), false, F->get_frame_id(), m_network_fps,
@@ -217,70 +214,29 @@ void new_display_thread::get_streamparser_source_decoded(const AVFrame *picture,
 
 void new_display_thread::setup_scaler(int w, int h, AVPixelFormat origin_pix_fmt)
 {
-    if (!m_scaler) {
-        log("[ERROR]", QStringLiteral("] :: setup_scaler :: m_scaler is NULL"));
-        return;
-    }
-    int out_w = m_display_width.load() > 0 ? m_display_width.load() : w;
-    int out_h = m_display_height.load() > 0 ? m_display_height.load() : h;
-    const int zoom = m_zoom.load();
-    if (zoom > 1) {
-        out_w = qMin(out_w * zoom, w);
-        out_h = qMin(out_h * zoom, h);
-    }
-    const int flags = WZScaler::flags_for(out_w, out_h, m_scale_flags);
+    const DisplayScaling::Setup setup = m_scaling.setup(w, h, origin_pix_fmt, m_view_name);
     const char *name = av_get_pix_fmt_name(origin_pix_fmt);
-    const bool keep = m_keep_aspect.load();
     log("[INFO]", QStringLiteral("] :: setup scaler :: src %1x%2 -> dst %3x%4 ar=%5 q=%6 fmt=%7")
                       .arg(w)
                       .arg(h)
-                      .arg(out_w)
-                      .arg(out_h)
-                      .arg(keep ? 1 : 0)
-                      .arg(flags)
+                      .arg(setup.width)
+                      .arg(setup.height)
+                      .arg(setup.keep_aspect ? 1 : 0)
+                      .arg(setup.flags)
                       .arg(name ? QString::fromLatin1(name) : QStringLiteral("unknown")));
-    m_scaler->set_name(m_view_name);
-    m_scaler->set_video_quality(flags);
-    m_scaler->setup_scaler(w, h, out_w, out_h, keep, origin_pix_fmt, AV_PIX_FMT_BGRA);
-    m_src_width = w;
-    m_src_height = h;
-    m_src_pix_fmt = origin_pix_fmt;
-    m_rebuild.store(false);
 }
 
 void new_display_thread::set_display_size(int width, int height, bool keep_aspect, int zoom)
 {
-    if (qAbs(width - m_display_width.load()) <= 3 && qAbs(height - m_display_height.load()) <= 3
-        && keep_aspect == m_keep_aspect.load() && zoom == m_zoom.load())
+    if (!m_scaling.set_display_size(width, height, keep_aspect, zoom))
         return;
-    m_display_width.store(width);
-    m_display_height.store(height);
-    m_keep_aspect.store(keep_aspect);
-    m_zoom.store(zoom);
-    m_rebuild.store(true);
     // The reader's decoder converts straight to the shown size, in both modes.
-    if (WZStreamParser *parser = m_parser.load())
-        forward_display_size(parser);
-    if (m_buffer.load() == 0 && m_src_width > 0 && m_src_height > 0)
-        setup_scaler(m_src_width, m_src_height, AVPixelFormat(m_src_pix_fmt));
-}
-
-void new_display_thread::forward_display_size(WZStreamParser *parser)
-{
-    int w = m_display_width.load();
-    int h = m_display_height.load();
-    const int zoom = m_zoom.load();
-    if (w < 1 || h < 1 || zoom == 1) {
-        // Unknown size, or pixel for pixel: the source size.
-        w = 0;
-        h = 0;
-    } else if (zoom > 1) {
-        // A zoomed view crops the picture: it needs zoom times the shown pixels,
-        // never more than the source (the aspect fit caps it).
-        w *= zoom;
-        h *= zoom;
+    if (WZStreamParser *parser = m_parser.load()) {
+        const QSize shown = m_scaling.reader_output_size();
+        parser->set_output_size(shown.width(), shown.height(), m_scaling.keep_aspect());
     }
-    parser->set_output_size(w, h, m_keep_aspect.load());
+    if (m_buffer.load() == 0 && m_scaling.source_width() > 0 && m_scaling.source_height() > 0)
+        setup_scaler(m_scaling.source_width(), m_scaling.source_height(), AVPixelFormat(m_scaling.source_pix_fmt()));
 }
 
 bool new_display_thread::direct_frame_wanted()
@@ -299,16 +255,17 @@ QString new_display_thread::get_diagnostics()
         QMutexLocker lock(&m_queue_mutex);
         n = int(m_queue.size());
     }
-    const bool ready = m_scaler && m_scaler->is_ready();
+    WZScaler *scaler = m_scaling.scaler();
+    const bool ready = scaler->is_ready();
     QString text = QStringLiteral("buf=%1/%2 plugin=%3x%4 scaler=%5x%6->%7x%8 netfps=%9 errs=%10 hidden=%11")
                        .arg(n)
                        .arg(m_max_list_size.load())
-                       .arg(m_display_width.load())
-                       .arg(m_display_height.load())
-                       .arg(ready ? m_scaler->get_src_width() : -1)
-                       .arg(ready ? m_scaler->get_src_height() : -1)
-                       .arg(ready ? m_scaler->get_dst_width() : -1)
-                       .arg(ready ? m_scaler->get_dst_height() : -1)
+                       .arg(m_scaling.display_width())
+                       .arg(m_scaling.display_height())
+                       .arg(ready ? scaler->get_src_width() : -1)
+                       .arg(ready ? scaler->get_src_height() : -1)
+                       .arg(ready ? scaler->get_dst_width() : -1)
+                       .arg(ready ? scaler->get_dst_height() : -1)
                        .arg(m_network_fps, 0, 'f', 1)
                        .arg(m_send_error_count)
                        .arg(m_hidden.load() ? 1 : 0);
