@@ -23,7 +23,7 @@ static void register_types()
 }
 
 new_display_thread::new_display_thread()
-    : m_instance(g_instances.fetch_add(1)), m_last_picture(av_frame_alloc())
+    : m_instance(g_instances.fetch_add(1))
 {
     register_types();
 }
@@ -43,28 +43,6 @@ void new_display_thread::log(const char *level, const QString &step) const
     logLine(QLatin1String(level) + QStringLiteral(" Display [") + log_tag() + step);
 }
 
-QString new_display_thread::get_last_keyframe_time_text()
-{
-    QMutexLocker lock(&m_time_text_mutex);
-    return m_last_keyframe_time_text;
-}
-
-int new_display_thread::max_list_size_for(double fps, int buffer_ms)
-{
-    const int n = int(fps) * buffer_ms / 1000;
-    const int m = 2 * n;
-    return m <= 2 ? 3 : qMin(m, 200);
-}
-
-int new_display_thread::buffering_target_for(int max_list_size)
-{
-    if (max_list_size < 2)
-        return 0;
-    if (max_list_size <= 9)
-        return 1;
-    return max_list_size / 5;
-}
-
 void new_display_thread::run()
 {
     log("[INFO]", QStringLiteral("] :: run display & buffer thread"));
@@ -82,17 +60,8 @@ void new_display_thread::run()
             }
         }
     } else {
-        for (;;) {
-            Frame *f = nullptr;
-            {
-                QMutexLocker lock(&m_queue_mutex);
-                if (m_queue.empty())
-                    break;
-                f = m_queue.front();
-                m_queue.pop_front();
-            }
+        while (Frame *f = m_queue.take_front())
             emit delete_consumed_frame(f);
-        }
     }
     log("[INFO]", QStringLiteral("] :: buffering calculation :: quit"));
 }
@@ -105,36 +74,29 @@ void new_display_thread::buffering_calculation()
         if (m_send_error_count > 50) {
             log("[INFO]", QStringLiteral("] :: buffer calculation :: send frame ERROR [%1]").arg(m_send_error_count));
             set_stop_and_restart_parser();
-            m_display_ready.store(true);
+            m_gate.open();
         }
     }
 }
 
 void new_display_thread::uninit_frames()
 {
-    QMutexLocker lock(&m_queue_mutex);
-    while (!m_queue.empty()) {
-        Frame *f = m_queue.front();
-        m_queue.pop_front();
-        emit delete_consumed_frame(f);
-    }
+    m_queue.locked([this](std::deque<Frame *> &frames) {
+        while (!frames.empty()) {
+            Frame *f = frames.front();
+            frames.pop_front();
+            emit delete_consumed_frame(f);
+        }
+    });
 }
 
 void new_display_thread::trim_queue()
 {
-    const int limit = m_max_list_size.load();
+    const int limit = m_queue.get_max_list_size();
     if (limit < 0)
         return;
-    for (;;) {
-        Frame *f = nullptr;
-        {
-            QMutexLocker lock(&m_queue_mutex);
-            if (int(m_queue.size()) <= limit)
-                return;
-            f = m_queue.front();
-            m_queue.pop_front();
-        }
-        m_trim_count.fetch_add(1);
+    while (Frame *f = m_queue.take_front(limit)) {
+        m_stats.count_trimmed();
         delete f;
     }
 }
@@ -152,15 +114,17 @@ bool new_display_thread::paced_frame_wanted(qint64 time_value)
     // moves the time forward by at most the re-anchoring gap: no backward jump,
     // no gap, no marker, no frame without time on the way.
     qint64 previous = m_clock.last_time();
-    {
-        QMutexLocker lock(&m_queue_mutex);
-        for (const Frame *f : m_queue) {
+    const bool steady = m_queue.locked([&previous](const std::deque<Frame *> &frames) {
+        for (const Frame *f : frames) {
             const qint64 t = f->get_time_value();
             if (t <= previous || t - previous > 5000 || !f->get_frametag().isEmpty())
-                return true;
+                return false;
             previous = t;
         }
-    }
+        return true;
+    });
+    if (!steady)
+        return true;
     if (previous < 0 || time_value <= previous || time_value - previous > 5000)
         return true;
     // Its lateness only grows while it waits in the queue.
@@ -173,8 +137,8 @@ bool new_display_thread::paced_frame_wanted(qint64 time_value)
     qint64 since = m_clock.late_since();
     qint64 since_lateness = m_clock.late_since_lateness();
     if (since < 0) {
-        QMutexLocker lock(&m_queue_mutex);
-        since = m_queue.empty() ? time_value : m_queue.front()->get_time_value();
+        const Frame *front = m_queue.front();
+        since = front ? front->get_time_value() : time_value;
         since_lateness = lateness + (time_value - since);
     }
     return PaceClock::late_run_ends(time_value - since, since_lateness, lateness, int(buffer));
@@ -184,25 +148,6 @@ void new_display_thread::anchor_clock(qint64 t)
 {
     m_clock.anchor(t, m_buffer.load());
     m_watch.progressed(m_clock.now());
-}
-
-bool new_display_thread::remove_front(Frame *F)
-{
-    QMutexLocker lock(&m_queue_mutex);
-    if (m_queue.empty() || m_queue.front() != F)
-        return false;
-    m_queue.pop_front();
-    return true;
-}
-
-void new_display_thread::consume(Frame *F)
-{
-    emit delete_consumed_frame(F);
-}
-
-void new_display_thread::drop(Frame *F)
-{
-    delete F;
 }
 
 static bool has_picture(const Frame *F)
@@ -222,12 +167,8 @@ void new_display_thread::wallclock_step()
     // 2. Buffering percentage while not anchored.
     if (!m_clock.anchored() && m_clock.now() - m_last_buffering_report > 199) {
         m_last_buffering_report = m_clock.now();
-        int n;
-        {
-            QMutexLocker lock(&m_queue_mutex);
-            n = int(m_queue.size());
-        }
-        const int target = buffering_target_for(m_max_list_size.load());
+        const int n = m_queue.size();
+        const int target = FrameQueue::buffering_target_for(m_queue.get_max_list_size());
         const int percentage = target <= 0 ? 0 : qMin(99, n * 100 / target);
         emit send_buffering(true, double(percentage));
     }
@@ -252,12 +193,7 @@ void new_display_thread::wallclock_step()
     if (m_replay_wait.load() && m_replay_marker_time > 0 && m_clock.now() - m_replay_marker_time > 5000)
         get_replay_frame_displayed_now();
     // 5. Front frame.
-    Frame *F = nullptr;
-    {
-        QMutexLocker lock(&m_queue_mutex);
-        if (!m_queue.empty())
-            F = m_queue.front();
-    }
+    Frame *F = m_queue.front();
     if (!F) {
         m_clock.sleep_ms(20);
         return;
@@ -265,9 +201,9 @@ void new_display_thread::wallclock_step()
     const QString tag = F->get_frametag();
     // 6. Pause marker.
     if (tag == QLatin1String("PAUSE")) {
-        if (remove_front(F)) {
-            consume(F);
-            m_display_ready.store(false);
+        if (m_queue.remove_front(F)) {
+            emit delete_consumed_frame(F);
+            m_gate.set_open(false);
             m_watch.progressed(m_clock.now());
         }
         m_clock.sleep_ms(20);
@@ -275,11 +211,11 @@ void new_display_thread::wallclock_step()
     }
     // 7. No activity: sent at once.
     if (tag.contains(QLatin1String("noobjects"))) {
-        if (remove_front(F)) {
+        if (m_queue.remove_front(F)) {
             AVFrame *p = F->get_avframe();
             send_frame(F, p, p ? p->width : 0, p ? p->height : 0, AVPixelFormat(F->get_pix_fmt()),
                        F->get_keyframe());
-            consume(F);
+            emit delete_consumed_frame(F);
             m_watch.progressed(m_clock.now());
         }
         return;
@@ -297,7 +233,7 @@ void new_display_thread::wallclock_step()
     else if (picture && t < 0)
         t = last >= 0 ? last + interval : 1;
     if (t < 0) {
-        if (remove_front(F)) {
+        if (m_queue.remove_front(F)) {
             m_last_raw_time_value = raw;
             if (F->get_frame_id() == ReplayMarkerId && qstrcmp(F->get_time_text(), "REPLAY") == 0) {
                 // The view shows the marker and reports it painted.
@@ -310,21 +246,16 @@ void new_display_thread::wallclock_step()
                 AVFrame *p = F->get_avframe();
                 send_frame(F, p, p->width, p->height, AVPixelFormat(F->get_pix_fmt()), F->get_keyframe());
             }
-            consume(F);
+            emit delete_consumed_frame(F);
             m_watch.progressed(m_clock.now());
         }
         return;
     }
     // 9. Anchoring once the buffering target is reached.
     if (!m_clock.anchored()) {
-        const int target = buffering_target_for(m_max_list_size.load());
+        const int target = FrameQueue::buffering_target_for(m_queue.get_max_list_size());
         if (target > 0) {
-            int n;
-            {
-                QMutexLocker lock(&m_queue_mutex);
-                n = int(m_queue.size());
-            }
-            if (n < target) {
+            if (m_queue.size() < target) {
                 m_clock.sleep_ms(20);
                 return;
             }
@@ -364,23 +295,19 @@ void new_display_thread::wallclock_step()
         } else {
             m_clock.begin_late_run(t, L);
             const qint64 since = m_clock.late_since();
-            bool newest;
-            {
-                QMutexLocker lock(&m_queue_mutex);
-                newest = !m_queue.empty() && m_queue.back() == F;
-            }
+            const bool newest = m_queue.is_newest(F);
             if (newest && PaceClock::late_run_ends(t - since, m_clock.late_since_lateness(), L, buffer)) {
                 log("[INFO]", QStringLiteral("] :: wallclock :: re-anchor after late frames for %1ms, lateness=%2ms")
                                   .arg(t - since)
                                   .arg(L));
                 anchor_clock(t);
-                m_late_anchor_count.fetch_add(1);
+                m_stats.count_late_anchor();
                 L = step_now - m_clock.anchor_wall();
             } else {
-                if (remove_front(F)) {
+                if (m_queue.remove_front(F)) {
                     m_last_raw_time_value = raw;
-                    m_late_count.fetch_add(1);
-                    drop(F);
+                    m_stats.count_late();
+                    delete F;
                 }
                 return;
             }
@@ -400,11 +327,11 @@ void new_display_thread::wallclock_step()
         if (m_stopped.load() || m_paused.load())
             return;
     }
-    if (m_inflight.load() > 2) {
-        if (m_last_emit_time > 0 && m_clock.now() - m_last_emit_time > 5000) {
+    if (m_gate.in_flight() > 2) {
+        if (m_gate.last_emit() > 0 && m_clock.now() - m_gate.last_emit() > 5000) {
             log("[WARN]", QStringLiteral("] :: wallclock :: inflight stuck (no emit progress %1ms), force reset")
-                              .arg(m_clock.now() - m_last_emit_time));
-            m_inflight.store(0);
+                              .arg(m_clock.now() - m_gate.last_emit()));
+            m_gate.reset_in_flight();
         } else if (m_inflight_wait_count < 20) {
             m_clock.sleep_ms(5);
             ++m_inflight_wait_count;
@@ -413,23 +340,23 @@ void new_display_thread::wallclock_step()
             return;
         } else {
             m_inflight_wait_count = 0;
-            if (remove_front(F)) {
+            if (m_queue.remove_front(F)) {
                 m_last_raw_time_value = raw;
-                m_inflight_drop_count.fetch_add(1);
-                drop(F);
+                m_stats.count_inflight();
+                delete F;
             }
             return;
         }
     }
     m_inflight_wait_count = 0;
-    if (remove_front(F)) {
+    if (m_queue.remove_front(F)) {
         m_last_raw_time_value = raw;
         if (picture) {
             AVFrame *p = F->get_avframe();
             send_frame(F, p, p->width, p->height, AVPixelFormat(F->get_pix_fmt()), F->get_keyframe());
             m_watch.picture_sent(m_clock.now());
-            m_sent_count.fetch_add(1);
+            m_stats.count_sent();
         }
-        consume(F);
+        emit delete_consumed_frame(F);
     }
 }

@@ -2,7 +2,12 @@
 
 #include "displayscaling.h"
 #include "frame.h"
+#include "framequeue.h"
+#include "lastpicture.h"
 #include "paceclock.h"
+#include "pacestats.h"
+#include "paintgate.h"
+#include "showntimes.h"
 #include "streamaddress.h"
 
 #include <QMutex>
@@ -57,9 +62,8 @@ public:
                             const QString &token);
 
     void set_display_size(int width, int height, bool keep_aspect, int zoom);
-    // Direct mode: whether the next picture would pass the one-in-flight gate, so
-    // that the reader converts only pictures that will be shown. Reader thread.
-    bool direct_frame_wanted();
+    // The paint handshake with the view; the reader asks it in direct mode.
+    PaintGate &paint_gate() { return m_gate; }
     // Direct mode: the view converts pictures kept at their size itself, as it
     // paints them (set_display_source instead of set_display_frame).
     void set_deferred_conversion(bool on) { m_deferred_conversion.store(on); }
@@ -70,29 +74,16 @@ public:
         return held ? reinterpret_cast<const AVFrame *>(held->data) : nullptr;
     }
     static AVBufferRef *hold_source_picture(const AVFrame *picture);
-    // Direct mode: a picture the gate would refuse, skipped before its conversion.
-    void note_direct_skip() { ++m_direct_drop_count; }
     // Paced mode: false when a frame of time `time_value`, queued now, will surely
     // be dropped as too late, so that the reader leaves it unconverted. Reader thread.
     bool paced_frame_wanted(qint64 time_value);
-    // What the pacing did with the frames it took: sent, dropped as too late,
-    // dropped at the in-flight gate, trimmed off a full queue.
-    struct PaceCounts
-    {
-        int sent = 0;
-        int late = 0;
-        int inflight = 0;
-        int trimmed = 0;
-        int late_anchors = 0;  // re-anchors after a run of late frames
-    };
-    PaceCounts pace_counts() const
-    {
-        return {m_sent_count.load(), m_late_count.load(), m_inflight_drop_count.load(), m_trim_count.load(),
-                m_late_anchor_count.load()};
-    }
+    // What the pacing did with the frames it took.
+    using PaceCounts = PaceStats::Counts;
+    PaceCounts pace_counts() const { return m_stats.counts(); }
     QString get_diagnostics();
-    int ref_last_frame(AVFrame *dst);
-    void set_last_frame(const AVFrame *src);
+    int ref_last_frame(AVFrame *dst) { return m_last.ref_last_frame(dst); }
+    // The last decoded picture, which the reader sets in direct mode.
+    LastPicture &last_picture() { return m_last; }
     void set_first_frame(bool first) { m_first_frame.store(first); }
 
     // Seams: the wall clock (ms since the epoch) and the sleep of the pacing
@@ -109,18 +100,12 @@ public:
     void trim_queue();
 
     // The frame queue that the reader fills in paced mode.
-    std::deque<Frame *> *frame_queue() { return &m_queue; }
-    QMutex *queue_mutex() { return &m_queue_mutex; }
+    FrameQueue &queue() { return m_queue; }
     WZStreamParser *parser() const { return m_parser.load(); }
-    int get_max_list_size() const { return m_max_list_size.load(); }
-    QString get_last_keyframe_time_text();
+    // The time texts of the pictures given to the view.
+    const ShownTimes &shown_times() const { return m_times; }
 
     QString log_tag() const;
-
-    static int max_list_size_for(double fps, int buffer_ms);
-    static int buffering_target_for(int max_list_size);
-    // The request with its "starttime" item set to the time text's 14 digits.
-    static QString rewrite_starttime(const QString &request, const QString &time_text);
 
 signals:
     void send_buffering(bool buffering, double percentage);
@@ -178,9 +163,6 @@ private:
     void anchor_clock(qint64 t);
     void send_frame(Frame *F, AVFrame *picture, int width, int height, AVPixelFormat pix_fmt, bool is_keyframe);
     void uninit_frames();
-    bool remove_front(Frame *F);
-    void consume(Frame *F);
-    void drop(Frame *F);
     void stop_reader(bool wait_for_it);
     void dispose_parser(WZStreamParser *parser);
     void log(const char *level, const QString &step) const;
@@ -190,48 +172,34 @@ private:
     int m_instance = 0;
     std::atomic<int> m_buffer{0};
 
-    QMutex m_queue_mutex;
-    std::deque<Frame *> m_queue;
+    FrameQueue m_queue;
     // Read on the display thread, replaced on the GUI thread; a replaced reader is
     // deleted only once neither thread can be using it (dispose_parser).
     std::atomic<WZStreamParser *> m_parser{nullptr};
-    std::atomic<int> m_max_list_size{-1};
-    int m_last_sent_frame_id = -1;
     int m_send_error_count = 0;
-    int m_direct_drop_count = 0;
     int m_duplicate_count = 0;
 
     PaceClock m_clock;
     StallWatch m_watch;
-    std::atomic<int> m_sent_count{0};
-    std::atomic<int> m_late_count{0};
-    std::atomic<int> m_inflight_drop_count{0};
-    std::atomic<int> m_trim_count{0};
-    std::atomic<int> m_late_anchor_count{0};
+    PaceStats m_stats;
     qint64 m_last_raw_time_value = -1;
     qint64 m_replay_marker_time = 0;
     qint64 m_last_buffering_report = 0;
     std::atomic<bool> m_buffering{true};
-    std::atomic<int> m_inflight{0};
-    qint64 m_last_emit_time = -1;
+    PaintGate m_gate;
     int m_inflight_wait_count = 0;
     double m_network_fps = -1.0;
 
     std::atomic<bool> m_first_frame{true};
     std::atomic<bool> m_stopped{false};
     std::atomic<bool> m_paused{false};
-    std::atomic<bool> m_display_ready{true};
     std::atomic<bool> m_deferred_conversion{false};
     std::atomic<bool> m_replay_wait{false};
     std::atomic<bool> m_hidden{false};
     bool m_parser_deleted = false;
 
-    QMutex m_time_text_mutex;
-    QString m_last_time_text;
-    QString m_last_keyframe_time_text;
+    ShownTimes m_times;
 
     DisplayScaling m_scaling;
-
-    QMutex m_last_picture_mutex;
-    AVFrame *m_last_picture = nullptr;
+    LastPicture m_last;
 };

@@ -32,29 +32,6 @@ bool on_gui_thread()
 
 } // namespace
 
-QString new_display_thread::rewrite_starttime(const QString &request, const QString &time_text)
-{
-    if (time_text.isEmpty())
-        return request;
-    const QStringList items = request.split(QLatin1Char('&'));
-    QString item;
-    for (const QString &candidate : items) {
-        if (candidate.contains(QLatin1String("starttime")))
-            item = candidate;
-    }
-    if (item.isEmpty())
-        return request;
-    // The digits are written back as read: no time zone takes part.
-    const QDateTime parsed(QDate::fromString(time_text.left(10), QStringLiteral("yyyy-MM-dd")),
-                           QTime::fromString(time_text.mid(11), QStringLiteral("HH:mm:ss.zzz")), Qt::UTC);
-    const QString digits = parsed.toString(QStringLiteral("yyyyMMddHHmmss"));
-    if (digits.isEmpty())
-        return request;
-    QString result = request;
-    result.replace(item, QStringLiteral("starttime=") + digits);
-    return result.isEmpty() ? request : result;
-}
-
 void new_display_thread::init_stream_parser(const StreamAddress &address, const QString &codec, bool loop,
                                             const QString &proxy_host, const QString &proxy_port, bool use_proxy,
                                             const QString &token)
@@ -94,7 +71,7 @@ void new_display_thread::init_stream_parser(const StreamAddress &address, const 
     log("[INFO]", QStringLiteral("] :: init stream parser :: codec value ") + PageText::for_log(codec));
     if (m_buffer.load() > 0) {
         m_parser.load()->set_buffering_mode(true);
-        m_parser.load()->set_frame_queue(&m_queue, &m_queue_mutex);
+        m_parser.load()->set_frame_queue(m_queue.frame_queue(), m_queue.queue_mutex());
     }
 }
 
@@ -106,7 +83,7 @@ void new_display_thread::start_stream_parser()
         return;
     }
     m_paused.store(false);
-    m_display_ready.store(true);
+    m_gate.open();
     m_watch.restart(m_clock.now());
     WZStreamParser *const parser_now = m_parser.load();
     if (!parser_now)
@@ -114,20 +91,13 @@ void new_display_thread::start_stream_parser()
 
     const QString request = parser_now->get_request();
     if (request.contains(QLatin1String("playback")) || request.contains(QLatin1String("playbacksync"))) {
-        QString taken;
         bool keyframe;
-        {
-            QMutexLocker lock(&m_time_text_mutex);
-            taken = m_last_keyframe_time_text;
-            keyframe = !taken.isEmpty();
-            if (!keyframe && !m_last_time_text.isEmpty())
-                taken = m_last_time_text;
-        }
+        const QString taken = m_times.resume_point(&keyframe);
         if (!keyframe && !taken.isEmpty())
             log("[WARN]", QStringLiteral("] :: start stream parser :: in playback with timestamp, but not a keyframe"));
         else
             log("[INFO]", QStringLiteral("] :: start stream parser :: in playback with keyframe timestamp :: ") + taken);
-        const QString rewritten = rewrite_starttime(request, taken);
+        const QString rewritten = ShownTimes::rewrite_starttime(request, taken);
         if (!rewritten.isEmpty() && rewritten != request)
             parser_now->set_request(rewritten);
     }
@@ -338,7 +308,7 @@ new_display_thread::~new_display_thread()
         log("[INFO]", QStringLiteral("] :: Destroy :: wait display %1").arg(i));
         wait(100);
         m_stopped.store(true);
-        m_display_ready.store(true);
+        m_gate.open();
         log("[INFO]", QStringLiteral("] :: Destroy :: unwait display %1").arg(i));
     }
     if (isRunning())
@@ -372,12 +342,6 @@ new_display_thread::~new_display_thread()
     }
     log("[INFO]", QStringLiteral("] :: Destroy :: uninit_frames"));
     // Frames never sent are freed here: nobody else holds them.
-    {
-        QMutexLocker lock(&m_queue_mutex);
-        for (Frame *f : m_queue)
-            delete f;
-        m_queue.clear();
-    }
-    av_frame_free(&m_last_picture);
+    m_queue.delete_all();
     log("[INFO]", QStringLiteral("] :: Destroy done"));
 }

@@ -53,11 +53,8 @@ void new_display_thread::send_frame(Frame *F, AVFrame *picture, int width, int h
         } else {
             if (scaled->buf[0])
                 ref = av_buffer_ref(scaled->buf[0]);
-            if (!converted) {
-                QMutexLocker lock(&m_last_picture_mutex);
-                av_frame_unref(m_last_picture);
-                av_frame_ref(m_last_picture, picture);
-            }
+            if (!converted)
+                m_last.set_last_frame(picture);
         }
         // 7. Codec size.
         if (m_first_frame.load() || F->get_codec_width() != m_scaling.source_width()
@@ -68,9 +65,9 @@ void new_display_thread::send_frame(Frame *F, AVFrame *picture, int width, int h
             }
             m_scaling.set_source(F->get_codec_width(), F->get_codec_height(), F->get_pix_fmt());
             m_network_fps = F->get_fps();
-            m_max_list_size.store(max_list_size_for(F->get_fps(), m_buffer.load()));
+            m_queue.set_max_list_size(FrameQueue::max_list_size_for(F->get_fps(), m_buffer.load()));
             if (WZStreamParser *parser = m_parser.load())
-                parser->set_max_list_size(m_max_list_size.load());
+                parser->set_max_list_size(m_queue.get_max_list_size());
         }
         // 8. First frame.
         if (m_first_frame.load())
@@ -82,32 +79,18 @@ void new_display_thread::send_frame(Frame *F, AVFrame *picture, int width, int h
                               .arg(scaled ? scaled->height : height));
         // 9.
         m_first_frame.store(false);
-        m_display_ready.store(false);
+        m_gate.set_open(false);
         // 10. Emit.
         if (scaled) {
             m_send_error_count = 0;
             if (!m_hidden.load()) {
-                bool duplicate;
-                {
-                    QMutexLocker lock(&m_time_text_mutex);
-                    // A repeated time text is a duplicate only for the same frame:
-                    // streams without (or with repeated) time stamps still play.
-                    duplicate = time_text == m_last_time_text && F->get_frame_id() == m_last_sent_frame_id;
-                    if (!duplicate) {
-                        m_last_time_text = time_text;
-                        if (is_keyframe)
-                            m_last_keyframe_time_text = time_text;
-                    }
-                }
-                if (duplicate) {
-                    m_display_ready.store(true);
+                if (!m_times.note_if_new(time_text, F->get_frame_id(), is_keyframe)) {
+                    m_gate.open();
                     if (++m_duplicate_count > 10)
                         m_clock.sleep_ms(100);
                 } else {
                     m_duplicate_count = 0;
-                    m_inflight.fetch_add(1);
-                    m_last_emit_time = m_clock.now();
-                    m_last_sent_frame_id = F->get_frame_id();
+                    m_gate.sent(m_clock.now());
                     emit set_display_frame(scaled->data[0], scaled->linesize[0], scaled->width, scaled->height,
                                            time_text, F->get_drawoverlay(), false, F->get_frame_id(), m_network_fps,
                                            is_keyframe, ref);
@@ -131,21 +114,12 @@ void new_display_thread::send_frame(Frame *F, AVFrame *picture, int width, int h
 
 bool new_display_thread::pass_direct_gate(const QString &timestamp, bool is_keyframe, bool placeholder)
 {
-    if (!m_display_ready.load()) {
-        if (++m_direct_drop_count <= 30)
-            return false;
-        m_display_ready.store(true);
-    }
-    m_direct_drop_count = 0;
-    {
-        QMutexLocker lock(&m_time_text_mutex);
-        m_last_time_text = timestamp;
-        if (is_keyframe)
-            m_last_keyframe_time_text = timestamp;
-    }
+    if (!m_gate.pass_direct())
+        return false;
+    m_times.note(timestamp, is_keyframe);
     // The gate closes before the picture leaves, so that a paint reported while
     // it is being handed over opens it again.
-    m_display_ready.store(placeholder);
+    m_gate.set_open(placeholder);
     return true;
 }
 
@@ -203,7 +177,7 @@ void new_display_thread::get_streamparser_source_decoded(const AVFrame *picture,
     AVBufferRef *held = hold_source_picture(picture);
     if (!held) {
         // Nothing leaves: the gate opens again for the next picture.
-        m_display_ready.store(true);
+        m_gate.open();
         log("[WARN]", QStringLiteral("] :: send frame :: decoded picture could not be held"));
         return;
     }
@@ -239,27 +213,14 @@ void new_display_thread::set_display_size(int width, int height, bool keep_aspec
         setup_scaler(m_scaling.source_width(), m_scaling.source_height(), AVPixelFormat(m_scaling.source_pix_fmt()));
 }
 
-bool new_display_thread::direct_frame_wanted()
-{
-    if (m_display_ready.load())
-        return true;
-    if (m_direct_drop_count < 30)
-        return false;
-    return true;
-}
-
 QString new_display_thread::get_diagnostics()
 {
-    int n;
-    {
-        QMutexLocker lock(&m_queue_mutex);
-        n = int(m_queue.size());
-    }
+    const int n = m_queue.size();
     WZScaler *scaler = m_scaling.scaler();
     const bool ready = scaler->is_ready();
     QString text = QStringLiteral("buf=%1/%2 plugin=%3x%4 scaler=%5x%6->%7x%8 netfps=%9 errs=%10 hidden=%11")
                        .arg(n)
-                       .arg(m_max_list_size.load())
+                       .arg(m_queue.get_max_list_size())
                        .arg(m_scaling.display_width())
                        .arg(m_scaling.display_height())
                        .arg(ready ? scaler->get_src_width() : -1)
@@ -276,39 +237,14 @@ QString new_display_thread::get_diagnostics()
     return text;
 }
 
-int new_display_thread::ref_last_frame(AVFrame *dst)
-{
-    if (!dst)
-        return -1;
-    QMutexLocker lock(&m_last_picture_mutex);
-    if (!m_last_picture || !m_last_picture->data[0])
-        return -1;
-    return av_frame_ref(dst, m_last_picture);
-}
-
-void new_display_thread::set_last_frame(const AVFrame *src)
-{
-    if (!src || !src->data[0] || !m_last_picture)
-        return;
-    QMutexLocker lock(&m_last_picture_mutex);
-    av_frame_unref(m_last_picture);
-    av_frame_ref(m_last_picture, src);
-}
-
 void new_display_thread::security_unlock_display()
 {
-    m_display_ready.store(true);
+    m_gate.open();
 }
 
 void new_display_thread::get_duration(qlonglong)
 {
-    m_display_ready.store(true);
-    int value = m_inflight.load();
-    while (true) {
-        const int next = value <= 0 ? 0 : value - 1;
-        if (m_inflight.compare_exchange_weak(value, next))
-            break;
-    }
+    m_gate.painted();
 }
 
 void new_display_thread::get_streamparser_codecSize(int width, int height)

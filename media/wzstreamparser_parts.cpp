@@ -250,7 +250,7 @@ void WZStreamParser::queued_delivery(const char *part, int size, const QString &
             if (picture) {
                 QMutexLocker lock(&m_display_mutex);
                 if (m_display)
-                    m_display->set_last_frame(picture);
+                    m_display->last_picture().set_last_frame(picture);
             }
             picture = nullptr;
         } else if (picture && convert) {
@@ -264,7 +264,7 @@ void WZStreamParser::queued_delivery(const char *part, int size, const QString &
                 // Full-size snapshots read the decoded picture.
                 QMutexLocker lock(&m_display_mutex);
                 if (m_display)
-                    m_display->set_last_frame(m_decoder->get_avframe());
+                    m_display->last_picture().set_last_frame(m_decoder->get_avframe());
             }
         } else {
             frame->set_width(m_decoder->get_width());
@@ -320,7 +320,7 @@ void WZStreamParser::direct_delivery(const char *part, int size, const QString &
     // decoded: the paint it was waiting for has often come in meanwhile.
     auto view_wants = [this] {
         QMutexLocker lock(&m_display_mutex);
-        return !(m_display && m_first_frame_delivered.load()) || m_display->direct_frame_wanted();
+        return !(m_display && m_first_frame_delivered.load()) || m_display->paint_gate().direct_frame_wanted();
     };
     bool wanted = view_wants();
     m_decoder->set_skip_nonref(!wanted);
@@ -359,7 +359,7 @@ void WZStreamParser::direct_delivery(const char *part, int size, const QString &
         if (!wanted) {
             QMutexLocker lock(&m_display_mutex);
             if (m_display)
-                m_display->note_direct_skip();
+                m_display->paint_gate().note_direct_skip();
         }
         return;
     }
@@ -390,9 +390,9 @@ void WZStreamParser::direct_delivery(const char *part, int size, const QString &
                                               false, m_frame_id, picture->width, picture->height, fps, h.frametag,
                                               keyframe, picture->buf[0] ? av_buffer_ref(picture->buf[0]) : nullptr);
         else
-            m_display->note_direct_skip();
+            m_display->paint_gate().note_direct_skip();
         m_display->set_first_frame(false);
-        m_display->set_last_frame(m_decoder->get_avframe());
+        m_display->last_picture().set_last_frame(m_decoder->get_avframe());
     } else {
         log("[ERROR]", QStringLiteral("] :: failed to send decoded frame"));
     }

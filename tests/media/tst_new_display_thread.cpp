@@ -80,14 +80,14 @@ Frame *make_frame(int id, qint64 time_value, bool keyframe = false, const QStrin
 
 void push(new_display_thread &d, Frame *f)
 {
-    QMutexLocker lock(d.queue_mutex());
-    d.frame_queue()->push_back(f);
+    QMutexLocker lock(d.queue().queue_mutex());
+    d.queue().frame_queue()->push_back(f);
 }
 
 int queued(new_display_thread &d)
 {
-    QMutexLocker lock(d.queue_mutex());
-    return int(d.frame_queue()->size());
+    QMutexLocker lock(d.queue().queue_mutex());
+    return int(d.queue().frame_queue()->size());
 }
 
 // Runs pacing steps until the clock reaches `until`.
@@ -166,8 +166,8 @@ void TestNewDisplayThread::paced_delay_equals_buffer()
         }
         QCOMPARE(rig.sink.consumed, 50);
         QCOMPARE(rig.sink.released, 50);
-        QCOMPARE(rig.display.get_max_list_size(), 24);
-        QCOMPARE(rig.display.get_last_keyframe_time_text(), QStringLiteral("2024-03-05 10:11:13.000"));
+        QCOMPARE(rig.display.queue().get_max_list_size(), 24);
+        QCOMPARE(rig.display.shown_times().get_last_keyframe_time_text(), QStringLiteral("2024-03-05 10:11:13.000"));
     }
 }
 
@@ -416,7 +416,7 @@ void TestNewDisplayThread::direct_mode_gate()
     QCOMPARE(rig.sink.shown.last().frame_id, 33);
     QCOMPARE(av_buffer_get_ref_count(pixels), 1);  // every reference handed over was released
     av_buffer_unref(&pixels);
-    QCOMPARE(rig.display.get_last_keyframe_time_text(), QStringLiteral("t1"));
+    QCOMPARE(rig.display.shown_times().get_last_keyframe_time_text(), QStringLiteral("t1"));
 }
 
 void TestNewDisplayThread::starttime_rewrite_data()
@@ -437,7 +437,7 @@ void TestNewDisplayThread::starttime_rewrite()
     QFETCH(QString, request);
     QFETCH(QString, time_text);
     QFETCH(QString, expected);
-    QCOMPARE(new_display_thread::rewrite_starttime(request, time_text), expected);
+    QCOMPARE(ShownTimes::rewrite_starttime(request, time_text), expected);
 }
 
 void TestNewDisplayThread::queue_limits_data()
@@ -457,8 +457,8 @@ void TestNewDisplayThread::queue_limits()
     QFETCH(int, buffer);
     QFETCH(int, max_list);
     QFETCH(int, target);
-    QCOMPARE(new_display_thread::max_list_size_for(fps, buffer), max_list);
-    QCOMPARE(new_display_thread::buffering_target_for(max_list), target);
+    QCOMPARE(FrameQueue::max_list_size_for(fps, buffer), max_list);
+    QCOMPARE(FrameQueue::buffering_target_for(max_list), target);
 }
 
 void TestNewDisplayThread::display_size_data()

@@ -83,7 +83,7 @@ void TestPacingBehind::late_frames_not_converted()
     QVERIFY2(parser->get_converted() <= converted + 1, qPrintable(QString::number(parser->get_converted() - converted)));
     QVERIFY(parser->get_late_skips() >= 29);
     QCOMPARE(sink->pictures(), shown);
-    QTRY_VERIFY(display->pace_counts().late >= parser->get_late_skips() - display->get_max_list_size());
+    QTRY_VERIFY(display->pace_counts().late >= parser->get_late_skips() - display->queue().get_max_list_size());
 
     // Back on time: converted and shown again.
     offset = 0;

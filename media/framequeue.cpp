@@ -1,0 +1,64 @@
+#include "framequeue.h"
+
+#include "frame.h"
+
+int FrameQueue::size() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_frames.size());
+}
+
+Frame *FrameQueue::front() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_frames.empty() ? nullptr : m_frames.front();
+}
+
+bool FrameQueue::is_newest(const Frame *f) const
+{
+    QMutexLocker lock(&m_mutex);
+    return !m_frames.empty() && m_frames.back() == f;
+}
+
+bool FrameQueue::remove_front(Frame *f)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_frames.empty() || m_frames.front() != f)
+        return false;
+    m_frames.pop_front();
+    return true;
+}
+
+Frame *FrameQueue::take_front(int limit)
+{
+    QMutexLocker lock(&m_mutex);
+    if (int(m_frames.size()) <= limit || m_frames.empty())
+        return nullptr;
+    Frame *f = m_frames.front();
+    m_frames.pop_front();
+    return f;
+}
+
+void FrameQueue::delete_all()
+{
+    QMutexLocker lock(&m_mutex);
+    for (Frame *f : m_frames)
+        delete f;
+    m_frames.clear();
+}
+
+int FrameQueue::max_list_size_for(double fps, int buffer_ms)
+{
+    const int n = int(fps) * buffer_ms / 1000;
+    const int m = 2 * n;
+    return m <= 2 ? 3 : qMin(m, 200);
+}
+
+int FrameQueue::buffering_target_for(int max_list_size)
+{
+    if (max_list_size < 2)
+        return 0;
+    if (max_list_size <= 9)
+        return 1;
+    return max_list_size / 5;
+}
