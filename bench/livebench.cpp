@@ -180,10 +180,11 @@ Totals totals(const std::vector<std::unique_ptr<VideoPlugin>> &views, int buffer
         if (!r)
             continue;
         if (buffer <= 0) {
-            t.lost += r->get_decoded() - qint64(shown);
+            t.lost += r->counters().get_decoded() - qint64(shown);
         } else {
             const new_display_thread::PaceCounts k = d->pace_counts();
-            t.lost += r->get_decoded() - r->get_converted() + r->get_drops() + k.late + k.inflight + k.trimmed;
+            const ReaderCounters &n = r->counters();
+            t.lost += n.get_decoded() - n.get_converted() + n.get_drops() + k.late + k.inflight + k.trimmed;
         }
     }
     return t;
@@ -205,11 +206,11 @@ QString frame_counts(const std::vector<std::unique_ptr<VideoPlugin>> &views, int
             p.trimmed += k.trimmed;
             p.late_anchors += k.late_anchors;
             if (WZStreamParser *r = d->parser()) {
-                decoded += r->get_decoded();
-                converted += r->get_converted();
-                skipped += r->get_late_skips();
-                nonref += r->get_nonref_skips();
-                held += r->get_drops();
+                decoded += r->counters().get_decoded();
+                converted += r->counters().get_converted();
+                skipped += r->counters().get_late_skips();
+                nonref += r->counters().get_nonref_skips();
+                held += r->counters().get_drops();
             }
         }
     }

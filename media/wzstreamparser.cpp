@@ -6,7 +6,6 @@
 #include "logger.h"
 #include "new_display_thread.h"
 #include "pagetext.h"
-#include "streamresponseheaders.h"
 #include "videodecoder.h"
 
 #include <atomic>
@@ -76,15 +75,12 @@ static void register_types()
 
 WZStreamParser::WZStreamParser(const StreamAddress &address, const QString &codec, bool loop,
                                new_display_thread *display)
-    : m_display(display), m_address(address), m_codec(codec),
-      m_object_frames_only(address.object_frames_only()), m_loop(loop)
+    : m_display(display), m_address(address), m_codec(codec), m_loop(loop)
 {
     g_live_parsers.fetch_add(1);
     register_types();
     m_codec.replace(QLatin1String(".264"), QLatin1String("264"));
     m_codec.replace(QLatin1String(".265"), QLatin1String("265"));
-    m_last_speed_time = QDateTime::currentDateTimeUtc();
-    m_speed_timer.start();
     m_framer.set_part_handler([this](const char *part, int size) { handle_part(part, size); });
     m_framer.set_notice([this](int part_size, bool complete) {
         if (m_first_frame_delivered.load())
@@ -98,21 +94,16 @@ WZStreamParser::WZStreamParser(const StreamAddress &address, const QString &code
     });
 }
 
-WZStreamParser::WZStreamParser(new_display_thread *display)
-    : WZStreamParser(StreamAddress(), QString(), false, display)
-{
-}
-
 WZStreamParser::~WZStreamParser()
 {
     g_live_parsers.fetch_sub(1);
     if (isRunning())
         log("[ERROR]", QStringLiteral("] :: destruction :: still running"));
-    if (m_events.load() > 0 || m_drops.load() > 0)
+    if (m_counters.get_events() > 0 || m_counters.get_drops() > 0)
         log("[WARN]", QStringLiteral("] :: back-pressure : %1 × 50ms waits sur %2 events, %3 frames droppées (timeout 2s)")
-                          .arg(m_waits.load())
-                          .arg(m_events.load())
-                          .arg(m_drops.load()));
+                          .arg(m_counters.get_waits())
+                          .arg(m_counters.get_events())
+                          .arg(m_counters.get_drops()));
     delete m_decoder;
     m_decoder = nullptr;
     m_framer.release();
@@ -185,27 +176,14 @@ void WZStreamParser::threadPause()
     m_pause.store(true);
 }
 
-void WZStreamParser::self_delete()
-{
-    m_self_delete.store(true);
-    // Deleted once its thread has finished, never while run() still returns.
-    connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::UniqueConnection);
-    if (isFinished() && m_can_delete_sent.load())
-        deleteLater();
-}
-
 void WZStreamParser::force_libcurl_stop()
 {
-    QMutexLocker lock(&m_handle_mutex);
-    if (m_multi) {
-        log("[INFO]", QStringLiteral("] :: force libcurl stop :: wakeup"));
-        curl_multi_wakeup(static_cast<CURLM *>(m_multi));
-    }
+    m_handles.wake([this] { log("[INFO]", QStringLiteral("] :: force libcurl stop :: wakeup")); });
 }
 
 void WZStreamParser::prepare_destroy()
 {
-    log("[INFO]", QStringLiteral("] :: Destroy :: running handles :: %1").arg(m_running_handles.load()));
+    log("[INFO]", QStringLiteral("] :: Destroy :: running handles :: %1").arg(m_handles.running()));
     {
         QMutexLocker lock(&m_display_mutex);
         m_display = nullptr;
@@ -215,7 +193,7 @@ void WZStreamParser::prepare_destroy()
     m_replay_wait.store(false);
     if (!m_stop.load())
         threadStop(true);
-    if (m_running_handles.load() == 0 && !isRunning()) {
+    if (m_handles.running() == 0 && !isRunning()) {
         log("[INFO]", QStringLiteral("] :: Destroy :: emit can delete"));
         m_can_delete_sent.store(true);
         emit can_delete();
@@ -279,9 +257,7 @@ void WZStreamParser::begin_connection()
     m_tag_repeats = 0;
     m_stream_start = QDateTime::currentMSecsSinceEpoch();
     m_stream_error.store(false);
-    m_response_headers.clear();
-    m_headers_checked = 0;
-    m_error_page = false;
+    m_answer.clear();
     m_framer.reset_connection();
 }
 
@@ -294,8 +270,6 @@ int WZStreamParser::get_stream()
         log("[WARN]", QStringLiteral("] :: get stream :: could not get new stream, will be deleted"));
         return -1;
     }
-    if (address.object_frames_only())
-        m_object_frames_only = true;
     begin_connection();
 
     const QByteArray url = address.encoded();
@@ -336,7 +310,7 @@ int WZStreamParser::get_stream()
         return -1;
     }
 
-    m_running_handles.store(1);
+    m_handles.set_running(1);
     CURL *easy = curl_easy_init();
     curl_slist *headers = nullptr;
     if (easy) {
@@ -372,15 +346,7 @@ int WZStreamParser::get_stream()
             CurlTls::set_verbose(easy, true, QStringLiteral("Stream parser [") + QString::fromUtf8(m_name) + "]");
         curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
     }
-    CURLM *multi = nullptr;
-    {
-        QMutexLocker lock(&m_handle_mutex);
-        multi = curl_multi_init();
-        if (multi && easy)
-            curl_multi_add_handle(multi, easy);
-        m_easy = easy;
-        m_multi = multi;
-    }
+    auto *multi = static_cast<CURLM *>(m_handles.open(easy));
     log("[INFO]", QStringLiteral("] :: get stream :: get data"));
 
     int running = (easy && multi) ? 1 : 0;
@@ -388,7 +354,7 @@ int WZStreamParser::get_stream()
         CURLMcode mc = curl_multi_perform(multi, &running);
         if (mc == CURLM_OK && running)
             mc = curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-        m_running_handles.store(running);
+        m_handles.set_running(running);
         if (mc != CURLM_OK) {
             log("[INFO]", QStringLiteral("] :: get stream :: break after mc"));
             break;
@@ -402,23 +368,11 @@ int WZStreamParser::get_stream()
         if (running && WZStreamParserTransfer::progress(this))
             break;
     }
-    m_running_handles.store(0);
+    m_handles.set_running(0);
     if (m_connected)
         emit send_status_message(QStringLiteral("disconnecting"));
     log("[INFO]", QStringLiteral("] :: get stream :: curl handle cleanup :: %1").arg(running));
-    {
-        QMutexLocker lock(&m_handle_mutex);
-        if (multi && easy)
-            curl_multi_remove_handle(multi, easy);
-        if (multi)
-            curl_multi_cleanup(multi);
-        if (easy) {
-            CurlTls::release(easy);
-            curl_easy_cleanup(easy);
-        }
-        m_easy = nullptr;
-        m_multi = nullptr;
-    }
+    m_handles.close();
     curl_slist_free_all(headers);
     return 1;
 }
@@ -427,8 +381,7 @@ size_t WZStreamParser::header_callback(const char *data, size_t size, size_t cou
 {
     const size_t bytes = size * count;
     // A header block has a ceiling too; beyond it the lines are not kept.
-    if (m_response_headers.size() < 256 * 1024)
-        m_response_headers.append(data, qsizetype(bytes));
+    m_answer.append(data, bytes);
     return bytes;
 }
 
@@ -464,31 +417,19 @@ void WZStreamParser::read_stream(const char *data, qsizetype length)
         log("[ERROR]", QStringLiteral("] :: get stream :: buffer curl is null"));
         return;
     }
-    if (!m_response_headers.isEmpty()) {
-        if (m_response_headers.size() != m_headers_checked)
-            check_error_page();
-        if (m_error_page && length > 0)
-            error_page_block(data, length);
-    }
+    if (m_answer.error_page() && length > 0)
+        error_page_block(data, length);
     read_parts(data, length);
-}
-
-void WZStreamParser::check_error_page()
-{
-    // Error page: a text Content-Type, or an HTTP status of 400 or more.
-    m_headers_checked = m_response_headers.size();
-    m_error_page = StreamResponseHeaders::error_page(m_response_headers);
 }
 
 void WZStreamParser::read_parts(const char *data, qsizetype length)
 {
-    if (m_running_handles.load() <= 0)
+    if (m_handles.running() <= 0)
         return;
-    const qint64 since = m_last_speed_time.msecsTo(QDateTime::currentDateTimeUtc());
-    if (since > 5500)
-        calc_network_fps();
+    if (m_speed.due())
+        send_speed();
     if (length > 0) {
-        m_bytes_since_part += int(length);
+        m_speed.received(length);
         qsizetype used = 0;
         while (used < length && keep_reading()) {
             used += m_framer.feed(data + used, length - used, [this] { return keep_reading(); });
@@ -534,18 +475,13 @@ void WZStreamParser::stream_parsing_finished(bool *replay)
         if (*replay)
             return;
     }
-    const int handles = m_running_handles.load();
+    const int handles = m_handles.running();
     if (m_stop.load() && !m_pause.load()) {
         log("[INFO]", QStringLiteral("] :: stream parsing finished :: quit :: running handles :: %1").arg(handles));
         if (m_delete_after_reply.load()) {
-            if (m_self_delete.load()) {
-                log("[INFO]", QStringLiteral("] :: stream parsing finished :: self delete"));
-                connect(this, &QThread::finished, this, &QObject::deleteLater, Qt::UniqueConnection);
-            } else {
-                log("[INFO]", QStringLiteral("] :: stream parsing finished :: emit can delete"));
-                m_can_delete_sent.store(true);
-                emit can_delete();
-            }
+            log("[INFO]", QStringLiteral("] :: stream parsing finished :: emit can delete"));
+            m_can_delete_sent.store(true);
+            emit can_delete();
         }
     } else if (!stop && !pause) {
         log("[INFO]", QStringLiteral("] :: stream parsing finished :: Stream Error"));
@@ -554,11 +490,11 @@ void WZStreamParser::stream_parsing_finished(bool *replay)
         const qint64 lasted = QDateTime::currentMSecsSinceEpoch() - m_stream_start;
         if (lasted > 4999 && m_connected) {
             m_attempts.store(1);
-            delay = m_error_page ? 3000 : 0;
+            delay = m_answer.was_error_page() ? 3000 : 0;
         } else {
             const int n = m_attempts.load();
             m_attempts.store(n + 1);
-            delay = backoff_delay(n, m_error_page);
+            delay = backoff_delay(n, m_answer.was_error_page());
         }
         delay = int(delay * m_delay_scale);
         bool has_display;
@@ -582,7 +518,7 @@ void WZStreamParser::stream_parsing_finished(bool *replay)
     } else if (pause && !stop) {
         log("[INFO]", QStringLiteral("] :: stream parsing finished :: pause active :: running handles :: %1").arg(handles));
         m_framer.release();
-        m_bytes_since_part = 0;
+        m_speed.forget_part();
         m_frame_id = 1;
         m_decode_errors.store(0);
         m_error_limit = 100;
@@ -590,25 +526,10 @@ void WZStreamParser::stream_parsing_finished(bool *replay)
     emit send_status_message(QStringLiteral("disconnected"));
 }
 
-void WZStreamParser::calc_network_fps()
+void WZStreamParser::send_speed()
 {
-    const qint64 elapsed = qMax<qint64>(1, m_speed_timer.elapsed());
-    const double speed = m_speed_bytes * 1000.0 / double(elapsed);
-    {
-        QMutexLocker lock(&m_display_mutex);
-        if (m_display)
-            m_display->get_streamparser_speed(speed);
-    }
-    m_last_speed_time = QDateTime::currentDateTimeUtc();
-    m_speed_timer.restart();
-    m_speed_bytes = 0;
-}
-
-void WZStreamParser::restart_network_fps(int frame_bytesReceived, bool is_keyframe)
-{
-    if (is_keyframe) {
-        m_last_speed_time = QDateTime::currentDateTimeUtc();
-        calc_network_fps();
-    }
-    m_speed_bytes += frame_bytesReceived;
+    const double speed = m_speed.measure();
+    QMutexLocker lock(&m_display_mutex);
+    if (m_display)
+        m_display->get_streamparser_speed(speed);
 }

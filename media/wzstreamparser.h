@@ -1,12 +1,14 @@
 #pragma once
 
 #include "frame.h"
+#include "readercounters.h"
+#include "speedmeter.h"
+#include "streamanswer.h"
+#include "transferhandles.h"
 #include "streamaddress.h"
 #include "wzstreamframer.h"
 
 #include <QByteArray>
-#include <QDateTime>
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QString>
 #include <QThread>
@@ -20,7 +22,6 @@ extern "C" {
 
 class VideoDecoder;
 class new_display_thread;
-class QTimer;
 
 // Reads one server video stream (multipart, "--myboundary") with libcurl on
 // its own thread, decodes every part and hands it on: directly to its display
@@ -33,11 +34,9 @@ class WZStreamParser : public QThread
     Q_OBJECT
 public:
     WZStreamParser(const StreamAddress &address, const QString &codec, bool loop, new_display_thread *display);
-    explicit WZStreamParser(new_display_thread *display = nullptr);
     ~WZStreamParser() override;
 
     void set_name(const QString &name);
-    QString get_name() const { return QString::fromUtf8(m_name); }
     void set_proxy(const QString &proxy_host, const QString &proxy_port, bool use_proxy);
     void set_scale_flags(int flags) { m_scale_flags = flags; }
     // The size the view shows (0x0: the source size); direct mode converts to it.
@@ -53,15 +52,10 @@ public:
     void set_raw_mode(bool on) { m_raw_mode = on; }
     void set_max_list_size(int n) { m_max_list_size.store(n); }
     void set_frame_queue(std::deque<Frame *> *queue, QMutex *mutex);
-    // Ceilings on outside input (defaults are generous).
-    void set_max_part_size(int bytes) { m_framer.set_max_part_size(bytes); }
-    void set_max_header_line(int bytes) { m_framer.set_max_header_line(bytes); }
     // Delays of the reconnection back-off, 1 by default; tests shorten them.
     void set_delay_scale(double scale) { m_delay_scale = scale; }
 
     bool is_stopped() const { return m_stop.load(); }
-    bool is_paused() const { return m_pause.load(); }
-    bool has_stream_error() const { return m_stream_error.load(); }
     void set_stream_error(bool on) { m_stream_error.store(on); }
     void force_libcurl_stop();
     void prepare_destroy();
@@ -74,18 +68,9 @@ public:
     StreamAddress get_address();
     QString get_diagnostics();
     int get_attempts() const { return m_attempts.load(); }
-    int get_frame_id() const { return m_frame_id; }
 
-    // Back-pressure statistics.
-    int get_waits() const { return m_waits.load(); }
-    int get_drops() const { return m_drops.load(); }
-    // Pictures decoded and converted to the shown size; paced mode: frames left
-    // unconverted because the pacing would drop them as too late.
-    int get_decoded() const { return m_decoded.load(); }
-    int get_converted() const { return m_converted.load(); }
-    int get_late_skips() const { return m_late_skips.load(); }
-    // Frames no other frame refers to, left undecoded while the view was behind.
-    int get_nonref_skips() const { return m_nonref_skips.load(); }
+    // Back-pressure and work statistics.
+    const ReaderCounters &counters() const { return m_counters; }
 
     // The delay before reconnection attempt n+1 (n: attempts so far), 0 for none.
     static int backoff_delay(int attempts, bool error_page);
@@ -98,20 +83,15 @@ public:
     void read_stream(const char *data, qsizetype length);
 
 signals:
-    void error(QString, QString);
     void error();
     void stop_display_thread();
-    void set_codec_size(int, int);
     void send_status_message(QString);
     void set_restart();
     void can_delete();
 
 public slots:
-    void restart_network_fps(int frame_bytesReceived, bool is_keyframe);
-    void calc_network_fps();
     void threadStop(bool delete_after_reply);
     void threadPause();
-    void self_delete();
 
 protected:
     void run() override;
@@ -125,9 +105,9 @@ private:
     void queued_delivery(const char *part, int size, const QString &time_text, qint64 time_value, double fps);
     void direct_delivery(const char *part, int size, const QString &time_text, double fps);
     void send_placeholder(const QString &time_text);
+    void send_speed();
     void corrupted_frames_report();
     void error_page_block(const char *data, qsizetype length);
-    void check_error_page();
     void read_parts(const char *data, qsizetype length);
     void log(const char *level, const QString &step) const;
     bool keep_reading() const { return !m_stop.load() && !m_pause.load(); }
@@ -139,17 +119,13 @@ private:
     mutable QMutex m_display_mutex;
     new_display_thread *m_display = nullptr;
     VideoDecoder *m_decoder = nullptr;
-    void *m_easy = nullptr;
-    void *m_multi = nullptr;
-    QMutex m_handle_mutex;
+    TransferHandles m_handles;
     QMutex m_request_mutex;
     StreamAddress m_address;
     QString m_codec;
     QString m_proxy_host, m_proxy_port;
     QString m_token;
     bool m_use_proxy = false;
-    // Read from the address at each transfer.
-    bool m_object_frames_only = false;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_pause{false};
     std::atomic<bool> m_buffering_mode{false};
@@ -163,7 +139,6 @@ private:
     std::atomic<bool> m_stream_error{false};
     std::atomic<int> m_first_frame_delivered{0};
     std::atomic<int> m_attempts{0};
-    int m_speed_bytes = 0;
     int m_scale_flags = -1;
     std::atomic<int> m_out_width{0};
     std::atomic<int> m_out_height{0};
@@ -171,29 +146,16 @@ private:
     int m_codec_width = -1;
     int m_codec_height = -1;
     std::atomic<int> m_max_list_size{-1};
-    std::atomic<int> m_waits{0};
-    std::atomic<int> m_events{0};
-    std::atomic<int> m_drops{0};
-    std::atomic<int> m_decoded{0};
-    std::atomic<int> m_converted{0};
-    std::atomic<int> m_late_skips{0};
-    std::atomic<int> m_nonref_skips{0};
-    std::atomic<int> m_running_handles{-1};
+    ReaderCounters m_counters;
     QString m_last_tag;
     int m_tag_repeats = 0;
     std::atomic<bool> m_can_delete_sent{false};
     std::atomic<bool> m_delete_after_reply{false};
-    std::atomic<bool> m_self_delete{false};
-    bool m_error_page = false;
-    QByteArray m_response_headers;
-    qsizetype m_headers_checked = 0;
-    int m_bytes_since_part = 0;
+    StreamAnswer m_answer;
     int m_frame_id = 1;
     std::atomic<int> m_decode_errors{0};
     int m_error_limit = 100;
-    QElapsedTimer m_speed_timer;
-    QDateTime m_last_speed_time;
+    SpeedMeter m_speed;
     double m_delay_scale = 1.0;
-    QTimer *m_restart_timer = nullptr;
     WZStreamFramer m_framer;
 };

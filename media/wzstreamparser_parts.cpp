@@ -114,8 +114,10 @@ void WZStreamParser::handle_part(const char *part, int size)
         emit send_status_message(QStringLiteral("connected"));
     }
     // 6. Network speed.
-    restart_network_fps(m_bytes_since_part, !m_first_frame_delivered.load());
-    m_bytes_since_part = 0;
+    // The first part measures the speed at once.
+    if (!m_first_frame_delivered.load())
+        send_speed();
+    m_speed.part_handled();
     // 7. Time.
     const QDateTime time = read_timestamp(h.timestamp);
     const QString time_text = time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : QString();
@@ -193,17 +195,17 @@ void WZStreamParser::queued_delivery(const char *part, int size, const QString &
                     break;
                 QThread::msleep(50);
                 ++sleeps;
-                m_waits.fetch_add(1);
+                m_counters.count_wait();
             }
             if (sleeps > 0)
-                m_events.fetch_add(1);
+                m_counters.count_event();
             if (sleeps == 40 && queue_length() > held) {
-                m_drops.fetch_add(1);
+                m_counters.count_drop();
                 drop = true;
             }
         } else if (queue_length() >= qMax(6, 2 * limit)) {
             // Key frames are not held back, but the queue keeps a ceiling.
-            m_drops.fetch_add(1);
+            m_counters.count_drop();
             drop = true;
         }
     }
@@ -240,13 +242,13 @@ void WZStreamParser::queued_delivery(const char *part, int size, const QString &
         }
         const AVFrame *picture =
             m_decoder->decode_frame(reinterpret_cast<const uint8_t *>(part), size, convert && wanted);
-        m_decoded.fetch_add(picture ? 1 : 0);
-        m_nonref_skips.fetch_add(m_decoder->last_skipped() ? 1 : 0);
+        m_counters.count_decoded(picture);
+        m_counters.count_nonref_skip(m_decoder->last_skipped());
         frame->set_codec_width(m_decoder->get_width());
         frame->set_codec_height(m_decoder->get_height());
         frame->set_keyframe(m_decoder->is_keyframe());
         if (!wanted) {
-            m_late_skips.fetch_add(1);
+            m_counters.count_late_skip();
             if (picture) {
                 QMutexLocker lock(&m_display_mutex);
                 if (m_display)
@@ -254,7 +256,7 @@ void WZStreamParser::queued_delivery(const char *part, int size, const QString &
             }
             picture = nullptr;
         } else if (picture && convert) {
-            m_converted.fetch_add(1);
+            m_counters.count_converted(true);
         }
         if (picture)
             frame->set_avframe(picture);
@@ -329,8 +331,8 @@ void WZStreamParser::direct_delivery(const char *part, int size, const QString &
     m_decoder->set_output_size(out_w, out_h, m_out_aspect.load());
     m_decoder->set_scale_flags(WZScaler::flags_for(out_w, out_h, m_scale_flags));
     const AVFrame *picture = m_decoder->decode_frame(reinterpret_cast<const uint8_t *>(part), size, false);
-    m_nonref_skips.fetch_add(m_decoder->last_skipped() ? 1 : 0);
-    m_decoded.fetch_add(picture ? 1 : 0);
+    m_counters.count_nonref_skip(m_decoder->last_skipped());
+    m_counters.count_decoded(picture);
     // A picture the view shows at its own size is converted by the view as it
     // paints it, straight into the window.
     bool deferred = false;
@@ -347,7 +349,7 @@ void WZStreamParser::direct_delivery(const char *part, int size, const QString &
                 picture = m_decoder->convert();
         }
     }
-    m_converted.fetch_add(picture && wanted ? 1 : 0);
+    m_counters.count_converted(picture && wanted);
     const bool keyframe = m_decoder->is_keyframe();
     const int width = m_decoder->get_width();
     const int height = m_decoder->get_height();

@@ -74,21 +74,21 @@ void TestPacingBehind::late_frames_not_converted()
 
     // One minute behind: every frame from now on is too late.
     offset = 60000;
-    const int converted = parser->get_converted();
-    const int decoded = parser->get_decoded();
-    QTRY_VERIFY_WITH_TIMEOUT(parser->get_decoded() >= decoded + 15, 10000);
+    const int converted = parser->counters().get_converted();
+    const int decoded = parser->counters().get_decoded();
+    QTRY_VERIFY_WITH_TIMEOUT(parser->counters().get_decoded() >= decoded + 15, 10000);
     const int shown = sink->pictures();
-    QTRY_VERIFY_WITH_TIMEOUT(parser->get_decoded() >= decoded + 30, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(parser->counters().get_decoded() >= decoded + 30, 10000);
     // Only a frame judged on time before the clock moved may still be converted.
-    QVERIFY2(parser->get_converted() <= converted + 1, qPrintable(QString::number(parser->get_converted() - converted)));
-    QVERIFY(parser->get_late_skips() >= 29);
+    QVERIFY2(parser->counters().get_converted() <= converted + 1, qPrintable(QString::number(parser->counters().get_converted() - converted)));
+    QVERIFY(parser->counters().get_late_skips() >= 29);
     QCOMPARE(sink->pictures(), shown);
-    QTRY_VERIFY(display->pace_counts().late >= parser->get_late_skips() - display->queue().get_max_list_size());
+    QTRY_VERIFY(display->pace_counts().late >= parser->counters().get_late_skips() - display->queue().get_max_list_size());
 
     // Back on time: converted and shown again.
     offset = 0;
     QTRY_VERIFY_WITH_TIMEOUT(sink->pictures() >= shown + 10, 10000);
-    QVERIFY(parser->get_converted() >= converted + 10);
+    QVERIFY(parser->counters().get_converted() >= converted + 10);
 
     delete display;
     QCoreApplication::sendPostedEvents();
@@ -117,19 +117,19 @@ void TestPacingBehind::nonref_left_out_while_behind()
     start_view(QStringLiteral("13"), query, display, sink);
     QPointer<WZStreamParser> parser = display->parser();
     QTRY_VERIFY_WITH_TIMEOUT(sink->pictures() >= 5, 10000);
-    QCOMPARE(parser->get_nonref_skips(), 0);
+    QCOMPARE(parser->counters().get_nonref_skips(), 0);
 
     offset = 60000;
-    const int unconverted = parser->get_late_skips();
-    QTRY_VERIFY_WITH_TIMEOUT(parser->get_late_skips() >= unconverted + 20, 10000);
-    QCOMPARE(parser->get_nonref_skips() > 0, some_left_out);
+    const int unconverted = parser->counters().get_late_skips();
+    QTRY_VERIFY_WITH_TIMEOUT(parser->counters().get_late_skips() >= unconverted + 20, 10000);
+    QCOMPARE(parser->counters().get_nonref_skips() > 0, some_left_out);
 
     offset = 0;
     const int shown = sink->pictures();
     QTRY_VERIFY_WITH_TIMEOUT(sink->pictures() >= shown + 10, 10000);
-    const int left_out = parser->get_nonref_skips();
+    const int left_out = parser->counters().get_nonref_skips();
     QTRY_VERIFY_WITH_TIMEOUT(sink->pictures() >= shown + 35, 10000);
-    QCOMPARE(parser->get_nonref_skips(), left_out);
+    QCOMPARE(parser->counters().get_nonref_skips(), left_out);
 
     delete display;
     QCoreApplication::sendPostedEvents();

@@ -543,9 +543,9 @@ void TestWZStreamParser::back_pressure()
         QMutexLocker lock(&mutex);
         return int(frames.size());
     };
-    QTRY_VERIFY_WITH_TIMEOUT(reader.get_drops() >= 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(reader.counters().get_drops() >= 1, 5000);
     QCOMPARE(length(), queue);
-    QCOMPARE(reader.get_waits() >= 40, waits);
+    QCOMPARE(reader.counters().get_waits() >= 40, waits);
     QElapsedTimer stopping;
     stopping.start();
     reader.threadStop(false);
@@ -866,7 +866,8 @@ void TestWZStreamParser::every_frame_shown()
         // painting) or the reader left unconverted as too late.
         QVERIFY(v->parser);
         const new_display_thread::PaceCounts c = v->display->pace_counts();
-        const int dropped = c.late + c.inflight + c.trimmed + v->parser->get_late_skips() + v->parser->get_drops();
+        const ReaderCounters &n = v->parser->counters();
+        const int dropped = c.late + c.inflight + c.trimmed + n.get_late_skips() + n.get_drops();
         QVERIFY2(shown + dropped >= 50, qPrintable(QStringLiteral("%1 shown, %2 dropped").arg(shown).arg(dropped)));
     }
 }
