@@ -1,7 +1,6 @@
 #include "wzstreamparser.h"
 
 #include "curltls.h"
-#include "httpaddress.h"
 #include "http_singleton.h"
 #include "logger.h"
 #include "new_display_thread.h"
@@ -118,13 +117,6 @@ void WZStreamParser::log(const char *level, const QString &step) const
 void WZStreamParser::set_name(const QString &name)
 {
     m_name = PageText::for_log(name).toUtf8();
-}
-
-void WZStreamParser::set_proxy(const QString &proxy_host, const QString &proxy_port, bool use_proxy)
-{
-    m_proxy_host = proxy_host;
-    m_proxy_port = proxy_port;
-    m_use_proxy = use_proxy;
 }
 
 void WZStreamParser::set_frame_queue(std::deque<Frame *> *queue, QMutex *mutex)
@@ -300,13 +292,13 @@ int WZStreamParser::get_stream()
         return -1;
     }
 
-    const QByteArray proxy =
-        m_use_proxy ? HttpAddress::root(address.scheme(), m_proxy_host, m_proxy_port).toLatin1() : QByteArray();
-    if (m_use_proxy && proxy.isEmpty()) {
+    const bool use_proxy = m_connection.use_proxy();
+    const QByteArray proxy = m_connection.proxy_url(address.scheme());
+    if (use_proxy && proxy.isEmpty()) {
         // Never past the proxy: a refused proxy address ends the attempt.
         log("[INFO]", QStringLiteral("] :: get stream :: create proxy url :: "));
         log("[ERROR]", QStringLiteral("] :: get stream :: proxy refused :: ")
-                           + PageText::for_log(HttpAddress::authority(m_proxy_host, m_proxy_port)));
+                           + PageText::for_log(m_connection.proxy_authority()));
         return -1;
     }
 
@@ -321,12 +313,12 @@ int WZStreamParser::get_stream()
         CurlTls::apply(easy, address.scheme(), address.host(), address.port());
         if (address.scheme() == QLatin1String("https"))
             curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 604800L);
-        if (!m_token.isEmpty()) {
-            const QByteArray line = "x-auth-token: " + m_token.toLatin1();
+        const QByteArray line = m_connection.token_header();
+        if (!line.isEmpty()) {
             headers = curl_slist_append(headers, line.constData());
             curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
         }
-        if (m_use_proxy) {
+        if (use_proxy) {
             log("[INFO]", QStringLiteral("] :: get stream :: create proxy url :: ") + QString::fromLatin1(proxy));
             curl_easy_setopt(easy, CURLOPT_PROXY, proxy.constData());
         }

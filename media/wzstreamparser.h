@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame.h"
+#include "readerconnection.h"
 #include "readercounters.h"
 #include "speedmeter.h"
 #include "streamanswer.h"
@@ -37,7 +38,10 @@ public:
     ~WZStreamParser() override;
 
     void set_name(const QString &name);
-    void set_proxy(const QString &proxy_host, const QString &proxy_port, bool use_proxy);
+    void set_proxy(const QString &proxy_host, const QString &proxy_port, bool use_proxy)
+    {
+        m_connection.set_proxy(proxy_host, proxy_port, use_proxy);
+    }
     void set_scale_flags(int flags) { m_scale_flags = flags; }
     // The size the view shows (0x0: the source size); direct mode converts to it.
     void set_output_size(int width, int height, bool keep_aspect)
@@ -46,7 +50,7 @@ public:
         m_out_height.store(height);
         m_out_aspect.store(keep_aspect);
     }
-    void set_token(const QString &token) { m_token = token; }
+    void set_token(const QString &token) { m_connection.set_token(token); }
     void set_buffering_mode(bool on) { m_buffering_mode.store(on); }
     void set_export_mode(bool on) { m_export_mode = on; }
     void set_raw_mode(bool on) { m_raw_mode = on; }
@@ -77,7 +81,7 @@ public:
     // Readers alive: one closed while its thread still ends is deleted later.
     static int live_count();
 
-    // Byte entry points of the transfer, also fed directly by tests.
+    // Byte entry points of the transfer (libcurl's callbacks).
     size_t header_callback(const char *data, size_t size, size_t count);
     size_t write_callback(const char *data, size_t size, size_t count);
     void read_stream(const char *data, qsizetype length);
@@ -123,9 +127,7 @@ private:
     QMutex m_request_mutex;
     StreamAddress m_address;
     QString m_codec;
-    QString m_proxy_host, m_proxy_port;
-    QString m_token;
-    bool m_use_proxy = false;
+    ReaderConnection m_connection;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_pause{false};
     std::atomic<bool> m_buffering_mode{false};
