@@ -96,7 +96,17 @@ bool StreamedUploadBody::failed() const
 qint64 StreamedUploadBody::bytesAvailable() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_ready + QIODevice::bytesAvailable();
+    return m_ready;
+}
+
+bool StreamedUploadBody::seek(qint64 pos)
+{
+    return pos == QIODevice::pos() && QIODevice::seek(pos);
+}
+
+bool StreamedUploadBody::atEnd() const
+{
+    return QIODevice::pos() >= m_size || failed();
 }
 
 void StreamedUploadBody::wake_reader()

@@ -19,6 +19,13 @@
 // body, filled by large reads straight from the file. The size is known
 // beforehand, so the digest must be the 64 hexadecimal digits. A file that
 // reads short makes the body an error.
+//
+// The body is a random-access device of known size, read from its start to
+// its end once: Qt then counts its upload progress against the whole body
+// (a sequential device gets each piece reported as the whole), and a read
+// that finds the ring empty is a wait, not the end. Seeking anywhere but
+// where the reading stands fails, so a request cannot be sent again from a
+// half-read body.
 class StreamedUploadBody : public QIODevice
 {
     Q_OBJECT
@@ -47,8 +54,12 @@ public:
     StreamedUploadBody(const QString &file_path, const Layout &layout, QObject *parent = nullptr);
     ~StreamedUploadBody() override;
 
-    bool isSequential() const override { return true; }
+    bool isSequential() const override { return false; }
     qint64 size() const override { return m_size; }
+    bool seek(qint64 pos) override;
+    // True once every byte was read, or the body failed.
+    bool atEnd() const override;
+    // The bytes ready in the ring.
     qint64 bytesAvailable() const override;
     // True once the file read short or could not be opened.
     bool failed() const;

@@ -16,7 +16,9 @@ class TstStreamedUploadBody : public QObject
     QTemporaryDir dir;
 
     // Reads the whole body as the network would: a few bytes at a time,
-    // waiting for readyRead when none is there yet. False on an error.
+    // waiting for readyRead when none is there yet. False on an error, or
+    // when an empty read comes with the device at its end: Qt takes that for
+    // the end of a random-access body.
     static bool read_all(StreamedUploadBody &body, qint64 step, QByteArray *out)
     {
         QByteArray buffer(step, Qt::Uninitialized);
@@ -24,7 +26,7 @@ class TstStreamedUploadBody : public QObject
             const qint64 n = body.read(buffer.data(), step);
             if (n < 0)
                 return false;
-            if (n == 0 && !QSignalSpy(&body, &QIODevice::readyRead).wait(10000))
+            if (n == 0 && (body.atEnd() || !QSignalSpy(&body, &QIODevice::readyRead).wait(10000)))
                 return false;
             out->append(buffer.constData(), n);
         }
@@ -83,14 +85,19 @@ private slots:
                                   + layout.tail_after_digest;
 
         StreamedUploadBody body(path, layout);
+        // Random access of a known size: Qt counts the progress against the whole body.
+        QVERIFY(!body.isSequential());
         QCOMPARE(body.size(), expected.size());
         QByteArray got;
         QVERIFY(read_all(body, step, &got));
         QCOMPARE(got.size(), expected.size());
         QVERIFY(got == expected);
         QVERIFY(!body.failed());
+        QVERIFY(body.atEnd());
         char more = 0;
         QCOMPARE(body.read(&more, 1), qint64(-1));
+        // Read once: a request sent again cannot rewind it.
+        QVERIFY(!body.seek(0));
     }
 
     // A file sent whole: the body carries its bytes unchanged, whatever its

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -226,6 +227,33 @@ private slots:
         if (generated)
             QVERIFY(contents(destination() + "wzlogfile.log").contains("Video file transmit finished :: "));
         verify_code_hidden(log);
+    }
+
+    // A minute of several megabytes: the bar climbs from near 0 % to 100 %
+    // with the post, against the body's whole size, never ahead of it, and
+    // the last text counts the bytes of the whole post.
+    void progress_follows_the_post()
+    {
+        const QString base = make_sized_pair(destination(), {3 * 1024 * 1024, 2 * 1024 * 1024 + 5, 3 * 1024 * 1024});
+        QVERIFY(!base.isEmpty());
+        WZ_Transmitter t;
+        Bar bar(t);
+        QList<int> values;
+        connect(&t, &WZ_Transmitter::set_progress, &t, [&values](int v) { values.append(v); });
+        configure(t, base);
+        const Job job = run(t, bar);
+        QCOMPARE(job.finished, 1);
+        QVERIFY(!values.isEmpty());
+        // The first event comes with the first piece the socket took.
+        QVERIFY2(values.first() < 10, qPrintable(QString::number(values.first())));
+        QCOMPARE(values.last(), 100);
+        QVERIFY(std::is_sorted(values.cbegin(), values.cend()));
+        const std::optional<SimRequest> post = sim->lastRequest(SimRecImport::path());
+        QVERIFY(post.has_value());
+        const qint64 posted = post->body.size();
+        QVERIFY(posted > 8 * 1024 * 1024);
+        QVERIFY2(job.bar.contains(" - Transfert terminé - " + WZ_Transmitter::format_size(double(posted), false) + " en "),
+                 qPrintable(job.bar));
     }
 
     // The digest sent with a minute is the one openssl finds in the payload
