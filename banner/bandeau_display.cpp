@@ -190,9 +190,14 @@ void Bandeau_display::build_window(const BandeauLayout &layout)
         const bool name_shown = resolve(cell.overlay, overlay);
         const bool cell_motion = resolve(cell.motion, motion);
 
+        ViewConfig tile;
+        tile.motion_mode = cell_motion;
+        tile.text_overlay = false;
+        tile.tile_timestamp = resolve(cell.timestamp, timestamp);
+        tile.aspect_ratio = resolve(cell.aspect, aspect);
         Canvas *canvas = nullptr;
         if (camera.camera_isconnected == 1) {
-            canvas = native_display(new Canvas(nullptr), camera, 160, 160, cell_motion, quality, scheme, host,
+            canvas = native_display(new Canvas(nullptr), camera, 160, 160, tile, quality, scheme, host,
                                     bandeauStreamPort(scheme, port), port);
         }
         if (!canvas) {
@@ -201,12 +206,7 @@ void Bandeau_display::build_window(const BandeauLayout &layout)
             continue;
         }
         tiles[i] = canvas;
-        canvas->set_bandeau_mode(true);
-        canvas->set_motion_mode(cell_motion);
         connect(canvas, &Canvas::emitBandeau, this, &Bandeau_display::getBandeauClick);
-        canvas->set_text_overlay(false);
-        canvas->set_tile_timestamp(resolve(cell.timestamp, timestamp));
-        canvas->set_aspect_ratio(resolve(cell.aspect, aspect));
         grid->addWidget(new BandeauTile(canvas, camera.camera_name, name_shown, true), cell.row, cell.col,
                         cell.row_span, cell.col_span);
         canvas->go();
@@ -264,7 +264,7 @@ void Bandeau_display::build_window(const BandeauLayout &layout)
 }
 
 Canvas *Bandeau_display::native_display(Canvas *canvas, const BandeauCamera &camera, int width, int height,
-                                        bool motion, const QString &quality, const QString &scheme,
+                                        ViewConfig tile, const QString &quality, const QString &scheme,
                                         const QString &host, const QString &stream_port,
                                         const QString &server_port)
 {
@@ -272,7 +272,7 @@ Canvas *Bandeau_display::native_display(Canvas *canvas, const BandeauCamera &cam
     logLine(kLog + QStringLiteral("Native display :: quality         :: ") + quality);
     logLine(kLog + QStringLiteral("Native display :: Profile count   :: ")
             + QString::number(camera.camera_videoprofiles.size()));
-    const BandeauStreamChoice choice = chooseBandeauStream(camera, quality, motion, token);
+    const BandeauStreamChoice choice = chooseBandeauStream(camera, quality, tile.motion_mode, token);
     if (camera.camera_videostreams.isEmpty()) {
         delete canvas;
         return nullptr;
@@ -282,24 +282,25 @@ Canvas *Bandeau_display::native_display(Canvas *canvas, const BandeauCamera &cam
     const QString address_text = QString::fromLatin1(address.encoded());
     logLine(kLog + QStringLiteral("Native plugin url + ") + address_text);
 
-    canvas->set_bandeau_mode(true);
-    canvas->set_url(address_text);
-    canvas->set_plugin_id(camera.camera_id);
-    canvas->setup_stream(address, server_port);
+    tile.bandeau_mode = true;
+    tile.url = address_text;
+    tile.set_plugin_id(camera.camera_id);
+    tile.setup_stream(address, server_port);
     if (!choice.usable) {
         delete canvas;
         return nullptr;
     }
+    tile.events_enabled = false;
+    tile.set_text_size(QStringLiteral("auto"));
+    tile.draw_overlay = false;
+    tile.zoom_enabled = false;
+    tile.codec = choice.codec_name;
+    tile.camera_name = camera.camera_name;
+    tile.buffer_size_in_ms = 500;
+    canvas->set_config(tile);
     canvas->setup_codecSize(choice.width, choice.height);
-    canvas->set_events_enabled(false);
     canvas->setup_resize(width, height);
     canvas->set_stream_ended(false);
-    canvas->set_text_size(QStringLiteral("auto"));
-    canvas->set_draw_overlay(false);
-    canvas->set_zoom_enabled(false);
-    canvas->set_codec(choice.codec_name);
-    canvas->set_camera_name(camera.camera_name);
-    canvas->set_buffer_size_in_ms(500);
     return canvas;
 }
 

@@ -2,6 +2,7 @@
 
 #include "bandeaucamera.h"
 #include "bandeaulayout.h"
+#include "viewconfig.h"
 
 #include <QList>
 #include <QObject>
@@ -35,9 +36,10 @@ public:
     void close_window();
     void send_request(const QString &path, const QString &suffix);
 
-    // Sets up one tile's view; returns it, or null after deleting it when the
-    // camera has no usable stream.
-    Canvas *native_display(Canvas *canvas, const BandeauCamera &camera, int width, int height, bool motion,
+    // Sets up one tile's view from the cell's flags (tile, with its motion flag
+    // choosing the stream) and the camera's stream; returns it, or null after
+    // deleting it when the camera has no usable stream.
+    Canvas *native_display(Canvas *canvas, const BandeauCamera &camera, int width, int height, ViewConfig tile,
                            const QString &quality, const QString &scheme, const QString &host,
                            const QString &stream_port, const QString &server_port);
 

@@ -1,6 +1,6 @@
 #include "overlayptz.h"
 
-#include "displayinterface.h"
+#include "canvas.h"
 #include "logger.h"
 #include "overlaydescription.h"
 #include "pageinput.h"
@@ -34,7 +34,7 @@ QList<OverlayPtz::Driver> OverlayPtz::drivers(const OverlayDescription &d)
     return list;
 }
 
-void OverlayPtz::set_up(const OverlayDescription &description, DisplayInterface &view)
+void OverlayPtz::set_up(const OverlayDescription &description, Canvas &view)
 {
     for (const Driver &p : drivers(description)) {
         if (p.set == Driver::Set::Onvif) {

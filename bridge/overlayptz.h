@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-class DisplayInterface;
+class Canvas;
 struct OverlayDescription;
 
 // The native PTZ an overlay's view is given from the page's two PTZ sets: the
@@ -34,5 +34,5 @@ public:
     // The sets to hand over, in order.
     static QList<Driver> drivers(const OverlayDescription &description);
     // Logs each set (address, port and speeds) and hands it to view.
-    static void set_up(const OverlayDescription &description, DisplayInterface &view);
+    static void set_up(const OverlayDescription &description, Canvas &view);
 };

@@ -109,7 +109,7 @@ void PluginController::on_plugin_entered_fullscreen(int id)
     if (Canvas *hd = shadow->get_canvas()) {
         hd->force_start_stream();
         hd->set_fullscreen(true);
-        hd->set_fullscreen_enable(true);
+        reconfigure(*hd, [](ViewConfig &c) { c.fullscreen_enable = true; });
         hd->set_shadow(true);
         // It decodes full screen behind the overlay, which keeps showing its own picture.
         const OverlayGeometry front = plugin->geometry();
@@ -268,7 +268,7 @@ bool PluginController::has_fullscreen_plugin() const
 {
     for (const QMap<int, VideoPlugin *> *map : {&plugins, &shadows}) {
         for (VideoPlugin *p : *map) {
-            if (DisplayInterface *d = p ? p->get_display() : nullptr; d && d->is_fullscreen())
+            if (Canvas *d = p ? p->get_display() : nullptr; d && d->is_fullscreen())
                 return true;
         }
     }

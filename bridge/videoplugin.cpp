@@ -2,7 +2,6 @@
 
 #include "beststreamshadow.h"
 #include "canvas.h"
-#include "displayinterface.h"
 #include "logger.h"
 
 #include <QBuffer>
@@ -27,6 +26,14 @@ OverlayDescription constructed(const QString &codec, const QString &ip, const QS
     return d;
 }
 
+// A later page value handed to the canvas's configuration, once there is a canvas.
+template <typename Change>
+void update_config(Canvas *canvas, Change change)
+{
+    if (canvas)
+        reconfigure(*canvas, change);
+}
+
 } // namespace
 
 VideoPlugin::VideoPlugin(const OverlayDescription &description) : QObject(nullptr), m_description(description)
@@ -43,86 +50,72 @@ VideoPlugin::VideoPlugin(const QString &codec, const QString &ip, const QString 
 void VideoPlugin::set_videoinfos(bool value)
 {
     m_description.videoinfos = value;
-    if (display)
-        display->set_video_infos(value);
+    update_config(canvas, [&](ViewConfig &c) { c.video_infos = value; });
 }
 
 void VideoPlugin::set_aspect_ratio(bool value)
 {
     m_description.aspect_ratio = value;
-    if (display)
-        display->set_aspect_ratio(value);
+    update_config(canvas, [&](ViewConfig &c) { c.aspect_ratio = value; });
 }
 
 void VideoPlugin::set_zoom(bool value)
 {
     m_description.zoom = value;
-    if (display)
-        display->set_zoom_enabled(value);
+    update_config(canvas, [&](ViewConfig &c) { c.zoom_enabled = value; });
 }
 
 void VideoPlugin::set_videobuffer(int value)
 {
     m_description.videobuffer = value;
-    if (display)
-        display->set_buffer_size_in_ms(qBound(0, value, 3000));
+    update_config(canvas, [&](ViewConfig &c) { c.buffer_size_in_ms = qBound(0, value, 3000); });
 }
 
 void VideoPlugin::set_auth_token(const QString &value)
 {
     m_description.auth_token = value;
-    if (display)
-        display->set_auth_token(value);
+    update_config(canvas, [&](ViewConfig &c) { c.auth_token = value; });
 }
 
 void VideoPlugin::set_codec(const QString &value)
 {
     m_description.codec = value;
-    if (display)
-        display->set_codec(value);
+    update_config(canvas, [&](ViewConfig &c) { c.codec = value; });
 }
 
 void VideoPlugin::set_ip(const QString &value)
 {
     m_description.ip = value;
-    if (display)
-        display->set_ip(value);
+    update_config(canvas, [&](ViewConfig &c) { c.set_ip(value); });
 }
 
 void VideoPlugin::set_proto(const QString &value)
 {
     m_description.proto = value;
-    if (display)
-        display->set_proto(value);
+    update_config(canvas, [&](ViewConfig &c) { c.set_proto(value); });
 }
 
 void VideoPlugin::set_videoport(int value)
 {
     m_description.videoport = value;
-    if (display)
-        display->set_port(QString::number(value));
+    update_config(canvas, [&](ViewConfig &c) { c.set_port(QString::number(value)); });
 }
 
 void VideoPlugin::set_url(const QString &new_url)
 {
     m_description.url = new_url;
-    if (!display)
-        return;
-    display->set_request(new_url);
-    const QString id = display->get_stream_address().view_id();
-    if (!id.isEmpty())
-        display->set_plugin_id(id);
+    update_config(canvas, [&](ViewConfig &c) {
+        c.set_request(new_url);
+        const QString id = c.stream_address.view_id();
+        if (!id.isEmpty())
+            c.set_plugin_id(id);
+    });
 }
 
 VideoPlugin::~VideoPlugin()
 {
     logLine(QStringLiteral("[INFO] VideoPlugin :: destroy ") + QString::number(m_description.video_id));
     release_display();
-}
-
-DisplayInterface *VideoPlugin::get_display() const
-{
-    return display;
 }
 
 OverlayGeometry VideoPlugin::geometry() const

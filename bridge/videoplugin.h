@@ -12,7 +12,6 @@
 #include <QString>
 
 class Canvas;
-class DisplayInterface;
 class QWidget;
 
 // One native live-video overlay laid over a server page, built from what the
@@ -44,7 +43,8 @@ public:
     StreamAddress stream_address(QString *refusal) const;
     // The size of the virtual desktop: no overlay is larger. Empty without a screen.
     static QSize desktop_size();
-    DisplayInterface *get_display() const;
+    // The overlay's view, or null.
+    Canvas *get_display() const { return canvas; }
     Canvas *get_canvas() const { return canvas; }
     // The canvas's window: where it is, whether it shows, its stacking.
     OverlayGeometry geometry() const;
@@ -115,7 +115,5 @@ private:
     void release_display();
 
     Canvas *canvas = nullptr;
-    // The canvas's parameter block, set and cleared with it.
-    DisplayInterface *display = nullptr;
     OverlayDescription m_description;
 };

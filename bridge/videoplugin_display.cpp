@@ -31,7 +31,6 @@ void VideoPlugin::release_display()
         canvas->hide();
         delete canvas;
         canvas = nullptr;
-        display = nullptr;
     }
 }
 
@@ -74,52 +73,46 @@ bool VideoPlugin::create_and_set_display(QWidget *parent, const QRect &tab_geome
     whole_width = rect.width();
     whole_height = rect.height();
 
-    canvas = new Canvas(parent);
-    display = canvas;
-    canvas->set_url(page.url);
-    canvas->set_session_id(page.session_id);
-    canvas->setup_stream(address, QStringLiteral("-1"));
-
+    ViewConfig config;
+    config.url = page.url;
+    config.session_id = page.session_id;
+    config.setup_stream(address, QStringLiteral("-1"));
     if (const auto proxy = OverlayProxyProbe::probe(address.url()))
-        canvas->set_proxy(proxy->hostName(), QString::number(proxy->port()), true);
-
+        config.set_proxy(proxy->hostName(), QString::number(proxy->port()), true);
     if (!page.eventtype.isEmpty()) {
-        canvas->set_event_types(page.eventtype.split(QLatin1Char(','), Qt::KeepEmptyParts));
-        canvas->set_events_enabled(true);
-    } else {
-        canvas->set_events_enabled(false);
+        config.event_types = page.eventtype.split(QLatin1Char(','), Qt::KeepEmptyParts);
+        config.events_enabled = true;
     }
-    canvas->set_ptz_adaptative_vector(page.ptz_adaptative_vector);
-    canvas->set_ptz_speed(page.ptz_pantilt_speed, page.ptz_zoom_speed);
+    config.ptz_adaptative_vector = page.ptz_adaptative_vector;
+    config.ptz_pantilt_speed = page.ptz_pantilt_speed;
+    config.ptz_zoom_speed = page.ptz_zoom_speed;
+    if (!page.wztextoverlay.isEmpty()) {
+        config.text_overlay = true;
+        config.set_text_size(page.wztextoverlay);
+    }
+    config.draw_overlay = false;
+    config.overlay_text = page.overlaytext;
+    config.event_snapshot_url = page.eventsnapshoturl;
+    config.event_url = page.eventurl;
+    config.zoom_enabled = page.zoom;
+    config.codec = page.codec;
+    config.loop = page.videoloop;
+    config.fullscreen_enable = page.fullscreen_enable;
+    config.dewarp360 = page.dewarp360_enable;
+    config.set_video_id(QString::number(page.video_id));
+    config.set_video_quality(page.videoquality);
+    config.aspect_ratio = page.aspect_ratio;
+    config.send_timestamp = page.send_timestamp;
+    config.video_infos = page.videoinfos;
+    config.buffer_size_in_ms = qBound(0, page.videobuffer, 3000);
 
+    canvas = new Canvas(parent);
+    canvas->set_config(config);
     OverlayPtz::set_up(m_description, *canvas);
-
     canvas->setup_resize(whole_width, whole_height);
     canvas->update_ending(false);
-    if (!page.wztextoverlay.isEmpty()) {
-        canvas->set_text_overlay(true);
-        canvas->set_text_size(page.wztextoverlay);
-    } else {
-        canvas->set_text_overlay(false);
-    }
-    canvas->set_draw_overlay(false);
-
-    canvas->set_overlay_text(page.overlaytext);
-    canvas->set_event_snapshot_url(page.eventsnapshoturl);
-    canvas->set_event_url(page.eventurl);
-    canvas->set_zoom_enabled(page.zoom);
-    canvas->set_codec(page.codec);
-    canvas->set_loop(page.videoloop);
-    canvas->set_fullscreen_enable(page.fullscreen_enable);
-    canvas->set_dewarp360(page.dewarp360_enable);
-    DisplayInterface *d = canvas;
-    d->set_shapes(page.wzshapes);
-    d->set_video_id(QString::number(page.video_id));
-    d->set_video_quality(page.videoquality);
-    canvas->set_aspect_ratio(page.aspect_ratio);
-    canvas->set_send_timestamp(page.send_timestamp);
-    canvas->set_video_infos(page.videoinfos);
-    canvas->set_buffer_size_in_ms(qBound(0, page.videobuffer, 3000));
+    // Shape zones take the view's gestures: they clear the events and the dewarp.
+    canvas->set_shapes(page.wzshapes);
 
     connect(this, &VideoPlugin::snapshot_full, canvas, &Canvas::get_snapshot_full);
     connect(this, &VideoPlugin::snapshot, canvas, &Canvas::get_snapshot);
@@ -213,9 +206,11 @@ void VideoPlugin::apply_stream_parameters(bool start)
 {
     if (!canvas)
         return;
-    canvas->set_url(m_description.url);
+    ViewConfig config = canvas->config();
+    config.url = m_description.url;
     QString refused;
-    canvas->setup_stream(stream_address(&refused), QStringLiteral("-1"));
-    canvas->set_session_id(m_description.session_id);
+    config.setup_stream(stream_address(&refused), QStringLiteral("-1"));
+    config.session_id = m_description.session_id;
+    canvas->set_config(config);
     canvas->set_stream_start(start);
 }

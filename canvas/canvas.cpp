@@ -2,6 +2,8 @@
 
 #include "http_singleton.h"
 #include "logger.h"
+#include "pagetext.h"
+#include "ptzdriverfactory.h"
 #include "nativeptzinterface.h"
 #include "ptzctrlweb.h"
 #include "wzscaler.h"
@@ -85,7 +87,7 @@ Canvas::~Canvas()
 void Canvas::connect_stream()
 {
     live = new LiveStream(this);
-    live->set_log_name([this] { return plugin_id; });
+    live->set_log_name([this] { return cfg.plugin_id; });
     live->set_gate([this](bool has_data, int width, int height, const QString &time, int frame_id) {
         return begin_picture(has_data, width, height, time, frame_id);
     });
@@ -105,17 +107,17 @@ void Canvas::connect_stream()
 
 void Canvas::log_info(const QString &step) const
 {
-    logLine(QStringLiteral("[INFO] Plugin [") + plugin_id + step);
+    logLine(QStringLiteral("[INFO] Plugin [") + cfg.plugin_id + step);
 }
 
 void Canvas::log_warn(const QString &step) const
 {
-    logLine(QStringLiteral("[WARN] Plugin [") + plugin_id + step);
+    logLine(QStringLiteral("[WARN] Plugin [") + cfg.plugin_id + step);
 }
 
 void Canvas::log_error(const QString &step) const
 {
-    logLine(QStringLiteral("[ERROR] Plugin [") + plugin_id + step);
+    logLine(QStringLiteral("[ERROR] Plugin [") + cfg.plugin_id + step);
 }
 
 void Canvas::raise_live_count()
@@ -134,21 +136,6 @@ void Canvas::lower_live_count()
     Http_singleton *context = Http_singleton::instance();
     context->set_canvas_count(context->get_canvas_count() - 1);
     live_counted = false;
-}
-
-void Canvas::set_video_id(QString text)
-{
-    if (text.isEmpty())
-        return;
-    bool ok = false;
-    const int id = text.toInt(&ok, 10);
-    video_id = ok ? id : 0;
-}
-
-void Canvas::set_video_quality(int flags)
-{
-    if (flags >= 0)
-        video_quality = flags;
 }
 
 void Canvas::set_player_display()
@@ -260,7 +247,7 @@ void Canvas::showEvent(QShowEvent *event)
 void Canvas::hideEvent(QHideEvent *event)
 {
     log_info(QStringLiteral("] :: hide event"));
-    if (bandeau_mode) {
+    if (cfg.bandeau_mode) {
         log_info(QStringLiteral("] :: hide event :: ignore event, is bandeau"));
         return;
     }
@@ -279,7 +266,7 @@ void Canvas::closeEvent(QCloseEvent *event)
 void Canvas::stop_buffering()
 {
     log_info(QStringLiteral("] :: stop_buffering"));
-    buffer_size_in_ms = 0;
+    cfg.buffer_size_in_ms = 0;
 }
 
 void Canvas::buffering(bool is_buffering, double percentage)
@@ -361,4 +348,73 @@ void Canvas::restore_from_fullscreen()
     refit_zoom_crop();
     reset_digital_zoom();
     update();
+}
+
+// --- Run-time state ---
+
+void Canvas::update_ending(bool value)
+{
+    if (ending_timer && ending_timer->isActive())
+        ending_timer->stop();
+    if (ending != value)
+        ending = value;
+}
+
+void Canvas::setup_resize(int width, int height)
+{
+    const QString head = QStringLiteral("[INFO] Plugin ") + cfg.plugin_id;
+    logLine(head + QStringLiteral(" ::setup_resize + ") + QString::number(width) + QLatin1Char('x')
+            + QString::number(height));
+    overlay_source_width = codec_width;
+    overlay_source_height = codec_height;
+    logLine(head + QStringLiteral(" ::setup_resize done + ") + QString::number(view_scale_x, 'g', 6)
+            + QLatin1Char('x') + QString::number(view_scale_y, 'g', 6));
+    view_width = width;
+    view_height = height;
+}
+
+// --- Native PTZ driver ---
+
+int Canvas::get_ptz_channel() const
+{
+    bool ok = false;
+    const int channel = ptz_channel.toInt(&ok, 10);
+    return ok ? channel : 0;
+}
+
+void Canvas::set_ptz_speed(double pantilt, double zoom_speed)
+{
+    cfg.ptz_pantilt_speed = pantilt;
+    cfg.ptz_zoom_speed = zoom_speed;
+    // Only drivers that send the zoom speed on its own do anything with it.
+    if (ptz_driver)
+        ptz_driver->set_zoom_speed(zoom_speed);
+}
+
+void Canvas::set_native_ptz(const QString &type, const QString &scheme, const QString &host,
+                            const QString &port_text, const QString &user, double pantilt_speed,
+                            double zoom_speed, const QString &password, const QString &channel)
+{
+    logLine(QStringLiteral("[INFO] Plugin ") + cfg.plugin_id + QStringLiteral(" :: set Native PTZ { ")
+            + PageText::for_log(type) + QStringLiteral(" } ") + PageText::for_log(host) + QLatin1Char(':')
+            + PageText::for_log(port_text));
+    ptz_channel = channel;
+    if (ptz_driver)
+        return;
+    const QString kind = type.toLower();
+    if (kind != QLatin1String("axis") && kind != QLatin1String("hik") && kind != QLatin1String("hanwha")
+        && kind != QLatin1String("onvif"))
+        return;
+    native_ptz = true;
+    ptz_driver = make_ptz_driver(kind, scheme, host, port_text, user, password, QString::number(pantilt_speed, 'g', 6),
+                                 QString::number(zoom_speed, 'g', 6), channel);
+}
+
+void Canvas::set_ptz_driver(NativePTZInterface *driver)
+{
+    if (ptz_driver == driver)
+        return;
+    delete ptz_driver;
+    ptz_driver = driver;
+    native_ptz = driver != nullptr;
 }

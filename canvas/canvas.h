@@ -2,11 +2,11 @@
 
 #include "canvasoverlays.h"
 #include "canvaszoom.h"
-#include "displayinterface.h"
 #include "fisheyedewarp.h"
 #include "livestream.h"
 #include "ptzpictureinput.h"
 #include "snapshotupload.h"
+#include "viewconfig.h"
 
 #include <QColor>
 #include <QGraphicsEllipseItem>
@@ -23,6 +23,7 @@
 #include <QHash>
 #include <QPainterPath>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -31,6 +32,7 @@ extern "C" {
 }
 
 class Frame;
+class NativePTZInterface;
 class PtzCtrlWeb;
 class QNetworkAccessManager;
 class QPainter;
@@ -38,9 +40,8 @@ class QTimer;
 class WZScaler;
 struct AVFrame;
 
-// The widget that shows one live or recorded video view. Its creator fills the
-// DisplayInterface part, shows the widget, and the first paint starts the
-// stream. The stream itself (display thread, pictures kept, counters) is the
+// The widget that shows one live or recorded video view. Its creator hands it
+// a ViewConfig, shows the widget, and the first paint starts the stream. The stream itself (display thread, pictures kept, counters) is the
 // LiveStream it owns; the canvas decides which pictures it takes, paints them
 // and shows the stream's state. A decoded picture shown at its own size is
 // converted as it is painted. GUI thread only.
@@ -48,7 +49,7 @@ struct AVFrame;
 // zoom and fisheye navigation (CanvasZoom), the PTZ gestures on the picture
 // (PtzPictureInput), the overlay commands and shape zones (CanvasOverlays) and
 // the snapshot upload (SnapshotUpload); the canvas paints and shows the frames.
-class Canvas : public QWidget, public DisplayInterface
+class Canvas : public QWidget
 {
     Q_OBJECT
 public:
@@ -57,9 +58,45 @@ public:
     explicit Canvas(QWidget *parent = nullptr);
     ~Canvas() override;
 
-    void set_shapes(QString text) override;
-    void set_video_id(QString text) override;
-    void set_video_quality(int flags) override;
+    using TimePoint = std::chrono::system_clock::time_point;
+
+    // What the view shows and how; the canvas keeps its own copy, which its
+    // stream start and gestures may change (the view's name, the events flag).
+    void set_config(const ViewConfig &config) { cfg = config; }
+    const ViewConfig &config() const { return cfg; }
+    void set_shapes(QString text);
+
+    // The state of the view as it runs.
+    bool is_fullscreen() const { return fullscreen; }
+    void set_fullscreen(bool v) { fullscreen = v; }
+    bool is_paused() const { return paused; }
+    bool is_ending() const { return ending; }
+    // Stops the ending timer, then stores the flag.
+    void update_ending(bool value);
+    QString get_timestamp() const { return timestamp; }
+    void set_timestamp(const QString &v) { timestamp = v; }
+    QString get_keyframe_timestamp() const { return keyframe_timestamp; }
+    void set_keyframe_timestamp(const QString &v) { keyframe_timestamp = v; }
+    int get_codec_width() const { return codec_width; }
+    int get_codec_height() const { return codec_height; }
+    bool is_dewarp_view() const { return dewarp_view; }
+    // Logs the size, takes the stream's picture size as the overlays' and stores the view's size.
+    void setup_resize(int width, int height);
+
+    // The native PTZ driver of the view, which it owns.
+    bool is_native_ptz() const { return native_ptz; }
+    NativePTZInterface *get_ptz_driver() const { return ptz_driver; }
+    // The camera channel as an int; 0 when it is not a base-10 int.
+    int get_ptz_channel() const;
+    // Takes the camera's PTZ connection; the first call with a known driver
+    // type builds that driver. The password is never logged.
+    void set_native_ptz(const QString &type, const QString &scheme, const QString &host,
+                        const QString &port_text, const QString &user, double pantilt_speed,
+                        double zoom_speed, const QString &password, const QString &channel);
+    // Hands the view a driver it owns (null: none); replaces and deletes the previous one.
+    void set_ptz_driver(NativePTZInterface *driver);
+    // Stores the speeds of the page's gestures; the driver takes the zoom speed.
+    void set_ptz_speed(double pantilt, double zoom);
 
     void set_stream_start(bool start);
     void set_stream_ended(bool ended);
@@ -293,6 +330,45 @@ private:
     void raise_live_count();
     void lower_live_count();
 
+    // What the view shows and how.
+    ViewConfig cfg;
+
+    // The view as it runs: frame times, the stream's picture size, the overlays' size.
+    TimePoint frame_received_at{};
+    TimePoint paint_started_at{};
+    TimePoint fps_window_start{};
+    qint64 paint_latency_us = 0;
+    QTimer *ending_timer = nullptr;
+    int overlay_source_width = 0;
+    int overlay_source_height = 0;
+    int view_width = 0;
+    int view_height = 0;
+    float view_scale_x = 0;
+    float view_scale_y = 0;
+    QRect area_rect;
+    int max_frame_id = -1;
+    int go_retries = 0;
+    bool paused = false;
+    bool initial_repaint = true;
+    bool fullscreen = false;
+    bool ending = false;
+    bool dewarp_view = false;
+    QString stream_speed = QStringLiteral("0");
+    QString timestamp;
+    QString keyframe_timestamp;
+    int codec_width = -1;
+    int codec_height = -1;
+    QString shapes_text;
+
+    // The native PTZ driver and the message it last reported. Of the camera's
+    // PTZ connection only the channel is kept: the driver holds the rest.
+    NativePTZInterface *ptz_driver = nullptr;
+    bool native_ptz = false;
+    QString ptz_channel;
+    QString ptz_message_command;
+    QString ptz_message_fault;
+    QString ptz_message_driver;
+
     // Lifecycle.
     QWidget *parent_widget = nullptr;
     unsigned char stream_start = 1;
@@ -359,3 +435,13 @@ private:
     // The painter of the current paint pass, for the overlay commands.
     QPainter *overlay_painter = nullptr;
 };
+
+// Changes a view's configuration in place, as a later page value does:
+// change is called with a copy, which the canvas then takes.
+template <typename Change>
+void reconfigure(Canvas &canvas, Change change)
+{
+    ViewConfig config = canvas.config();
+    change(config);
+    canvas.set_config(config);
+}

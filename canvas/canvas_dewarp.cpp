@@ -15,7 +15,7 @@ extern "C" {
 
 void Canvas::setup_scaler_dewrap(int w, int h)
 {
-    fisheye.setup(w, h, plugin_id);
+    fisheye.setup(w, h, cfg.plugin_id);
 }
 
 void Canvas::dewarp_update()
@@ -31,7 +31,7 @@ void Canvas::dewarp_update()
     if (display->ref_last_frame(frame) >= 0 && frame->data[0] && frame->width >= 1 && frame->height >= 1) {
         if (!dewarp_scaler) {
             dewarp_scaler = new WZScaler(nullptr);
-            dewarp_scaler->set_name(plugin_id);
+            dewarp_scaler->set_name(cfg.plugin_id);
             dewarp_scaler->set_video_quality(16);
         }
         dewarp_scaler->setup_scaler(frame->width, frame->height, frame->width, frame->height, false,

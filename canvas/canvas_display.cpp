@@ -74,15 +74,15 @@ void Canvas::finish_picture(const QString &_timestamp, const QString &_drawoverl
                             bool is_keyframe)
 {
     dewarp_view_shown = dewarp_view ? 1 : 0;
-    if (dewarp360 && dewarp_view)
+    if (cfg.dewarp360 && dewarp_view)
         dewarp_update();
     error_shown = 0;
-    if (text_overlay || time_overlay)
+    if (cfg.text_overlay || cfg.time_overlay)
         publish_time(timestamp, _timestamp);
     timestamp = _timestamp;
     if (is_keyframe)
         keyframe_timestamp = _timestamp;
-    if (draw_overlay)
+    if (cfg.draw_overlay)
         draw_overlay_text = _drawoverlay;
     if (!first_frame_shown) {
         log_info(QStringLiteral("] :: get display frame :: update displayer with frame ")
@@ -190,9 +190,9 @@ void Canvas::publish_time(const QString &previous, const QString &current)
 {
     bool changed = false;
     const QDateTime now = QDateTime::fromString(current, kTimeFormat);
-    if (timestamp_signal_off) {
+    if (cfg.timestamp_signal_off) {
         changed = previous != current;
-    } else if (send_timestamp) {
+    } else if (cfg.send_timestamp) {
         const QDateTime before = QDateTime::fromString(previous, kTimeFormat);
         const QTime a = before.time();
         const QTime b = now.time();
@@ -222,7 +222,7 @@ void Canvas::displayError(QString error, QString error_message, bool is_opacity)
 {
     if (!error.isEmpty()) {
         const QDateTime time = QDateTime::fromString(error, kTimeFormat);
-        if (send_timestamp && time.isValid())
+        if (cfg.send_timestamp && time.isValid())
             emit onchange_timestamp(time.toString(kPublishedFormat), QString::number(fps_shown, 'g', 6),
                                     published_speed());
         timestamp = error;
@@ -315,7 +315,7 @@ void Canvas::paintEvent(QPaintEvent *)
     }
 
     overlay_painter = display_running() || fullscreen ? &painter : nullptr;
-    if (buffer_size_in_ms < 1) {
+    if (cfg.buffer_size_in_ms < 1) {
         const bool has_display = live->get_display_thread() != nullptr;
         fill_background(&painter, has_display);
         if (has_display)
@@ -327,11 +327,11 @@ void Canvas::paintEvent(QPaintEvent *)
         if (ptz.is_hold_started() || area_rect.isValid())
             draw_ptz_overlay(&painter);
         draw_error_text(&painter);
-        if (text_overlay && !bandeau_mode)
+        if (cfg.text_overlay && !cfg.bandeau_mode)
             draw_status_header(&painter);
         if (!ptz_message_command.isEmpty() && !ptz_message_fault.isEmpty())
             draw_ptz_status(&painter);
-        if (draw_overlay)
+        if (cfg.draw_overlay)
             paint_draw_overlays(&painter);
         live->unlock_display();
     } else {
@@ -349,7 +349,7 @@ void Canvas::paintEvent(QPaintEvent *)
         if (ptz.is_hold_started() || area_rect.isValid())
             draw_ptz_overlay(&painter);
         draw_error_text(&painter);
-        if (text_overlay && !bandeau_mode) {
+        if (cfg.text_overlay && !cfg.bandeau_mode) {
             draw_status_header(&painter);
             if (timestamp.contains(QLatin1String("REPLAY"))) {
                 log_info(QStringLiteral("] :: paint event :: juste draw REPLAY"));
@@ -358,7 +358,7 @@ void Canvas::paintEvent(QPaintEvent *)
         }
         if (!ptz_message_command.isEmpty() && !ptz_message_fault.isEmpty())
             draw_ptz_status(&painter);
-        if (draw_overlay)
+        if (cfg.draw_overlay)
             paint_draw_overlays(&painter);
         painter.end();
         paint_latency_us = std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -19,13 +19,13 @@
 
 bool Canvas::listed(const char *type) const
 {
-    return event_types.contains(QLatin1String(type));
+    return cfg.event_types.contains(QLatin1String(type));
 }
 
 // With keep aspect, a position counts only on the letterboxed picture.
 bool Canvas::on_picture(QPointF p) const
 {
-    if (!aspect_ratio)
+    if (!cfg.aspect_ratio)
         return true;
     const int px = picture_placement[0];
     const int py = picture_placement[1];
@@ -57,7 +57,7 @@ void Canvas::mousePressEvent(QMouseEvent *event)
     synthetic_release_sent = false;
     if (event->button() == Qt::LeftButton) {
         ptz.set_press_position(pos);
-        if (events_enabled) {
+        if (cfg.events_enabled) {
             ptz.press();
             if (listed("holdclic")) {
                 if (!hold_timer)
@@ -73,7 +73,7 @@ void Canvas::mousePressEvent(QMouseEvent *event)
                     ptz.set_hold_point(QPoint(int(width() * 0.5), int(height() * 0.5)));
             }
         }
-        if (dewarp360 && dewarp_view)
+        if (cfg.dewarp360 && dewarp_view)
             zoom->fisheye_press(pos);
         int zone = -1;
         if (!shapes_text.isEmpty() && !zoom->is_zoomed()) {
@@ -81,7 +81,7 @@ void Canvas::mousePressEvent(QMouseEvent *event)
             if (set_hovered_zone(zone))
                 update();
         }
-        if (events_enabled || dewarp360 || !zoom_enabled || zone >= 0) {
+        if (cfg.events_enabled || cfg.dewarp360 || !cfg.zoom_enabled || zone >= 0) {
             QWidget::mousePressEvent(event);
             update();
         } else {
@@ -91,20 +91,20 @@ void Canvas::mousePressEvent(QMouseEvent *event)
         return;
     }
     if (event->button() == Qt::RightButton) {
-        if (events_enabled && !paused) {
+        if (cfg.events_enabled && !paused) {
             if (native_ptz_usable()) {
                 ptz_driver->do_PTZ(QStringLiteral("right_clic"), false, codec_width, codec_height,
                                    get_ptz_channel(), 0, 0, 0, -1, -1);
             } else if (listed("rightclic")) {
-                logLine(QStringLiteral("[INFO] Plugin [") + plugin_id
+                logLine(QStringLiteral("[INFO] Plugin [") + cfg.plugin_id
                         + QStringLiteral("] :: PtzCtrlWeb :: postRightClic"));
-                web_ptz()->post_rightclic(event_url, codec_width, codec_height, session_for(event_url));
+                web_ptz()->post_rightclic(cfg.event_url, codec_width, codec_height, session_for(cfg.event_url));
             }
         }
         const bool over_window = zoom_window_at(pos.toPoint()) >= 0;
-        if (zoom_enabled)
+        if (cfg.zoom_enabled)
             zoom_right_press(pos);
-        if (!over_window || !zoom_enabled) {
+        if (!over_window || !cfg.zoom_enabled) {
             QWidget::mousePressEvent(event);
             update();
         }
@@ -123,7 +123,7 @@ void Canvas::mouseReleaseEvent(QMouseEvent *event)
     const QPointF pos = event->position();
     if (!on_picture(pos))
         return;
-    if (dewarp360) {
+    if (cfg.dewarp360) {
         if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
             dewarp_release(event);
         return;
@@ -140,19 +140,19 @@ void Canvas::mouseReleaseEvent(QMouseEvent *event)
         }
         hold_timer->stop();
     }
-    if (zoom->is_click_pending() && !events_enabled && zoom_enabled && zoom->windows().isEmpty()) {
+    if (zoom->is_click_pending() && !cfg.events_enabled && cfg.zoom_enabled && zoom->windows().isEmpty()) {
         zoom->click();
         event->accept();
         return;
     }
     if (zoom->end_window_drag())
         return;
-    if (ptz.is_area_drag_active() && events_enabled && !ptz.is_hold_started()) {
+    if (ptz.is_area_drag_active() && cfg.events_enabled && !ptz.is_hold_started()) {
         ptz_area_release(event);
-    } else if (events_enabled && !ptz.is_hold_started()) {
+    } else if (cfg.events_enabled && !ptz.is_hold_started()) {
         ptz.set_press_position(pos);
         start_click_timer();
-    } else if (!events_enabled && zoom->is_drag_armed()) {
+    } else if (!cfg.events_enabled && zoom->is_drag_armed()) {
         zoom->disarm_drag();
         QWidget::mouseReleaseEvent(event);
     }
@@ -160,7 +160,7 @@ void Canvas::mouseReleaseEvent(QMouseEvent *event)
         const int zone = zone_at(pos);
         if (zone >= 0 && overlays.zone_camera(zone) != -1) {
             const int camera = overlays.zone_camera(zone);
-            emit change_camera_id(video_id, camera);
+            emit change_camera_id(cfg.video_id, camera);
             logLine(QStringLiteral("[INFO] Plugin::mouse release event :: send id ") + QString::number(camera));
         }
     }
@@ -191,8 +191,8 @@ void Canvas::ptz_area_release(QMouseEvent *)
             ptz_driver->do_PTZ(QStringLiteral("area"), false, codec_width, codec_height, get_ptz_channel(),
                                float((left + right) / 2), float((top + bottom) / 2), float(percent), aw, ah);
     } else {
-        web_ptz()->post_area(event_url, QPoint(left, top), QPoint(right, bottom), codec_width, codec_height,
-                             session_for(event_url));
+        web_ptz()->post_area(cfg.event_url, QPoint(left, top), QPoint(right, bottom), codec_width, codec_height,
+                             session_for(cfg.event_url));
     }
     area_rect = QRect();
     ptz.end_area();
@@ -214,7 +214,7 @@ void Canvas::mouseMoveEvent(QMouseEvent *event)
         return;
     if (!on_picture(pos) && !dragging)
         return;
-    if (dewarp360) {
+    if (cfg.dewarp360) {
         if (event->buttons() & Qt::LeftButton)
             dewarp_drag(pos);
         return;
@@ -229,7 +229,7 @@ void Canvas::mouseMoveEvent(QMouseEvent *event)
         zoom->band_move(QPoint(int(std::lround(pos.x())), int(std::lround(pos.y()))));
         return;
     }
-    if (ptz_adaptative_vector && ptz.is_hold_running()) {
+    if (cfg.ptz_adaptative_vector && ptz.is_hold_running()) {
         if (listed("holdclic") && hold_timer && hold_timer->isActive() && native_ptz_usable()) {
             const QPoint hold_point(int(pos.x()), int(pos.y()));
             ptz.set_hold_point(hold_point);
@@ -255,7 +255,7 @@ void Canvas::mouseMoveEvent(QMouseEvent *event)
         hold_timer->stop();
         logLine(QStringLiteral("[INFO] Plugin::Timer Hold stop"));
     }
-    if ((event->buttons() & Qt::LeftButton) && events_enabled && !ptz.is_hold_started() && listed("area")) {
+    if ((event->buttons() & Qt::LeftButton) && cfg.events_enabled && !ptz.is_hold_started() && listed("area")) {
         if (hold_timer && !hold_timer->isActive() && ptz.is_pressed() && right - left <= 3 && bottom - top <= 3) {
             QMouseEvent release(QEvent::MouseButtonRelease, pos, mapToGlobal(pos), Qt::LeftButton,
                                 Qt::LeftButton, Qt::NoModifier, QPointingDevice::primaryPointingDevice());
@@ -267,9 +267,9 @@ void Canvas::mouseMoveEvent(QMouseEvent *event)
         }
         return;
     }
-    if (!events_enabled && zoom->is_zoomed() && zoom->is_drag_armed())
+    if (!cfg.events_enabled && zoom->is_zoomed() && zoom->is_drag_armed())
         zoom->pan(pos);
-    else if (events_enabled && !shapes_text.isEmpty() && !zoom->is_zoomed())
+    else if (cfg.events_enabled && !shapes_text.isEmpty() && !zoom->is_zoomed())
         update_zone_hover(pos);
 }
 
@@ -279,11 +279,11 @@ void Canvas::wheelEvent(QWheelEvent *event)
     if (!first_frame_shown || error_shown || !on_picture(pos))
         return;
     const bool zoom_in = event->angleDelta().y() > 0 && !paused;
-    if (dewarp360) {
+    if (cfg.dewarp360) {
         dewarp_wheel(event);
         return;
     }
-    if (events_enabled) {
+    if (cfg.events_enabled) {
         if (!listed("zoom") || !ptz.is_wheel_ready())
             return;
         ptz.set_wheel_ready(false);
@@ -294,18 +294,18 @@ void Canvas::wheelEvent(QWheelEvent *event)
         wheel_timer->setSingleShot(true);
         wheel_timer->start(500);
         if (native_ptz_usable()) {
-            const float z = float(100 * ptz_zoom_speed);
+            const float z = float(100 * cfg.ptz_zoom_speed);
             ptz_driver->do_PTZ(QStringLiteral("ContinuousMove"), true, codec_width, codec_height, get_ptz_channel(),
                                0, 0, zoom_in ? z : -z, -1, -1);
             QTimer::singleShot(750, this, &Canvas::onvif_request_security_stop);
         } else {
-            web_ptz()->post_zoom(event_url, zoom_in ? QStringLiteral("1") : QStringLiteral("0"),
+            web_ptz()->post_zoom(cfg.event_url, zoom_in ? QStringLiteral("1") : QStringLiteral("0"),
                                  zoom_in ? QStringLiteral("0") : QStringLiteral("1"), codec_width, codec_height,
-                                 session_for(event_url));
+                                 session_for(cfg.event_url));
         }
         return;
     }
-    if (!zoom_enabled)
+    if (!cfg.zoom_enabled)
         return;
     if (zoom->wheel(pos, event->angleDelta()))
         event->accept();
@@ -325,7 +325,7 @@ void Canvas::mouseDoubleClickEvent(QMouseEvent *event)
     }
     double_click_clock.restart();
     const QPointF pos = event->position();
-    if (aspect_ratio && !bandeau_mode && !on_picture(pos))
+    if (cfg.aspect_ratio && !cfg.bandeau_mode && !on_picture(pos))
         return;
     int code = -1;
     if (event->button() == Qt::LeftButton)
@@ -352,13 +352,13 @@ void Canvas::mouseDoubleClickEvent(QMouseEvent *event)
         }
         return;
     }
-    if (events_enabled && !(native_ptz_usable() && centre_circle.contains(pos)))
+    if (cfg.events_enabled && !(native_ptz_usable() && centre_circle.contains(pos)))
         return;
     if (event->button() != Qt::LeftButton)
         return;
-    if (bandeau_mode)
-        emit emitBandeau(plugin_id);
-    if (fullscreen_enable && fullscreen) {
+    if (cfg.bandeau_mode)
+        emit emitBandeau(cfg.plugin_id);
+    if (cfg.fullscreen_enable && fullscreen) {
         log_info(QStringLiteral("] :: mouse double click event :: show normal display"));
         if (is_shadow()) {
             emit exited_fullscreen();
@@ -375,7 +375,7 @@ void Canvas::mouseDoubleClickEvent(QMouseEvent *event)
             normal_geometry = QRect();
             emit exited_fullscreen();
         }
-    } else if (fullscreen_enable && !fullscreen && !dewarp360) {
+    } else if (cfg.fullscreen_enable && !fullscreen && !cfg.dewarp360) {
         log_info(QStringLiteral("] :: mouse double click event :: show fullscreen"));
         normal_geometry = geometry();
         const QPoint centre(normal_geometry.x() + normal_geometry.width() / 2,
@@ -423,8 +423,8 @@ void Canvas::leaveEvent(QEvent *event)
                 disconnect(hold_timer, &QTimer::timeout, this, &Canvas::mousehold_Stop);
                 connect(hold_timer, &QTimer::timeout, this, &Canvas::mousehold_Stop, Qt::UniqueConnection);
                 hold_timer->start(150);
-            } else if (web_ptz()->post_continuous(event_url, false, codec_width, codec_height,
-                                                  session_for(event_url), 0, 0)
+            } else if (web_ptz()->post_continuous(cfg.event_url, false, codec_width, codec_height,
+                                                  session_for(cfg.event_url), 0, 0)
                        > 0) {
                 ptz.set_last_hold_point(QPoint(0, 0));
             }

@@ -42,8 +42,8 @@ void Canvas::set_shapes(QString text)
     }
     const QByteArray decoded = QByteArray::fromBase64(text.toUtf8());
     shapes_text = decoded.isEmpty() ? QString() : QString::fromUtf8(decoded);
-    events_enabled = false;
-    dewarp360 = false;
+    cfg.events_enabled = false;
+    cfg.dewarp360 = false;
     clear_zones();
     setMouseTracking(true);
 }

@@ -16,12 +16,12 @@ QRect Canvas::fit_picture_rect(QSize size) const
     const int H = height();
     const int w = size.width();
     const int h = size.height();
-    if (w < W && h < H && !fullscreen && aspect_ratio) {
+    if (w < W && h < H && !fullscreen && cfg.aspect_ratio) {
         const int left = (W - w) / 2;
         const int top = (H - h) / 2;
         return QRect(QPoint(left, top), QPoint(left + w - 1, top + h - 1));
     }
-    if (!aspect_ratio || w <= 0 || h <= 0)
+    if (!cfg.aspect_ratio || w <= 0 || h <= 0)
         return QRect(QPoint(0, 0), QPoint(W - 1, H - 1));
     const double s = std::min(double(W) / w, double(H) / h);
     const int fw = int(std::lround(w * s));
@@ -48,7 +48,7 @@ QRect Canvas::opaque_picture_rect() const
 {
     // Only a picture drawn pixel for pixel at full opacity, as draw_image places it
     // without digital zoom, covers its rectangle exactly.
-    if (error_shown || (dewarp360 && dewarp_view_shown) || zoom->level() > 0)
+    if (error_shown || (cfg.dewarp360 && dewarp_view_shown) || zoom->level() > 0)
         return QRect();
     if (shows_no_video())
         return QRect();
@@ -82,7 +82,7 @@ void Canvas::draw_image(QPainter *painter)
     if (error_shown && error_background_black) {
         image = QImage(W, H, QImage::Format_RGB32);
         image.fill(Qt::black);
-    } else if (dewarp360 && dewarp_view_shown) {
+    } else if (cfg.dewarp360 && dewarp_view_shown) {
         image = fisheye.image();
         if (image.isNull()) {
             log_info(QStringLiteral("] :: draw image :: dewarp :: frame data is null"));
@@ -99,7 +99,7 @@ void Canvas::draw_image(QPainter *painter)
             restore_opacity();
             return;
         }
-        if (!dewarp360 && !draw_logged)
+        if (!cfg.dewarp360 && !draw_logged)
             log_info(QStringLiteral("] :: draw image :: create image :: ") + QString::number(max_frame_id)
                      + QStringLiteral(" size : ") + QString::number(cw) + QLatin1Char('x') + QString::number(ch));
         image = live->current_image();
@@ -172,11 +172,11 @@ void Canvas::draw_image(QPainter *painter)
         painter->drawImage(QRectF(target), image, QRectF(source));
 
     const int x = target.x(), y = target.y(), pw = target.width();
-    if (bandeau_mode && text_overlay) {
+    if (cfg.bandeau_mode && cfg.text_overlay) {
         painter->fillRect(QRect(QPoint(x, y), QPoint(x + pw - 1, y + 19)), QColor(0, 0, 0, 60));
-        painter->drawText(QRect(QPoint(x + 2, y + 2), QPoint(x + W + 1, y + 21)), Qt::TextDontClip, camera_name);
+        painter->drawText(QRect(QPoint(x + 2, y + 2), QPoint(x + W + 1, y + 21)), Qt::TextDontClip, cfg.camera_name);
     }
-    if (bandeau_mode && tile_timestamp && !timestamp.isEmpty()) {
+    if (cfg.bandeau_mode && cfg.tile_timestamp && !timestamp.isEmpty()) {
         painter->save();
         QFont font = painter->font();
         font.setPointSize(osd_point_size());

@@ -29,12 +29,12 @@ bool Canvas::native_ptz_usable() const
 
 QString Canvas::session_for(const QString &address) const
 {
-    return on_view_server(address) ? session_id_text : QString();
+    return on_view_server(address) ? cfg.session_id : QString();
 }
 
 bool Canvas::on_view_server(const QString &address) const
 {
-    return stream_address.same_server(QUrl(address));
+    return cfg.stream_address.same_server(QUrl(address));
 }
 
 bool Canvas::on_page_server(const QString &address) const
@@ -54,7 +54,7 @@ PtzPictureInput::Placement Canvas::ptz_placement() const
     PtzPictureInput::Placement p;
     p.widget = size();
     p.codec = QSize(codec_width, codec_height);
-    p.aspect = aspect_ratio;
+    p.aspect = cfg.aspect_ratio;
     p.offset = QPoint(picture_placement[0], picture_placement[1]);
     return p;
 }
@@ -111,7 +111,7 @@ void Canvas::mousehold()
     }
     if (hold_point != ptz.last_hold_point()) {
         const QPointF h = PtzPictureInput::hold_in_stream(hold_point, size(), codec);
-        if (web_ptz()->post_continuous(event_url, true, codec_width, codec_height, session_for(event_url),
+        if (web_ptz()->post_continuous(cfg.event_url, true, codec_width, codec_height, session_for(cfg.event_url),
                                        float(h.x()), float(h.y()))
             > 0)
             ptz.set_last_hold_point(hold_point);
@@ -159,7 +159,7 @@ void Canvas::stop_ptz(const QString &reason)
     if (native_ptz_usable())
         send_ptz(QStringLiteral("ContinuousMove"), 0, 0, 0);
     else
-        web_ptz()->post_continuous(event_url, false, codec_width, codec_height, session_for(event_url), 0, 0);
+        web_ptz()->post_continuous(cfg.event_url, false, codec_width, codec_height, session_for(cfg.event_url), 0, 0);
     QTimer::singleShot(150, this, [this]() { stop_ptz(QStringLiteral("retry150ms")); });
     QTimer::singleShot(400, this, [this]() { stop_ptz(QStringLiteral("retry400ms")); });
 }
@@ -201,7 +201,7 @@ void Canvas::onvif_request_security_stop()
 
 void Canvas::wzptz_request_security_stop()
 {
-    if (web_ptz()->post_continuous(event_url, false, codec_width, codec_height, session_for(event_url), 0, 0) > 0)
+    if (web_ptz()->post_continuous(cfg.event_url, false, codec_width, codec_height, session_for(cfg.event_url), 0, 0) > 0)
         ptz.set_last_hold_point(QPoint(0, 0));
 }
 
@@ -229,7 +229,7 @@ void Canvas::mouse_release_post_event()
         send_ptz(QStringLiteral("clic"), x, y, 0);
     } else {
         log_info(QStringLiteral("] :: mouse release post event :: ptz ctrl web : post clic"));
-        web_ptz()->clic(event_url, codec_width, codec_height, session_for(event_url), x, y);
+        web_ptz()->clic(cfg.event_url, codec_width, codec_height, session_for(cfg.event_url), x, y);
     }
     ptz.set_pressed(false);
     if (click_timer) {

@@ -24,7 +24,7 @@ void Canvas::set_upload_network_access(std::function<QNetworkAccessManager *()> 
 
 QString Canvas::snapshot_label(bool *timestamp_only) const
 {
-    return SnapshotUpload::label(overlay_text, timestamp, timestamp_only);
+    return SnapshotUpload::label(cfg.overlay_text, timestamp, timestamp_only);
 }
 
 void Canvas::draw_snapshot_label(QPainter *painter, int width)
@@ -64,7 +64,7 @@ QImage Canvas::get_snapshot(QString session_id, QString upload_uri)
     timestamp = label;
     draw_snapshot_label(&painter, W);
     painter.end();
-    if (aspect_ratio) {
+    if (cfg.aspect_ratio) {
         const int px = picture_placement[0], py = picture_placement[1];
         const QRect cut = QRect(QPoint(px, py), QPoint(W - 1 - px, H - 1 - py)) & image.rect();
         if (!cut.isEmpty())
@@ -76,7 +76,7 @@ QImage Canvas::get_snapshot(QString session_id, QString upload_uri)
 
 QImage Canvas::get_snapshot_full(QString session_id, QString upload_uri)
 {
-    logLine(QStringLiteral("[INFO] Plugin :: get snapshot full :: ") + PageText::for_log(overlay_text));
+    logLine(QStringLiteral("[INFO] Plugin :: get snapshot full :: ") + PageText::for_log(cfg.overlay_text));
     new_display_thread *display = live->get_display_thread();
     if (!display) {
         logLine(QStringLiteral("[WARN] Plugin :: get snapshot full :: display thread is null"));
@@ -99,7 +99,7 @@ QImage Canvas::get_snapshot_full(QString session_id, QString upload_uri)
         return QImage();
     }
     auto scaler = std::make_unique<WZScaler>(nullptr);
-    scaler->set_name(plugin_id);
+    scaler->set_name(cfg.plugin_id);
     scaler->set_video_quality(16);
     scaler->setup_scaler(frame->width, frame->height, frame->width, frame->height, false,
                          AVPixelFormat(frame->format), AV_PIX_FMT_BGRA);

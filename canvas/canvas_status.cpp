@@ -16,8 +16,8 @@
 
 int Canvas::osd_point_size() const
 {
-    if (!text_size_auto)
-        return text_point_size;
+    if (!cfg.text_size_auto)
+        return cfg.text_point_size;
     const int a = picture_placement[3] > 0 ? picture_placement[3] : height();
     const int size = int(std::lround(a / 20.0));
     return std::clamp(size, 6, 18);
@@ -26,14 +26,14 @@ int Canvas::osd_point_size() const
 Canvas::HeaderTexts Canvas::status_header_texts() const
 {
     HeaderTexts texts;
-    if (buffer_size_in_ms < 1 || !buffering_active || motion_mode) {
+    if (cfg.buffer_size_in_ms < 1 || !buffering_active || cfg.motion_mode) {
         if (timestamp.isEmpty()) {
             texts.left = QStringLiteral("Loading ...");
             texts.full_band = true;
             return texts;
         }
         texts.left = timestamp;
-        if (video_infos)
+        if (cfg.video_infos)
             texts.right = QStringLiteral("FPS ") + QString::number(fps_shown, 'f', 2) + QStringLiteral(" - ")
                           + QCoreApplication::translate("Canvas", "%1/s").arg(format_bit_rate(stream_speed.toDouble()));
         return texts;
@@ -117,13 +117,13 @@ void Canvas::draw_ptz_status(QPainter *painter)
         painter->setPen(colour);
     const int x = picture_placement[0];
     const int y = picture_placement[1];
-    const int s = text_point_size;
+    const int s = cfg.text_point_size;
     painter->drawText(QRect(QPoint(x + 2, y + 2 * s + 14), QPoint(x + 2 + width() - 1, y + 2 * s + 45)), 0, text);
 }
 
 void Canvas::draw_centre_mark(QPainter *painter)
 {
-    if (!events_enabled)
+    if (!cfg.events_enabled)
         return;
     const int cx = width() / 2;
     const int cy = height() / 2;
@@ -175,7 +175,7 @@ void Canvas::get_direct_ptz_message(int status, QString command, QString fault, 
     ptz_message_status = status;
     const bool no_ptz = fault.contains(QLatin1String("no-ptz"));
     if (status == NativePTZInterface::StatusUnreachable || no_ptz) {
-        events_enabled = false;
+        cfg.events_enabled = false;
         if (ptz_driver)
             ptz_driver->setConnected(false);
         if (no_ptz)

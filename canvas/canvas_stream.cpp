@@ -11,16 +11,16 @@
 LiveStream::Settings Canvas::stream_settings() const
 {
     LiveStream::Settings settings;
-    settings.address = stream_address;
-    settings.codec = codec;
-    settings.loop = loop;
-    settings.motion = motion_mode;
-    settings.buffer_ms = buffer_size_in_ms;
-    settings.proxy_host = proxy_host;
-    settings.proxy_port = proxy_port;
-    settings.use_proxy = use_proxy;
-    settings.token = auth_token;
-    settings.video_quality = video_quality;
+    settings.address = cfg.stream_address;
+    settings.codec = cfg.codec;
+    settings.loop = cfg.loop;
+    settings.motion = cfg.motion_mode;
+    settings.buffer_ms = cfg.buffer_size_in_ms;
+    settings.proxy_host = cfg.proxy_host;
+    settings.proxy_port = cfg.proxy_port;
+    settings.use_proxy = cfg.use_proxy;
+    settings.token = cfg.auth_token;
+    settings.video_quality = cfg.video_quality;
     return settings;
 }
 
@@ -44,22 +44,22 @@ void Canvas::recreate_stream()
 void Canvas::start_video_stream()
 {
     log_info(QStringLiteral("] :: Start video stream"));
-    const bool fullscreen_mark = !plugin_id.isEmpty() && plugin_id.contains(QLatin1String("fullscreen"));
+    const bool fullscreen_mark = !cfg.plugin_id.isEmpty() && cfg.plugin_id.contains(QLatin1String("fullscreen"));
     live->open(stream_settings());
-    plugin_id = PageText::for_log(stream_address.view_id());
-    if (fullscreen_mark && !plugin_id.isEmpty())
-        plugin_id += QStringLiteral(" - fullscreen");
-    log_info(QStringLiteral("] :: Go() :: buffer_size_in_ms > 0 : ") + QString::number(buffer_size_in_ms));
+    cfg.plugin_id = PageText::for_log(cfg.stream_address.view_id());
+    if (fullscreen_mark && !cfg.plugin_id.isEmpty())
+        cfg.plugin_id += QStringLiteral(" - fullscreen");
+    log_info(QStringLiteral("] :: Go() :: buffer_size_in_ms > 0 : ") + QString::number(cfg.buffer_size_in_ms));
     const auto now = std::chrono::system_clock::now();
     frame_received_at = now;
     paint_started_at = now;
     fps_window_start = now;
-    if (stream_address.object_frames_only())
-        motion_mode = true;
+    if (cfg.stream_address.object_frames_only())
+        cfg.motion_mode = true;
     connect_ptz_driver();
     if (player_display)
         return;
-    buffer_size_in_ms = live->run(rect().isValid() ? size() : QSize(), zoom_factor());
+    cfg.buffer_size_in_ms = live->run(rect().isValid() ? size() : QSize(), zoom_factor());
 }
 
 void Canvas::force_start_stream()

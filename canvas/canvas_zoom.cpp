@@ -169,7 +169,7 @@ void Canvas::set_zoom(int level, double origin_x, double origin_y)
 
 void Canvas::zoom_right_press(QPointF position)
 {
-    if (zoom->right_press(position, !events_enabled)) {
+    if (zoom->right_press(position, !cfg.events_enabled)) {
         overlay_source_width = codec_width;
         overlay_source_height = codec_height;
     }
@@ -222,7 +222,7 @@ void Canvas::dewarp_release(QMouseEvent *event)
     if (event->button() == Qt::RightButton) {
         if (dewarp_view) {
             logLine(QStringLiteral("[INFO] Plugin::mouseReleaseEvent Unwrapp false"));
-            set_dewarp_view(false);
+            dewarp_view = false;
             update();
         }
         return;
@@ -232,7 +232,7 @@ void Canvas::dewarp_release(QMouseEvent *event)
         overlay_source_height = int(picture.height());
         if (!zoom->fisheye_aim(pos, picture))
             return;
-        set_dewarp_view(true);
+        dewarp_view = true;
         update();
         return;
     }

@@ -118,9 +118,11 @@ void VIVezozuInferfaceController::change_camera(const QFileInfo &file)
     m_current_file = opened_file(*m_reader, path);
     if (m_canvas) {
         m_canvas->set_stream_start(true);
-        m_canvas->set_text_overlay(true);
-        m_canvas->set_text_size(QStringLiteral("normal"));
-        m_canvas->set_overlay_text(m_selected_camera);
+        reconfigure(*m_canvas, [this](ViewConfig &c) {
+            c.text_overlay = true;
+            c.set_text_size(QStringLiteral("normal"));
+            c.overlay_text = m_selected_camera;
+        });
     }
     m_reader->read_forward();
     emit startRead();

@@ -66,10 +66,12 @@ void WZ_Player_qmlpresentation::setup_objects()
 {
     m_canvas = new Canvas(this);
     m_canvas->set_stream_start(false);
-    m_canvas->set_zoom_enabled(true);
+    ViewConfig config;
+    config.zoom_enabled = true;
+    config.fullscreen_enable = false;
+    config.aspect_ratio = true;
+    m_canvas->set_config(config);
     m_canvas->set_player_display();
-    m_canvas->set_fullscreen_enable(false);
-    m_canvas->set_aspect_ratio(true);
 
     m_controller = new VIVezozuInferfaceController(this);
     m_preview_popup = new PreviewPopup(this);

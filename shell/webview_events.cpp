@@ -15,7 +15,7 @@ namespace {
 
 Canvas *canvas_of(VideoPlugin *plugin)
 {
-    return plugin ? dynamic_cast<Canvas *>(plugin->get_display()) : nullptr;
+    return plugin ? plugin->get_display() : nullptr;
 }
 
 } // namespace

@@ -197,12 +197,12 @@ void TestBandeauDisplay::tilesAndPlacement()
     const QList<QPointer<Canvas>> &tiles = banner->get_tiles();
     QCOMPARE(tiles.size(), 3);
     QVERIFY(tiles[0] && !tiles[1] && tiles[2]);
-    QCOMPARE(tiles[0]->get_port(), QString::number(m_sim->httpsPort()));
-    QCOMPARE(tiles[0]->get_request(), "/cgi-bin/camera?key=" + kToken + "&id=11&wzmultipart=1&wztextoverlay=1&resolution=video1");
-    QCOMPARE(tiles[0]->get_codec_lower(), QStringLiteral("libx264"));
-    QVERIFY(tiles[0]->is_bandeau_mode());
-    QCOMPARE(tiles[0]->get_plugin_id(), QStringLiteral("11"));
-    QCOMPARE(tiles[2]->get_request(), "/cgi-bin/camera?key=" + kToken + "&id=12&wzmultipart=1&wztextoverlay=1&resolution=video1");
+    QCOMPARE(tiles[0]->config().stream_address.port_text(), QString::number(m_sim->httpsPort()));
+    QCOMPARE(tiles[0]->config().stream_address.request(), "/cgi-bin/camera?key=" + kToken + "&id=11&wzmultipart=1&wztextoverlay=1&resolution=video1");
+    QCOMPARE(tiles[0]->config().codec_lower(), QStringLiteral("libx264"));
+    QVERIFY(tiles[0]->config().bandeau_mode);
+    QCOMPARE(tiles[0]->config().plugin_id, QStringLiteral("11"));
+    QCOMPARE(tiles[2]->config().stream_address.request(), "/cgi-bin/camera?key=" + kToken + "&id=12&wzmultipart=1&wztextoverlay=1&resolution=video1");
     QVERIFY(m_sim->waitForRequest("/cgi-bin/camera", 10000, 2));
     QCOMPARE(m_sim->lastRequest("/cgi-bin/camera")->queryItems().value("key"), kToken);
 }

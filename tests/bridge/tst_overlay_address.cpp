@@ -165,8 +165,8 @@ void TestOverlayAddress::requestReachesTheRecorder()
         QVERIFY2(m_sim->waitForRequest(SimVideoStream::defaultPath(), 10000), "no request reached the recorder");
         QCOMPARE(m_sim->requests(SimVideoStream::defaultPath()).first().target, target);
         QVERIFY(TestPage<>::playing(canvas, 320));
-        shownTag = canvas->get_plugin_id();
-        shownMotion = canvas->is_motion_mode();
+        shownTag = canvas->config().plugin_id;
+        shownMotion = canvas->config().motion_mode;
     }
     const QByteArray log = readLog().mid(logStart);
     const QByteArray err = stderrText.text();
@@ -213,9 +213,9 @@ void TestOverlayAddress::viewServer()
     page.send(load(ip, videoport, QStringLiteral("/wzstream?codec=h264&id=2")));
     Canvas *canvas = page.canvas(1);
     QVERIFY(canvas);
-    QCOMPARE(canvas->get_ip(), host);
-    QCOMPARE(canvas->get_port(), port);
-    QCOMPARE(canvas->get_request(), QStringLiteral("/wzstream?codec=h264&id=2"));
+    QCOMPARE(canvas->config().stream_address.host_text(), host);
+    QCOMPARE(canvas->config().stream_address.port_text(), port);
+    QCOMPARE(canvas->config().stream_address.request(), QStringLiteral("/wzstream?codec=h264&id=2"));
     QCOMPARE(canvas->session_for(ptz), page.host.get_session_id());
     QCOMPARE(canvas->session_for(elsewhere), QString());
 }

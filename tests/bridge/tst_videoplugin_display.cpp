@@ -64,16 +64,16 @@ void TestVideoPluginDisplay::parameters()
     const auto p = displayed(extra);
     Canvas *c = p->get_canvas();
     QVERIFY(c);
-    QCOMPARE(c->get_buffer_size_in_ms(), buffer);
-    QCOMPARE(c->is_events_enabled(), events);
+    QCOMPARE(c->config().buffer_size_in_ms, buffer);
+    QCOMPARE(c->config().events_enabled, events);
     if (events)
-        QCOMPARE(c->get_event_types(), (QStringList{"motion", "", "line"}));
-    QCOMPARE(c->is_text_overlay(), textOverlay);
+        QCOMPARE(c->config().event_types, (QStringList{"motion", "", "line"}));
+    QCOMPARE(c->config().text_overlay, textOverlay);
     QCOMPARE(c->geometry(), QRect(110, 55, 320, 180));
-    QCOMPARE(c->get_proto(), QStringLiteral("http"));
-    QCOMPARE(c->get_port(), QStringLiteral("9"));
-    QCOMPARE(c->get_request(), QStringLiteral("/sd?id=4"));
-    QCOMPARE(c->session_id(), QStringLiteral("S3551ON"));
+    QCOMPARE(c->config().stream_address.scheme(), QStringLiteral("http"));
+    QCOMPARE(c->config().stream_address.port_text(), QStringLiteral("9"));
+    QCOMPARE(c->config().stream_address.request(), QStringLiteral("/sd?id=4"));
+    QCOMPARE(c->config().session_id, QStringLiteral("S3551ON"));
     QVERIFY(!c->isVisible());
 }
 
@@ -81,9 +81,9 @@ void TestVideoPluginDisplay::setUrl()
 {
     const auto p = displayed(QString());
     p->set_url(QStringLiteral("/playback?cam=1&id=12&x=&video_id=7"));
-    QCOMPARE(p->get_canvas()->get_request(), QStringLiteral("/playback?cam=1&id=12&x=&video_id=7"));
+    QCOMPARE(p->get_canvas()->config().stream_address.request(), QStringLiteral("/playback?cam=1&id=12&x=&video_id=7"));
     // The query's "id", by name: "video_id" is another item.
-    QCOMPARE(p->get_canvas()->get_plugin_id(), QStringLiteral("12"));
+    QCOMPARE(p->get_canvas()->config().plugin_id, QStringLiteral("12"));
 }
 
 void TestVideoPluginDisplay::shadow()

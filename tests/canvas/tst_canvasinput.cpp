@@ -52,8 +52,10 @@ void start_view(Canvas *canvas, const QStringList &types)
 {
     start_fed(canvas, 400, 300);
     feed(canvas, plain(400, 300, kBlack), 400, 300, 1600);
-    canvas->set_events_enabled(true);
-    canvas->set_event_types(types);
+    reconfigure(*canvas, [&](ViewConfig &c) {
+        c.events_enabled = true;
+        c.event_types = types;
+    });
     canvas->show();
     QVERIFY(QTest::qWaitForWindowExposed(canvas));
     canvas->grab(); // places the centre circle
@@ -209,7 +211,7 @@ void TestCanvasInput::driver_gives_up()
     emit driver->status_message(-99, QStringLiteral("GetSystemDateAndTime"), QStringLiteral("not supported"),
                                 QStringLiteral("ONVIF"));
     QVERIFY(!driver->isConnected());
-    QVERIFY(!canvas.is_events_enabled());
+    QVERIFY(!canvas.config().events_enabled);
     canvas.pluginptz(QStringLiteral("0,0,35"), QStringLiteral("absolute"), QString());
     QCOMPARE(got, QStringList());
 }
@@ -234,8 +236,10 @@ void TestCanvasInput::hold_vector()
     canvas.set_ptz_driver(new FakeDriver(QStringLiteral("AXIS"), &got));
     start_fed(&canvas, 1920, 1080);
     feed(&canvas, plain(1920, 1080, kBlack), 1920, 1080, 1920 * 4);
-    canvas.set_events_enabled(true);
-    canvas.set_event_types(kAll);
+    reconfigure(canvas, [&](ViewConfig &c) {
+        c.events_enabled = true;
+        c.event_types = kAll;
+    });
     canvas.show();
     QVERIFY(QTest::qWaitForWindowExposed(&canvas));
     QTest::mousePress(&canvas, Qt::LeftButton, {}, pointer);
@@ -265,7 +269,7 @@ void TestCanvasInput::double_click()
     QStringList got;
     canvas.set_ptz_driver(new FakeDriver(QStringLiteral("AXIS"), &got));
     start_view(&canvas, QStringList{QStringLiteral("area")});
-    canvas.set_events_enabled(events);
+    reconfigure(canvas, [&](ViewConfig &c) { c.events_enabled = events; });
     const QRect normal = canvas.geometry();
     QSignalSpy clicks(&canvas, &Canvas::send_clic_event);
     QSignalSpy entered(&canvas, &Canvas::entered_fullscreen);
@@ -311,10 +315,13 @@ void TestCanvasInput::web_gestures()
     web.install(sim);
     QVERIFY(sim.start());
     Canvas canvas;
-    canvas.setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
-                            QString::number(sim.httpPort()), QString(), QString());
-    canvas.set_session_id(QStringLiteral("s1"));
-    canvas.set_event_url(sim.httpUrl(SimWebPtz::path()).toString() + QStringLiteral("?camera=3"));
+    reconfigure(canvas, [&](ViewConfig &c) {
+        c.setup_stream(StreamAddress(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
+                                     QString::number(sim.httpPort()), QString()),
+                       QString());
+        c.session_id = QStringLiteral("s1");
+        c.event_url = sim.httpUrl(SimWebPtz::path()).toString() + QStringLiteral("?camera=3");
+    });
     start_view(&canvas, kAll);
     play(&canvas, gesture);
     QVERIFY(sim.waitForRequest(SimWebPtz::path(), 5000, received.size()));
@@ -336,10 +343,13 @@ void TestCanvasInput::web_session_stays_on_the_view_server()
     QVERIFY(sim.start());
     Canvas canvas;
     // The view's server is another port: the event address is elsewhere.
-    canvas.setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
-                            QString::number(sim.httpPort() == 1 ? 2 : 1), QString(), QString());
-    canvas.set_session_id(QStringLiteral("s1"));
-    canvas.set_event_url(sim.httpUrl(SimWebPtz::path()).toString() + QStringLiteral("?camera=3"));
+    reconfigure(canvas, [&](ViewConfig &c) {
+        c.setup_stream(StreamAddress(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
+                                     QString::number(sim.httpPort() == 1 ? 2 : 1), QString()),
+                       QString());
+        c.session_id = QStringLiteral("s1");
+        c.event_url = sim.httpUrl(SimWebPtz::path()).toString() + QStringLiteral("?camera=3");
+    });
     start_view(&canvas, kAll);
     play(&canvas, QStringLiteral("click"));
     QVERIFY(sim.waitForRequest(SimWebPtz::path()));
@@ -358,10 +368,14 @@ void TestCanvasInput::web_session_with_the_port_in_the_host()
     web.install(sim);
     QVERIFY(sim.start());
     Canvas canvas;
-    canvas.setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1:") + QString::number(sim.httpPort()),
-                            QStringLiteral("80"), QStringLiteral("-1"), QStringLiteral("/wzstream?id=3"));
-    canvas.set_session_id(QStringLiteral("s1"));
-    canvas.set_event_url(sim.httpUrl(SimWebPtz::path()).toString() + QStringLiteral("?camera=3"));
+    reconfigure(canvas, [&](ViewConfig &c) {
+        c.setup_stream(StreamAddress(QStringLiteral("http"),
+                                     QStringLiteral("127.0.0.1:") + QString::number(sim.httpPort()),
+                                     QStringLiteral("80"), QStringLiteral("/wzstream?id=3")),
+                       QStringLiteral("-1"));
+        c.session_id = QStringLiteral("s1");
+        c.event_url = sim.httpUrl(SimWebPtz::path()).toString() + QStringLiteral("?camera=3");
+    });
     start_view(&canvas, kAll);
     play(&canvas, QStringLiteral("click"));
     QVERIFY(sim.waitForRequest(SimWebPtz::path()));

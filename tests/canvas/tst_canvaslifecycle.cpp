@@ -63,11 +63,14 @@ std::unique_ptr<Canvas> TestCanvasLifecycle::stream_canvas(const QString &reques
                                                            int buffer)
 {
     auto canvas = std::make_unique<Canvas>();
-    canvas->setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
-                             QString::number(sim->httpPort()), QStringLiteral("-1"), request);
-    canvas->set_codec(codec);
-    canvas->set_buffer_size_in_ms(buffer);
-    canvas->set_text_overlay(true);
+    reconfigure(*canvas, [&](ViewConfig &c) {
+        c.setup_stream(StreamAddress(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
+                                     QString::number(sim->httpPort()), request),
+                       QStringLiteral("-1"));
+        c.codec = codec;
+        c.buffer_size_in_ms = buffer;
+        c.text_overlay = true;
+    });
     canvas->resize(320, 180);
     return canvas;
 }
@@ -155,12 +158,14 @@ void TestCanvasLifecycle::view_id_from_request()
     QFETCH(QString, id);
     QFETCH(bool, motion);
     Canvas canvas;
-    canvas.set_plugin_id(previous);
-    canvas.set_request(request);
+    reconfigure(canvas, [&](ViewConfig &c) {
+        c.set_plugin_id(previous);
+        c.set_request(request);
+    });
     QSignalSpy status(&canvas, &Canvas::send_status_message);
     start_fed(&canvas, 160, 90);
-    QCOMPARE(canvas.get_plugin_id(), id);
-    QCOMPARE(canvas.is_motion_mode(), motion);
+    QCOMPARE(canvas.config().plugin_id, id);
+    QCOMPARE(canvas.config().motion_mode, motion);
     QCOMPARE(status.count(), 1);
     QCOMPARE(status.first().first().toString(), QStringLiteral("connecting"));
     QVERIFY(canvas.live_stream()->get_display_thread());
@@ -203,7 +208,9 @@ void TestCanvasLifecycle::recreation()
     QVERIFY(first);
 
     if (new_request)
-        canvas->set_request(QStringLiteral("/wzstream?codec=%1&size=320x180&id=6").arg(wire));
+        reconfigure(*canvas, [&](ViewConfig &c) {
+            c.set_request(QStringLiteral("/wzstream?codec=%1&size=320x180&id=6").arg(wire));
+        });
     canvas->set_stream_start(true);
     canvas->grab();
     QCOMPARE(canvas->live_stream()->get_streams_created(), created);

@@ -82,15 +82,18 @@ void TestCanvasLive::live_picture()
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(canvas);
-    canvas->setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1"), QString::number(sim->httpPort()),
-                             QStringLiteral("-1"),
-                             QStringLiteral("/wzstream?codec=%1&size=1280x720&fps=25&id=31").arg(wire));
-    canvas->set_codec(codec);
-    canvas->set_buffer_size_in_ms(buffer);
-    canvas->set_text_overlay(true);
-    canvas->set_text_size(QStringLiteral("normal"));
-    canvas->set_video_infos(true);
-    canvas->set_aspect_ratio(true);
+    reconfigure(*canvas, [&](ViewConfig &c) {
+        c.setup_stream(StreamAddress(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
+                                     QString::number(sim->httpPort()),
+                                     QStringLiteral("/wzstream?codec=%1&size=1280x720&fps=25&id=31").arg(wire)),
+                       QStringLiteral("-1"));
+        c.codec = codec;
+        c.buffer_size_in_ms = buffer;
+        c.text_overlay = true;
+        c.set_text_size(QStringLiteral("normal"));
+        c.video_infos = true;
+        c.aspect_ratio = true;
+    });
     QSignalSpy ready(canvas, &Canvas::stream_ready);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -151,13 +154,16 @@ void TestCanvasLive::wall_of_views()
     for (int i = 0; i < 16; ++i) {
         auto *canvas = new Canvas(&window);
         const QString wire = i % 2 ? QStringLiteral("jpeg") : QStringLiteral("h264");
-        canvas->setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1"), QString::number(sim->httpPort()),
-                                 QStringLiteral("-1"),
-                                 QStringLiteral("/wzstream?codec=%1&size=640x360&fps=25&id=%2").arg(wire).arg(40 + i));
-        canvas->set_codec(i % 2 ? QStringLiteral("mjpeg") : QStringLiteral("h264"));
-        canvas->set_buffer_size_in_ms(buffer);
-        canvas->set_text_overlay(true);
-        canvas->set_aspect_ratio(true);
+        reconfigure(*canvas, [&](ViewConfig &c) {
+            c.setup_stream(
+                StreamAddress(QStringLiteral("http"), QStringLiteral("127.0.0.1"), QString::number(sim->httpPort()),
+                              QStringLiteral("/wzstream?codec=%1&size=640x360&fps=25&id=%2").arg(wire).arg(40 + i)),
+                QStringLiteral("-1"));
+            c.codec = i % 2 ? QStringLiteral("mjpeg") : QStringLiteral("h264");
+            c.buffer_size_in_ms = buffer;
+            c.text_overlay = true;
+            c.aspect_ratio = true;
+        });
         grid->addWidget(canvas, i / 4, i % 4);
         views << canvas;
     }
@@ -209,12 +215,15 @@ void TestCanvasLive::converted_size()
     window.setGeometry(0, 0, 960, 540);
     auto make = [&](int id) {
         auto *canvas = new Canvas(&window);
-        canvas->setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1"), QString::number(sim->httpPort()),
-                                 QStringLiteral("-1"),
-                                 QStringLiteral("/wzstream?codec=h264&size=1280x720&fps=25&id=%1").arg(id));
-        canvas->set_codec(QStringLiteral("h264"));
-        canvas->set_buffer_size_in_ms(buffer);
-        canvas->set_aspect_ratio(true);
+        reconfigure(*canvas, [&](ViewConfig &c) {
+            c.setup_stream(StreamAddress(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
+                                         QString::number(sim->httpPort()),
+                                         QStringLiteral("/wzstream?codec=h264&size=1280x720&fps=25&id=%1").arg(id)),
+                           QStringLiteral("-1"));
+            c.codec = QStringLiteral("h264");
+            c.buffer_size_in_ms = buffer;
+            c.aspect_ratio = true;
+        });
         canvas->setGeometry(0, 0, 480, 270);
         return canvas;
     };

@@ -136,7 +136,7 @@ void TestCanvasPaint::placement()
     QFETCH(bool, aspect);
     QFETCH(QRect, expected);
     Canvas canvas;
-    canvas.set_aspect_ratio(aspect);
+    reconfigure(canvas, [&](ViewConfig &c) { c.aspect_ratio = aspect; });
     start_fed(&canvas, widget.width(), widget.height());
     QCOMPARE(canvas.fit_picture_rect(picture), expected);
 
@@ -269,7 +269,7 @@ void TestCanvasPaint::decoded_picture()
     AVFrame *picture = decoded_quadrants(w, h);
     Canvas decoded, converted;
     for (Canvas *canvas : {&decoded, &converted}) {
-        canvas->set_aspect_ratio(aspect);
+        reconfigure(*canvas, [&](ViewConfig &c) { c.aspect_ratio = aspect; });
         start_fed(canvas, widget.width(), widget.height());
     }
     show_decoded(&decoded, picture, 1);
@@ -332,7 +332,7 @@ void TestCanvasPaint::inside_a_widget_shows_it_around()
     parent.setPalette(palette);
     parent.setAutoFillBackground(true);
     auto *canvas = new Canvas(&parent);
-    canvas->set_aspect_ratio(true);
+    reconfigure(*canvas, [&](ViewConfig &c) { c.aspect_ratio = true; });
     start_fed(canvas, 640, 480);
     parent.show();
     QVERIFY(QTest::qWaitForWindowExposed(&parent));
@@ -410,9 +410,11 @@ void TestCanvasPaint::header_texts()
     QFETCH(QString, left);
     QFETCH(QString, right);
     Canvas canvas;
-    canvas.set_buffer_size_in_ms(buffer);
-    canvas.set_motion_mode(motion);
-    canvas.set_video_infos(infos);
+    reconfigure(canvas, [&](ViewConfig &c) {
+        c.buffer_size_in_ms = buffer;
+        c.motion_mode = motion;
+        c.video_infos = infos;
+    });
     canvas.set_timestamp(time);
     canvas.speed_receive(1000);
     canvas.buffering(buffering, percent);
@@ -422,7 +424,7 @@ void TestCanvasPaint::header_texts()
     canvas.set_stream_start(true);
     canvas.resize(320, 180);
     canvas.grab();
-    canvas.set_buffer_size_in_ms(buffer);
+    reconfigure(canvas, [&](ViewConfig &c) { c.buffer_size_in_ms = buffer; });
     const QByteArray picture = plain(32, 18, kWhite);
     canvas.displayFrame(reinterpret_cast<uint8_t *>(const_cast<char *>(picture.constData())), 128, 32, 18,
                         time, QString(), false, 1, 12.5, true, nullptr);
@@ -438,8 +440,10 @@ void TestCanvasPaint::header_band_follows_the_picture()
     // A 4:3 picture in a 16:9 widget: the band over the picture darkens it,
     // the pillar beside it stays black, and the header carries white text.
     Canvas canvas;
-    canvas.set_aspect_ratio(true);
-    canvas.set_text_overlay(true);
+    reconfigure(canvas, [&](ViewConfig &c) {
+        c.aspect_ratio = true;
+        c.text_overlay = true;
+    });
     start_fed(&canvas, 640, 360);
     feed(&canvas, plain(480, 360, kWhite), 480, 360, 480 * 4);
     const QImage shot = grab_image(&canvas);
@@ -466,10 +470,10 @@ void TestCanvasPaint::ptz_status_line()
         return red;
     };
     QCOMPARE(red_in_line(), 0);
-    canvas.set_events_enabled(true);
+    reconfigure(canvas, [&](ViewConfig &c) { c.events_enabled = true; });
     canvas.get_direct_ptz_message(0, QStringLiteral("clic"), QStringLiteral("camera says no-ptz"),
                                   QStringLiteral("ONVIF"));
-    QVERIFY(!canvas.is_events_enabled());
+    QVERIFY(!canvas.config().events_enabled);
     QVERIFY(red_in_line() > 20);
     canvas.reset_direct_ptz_message();
     QCOMPARE(red_in_line(), 0);
@@ -556,7 +560,7 @@ void TestCanvasPaint::overlay_commands()
     QFETCH(QPoint, probe);
     QFETCH(QRgb, colour);
     Canvas canvas;
-    canvas.set_draw_overlay(true);
+    reconfigure(canvas, [&](ViewConfig &c) { c.draw_overlay = true; });
     start_fed(&canvas, 400, 300);
     canvas.setup_resize(400, 300);
     feed(&canvas, plain(400, 300, kBlack), 400, 300, 1600, QStringLiteral("2026-12-26 10:00:00.000"), commands);
@@ -568,7 +572,7 @@ void TestCanvasPaint::overlay_commands()
 void TestCanvasPaint::overlay_text_is_edited_in_place()
 {
     Canvas canvas;
-    canvas.set_draw_overlay(true);
+    reconfigure(canvas, [&](ViewConfig &c) { c.draw_overlay = true; });
     start_fed(&canvas, 400, 300);
     canvas.setup_codecSize(400, 300);
     canvas.setup_resize(400, 300);
@@ -587,7 +591,7 @@ void TestCanvasPaint::overlay_text_is_edited_in_place()
 void TestCanvasPaint::overlay_under_digital_zoom()
 {
     Canvas canvas;
-    canvas.set_draw_overlay(true);
+    reconfigure(canvas, [&](ViewConfig &c) { c.draw_overlay = true; });
     start_fed(&canvas, 400, 300);
     canvas.setup_resize(400, 300);
     canvas.set_zoom(2, 0, 0);

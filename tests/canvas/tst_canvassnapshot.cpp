@@ -56,8 +56,11 @@ void TestCanvasSnapshot::upload()
     SimSnapshotReceiver store(sim);
     QVERIFY(sim.start());
     Canvas canvas;
-    canvas.setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1"), QString::number(sim.httpPort()),
-                            QString(), QString());
+    reconfigure(canvas, [&](ViewConfig &c) {
+        c.setup_stream(StreamAddress(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
+                                     QString::number(sim.httpPort()), QString()),
+                       QString());
+    });
     start_fed(&canvas, 320, 240);
     feed(&canvas, quadrants(320, 240, 1280), 320, 240, 1280);
     const QImage shot =
@@ -91,15 +94,21 @@ void TestCanvasSnapshot::upload_elsewhere_is_refused()
     SimSnapshotReceiver store(sim);
     QVERIFY(sim.start());
     Canvas canvas;
-    canvas.setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
-                            QString::number(sim.httpPort() == 1 ? 2 : 1), QString(), QString());
+    reconfigure(canvas, [&](ViewConfig &c) {
+        c.setup_stream(StreamAddress(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
+                                     QString::number(sim.httpPort() == 1 ? 2 : 1), QString()),
+                       QString());
+    });
     start_fed(&canvas, 320, 240);
     feed(&canvas, quadrants(320, 240, 1280), 320, 240, 1280);
     QVERIFY(!canvas.get_snapshot(QStringLiteral("s1"), sim.httpUrl(SimSnapshotReceiver::path()).toString()).isNull());
     QVERIFY(!sim.waitForRequest(SimSnapshotReceiver::path(), 500));
     // No session or no address: no request either, the image still comes back.
-    canvas.setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1"), QString::number(sim.httpPort()),
-                            QString(), QString());
+    reconfigure(canvas, [&](ViewConfig &c) {
+        c.setup_stream(StreamAddress(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
+                                     QString::number(sim.httpPort()), QString()),
+                       QString());
+    });
     QVERIFY(!canvas.get_snapshot(QString(), sim.httpUrl(SimSnapshotReceiver::path()).toString()).isNull());
     QVERIFY(!sim.waitForRequest(SimSnapshotReceiver::path(), 300));
 }
@@ -113,8 +122,11 @@ void TestCanvasSnapshot::upload_to_page_server()
     SimSnapshotReceiver store(sim);
     QVERIFY(sim.start());
     Canvas canvas;
-    canvas.setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
-                            QString::number(sim.httpPort() == 1 ? 2 : 1), QString(), QString());
+    reconfigure(canvas, [&](ViewConfig &c) {
+        c.setup_stream(StreamAddress(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
+                                     QString::number(sim.httpPort() == 1 ? 2 : 1), QString()),
+                       QString());
+    });
     start_fed(&canvas, 320, 240);
     feed(&canvas, quadrants(320, 240, 1280), 320, 240, 1280);
     const QString address = sim.httpUrl(SimSnapshotReceiver::path()).toString();
@@ -138,8 +150,12 @@ void TestCanvasSnapshot::upload_to_view_with_the_port_in_its_host()
     SimSnapshotReceiver store(sim);
     QVERIFY(sim.start());
     Canvas canvas;
-    canvas.setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1:") + QString::number(sim.httpPort()),
-                            QStringLiteral("80"), QStringLiteral("-1"), QStringLiteral("/wzstream?id=3"));
+    reconfigure(canvas, [&](ViewConfig &c) {
+        c.setup_stream(StreamAddress(QStringLiteral("http"),
+                                     QStringLiteral("127.0.0.1:") + QString::number(sim.httpPort()),
+                                     QStringLiteral("80"), QStringLiteral("/wzstream?id=3")),
+                       QStringLiteral("-1"));
+    });
     start_fed(&canvas, 320, 240);
     feed(&canvas, quadrants(320, 240, 1280), 320, 240, 1280);
     canvas.get_snapshot(QStringLiteral("s1"), sim.httpUrl(SimSnapshotReceiver::path()).toString());
@@ -151,8 +167,10 @@ void TestCanvasSnapshot::upload_to_view_with_the_port_in_its_host()
 void TestCanvasSnapshot::label_and_cut()
 {
     Canvas canvas;
-    canvas.set_aspect_ratio(true);
-    canvas.set_overlay_text(QStringLiteral("Cam 1"));
+    reconfigure(canvas, [&](ViewConfig &c) {
+        c.aspect_ratio = true;
+        c.overlay_text = QStringLiteral("Cam 1");
+    });
     start_fed(&canvas, 1280, 720);
     feed(&canvas, quadrants(960, 720, 3840), 960, 720, 3840, QStringLiteral("2024-01-02 10:00:00.000"));
     canvas.grab();

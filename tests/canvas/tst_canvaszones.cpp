@@ -16,7 +16,7 @@ QString zones_text(const QString &json)
 void start_zone_view(Canvas *canvas, const QString &json)
 {
     start_fed(canvas, 800, 450);
-    canvas->set_video_id(QStringLiteral("12"));
+    reconfigure(*canvas, [&](ViewConfig &c) { c.set_video_id(QStringLiteral("12")); });
     canvas->set_shapes(zones_text(json));
     feed(canvas, plain(800, 450, kBlack), 800, 450, 3200);
     canvas->show();
@@ -94,7 +94,7 @@ void TestCanvasZones::hover_and_outline()
     Canvas canvas;
     start_zone_view(&canvas, QStringLiteral(R"({"wzshapes":[{"type":"rect","camId":3,"coord":{"x":250,"y":100,"width":500,"height":800}}]})"));
     QVERIFY(canvas.hasMouseTracking());
-    QVERIFY(!canvas.is_events_enabled());
+    QVERIFY(!canvas.config().events_enabled);
     QImage shot = canvas.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QRgb edge = shot.pixel(200, 200);
     QVERIFY(qBlue(edge) > 150 && qRed(edge) < 120); // the blue outline
@@ -127,11 +127,11 @@ void TestCanvasZones::empty_text_removes_the_zones()
     Canvas canvas;
     start_zone_view(&canvas, QStringLiteral(R"({"wzshapes":[{"type":"rect","camId":3,"coord":{"x":0,"y":0,"width":1000,"height":1000}}]})"));
     QCOMPARE(canvas.get_zone_count(), 1);
-    canvas.set_events_enabled(true);
+    reconfigure(canvas, [&](ViewConfig &c) { c.events_enabled = true; });
     canvas.set_shapes(QString());
     QCOMPARE(canvas.get_zone_count(), 0);
     QVERIFY(!canvas.hasMouseTracking());
-    QVERIFY(canvas.is_events_enabled());
+    QVERIFY(canvas.config().events_enabled);
     QCOMPARE(canvas.zone_at(QPointF(400, 225)), -1);
 }
 

@@ -35,7 +35,7 @@ void send_wheel(Canvas *canvas, QPoint p, int delta)
 void start_zoom_view(Canvas *canvas)
 {
     start_fed(canvas, 400, 300);
-    canvas->set_zoom_enabled(true);
+    reconfigure(*canvas, [&](ViewConfig &c) { c.zoom_enabled = true; });
     feed(canvas, quadrants(400, 300, 1600), 400, 300, 1600);
     canvas->show();
     QVERIFY(QTest::qWaitForWindowExposed(canvas));
@@ -243,7 +243,7 @@ void TestCanvasZoom::dewarp_navigation()
 {
     Canvas canvas;
     start_fed(&canvas, 400, 300);
-    canvas.set_dewarp360(true);
+    reconfigure(canvas, [&](ViewConfig &c) { c.dewarp360 = true; });
     feed(&canvas, quadrants(400, 300, 1600), 400, 300, 1600);
     canvas.show();
     QVERIFY(QTest::qWaitForWindowExposed(&canvas));

@@ -45,12 +45,16 @@ void TestOnvifClickEndToEnd::click_moves_and_stops_the_camera()
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(canvas);
-    canvas->setup_parameters(QStringLiteral("http"), QStringLiteral("127.0.0.1"), QString::number(recorder.httpPort()),
-                             QStringLiteral("-1"), QStringLiteral("/wzstream?codec=jpeg&size=1920x1080&fps=25"));
-    canvas->set_codec(QStringLiteral("mjpeg"));
-    canvas->set_aspect_ratio(false);
-    canvas->set_event_types(QStringLiteral("holdclic,rightclic,zoom,area").split(QLatin1Char(',')));
-    canvas->set_events_enabled(true);
+    reconfigure(*canvas, [&](ViewConfig &c) {
+        c.setup_stream(StreamAddress(QStringLiteral("http"), QStringLiteral("127.0.0.1"),
+                                     QString::number(recorder.httpPort()),
+                                     QStringLiteral("/wzstream?codec=jpeg&size=1920x1080&fps=25")),
+                       QStringLiteral("-1"));
+        c.codec = QStringLiteral("mjpeg");
+        c.aspect_ratio = false;
+        c.event_types = QStringLiteral("holdclic,rightclic,zoom,area").split(QLatin1Char(','));
+        c.events_enabled = true;
+    });
     canvas->set_native_ptz(QStringLiteral("onvif"), QStringLiteral("http"), sim.host(), QString::number(sim.port()),
                            QStringLiteral("admin"), 1.0, 1.0, QStringLiteral("secret"), QStringLiteral("1"));
     auto *driver = qobject_cast<Onvif *>(canvas->get_ptz_driver());

@@ -33,7 +33,7 @@ private:
         {
             canvas.set_stream_start(false);
             canvas.set_player_display();
-            canvas.set_aspect_ratio(true);
+            reconfigure(canvas, [&](ViewConfig &c) { c.aspect_ratio = true; });
             canvas.resize(320, 240);
             canvas.show();
             controller.set_canvas(&canvas);
