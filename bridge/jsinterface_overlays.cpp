@@ -177,8 +177,8 @@ void JsInterface::ptz_control(const QJsonObject &m)
     if (!canvas)
         return;
     if (!type.isEmpty() && !ptz.isEmpty()) {
-        if (canvas->native_ptz_usable())
-            canvas->pluginptz(ptz, type, sensibility);
+        if (canvas->ptz_control()->native_ptz_usable())
+            canvas->ptz_control()->pluginptz(ptz, type, sensibility);
         else
             logText("[INFO] JSInterface :: ptz_control :: no PTZ in this view");
     }

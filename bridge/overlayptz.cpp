@@ -49,7 +49,7 @@ void OverlayPtz::set_up(const OverlayDescription &description, Canvas &view)
             ptz_log(QStringLiteral("direct_ptz ptz speed    + ") + real_text(p.speed_ratio));
             ptz_log(QStringLiteral("direct_ptz ptz zspeed   + ") + real_text(p.zoomspeed_ratio));
         }
-        view.set_native_ptz(p.type, p.proto, p.ip, p.port, p.user, p.speed_ratio, p.zoomspeed_ratio, p.password,
+        view.ptz_control()->set_native_ptz(p.type, p.proto, p.ip, p.port, p.user, p.speed_ratio, p.zoomspeed_ratio, p.password,
                             p.channel);
     }
 }

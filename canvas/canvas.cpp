@@ -3,9 +3,7 @@
 #include "http_singleton.h"
 #include "logger.h"
 #include "pagetext.h"
-#include "ptzdriverfactory.h"
 #include "nativeptzinterface.h"
-#include "ptzctrlweb.h"
 #include "wzscaler.h"
 #include "shape.h"
 
@@ -27,8 +25,9 @@ Canvas::Canvas(QWidget *parent) : QWidget(parent, Qt::WindowFlags())
     resize_timer->setSingleShot(true);
     connect(resize_timer, &QTimer::timeout, this, &Canvas::resizeDone);
     connect(ending_timer, &QTimer::timeout, this, &Canvas::timerEnding);
-    hold_timer = new QTimer(this);
-    wheel_timer = new QTimer(this);
+    ptz = new CanvasPtz([this] { return ptz_view(); }, this);
+    connect(ptz, &CanvasPtz::changed, this, [this] { update(); });
+    connect(ptz, &CanvasPtz::lost, this, [this] { cfg.events_enabled = false; });
     zoom = new CanvasZoom([this] { return zoom_view(); }, this);
     connect_zoom();
     connect_stream();
@@ -53,24 +52,13 @@ Canvas::~Canvas()
         delete resize_timer;
         resize_timer = nullptr;
     }
-    delete hold_timer;
-    hold_timer = nullptr;
-    delete wheel_timer;
-    wheel_timer = nullptr;
-    delete click_timer;
-    click_timer = nullptr;
-    delete page_stop_timer;
-    page_stop_timer = nullptr;
-    delete ptz_web;
-    ptz_web = nullptr;
     fisheye.release();
     delete dewarp_scaler;
     dewarp_scaler = nullptr;
     live->reset_buffers();
-    if (ptz_driver) {
+    if (ptz->get_ptz_driver()) {
         log_info(QStringLiteral("] :: Destroy :: Destroy native PTZ "));
-        delete ptz_driver;
-        ptz_driver = nullptr;
+        ptz->release_driver();
     }
     if (fullscreen) {
         log_info(QStringLiteral("] :: Destroy :: Destroy fullscreen "));
@@ -373,13 +361,17 @@ void Canvas::setup_resize(int width, int height)
     view_height = height;
 }
 
-// --- Native PTZ driver ---
+// --- PTZ ---
 
-int Canvas::get_ptz_channel() const
+CanvasPtz::View Canvas::ptz_view() const
 {
-    bool ok = false;
-    const int channel = ptz_channel.toInt(&ok, 10);
-    return ok ? channel : 0;
+    CanvasPtz::View v;
+    v.placement = ptz_placement();
+    v.event_url = cfg.event_url;
+    v.session = session_for(cfg.event_url);
+    v.log_name = cfg.plugin_id;
+    v.zoom_speed = cfg.ptz_zoom_speed;
+    return v;
 }
 
 void Canvas::set_ptz_speed(double pantilt, double zoom_speed)
@@ -387,34 +379,6 @@ void Canvas::set_ptz_speed(double pantilt, double zoom_speed)
     cfg.ptz_pantilt_speed = pantilt;
     cfg.ptz_zoom_speed = zoom_speed;
     // Only drivers that send the zoom speed on its own do anything with it.
-    if (ptz_driver)
-        ptz_driver->set_zoom_speed(zoom_speed);
-}
-
-void Canvas::set_native_ptz(const QString &type, const QString &scheme, const QString &host,
-                            const QString &port_text, const QString &user, double pantilt_speed,
-                            double zoom_speed, const QString &password, const QString &channel)
-{
-    logLine(QStringLiteral("[INFO] Plugin ") + cfg.plugin_id + QStringLiteral(" :: set Native PTZ { ")
-            + PageText::for_log(type) + QStringLiteral(" } ") + PageText::for_log(host) + QLatin1Char(':')
-            + PageText::for_log(port_text));
-    ptz_channel = channel;
-    if (ptz_driver)
-        return;
-    const QString kind = type.toLower();
-    if (kind != QLatin1String("axis") && kind != QLatin1String("hik") && kind != QLatin1String("hanwha")
-        && kind != QLatin1String("onvif"))
-        return;
-    native_ptz = true;
-    ptz_driver = make_ptz_driver(kind, scheme, host, port_text, user, password, QString::number(pantilt_speed, 'g', 6),
-                                 QString::number(zoom_speed, 'g', 6), channel);
-}
-
-void Canvas::set_ptz_driver(NativePTZInterface *driver)
-{
-    if (ptz_driver == driver)
-        return;
-    delete ptz_driver;
-    ptz_driver = driver;
-    native_ptz = driver != nullptr;
+    if (NativePTZInterface *driver = ptz->get_ptz_driver())
+        driver->set_zoom_speed(zoom_speed);
 }

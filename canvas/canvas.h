@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvasoverlays.h"
+#include "canvasptz.h"
 #include "canvaszoom.h"
 #include "fisheyedewarp.h"
 #include "livestream.h"
@@ -32,8 +33,6 @@ extern "C" {
 }
 
 class Frame;
-class NativePTZInterface;
-class PtzCtrlWeb;
 class QNetworkAccessManager;
 class QPainter;
 class QTimer;
@@ -46,15 +45,13 @@ struct AVFrame;
 // and shows the stream's state. A decoded picture shown at its own size is
 // converted as it is painted. GUI thread only.
 // The state of its gestures and overlays lives in collaborators it owns: the
-// zoom and fisheye navigation (CanvasZoom), the PTZ gestures on the picture
-// (PtzPictureInput), the overlay commands and shape zones (CanvasOverlays) and
+// zoom and fisheye navigation (CanvasZoom), the camera moves and the PTZ
+// gestures on the picture (CanvasPtz), the overlay commands and shape zones (CanvasOverlays) and
 // the snapshot upload (SnapshotUpload); the canvas paints and shows the frames.
 class Canvas : public QWidget
 {
     Q_OBJECT
 public:
-    // A native driver is attached and ready for the page's PTZ commands.
-    bool native_ptz_usable() const;
     explicit Canvas(QWidget *parent = nullptr);
     ~Canvas() override;
 
@@ -83,18 +80,8 @@ public:
     // Logs the size, takes the stream's picture size as the overlays' and stores the view's size.
     void setup_resize(int width, int height);
 
-    // The native PTZ driver of the view, which it owns.
-    bool is_native_ptz() const { return native_ptz; }
-    NativePTZInterface *get_ptz_driver() const { return ptz_driver; }
-    // The camera channel as an int; 0 when it is not a base-10 int.
-    int get_ptz_channel() const;
-    // Takes the camera's PTZ connection; the first call with a known driver
-    // type builds that driver. The password is never logged.
-    void set_native_ptz(const QString &type, const QString &scheme, const QString &host,
-                        const QString &port_text, const QString &user, double pantilt_speed,
-                        double zoom_speed, const QString &password, const QString &channel);
-    // Hands the view a driver it owns (null: none); replaces and deletes the previous one.
-    void set_ptz_driver(NativePTZInterface *driver);
+    // The camera moves: the native driver, the web PTZ, the page's commands.
+    CanvasPtz *ptz_control() const { return ptz; }
     // Stores the speeds of the page's gestures; the driver takes the zoom speed.
     void set_ptz_speed(double pantilt, double zoom);
 
@@ -149,9 +136,6 @@ public:
     QString get_error_text() const { return error_shown ? error_text : QString(); }
 
     // PTZ on the picture.
-    void connect_ptz_driver();
-    void send_hold_vector(int sx, int sy);
-    void stop_ptz(const QString &reason);
     bool is_zoomed() const;
     void reset_digital_zoom();
     // The session id for a request to `address`: the view's own, or empty when
@@ -233,17 +217,6 @@ public slots:
     void setup_codecSize(int w, int h);
     void stop_buffering();
     void buffering(bool is_buffering, double percentage);
-    void get_direct_ptz_message(int status, QString command, QString fault, QString driver);
-    void reset_direct_ptz_message();
-    void onvif_request_finished(int code);
-    void onvif_request_security();
-    void onvif_request_security_stop();
-    void wzptz_request_security_stop();
-    void mousehold();
-    void mousehold_Stop();
-    void setWheelOn();
-    void mouse_release_post_event();
-    void pluginptz(QString action, QString type, QString sensibility);
     void setup_scaler_dewrap(int codec_width, int codec_height);
     QImage get_snapshot(QString session_id = QString(), QString upload_uri = QString());
     QImage get_snapshot_full(QString session_id = QString(), QString upload_uri = QString());
@@ -300,16 +273,12 @@ private:
     QRect zones_picture_rect() const;
 
     // PTZ.
-    bool driver_ready() const;
-    PtzCtrlWeb *web_ptz();
-    void send_ptz(const QString &command, float x, float y, float z);
     void draw_ptz_overlay(QPainter *painter);
     void draw_ptz_arrow(QPainter *painter, int x1, int y1, int x2, int y2);
     PtzPictureInput::Placement ptz_placement() const;
-    void ptz_area_release(QMouseEvent *event);
+    CanvasPtz::View ptz_view() const;
     bool listed(const char *type) const;
     bool on_picture(QPointF position) const;
-    void start_click_timer();
 
     // Digital zoom and dewarp navigation.
     CanvasZoom::View zoom_view() const;
@@ -345,7 +314,6 @@ private:
     int view_height = 0;
     float view_scale_x = 0;
     float view_scale_y = 0;
-    QRect area_rect;
     int max_frame_id = -1;
     int go_retries = 0;
     bool paused = false;
@@ -359,15 +327,6 @@ private:
     int codec_width = -1;
     int codec_height = -1;
     QString shapes_text;
-
-    // The native PTZ driver and the message it last reported. Of the camera's
-    // PTZ connection only the channel is kept: the driver holds the rest.
-    NativePTZInterface *ptz_driver = nullptr;
-    bool native_ptz = false;
-    QString ptz_channel;
-    QString ptz_message_command;
-    QString ptz_message_fault;
-    QString ptz_message_driver;
 
     // Lifecycle.
     QWidget *parent_widget = nullptr;
@@ -404,20 +363,14 @@ private:
     CanvasZoom *zoom = nullptr;
 
     // Status texts and input state read by the painters.
-    int ptz_message_status = 0;
     QGraphicsEllipseItem centre_circle;
 
-    // PTZ on the picture: the gestures' state, and the timers and web PTZ that serve them.
-    PtzPictureInput ptz;
-    PtzCtrlWeb *ptz_web = nullptr;
-    QTimer *hold_timer = nullptr;
-    QTimer *wheel_timer = nullptr;
-    QTimer *page_stop_timer = nullptr;
+    // PTZ on the picture: the gestures' state, the driver, the web PTZ and their timers.
+    CanvasPtz *ptz = nullptr;
 
     // Input state.
     bool pointer_outside = false;
     bool synthetic_release_sent = false;
-    QTimer *click_timer = nullptr;
     QElapsedTimer double_click_clock;
     QRect normal_geometry;
 

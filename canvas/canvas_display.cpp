@@ -324,12 +324,12 @@ void Canvas::paintEvent(QPaintEvent *)
             draw_centre_mark(&painter);
         if (first_frame_shown && !shapes_text.isEmpty() && !zoom->is_zoomed())
             paint_shape_zones(&painter);
-        if (ptz.is_hold_started() || area_rect.isValid())
+        if (ptz->gestures().is_hold_started() || ptz->area().isValid())
             draw_ptz_overlay(&painter);
         draw_error_text(&painter);
         if (cfg.text_overlay && !cfg.bandeau_mode)
             draw_status_header(&painter);
-        if (!ptz_message_command.isEmpty() && !ptz_message_fault.isEmpty())
+        if (!ptz->message().command.isEmpty() && !ptz->message().fault.isEmpty())
             draw_ptz_status(&painter);
         if (cfg.draw_overlay)
             paint_draw_overlays(&painter);
@@ -346,7 +346,7 @@ void Canvas::paintEvent(QPaintEvent *)
             draw_centre_mark(&painter);
         if (first_frame_shown && !shapes_text.isEmpty() && !zoom->is_zoomed())
             paint_shape_zones(&painter);
-        if (ptz.is_hold_started() || area_rect.isValid())
+        if (ptz->gestures().is_hold_started() || ptz->area().isValid())
             draw_ptz_overlay(&painter);
         draw_error_text(&painter);
         if (cfg.text_overlay && !cfg.bandeau_mode) {
@@ -356,7 +356,7 @@ void Canvas::paintEvent(QPaintEvent *)
                 live->replay_displayed();
             }
         }
-        if (!ptz_message_command.isEmpty() && !ptz_message_fault.isEmpty())
+        if (!ptz->message().command.isEmpty() && !ptz->message().fault.isEmpty())
             draw_ptz_status(&painter);
         if (cfg.draw_overlay)
             paint_draw_overlays(&painter);

@@ -3,9 +3,7 @@
 #include "canvas.h"
 
 #include "logger.h"
-#include "nativeptzinterface.h"
 #include "shape.h"
-#include "ptzctrlweb.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -36,41 +34,25 @@ bool Canvas::on_picture(QPointF p) const
     return QRectF(px, py, w, h).contains(p);
 }
 
-void Canvas::start_click_timer()
-{
-    if (!click_timer) {
-        click_timer = new QTimer(this);
-        click_timer->setSingleShot(true);
-        connect(click_timer, &QTimer::timeout, this, &Canvas::mouse_release_post_event);
-    }
-    click_timer->start(150);
-}
-
 void Canvas::mousePressEvent(QMouseEvent *event)
 {
-    if (!first_frame_shown || error_shown || (hold_timer && hold_timer->isActive()))
+    if (!first_frame_shown || error_shown || ptz->is_holding())
         return;
     const QPointF pos = event->position();
     if (!on_picture(pos))
         return;
     pointer_outside = false;
     synthetic_release_sent = false;
+    PtzPictureInput &gestures = ptz->gestures();
     if (event->button() == Qt::LeftButton) {
-        ptz.set_press_position(pos);
+        gestures.set_press_position(pos);
         if (cfg.events_enabled) {
-            ptz.press();
+            gestures.press();
             if (listed("holdclic")) {
-                if (!hold_timer)
-                    hold_timer = new QTimer(this);
-                hold_timer->setInterval(250);
-                disconnect(hold_timer, &QTimer::timeout, this, &Canvas::mousehold_Stop);
-                disconnect(hold_timer, &QTimer::timeout, this, &Canvas::mousehold);
-                connect(hold_timer, &QTimer::timeout, this, &Canvas::mousehold, Qt::UniqueConnection);
-                hold_timer->setSingleShot(false);
-                hold_timer->start();
-                ptz.set_hold_point(QPoint(int(pos.x()), int(pos.y())));
-                if (native_ptz_usable() && centre_circle.contains(ptz.hold_point()))
-                    ptz.set_hold_point(QPoint(int(width() * 0.5), int(height() * 0.5)));
+                ptz->start_hold();
+                gestures.set_hold_point(QPoint(int(pos.x()), int(pos.y())));
+                if (ptz->native_ptz_usable() && centre_circle.contains(gestures.hold_point()))
+                    gestures.set_hold_point(QPoint(int(width() * 0.5), int(height() * 0.5)));
             }
         }
         if (cfg.dewarp360 && dewarp_view)
@@ -91,16 +73,8 @@ void Canvas::mousePressEvent(QMouseEvent *event)
         return;
     }
     if (event->button() == Qt::RightButton) {
-        if (cfg.events_enabled && !paused) {
-            if (native_ptz_usable()) {
-                ptz_driver->do_PTZ(QStringLiteral("right_clic"), false, codec_width, codec_height,
-                                   get_ptz_channel(), 0, 0, 0, -1, -1);
-            } else if (listed("rightclic")) {
-                logLine(QStringLiteral("[INFO] Plugin [") + cfg.plugin_id
-                        + QStringLiteral("] :: PtzCtrlWeb :: postRightClic"));
-                web_ptz()->post_rightclic(cfg.event_url, codec_width, codec_height, session_for(cfg.event_url));
-            }
-        }
+        if (cfg.events_enabled && !paused)
+            ptz->right_click(listed("rightclic"));
         const bool over_window = zoom_window_at(pos.toPoint()) >= 0;
         if (cfg.zoom_enabled)
             zoom_right_press(pos);
@@ -128,17 +102,18 @@ void Canvas::mouseReleaseEvent(QMouseEvent *event)
             dewarp_release(event);
         return;
     }
+    PtzPictureInput &gestures = ptz->gestures();
     if (event->button() != Qt::LeftButton) {
-        ptz.set_hold_started(false);
+        gestures.set_hold_started(false);
         update();
         return;
     }
-    if (hold_timer && hold_timer->isActive()) {
-        if (ptz.is_hold_started()) {
-            stop_ptz(QStringLiteral("mouseRelease"));
+    if (ptz->is_holding()) {
+        if (gestures.is_hold_started()) {
+            ptz->stop_ptz(QStringLiteral("mouseRelease"));
             return;
         }
-        hold_timer->stop();
+        ptz->stop_hold_timer();
     }
     if (zoom->is_click_pending() && !cfg.events_enabled && cfg.zoom_enabled && zoom->windows().isEmpty()) {
         zoom->click();
@@ -147,11 +122,11 @@ void Canvas::mouseReleaseEvent(QMouseEvent *event)
     }
     if (zoom->end_window_drag())
         return;
-    if (ptz.is_area_drag_active() && cfg.events_enabled && !ptz.is_hold_started()) {
-        ptz_area_release(event);
-    } else if (cfg.events_enabled && !ptz.is_hold_started()) {
-        ptz.set_press_position(pos);
-        start_click_timer();
+    if (gestures.is_area_drag_active() && cfg.events_enabled && !gestures.is_hold_started()) {
+        ptz->release_area();
+    } else if (cfg.events_enabled && !gestures.is_hold_started()) {
+        gestures.set_press_position(pos);
+        ptz->post_click_later();
     } else if (!cfg.events_enabled && zoom->is_drag_armed()) {
         zoom->disarm_drag();
         QWidget::mouseReleaseEvent(event);
@@ -164,38 +139,8 @@ void Canvas::mouseReleaseEvent(QMouseEvent *event)
             logLine(QStringLiteral("[INFO] Plugin::mouse release event :: send id ") + QString::number(camera));
         }
     }
-    ptz.set_hold_started(false);
+    gestures.set_hold_started(false);
     update();
-}
-
-void Canvas::ptz_area_release(QMouseEvent *)
-{
-    QRect stream_area;
-    if (!PtzPictureInput::area_in_stream(area_rect, ptz_placement(), &stream_area)) {
-        area_rect = QRect();
-        ptz.end_area();
-        return;
-    }
-    const int left = stream_area.left(), top = stream_area.top();
-    const int right = stream_area.right(), bottom = stream_area.bottom();
-    if (right - left <= 3 && bottom - top <= 3) {
-        if (!ptz.is_pressed())
-            start_click_timer();
-    } else if (native_ptz_usable()) {
-        const int aw = right - left + 1, ah = bottom - top + 1;
-        const int percent = PtzPictureInput::area_zoom_percent(stream_area, QSize(codec_width, codec_height));
-        if (ptz_driver->driverName().toUpper().contains(QLatin1String("HANWHA")))
-            ptz_driver->do_PTZ(QStringLiteral("area"), false, codec_width, codec_height, get_ptz_channel(),
-                               float(left), float(top), float(percent), aw, ah);
-        else
-            ptz_driver->do_PTZ(QStringLiteral("area"), false, codec_width, codec_height, get_ptz_channel(),
-                               float((left + right) / 2), float((top + bottom) / 2), float(percent), aw, ah);
-    } else {
-        web_ptz()->post_area(cfg.event_url, QPoint(left, top), QPoint(right, bottom), codec_width, codec_height,
-                             session_for(cfg.event_url));
-    }
-    area_rect = QRect();
-    ptz.end_area();
 }
 
 void Canvas::mouseMoveEvent(QMouseEvent *event)
@@ -229,40 +174,41 @@ void Canvas::mouseMoveEvent(QMouseEvent *event)
         zoom->band_move(QPoint(int(std::lround(pos.x())), int(std::lround(pos.y()))));
         return;
     }
-    if (cfg.ptz_adaptative_vector && ptz.is_hold_running()) {
-        if (listed("holdclic") && hold_timer && hold_timer->isActive() && native_ptz_usable()) {
+    PtzPictureInput &gestures = ptz->gestures();
+    if (cfg.ptz_adaptative_vector && gestures.is_hold_running()) {
+        if (listed("holdclic") && ptz->is_holding() && ptz->native_ptz_usable()) {
             const QPoint hold_point(int(pos.x()), int(pos.y()));
-            ptz.set_hold_point(hold_point);
+            gestures.set_hold_point(hold_point);
             if (hold_point.x() > width() || hold_point.y() > height() || hold_point.x() < 0 || hold_point.y() < 0) {
                 QEvent leave(QEvent::Leave);
                 QCoreApplication::sendEvent(this, &leave);
-                ptz.set_pressed(false);
-                ptz.set_hold_started(false);
+                gestures.set_pressed(false);
+                gestures.set_hold_started(false);
             }
-            if (centre_circle.contains(ptz.hold_point()))
-                ptz.set_hold_point(QPoint(int(width() * 0.5), int(height() * 0.5)));
+            if (centre_circle.contains(gestures.hold_point()))
+                gestures.set_hold_point(QPoint(int(width() * 0.5), int(height() * 0.5)));
         }
         return;
     }
     if (!rect().isValid())
         return;
     const double sx = double(codec_width) / width(), sy = double(codec_height) / height();
-    const QRect a = area_rect;
+    const QRect a = ptz->area();
     const int left = int(a.left() * sx), top = int(a.top() * sy);
     const int right = left + int((a.right() - a.left() + 1) * sx) - 1;
     const int bottom = top + int((a.bottom() - a.top() + 1) * sy) - 1;
-    if (hold_timer && hold_timer->isActive() && ptz.is_pressed() && right - left > 4 && bottom - top > 4) {
-        hold_timer->stop();
+    if (ptz->is_holding() && gestures.is_pressed() && right - left > 4 && bottom - top > 4) {
+        ptz->stop_hold_timer();
         logLine(QStringLiteral("[INFO] Plugin::Timer Hold stop"));
     }
-    if ((event->buttons() & Qt::LeftButton) && cfg.events_enabled && !ptz.is_hold_started() && listed("area")) {
-        if (hold_timer && !hold_timer->isActive() && ptz.is_pressed() && right - left <= 3 && bottom - top <= 3) {
+    if ((event->buttons() & Qt::LeftButton) && cfg.events_enabled && !gestures.is_hold_started() && listed("area")) {
+        if (!ptz->is_holding() && gestures.is_pressed() && right - left <= 3 && bottom - top <= 3) {
             QMouseEvent release(QEvent::MouseButtonRelease, pos, mapToGlobal(pos), Qt::LeftButton,
                                 Qt::LeftButton, Qt::NoModifier, QPointingDevice::primaryPointingDevice());
             QCoreApplication::sendEvent(this, &release);
             synthetic_release_sent = true;
-        } else if (!centre_circle.contains(ptz.hold_point())) {
-            area_rect = ptz.drag_area(pos, size());
+        } else if (!centre_circle.contains(gestures.hold_point())) {
+            ptz->set_area(gestures.drag_area(pos, size()));
             update();
         }
         return;
@@ -284,25 +230,9 @@ void Canvas::wheelEvent(QWheelEvent *event)
         return;
     }
     if (cfg.events_enabled) {
-        if (!listed("zoom") || !ptz.is_wheel_ready())
+        if (!listed("zoom") || !ptz->gestures().is_wheel_ready())
             return;
-        ptz.set_wheel_ready(false);
-        if (!wheel_timer)
-            wheel_timer = new QTimer(this);
-        wheel_timer->stop();
-        connect(wheel_timer, &QTimer::timeout, this, &Canvas::setWheelOn, Qt::UniqueConnection);
-        wheel_timer->setSingleShot(true);
-        wheel_timer->start(500);
-        if (native_ptz_usable()) {
-            const float z = float(100 * cfg.ptz_zoom_speed);
-            ptz_driver->do_PTZ(QStringLiteral("ContinuousMove"), true, codec_width, codec_height, get_ptz_channel(),
-                               0, 0, zoom_in ? z : -z, -1, -1);
-            QTimer::singleShot(750, this, &Canvas::onvif_request_security_stop);
-        } else {
-            web_ptz()->post_zoom(cfg.event_url, zoom_in ? QStringLiteral("1") : QStringLiteral("0"),
-                                 zoom_in ? QStringLiteral("0") : QStringLiteral("1"), codec_width, codec_height,
-                                 session_for(cfg.event_url));
-        }
+        ptz->wheel(zoom_in);
         return;
     }
     if (!cfg.zoom_enabled)
@@ -338,11 +268,7 @@ void Canvas::mouseDoubleClickEvent(QMouseEvent *event)
                          code);
     if (!first_frame_shown || !shapes_text.isEmpty())
         return;
-    if (click_timer) {
-        click_timer->stop();
-        click_timer->deleteLater();
-        click_timer = nullptr;
-    }
+    ptz->cancel_click();
     log_info(QStringLiteral("] :: mouse double click event"));
     if (event->button() == Qt::RightButton) {
         const int k = zoom_window_at(pos.toPoint());
@@ -352,7 +278,7 @@ void Canvas::mouseDoubleClickEvent(QMouseEvent *event)
         }
         return;
     }
-    if (cfg.events_enabled && !(native_ptz_usable() && centre_circle.contains(pos)))
+    if (cfg.events_enabled && !(ptz->native_ptz_usable() && centre_circle.contains(pos)))
         return;
     if (event->button() != Qt::LeftButton)
         return;
@@ -414,22 +340,7 @@ void Canvas::leaveEvent(QEvent *event)
         unsetCursor();
         update();
     }
-    if (hold_timer && hold_timer->isActive()) {
-        hold_timer->stop();
-        if (ptz.is_hold_started()) {
-            if (native_ptz_usable()) {
-                hold_timer->setSingleShot(true);
-                disconnect(hold_timer, &QTimer::timeout, this, &Canvas::mousehold);
-                disconnect(hold_timer, &QTimer::timeout, this, &Canvas::mousehold_Stop);
-                connect(hold_timer, &QTimer::timeout, this, &Canvas::mousehold_Stop, Qt::UniqueConnection);
-                hold_timer->start(150);
-            } else if (web_ptz()->post_continuous(cfg.event_url, false, codec_width, codec_height,
-                                                  session_for(cfg.event_url), 0, 0)
-                       > 0) {
-                ptz.set_last_hold_point(QPoint(0, 0));
-            }
-        }
-    }
+    ptz->leave();
     if (zoom->is_band_active())
         zoom->band_move(clamp_to_picture(mapFromGlobal(QCursor::pos())));
     QWidget::leaveEvent(event);

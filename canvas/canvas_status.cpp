@@ -111,8 +111,8 @@ void Canvas::draw_ptz_status(QPainter *painter)
     font.setPointSize(8);
     painter->setFont(font);
     QColor colour;
-    const QString text =
-        ptz_status_text(ptz_message_status, ptz_message_command, ptz_message_fault, ptz_message_driver, &colour);
+    const CanvasPtz::Message &m = ptz->message();
+    const QString text = ptz_status_text(m.status, m.command, m.fault, m.driver, &colour);
     if (colour.isValid())
         painter->setPen(colour);
     const int x = picture_placement[0];
@@ -127,10 +127,10 @@ void Canvas::draw_centre_mark(QPainter *painter)
         return;
     const int cx = width() / 2;
     const int cy = height() / 2;
-    const bool native_usable = native_ptz && ptz_driver && ptz_driver->isEnabled() && ptz_driver->isConnected();
+    const bool native_usable = ptz->native_ptz_usable();
     const QColor green(0, 255, 0, 150);
     if (!native_usable) {
-        const QColor colour = ptz.is_hold_started() ? QColor(Qt::red) : green;
+        const QColor colour = ptz->gestures().is_hold_started() ? QColor(Qt::red) : green;
         painter->setPen(QPen(QBrush(colour, Qt::SolidPattern), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         painter->drawLine(cx - 10, cy, cx + 10, cy);
         painter->drawLine(cx, cy - 10, cx, cy + 10);
@@ -162,32 +162,4 @@ void Canvas::draw_text_at(QPainter *painter, QPointF point, int flags, const QSt
 void Canvas::draw_text_at(QPainter *painter, double x, double y, int flags, const QString &text, QRectF *bounding)
 {
     draw_text_at(painter, QPointF(x, y), flags, text, bounding);
-}
-
-void Canvas::get_direct_ptz_message(int status, QString command, QString fault, QString driver)
-{
-    log_info(QStringLiteral("] :: get direct PTZ message { ") + PageText::for_log(driver) + QStringLiteral("} ")
-             + PageText::for_log(command)
-             + QStringLiteral(" / ") + PageText::for_log(fault) + QStringLiteral(" / ") + QString::number(status));
-    ptz_message_command = command;
-    ptz_message_fault = fault;
-    ptz_message_driver = driver;
-    ptz_message_status = status;
-    const bool no_ptz = fault.contains(QLatin1String("no-ptz"));
-    if (status == NativePTZInterface::StatusUnreachable || no_ptz) {
-        cfg.events_enabled = false;
-        if (ptz_driver)
-            ptz_driver->setConnected(false);
-        if (no_ptz)
-            ptz_message_status = -1;
-    }
-    QTimer::singleShot(3000, Qt::CoarseTimer, this, &Canvas::reset_direct_ptz_message);
-    update();
-}
-
-void Canvas::reset_direct_ptz_message()
-{
-    ptz_message_command.clear();
-    ptz_message_fault.clear();
-    update();
 }

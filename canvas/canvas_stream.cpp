@@ -56,7 +56,7 @@ void Canvas::start_video_stream()
     fps_window_start = now;
     if (cfg.stream_address.object_frames_only())
         cfg.motion_mode = true;
-    connect_ptz_driver();
+    ptz->connect_ptz_driver();
     if (player_display)
         return;
     cfg.buffer_size_in_ms = live->run(rect().isValid() ? size() : QSize(), zoom_factor());

@@ -428,8 +428,8 @@ void TestJsInterface::ptzControl()
     if (overlays) {
         page.send(load_message(5));
         page.send(load_message(-3, 400));
-        page.canvas(5)->set_ptz_driver(new Driver(5, &calls));
-        page.canvas(-3)->set_ptz_driver(new Driver(-3, &calls));
+        page.canvas(5)->ptz_control()->set_ptz_driver(new Driver(5, &calls));
+        page.canvas(-3)->ptz_control()->set_ptz_driver(new Driver(-3, &calls));
     }
     LogCapture log;
     QJsonObject m = json(message);

@@ -110,8 +110,8 @@ void TestOverlayParts::ptzLogKeepsSecretsOut()
     QVERIFY2(!log.has(QStringLiteral("Pa55")), qPrintable(log.text()));
     QVERIFY(log.matching(head).filter(QStringLiteral("Us3r")).isEmpty());
     // The first set of a known kind builds the view's driver.
-    QVERIFY(canvas.is_native_ptz());
-    QVERIFY(canvas.get_ptz_driver());
+    QVERIFY(canvas.ptz_control()->is_native_ptz());
+    QVERIFY(canvas.ptz_control()->get_ptz_driver());
 }
 
 void TestOverlayParts::proxyChoice_data()

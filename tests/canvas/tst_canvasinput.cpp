@@ -151,7 +151,7 @@ void TestCanvasInput::native_gestures()
     QFETCH(QStringList, calls);
     Canvas canvas;
     QStringList got;
-    canvas.set_ptz_driver(new FakeDriver(driver, &got));
+    canvas.ptz_control()->set_ptz_driver(new FakeDriver(driver, &got));
     start_view(&canvas, types);
     play(&canvas, gesture);
     QTest::qWait(900);
@@ -163,7 +163,7 @@ void TestCanvasInput::release_sends_eleven_stops()
 {
     Canvas canvas;
     QStringList got;
-    canvas.set_ptz_driver(new FakeDriver(QStringLiteral("HIK"), &got));
+    canvas.ptz_control()->set_ptz_driver(new FakeDriver(QStringLiteral("HIK"), &got));
     start_view(&canvas, kAll);
     play(&canvas, QStringLiteral("hold"));
     QTest::qWait(900);
@@ -193,9 +193,9 @@ void TestCanvasInput::page_commands()
     QFETCH(QStringList, calls);
     Canvas canvas;
     QStringList got;
-    canvas.set_ptz_driver(new FakeDriver(QStringLiteral("AXIS"), &got));
+    canvas.ptz_control()->set_ptz_driver(new FakeDriver(QStringLiteral("AXIS"), &got));
     start_view(&canvas, kAll);
-    canvas.pluginptz(action, type, QStringLiteral("5"));
+    canvas.ptz_control()->pluginptz(action, type, QStringLiteral("5"));
     QTest::qWait(850);
     QCOMPARE(got, calls);
 }
@@ -205,14 +205,14 @@ void TestCanvasInput::driver_gives_up()
     Canvas canvas;
     QStringList got;
     auto *driver = new FakeDriver(QStringLiteral("ONVIF"), &got);
-    canvas.set_ptz_driver(driver);
+    canvas.ptz_control()->set_ptz_driver(driver);
     start_view(&canvas, kAll);
-    canvas.connect_ptz_driver();
+    canvas.ptz_control()->connect_ptz_driver();
     emit driver->status_message(-99, QStringLiteral("GetSystemDateAndTime"), QStringLiteral("not supported"),
                                 QStringLiteral("ONVIF"));
     QVERIFY(!driver->isConnected());
     QVERIFY(!canvas.config().events_enabled);
-    canvas.pluginptz(QStringLiteral("0,0,35"), QStringLiteral("absolute"), QString());
+    canvas.ptz_control()->pluginptz(QStringLiteral("0,0,35"), QStringLiteral("absolute"), QString());
     QCOMPARE(got, QStringList());
 }
 
@@ -233,7 +233,7 @@ void TestCanvasInput::hold_vector()
     QFETCH(QString, call);
     Canvas canvas;
     QStringList got;
-    canvas.set_ptz_driver(new FakeDriver(QStringLiteral("AXIS"), &got));
+    canvas.ptz_control()->set_ptz_driver(new FakeDriver(QStringLiteral("AXIS"), &got));
     start_fed(&canvas, 1920, 1080);
     feed(&canvas, plain(1920, 1080, kBlack), 1920, 1080, 1920 * 4);
     reconfigure(canvas, [&](ViewConfig &c) {
@@ -267,7 +267,7 @@ void TestCanvasInput::double_click()
     QFETCH(bool, full_screen);
     Canvas canvas;
     QStringList got;
-    canvas.set_ptz_driver(new FakeDriver(QStringLiteral("AXIS"), &got));
+    canvas.ptz_control()->set_ptz_driver(new FakeDriver(QStringLiteral("AXIS"), &got));
     start_view(&canvas, QStringList{QStringLiteral("area")});
     reconfigure(canvas, [&](ViewConfig &c) { c.events_enabled = events; });
     const QRect normal = canvas.geometry();

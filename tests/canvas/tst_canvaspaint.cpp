@@ -471,11 +471,11 @@ void TestCanvasPaint::ptz_status_line()
     };
     QCOMPARE(red_in_line(), 0);
     reconfigure(canvas, [&](ViewConfig &c) { c.events_enabled = true; });
-    canvas.get_direct_ptz_message(0, QStringLiteral("clic"), QStringLiteral("camera says no-ptz"),
-                                  QStringLiteral("ONVIF"));
+    canvas.ptz_control()->get_direct_ptz_message(0, QStringLiteral("clic"), QStringLiteral("camera says no-ptz"),
+                                                 QStringLiteral("ONVIF"));
     QVERIFY(!canvas.config().events_enabled);
     QVERIFY(red_in_line() > 20);
-    canvas.reset_direct_ptz_message();
+    canvas.ptz_control()->reset_direct_ptz_message();
     QCOMPARE(red_in_line(), 0);
 }
 

@@ -55,9 +55,10 @@ void TestOnvifClickEndToEnd::click_moves_and_stops_the_camera()
         c.event_types = QStringLiteral("holdclic,rightclic,zoom,area").split(QLatin1Char(','));
         c.events_enabled = true;
     });
-    canvas->set_native_ptz(QStringLiteral("onvif"), QStringLiteral("http"), sim.host(), QString::number(sim.port()),
-                           QStringLiteral("admin"), 1.0, 1.0, QStringLiteral("secret"), QStringLiteral("1"));
-    auto *driver = qobject_cast<Onvif *>(canvas->get_ptz_driver());
+    canvas->ptz_control()->set_native_ptz(QStringLiteral("onvif"), QStringLiteral("http"), sim.host(),
+                                          QString::number(sim.port()), QStringLiteral("admin"), 1.0, 1.0,
+                                          QStringLiteral("secret"), QStringLiteral("1"));
+    auto *driver = qobject_cast<Onvif *>(canvas->ptz_control()->get_ptz_driver());
     QVERIFY(driver);
     QSignalSpy ready(canvas, &Canvas::stream_ready);
     window.show();
@@ -65,7 +66,7 @@ void TestOnvifClickEndToEnd::click_moves_and_stops_the_camera()
     QVERIFY(ready.wait(15000));
     QTRY_COMPARE_WITH_TIMEOUT(canvas->get_codec_width(), 1920, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(driver->isReady(), 10000);
-    QVERIFY(canvas->native_ptz_usable());
+    QVERIFY(canvas->ptz_control()->native_ptz_usable());
     QCOMPARE(canvas->size(), QSize(960, 540));
     const int from = camera->entries().size();
 

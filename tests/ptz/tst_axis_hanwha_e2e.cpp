@@ -125,7 +125,7 @@ void TestAxisHanwhaE2e::pageAndClickReachTheCamera()
     page.send(world.load(1));
     Canvas *canvas = page.canvas(1);
     QVERIFY(canvas);
-    NativePTZInterface *ptz = canvas->get_ptz_driver();
+    NativePTZInterface *ptz = canvas->ptz_control()->get_ptz_driver();
     QVERIFY(driver == QLatin1String("axis") ? bool(qobject_cast<AxisPtz *>(ptz))
                                             : bool(qobject_cast<Hanwhaptz *>(ptz)));
     QStringList seen;
@@ -134,7 +134,7 @@ void TestAxisHanwhaE2e::pageAndClickReachTheCamera()
                 seen << QStringLiteral("%1 %2 %3 %4").arg(status).arg(command, fault, name);
             });
     QVERIFY(TestPage<>::playing(canvas, 400));
-    QTRY_VERIFY_WITH_TIMEOUT(canvas->native_ptz_usable(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(canvas->ptz_control()->native_ptz_usable(), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(world.lines(), probe, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(seen, reports, 5000);
     QTRY_VERIFY(ptz->isIdle());

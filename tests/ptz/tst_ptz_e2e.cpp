@@ -100,8 +100,8 @@ void TestPtzEndToEnd::page_command_reaches_the_camera()
     Canvas *canvas = page.canvas(1);
     QVERIFY(canvas);
     QVERIFY(TestPage<>::playing(canvas, 400));
-    QTRY_VERIFY_WITH_TIMEOUT(canvas->native_ptz_usable(), 5000);
-    QVERIFY(qobject_cast<HikPtz *>(canvas->get_ptz_driver()));
+    QTRY_VERIFY_WITH_TIMEOUT(canvas->ptz_control()->native_ptz_usable(), 5000);
+    QVERIFY(qobject_cast<HikPtz *>(canvas->ptz_control()->get_ptz_driver()));
     page.send(QJsonObject{{"mesg_type", "ptz_control"}, {"plugin_id", 1}, {"ptz", ptz}, {"type", "continuous"}});
     QVERIFY(world.camera.waitForRequest(path, 5000));
     QTRY_VERIFY(world.camera.lastRequest()->authorized);
@@ -131,7 +131,7 @@ void TestPtzEndToEnd::click_reaches_the_camera_or_the_recorder()
     QVERIFY(TestPage<>::playing(canvas, 400));
     canvas->show();
     QVERIFY(QTest::qWaitForWindowExposed(canvas));
-    QCOMPARE(canvas->native_ptz_usable(), hik);
+    QCOMPARE(canvas->ptz_control()->native_ptz_usable(), hik);
     // The middle of the picture, whatever the canvas's own size.
     const QPoint centre(canvas->width() / 2, canvas->height() / 2);
     QTest::mouseClick(canvas, Qt::LeftButton, {}, centre);
@@ -160,7 +160,7 @@ void TestPtzEndToEnd::hold_moves_the_camera_then_stops_it()
     QVERIFY(TestPage<>::playing(canvas, 400));
     canvas->show();
     QVERIFY(QTest::qWaitForWindowExposed(canvas));
-    QTRY_VERIFY(canvas->native_ptz_usable());
+    QTRY_VERIFY(canvas->ptz_control()->native_ptz_usable());
     const QPoint right(canvas->width() * 9 / 10, canvas->height() / 2);
     QTest::mousePress(canvas, Qt::LeftButton, {}, right);
     auto *hik = world.camera.personalityAs<SimCameraHik>();
@@ -182,8 +182,9 @@ void TestPtzEndToEnd::page_zoom_speed_reaches_a_fuji_lens()
     SimCamera lens(QStringLiteral("fuji"));
     QVERIFY(lens.start());
     Canvas canvas;
-    canvas.set_ptz_driver(new Fujiptz(QStringLiteral("http"), lens.host(), QString::number(lens.port()), QString(),
-                                      QString(), QString(), QString(), QStringLiteral("1"), false, false));
+    canvas.ptz_control()->set_ptz_driver(new Fujiptz(QStringLiteral("http"), lens.host(), QString::number(lens.port()),
+                                                     QString(), QString(), QString(), QString(), QStringLiteral("1"),
+                                                     false, false));
     canvas.set_ptz_speed(1.0, 0.5);
     QVERIFY(lens.waitForRequest(QStringLiteral("/xaccma.cgi"), 3000));
     QCOMPARE(lens.personalityAs<SimCameraFuji>()->commands(), QStringList{QStringLiteral("SetZoomSpeedEx 5")});
