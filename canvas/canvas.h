@@ -127,8 +127,6 @@ public:
     HeaderTexts status_header_texts() const;
     int osd_point_size() const;
     static QString status_error_text(const QString &message);
-    static QString ptz_status_text(int status, const QString &command, const QString &fault,
-                                   const QString &driver, QColor *colour);
 
     // The live stream: its display thread, the pictures kept and the counters.
     LiveStream *live_stream() const { return live; }
@@ -173,11 +171,6 @@ public:
     void update_zone_hover(QPointF position);
     int get_zone_count() const;
 
-    // Snapshots. The upload goes through the network access object that the
-    // program hands in; without one nothing is uploaded.
-    static void set_upload_network_access(std::function<QNetworkAccessManager *()> provider);
-    void uploadImage_multipart(QImage image, QHash<QString, QString> parameters, QString upload_url,
-                               QString session_id);
 
 signals:
     void emitBandeau(QString camera_id);
@@ -294,8 +287,6 @@ private:
 
     // Snapshots.
     void draw_snapshot_label(QPainter *painter, int width);
-    QString snapshot_label(bool *timestamp_only) const;
-    void upload_snapshot(const QImage &image, const QString &session_id, const QString &upload_uri, bool full);
     void raise_live_count();
     void lower_live_count();
 

@@ -17,16 +17,6 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-void Canvas::set_upload_network_access(std::function<QNetworkAccessManager *()> provider)
-{
-    SnapshotUpload::set_network_access(std::move(provider));
-}
-
-QString Canvas::snapshot_label(bool *timestamp_only) const
-{
-    return SnapshotUpload::label(cfg.overlay_text, timestamp, timestamp_only);
-}
-
 void Canvas::draw_snapshot_label(QPainter *painter, int width)
 {
     const QString label = timestamp;
@@ -58,7 +48,7 @@ QImage Canvas::get_snapshot(QString session_id, QString upload_uri)
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     draw_image(&painter);
     bool timestamp_only = false;
-    const QString label = snapshot_label(&timestamp_only);
+    const QString label = SnapshotUpload::label(cfg.overlay_text, timestamp, &timestamp_only);
     if (timestamp_only)
         logLine(QStringLiteral("[WARN] Plugin :: get snapshot :: overlay base is timestamp only"));
     timestamp = label;
@@ -70,7 +60,7 @@ QImage Canvas::get_snapshot(QString session_id, QString upload_uri)
         if (!cut.isEmpty())
             image = image.copy(cut);
     }
-    upload_snapshot(image, session_id, upload_uri, false);
+    uploads.send(image, session_id, upload_uri, false);
     return image;
 }
 
@@ -118,7 +108,7 @@ QImage Canvas::get_snapshot_full(QString session_id, QString upload_uri)
         return QImage();
     }
     bool timestamp_only = false;
-    const QString label = snapshot_label(&timestamp_only);
+    const QString label = SnapshotUpload::label(cfg.overlay_text, timestamp, &timestamp_only);
     if (timestamp_only)
         logLine(QStringLiteral("[WARN] Plugin :: get snapshot full :: overlay base is timestamp only"));
     logLine(QStringLiteral("[INFO] Plugin :: get snapshot full :: define overlay :: ") + PageText::for_log(label)
@@ -135,17 +125,6 @@ QImage Canvas::get_snapshot_full(QString session_id, QString upload_uri)
         painter.setPen(Qt::white);
         painter.drawText(QRect(2, 0, image.width() - 4, fh + 6), Qt::AlignLeft | Qt::AlignVCenter, label);
     }
-    upload_snapshot(image, session_id, upload_uri, true);
+    uploads.send(image, session_id, upload_uri, true);
     return image;
-}
-
-void Canvas::upload_snapshot(const QImage &image, const QString &session_id, const QString &upload_uri, bool full)
-{
-    uploads.send(image, session_id, upload_uri, full);
-}
-
-void Canvas::uploadImage_multipart(QImage image, QHash<QString, QString> parameters, QString upload_url,
-                                   QString session_id)
-{
-    SnapshotUpload::post(std::move(image), std::move(parameters), upload_url, session_id);
 }

@@ -72,47 +72,13 @@ void Canvas::draw_status_header(QPainter *painter)
     }
 }
 
-QString Canvas::ptz_status_text(int status, const QString &command, const QString &fault,
-                                const QString &driver, QColor *colour)
-{
-    const bool unsupported = fault.contains(QLatin1String("not supported"));
-    switch (status) {
-    case -2:
-        *colour = Qt::red;
-        return unsupported ? QStringLiteral("[ERROR] ") + driver + QStringLiteral(" ptz ctrl : command ") + command
-                                 + QStringLiteral(" not supported")
-                           : QStringLiteral("[ERROR] ") + driver + QStringLiteral(" ptz ctrl : ") + fault;
-    case -1:
-        *colour = Qt::red;
-        return unsupported ? QStringLiteral("[ERROR] ") + driver + QStringLiteral(" ptz ctrl : OFF (command ")
-                                 + command + QStringLiteral(" not supported)")
-                           : QStringLiteral("[ERROR] ") + driver + QStringLiteral(" ptz ctrl : OFF (") + fault
-                                 + QStringLiteral(")");
-    case 0:
-        *colour = QColor::fromString("orange");
-        return unsupported ? QStringLiteral("[WARNING] ") + driver + QStringLiteral(" ptz ctrl : ON (command ")
-                                 + command + QStringLiteral(" not supported)")
-                           : QStringLiteral("[WARNING] ") + driver + QStringLiteral(" ptz ctrl : ON (") + fault
-                                 + QStringLiteral(")");
-    case 1:
-        *colour = Qt::green;
-        if (command.contains(QLatin1String("start")))
-            return driver + QStringLiteral(" ptz ctrl : starting ...");
-        return QStringLiteral("[OK] ") + driver + QStringLiteral(" ptz ctrl : ON (") + fault + QStringLiteral(")");
-    default:
-        *colour = QColor();
-        return QString();
-    }
-}
-
 void Canvas::draw_ptz_status(QPainter *painter)
 {
     QFont font = painter->font();
     font.setPointSize(8);
     painter->setFont(font);
     QColor colour;
-    const CanvasPtz::Message &m = ptz->message();
-    const QString text = ptz_status_text(m.status, m.command, m.fault, m.driver, &colour);
+    const QString text = CanvasPtz::status_text(ptz->message(), &colour);
     if (colour.isValid())
         painter->setPen(colour);
     const int x = picture_placement[0];

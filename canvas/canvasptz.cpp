@@ -6,6 +6,7 @@
 #include "ptzctrlweb.h"
 #include "ptzdriverfactory.h"
 
+#include <QColor>
 #include <QTimer>
 
 CanvasPtz::CanvasPtz(std::function<View()> view_of, QObject *parent) : QObject(parent), view(std::move(view_of))
@@ -130,6 +131,40 @@ void CanvasPtz::get_direct_ptz_message(int status, QString command, QString faul
     }
     QTimer::singleShot(3000, Qt::CoarseTimer, this, &CanvasPtz::reset_direct_ptz_message);
     emit changed();
+}
+
+QString CanvasPtz::status_text(const Message &message, QColor *colour)
+{
+    const int status = message.status;
+    const QString &command = message.command, &fault = message.fault, &driver = message.driver;
+    const bool unsupported = fault.contains(QLatin1String("not supported"));
+    switch (status) {
+    case -2:
+        *colour = Qt::red;
+        return unsupported ? QStringLiteral("[ERROR] ") + driver + QStringLiteral(" ptz ctrl : command ") + command
+                                 + QStringLiteral(" not supported")
+                           : QStringLiteral("[ERROR] ") + driver + QStringLiteral(" ptz ctrl : ") + fault;
+    case -1:
+        *colour = Qt::red;
+        return unsupported ? QStringLiteral("[ERROR] ") + driver + QStringLiteral(" ptz ctrl : OFF (command ")
+                                 + command + QStringLiteral(" not supported)")
+                           : QStringLiteral("[ERROR] ") + driver + QStringLiteral(" ptz ctrl : OFF (") + fault
+                                 + QStringLiteral(")");
+    case 0:
+        *colour = QColor::fromString("orange");
+        return unsupported ? QStringLiteral("[WARNING] ") + driver + QStringLiteral(" ptz ctrl : ON (command ")
+                                 + command + QStringLiteral(" not supported)")
+                           : QStringLiteral("[WARNING] ") + driver + QStringLiteral(" ptz ctrl : ON (") + fault
+                                 + QStringLiteral(")");
+    case 1:
+        *colour = Qt::green;
+        if (command.contains(QLatin1String("start")))
+            return driver + QStringLiteral(" ptz ctrl : starting ...");
+        return QStringLiteral("[OK] ") + driver + QStringLiteral(" ptz ctrl : ON (") + fault + QStringLiteral(")");
+    default:
+        *colour = QColor();
+        return QString();
+    }
 }
 
 void CanvasPtz::reset_direct_ptz_message()

@@ -11,6 +11,7 @@
 #include <functional>
 
 class NativePTZInterface;
+class QColor;
 class PtzCtrlWeb;
 class QTimer;
 
@@ -69,6 +70,8 @@ public:
     QRect area() const { return area_rect; }
     void set_area(QRect area) { area_rect = area; }
     const Message &message() const { return last_message; }
+    // The status line of a message and its colour (invalid: no line).
+    static QString status_text(const Message &message, QColor *colour);
 
     // The hold of a press: its timer ticks every 250 ms.
     void start_hold();

@@ -78,7 +78,7 @@ BrowserApplication::BrowserApplication(int &argc, char **argv) : QApplication(ar
 
     // Snapshot uploads of the video views go through the program's network
     // access, so that its TLS policy and proxy apply.
-    Canvas::set_upload_network_access([] {
+    SnapshotUpload::set_network_access([] {
         BrowserApplication *application = instance();
         if (!application)
             return static_cast<QNetworkAccessManager *>(nullptr);

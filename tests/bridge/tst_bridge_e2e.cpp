@@ -53,7 +53,7 @@ void TestBridgeEndToEnd::initTestCase()
     m_tlsPrompter.answer = SslPrompter::Answer::Accepted;
     auto *uploads = new NetworkAccessManager(this);
     uploads->setUseCaCertificate(true);
-    Canvas::set_upload_network_access([uploads] { return static_cast<QNetworkAccessManager *>(uploads); });
+    SnapshotUpload::set_network_access([uploads] { return static_cast<QNetworkAccessManager *>(uploads); });
     SimVideoStream::install(m_sim);
     QVERIFY2(m_sim.start(), qPrintable(m_sim.errorString()));
     // The patterns are encoded before the timed parts: the HD shadow has 3 s

@@ -61,7 +61,7 @@ void TestPageLog::initTestCase()
 {
     Http_singleton::instance()->set_log_level(1);
     installMessageHandler();
-    Canvas::set_upload_network_access([this] { return static_cast<QNetworkAccessManager *>(&m_uploads); });
+    SnapshotUpload::set_network_access([this] { return static_cast<QNetworkAccessManager *>(&m_uploads); });
 }
 
 void TestPageLog::longPageText_data()

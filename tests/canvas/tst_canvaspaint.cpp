@@ -375,7 +375,7 @@ void TestCanvasPaint::status_texts()
     QFETCH(QString, text);
     QFETCH(QColor, colour);
     QColor got;
-    QCOMPARE(Canvas::ptz_status_text(status, command, fault, QStringLiteral("HIK"), &got), text);
+    QCOMPARE(CanvasPtz::status_text(CanvasPtz::Message{status, command, fault, QStringLiteral("HIK")}, &got), text);
     QCOMPARE(got, colour);
 }
 

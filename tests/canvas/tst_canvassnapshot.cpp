@@ -29,12 +29,12 @@ private:
 void TestCanvasSnapshot::initTestCase()
 {
     network = new QNetworkAccessManager(this);
-    Canvas::set_upload_network_access([this]() { return network; });
+    SnapshotUpload::set_network_access([this]() { return network; });
 }
 
 void TestCanvasSnapshot::cleanupTestCase()
 {
-    Canvas::set_upload_network_access(nullptr);
+    SnapshotUpload::set_network_access(nullptr);
 }
 
 void TestCanvasSnapshot::upload_data()
