@@ -333,7 +333,7 @@ void Canvas::restore_from_fullscreen()
         setGeometry(normal_geometry);
     }
     normal_geometry = QRect();
-    refit_zoom_crop();
+    zoom->refit_crop();
     reset_digital_zoom();
     update();
 }

@@ -110,10 +110,7 @@ public:
 
     // Placement rules shared by the painters and the input handlers.
     QRect fit_picture_rect(QSize size) const;
-    static QRect clamp_rect(QRect rect, int width, int height);
     int zoom_factor() const;
-    static QRect zoom_crop_rect(QPoint centre, int width, int height, int widget_width,
-                                int widget_height, int level);
     static int pull_inside(int value, int limit) { return value >= limit ? value - 1 : value; }
     QRect picture_rect() const;
 
@@ -149,17 +146,6 @@ public:
     float get_dewarp_pan() const;
     float get_dewarp_fov() const;
     float get_dewarp_tilt() const;
-    static QPoint widget_to_stream_point(QPointF point, QRect widget_rect, QRect stream_rect);
-    static QRect clip_to_stream(QRect rect, int width, int height);
-    static QRect fit_aspect(QRect rect, double ratio);
-    QPoint clamp_to_picture(QPoint point) const;
-    QRect widget_to_image_rect(QRect rect) const;
-    QRect image_to_widget_rect(QRect rect) const;
-    int zoom_window_at(QPoint point) const;
-    QRect zoom_window_region(const ZoomWindow &window, QRect visible, double cx, double cy) const;
-    void refit_zoom_crop();
-    void remove_overlapping_windows(QRect source);
-    void set_dewarp_pan(float angle);
 
     // The fisheye dewarp, sized to the stream by setup_scaler_dewrap.
     FisheyeDewarp &dewarp() { return fisheye; }

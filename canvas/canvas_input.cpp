@@ -75,7 +75,7 @@ void Canvas::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::RightButton) {
         if (cfg.events_enabled && !paused)
             ptz->right_click(listed("rightclic"));
-        const bool over_window = zoom_window_at(pos.toPoint()) >= 0;
+        const bool over_window = zoom->window_at(pos.toPoint()) >= 0;
         if (cfg.zoom_enabled)
             zoom_right_press(pos);
         if (!over_window || !cfg.zoom_enabled) {
@@ -271,7 +271,7 @@ void Canvas::mouseDoubleClickEvent(QMouseEvent *event)
     ptz->cancel_click();
     log_info(QStringLiteral("] :: mouse double click event"));
     if (event->button() == Qt::RightButton) {
-        const int k = zoom_window_at(pos.toPoint());
+        const int k = zoom->window_at(pos.toPoint());
         if (k >= 0) {
             zoom->remove_window(k);
             update();
@@ -321,7 +321,7 @@ void Canvas::mouseDoubleClickEvent(QMouseEvent *event)
     } else {
         return;
     }
-    refit_zoom_crop();
+    zoom->refit_crop();
     reset_digital_zoom();
     update();
     event->accept();
@@ -342,7 +342,7 @@ void Canvas::leaveEvent(QEvent *event)
     }
     ptz->leave();
     if (zoom->is_band_active())
-        zoom->band_move(clamp_to_picture(mapFromGlobal(QCursor::pos())));
+        zoom->band_move(zoom->clamp_to_picture(mapFromGlobal(QCursor::pos())));
     QWidget::leaveEvent(event);
 }
 

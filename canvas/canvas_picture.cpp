@@ -143,7 +143,7 @@ void Canvas::draw_image(QPainter *painter)
             }
             target = QRect(tx, ty, tw, th);
             if (W < iw || H < ih)
-                source = clamp_rect(QRect(0, 0, tw, th), iw, ih);
+                source = CanvasZoom::clamp_rect(QRect(0, 0, tw, th), iw, ih);
             else
                 source = QRect(0, 0, iw, ih);
         } else {

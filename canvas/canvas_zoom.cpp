@@ -61,31 +61,6 @@ int Canvas::zoom_factor() const
     return zoom->factor();
 }
 
-QRect Canvas::clamp_rect(QRect rect, int width, int height)
-{
-    return CanvasZoom::clamp_rect(rect, width, height);
-}
-
-QRect Canvas::zoom_crop_rect(QPoint centre, int width, int height, int widget_width, int widget_height, int level)
-{
-    return CanvasZoom::zoom_crop_rect(centre, width, height, widget_width, widget_height, level);
-}
-
-QPoint Canvas::widget_to_stream_point(QPointF point, QRect widget_rect, QRect stream_rect)
-{
-    return CanvasZoom::widget_to_stream_point(point, widget_rect, stream_rect);
-}
-
-QRect Canvas::clip_to_stream(QRect rect, int width, int height)
-{
-    return CanvasZoom::clip_to_stream(rect, width, height);
-}
-
-QRect Canvas::fit_aspect(QRect rect, double ratio)
-{
-    return CanvasZoom::fit_aspect(rect, ratio);
-}
-
 const QList<Canvas::ZoomWindow> &Canvas::get_zoom_windows() const
 {
     return zoom->windows();
@@ -109,46 +84,6 @@ float Canvas::get_dewarp_fov() const
 float Canvas::get_dewarp_tilt() const
 {
     return zoom->tilt();
-}
-
-QPoint Canvas::clamp_to_picture(QPoint point) const
-{
-    return zoom->clamp_to_picture(point);
-}
-
-QRect Canvas::widget_to_image_rect(QRect rect) const
-{
-    return zoom->widget_to_image_rect(rect);
-}
-
-QRect Canvas::image_to_widget_rect(QRect rect) const
-{
-    return zoom->image_to_widget_rect(rect);
-}
-
-int Canvas::zoom_window_at(QPoint point) const
-{
-    return zoom->window_at(point);
-}
-
-QRect Canvas::zoom_window_region(const ZoomWindow &window, QRect visible, double cx, double cy) const
-{
-    return zoom->window_region(window, visible, cx, cy);
-}
-
-void Canvas::refit_zoom_crop()
-{
-    zoom->refit_crop();
-}
-
-void Canvas::remove_overlapping_windows(QRect source)
-{
-    zoom->remove_overlapping_windows(source);
-}
-
-void Canvas::set_dewarp_pan(float angle)
-{
-    zoom->set_pan_angle(angle);
 }
 
 void Canvas::reset_digital_zoom()
