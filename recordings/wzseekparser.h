@@ -56,13 +56,31 @@ public:
     static bool valid_timestamp(const QByteArray &text);
 
 private:
+    // The last few distinct texts of one field, with the bytes they came from.
+    struct Texts
+    {
+        static constexpr int Size = 4;
+        const QString &of(const char *p, qsizetype n, const QByteArray &removed = QByteArray());
+        QByteArray bytes[Size];
+        QString text[Size];
+        bool used[Size] = {};
+        int next = 0;
+        int last = 0;
+    };
+
     void take_piece();
+    void take_line(const char *p, qsizetype n);
     bool ended() const;
 
     RecordingLayout::StreamType type;
     QByteArray stream_word;
     int required_fields;
     qint64 data_size;
+    QString stream_type_text;
+    Texts stream_texts;
+    Texts codec_texts;
+    Texts size_texts;
+    Texts key_texts;
     const std::atomic_bool *stop_flag = nullptr;
     QByteArray pending;
     QList<WZFrame> list;

@@ -11,6 +11,8 @@ private slots:
     void lines_data();
     void lines();
     void split_anywhere();
+    void each_record_has_its_own_texts_data();
+    void each_record_has_its_own_texts();
     void long_line_comes_in_pieces();
     void past_the_data_end_and_2_gib();
     void stop_after_current_line();
@@ -128,6 +130,60 @@ void TestWZSeekParser::split_anywhere()
     QCOMPARE(f.get_framesize(), QStringLiteral("1920x1080"));
     QCOMPARE(f.get_keyframe(), QStringLiteral("1"));
     QCOMPARE(f.get_stream_type(), QStringLiteral("video"));
+}
+
+void TestWZSeekParser::each_record_has_its_own_texts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("expected");
+
+    // Lines of a day repeat their texts; the records must not take a
+    // neighbour's when they change, come back or take turns.
+    const auto line = [](int tenth, const char *stream, const char *codec, const char *size, const char *key) {
+        return QByteArray("202403121015") + QByteArray::number(10000 + tenth * 100).right(5) + ':' + stream + ':'
+               + codec + ':' + size + ':' + key + ":10\n";
+    };
+    QByteArray five;
+    QStringList five_expected;
+    for (int i = 0; i < 12; ++i) {
+        const QByteArray id = QByteArray::number(i % 5 + 1);
+        five += line(i, "video" + id, "frame/h264", "64x64", i % 3 ? "0" : "1");
+        five_expected << QStringLiteral("%1/frame/h264/64x64/%2").arg(i % 5 + 1).arg(i % 3 ? 0 : 1);
+    }
+    QTest::newRow("five streams in turn") << five << int(Type::Video) << five_expected.join(QLatin1Char(' '));
+    QTest::newRow("size and codec change and come back")
+        << line(0, "video1", "frame/h264", "1920x1080", "1") + line(1, "video1", "frame/H.265", "640x360", "1")
+               + line(2, "video1", "frame/H.265", "640x360", "0") + line(3, "video1", "frame/h264", "1920x1080", "0")
+        << int(Type::Video)
+        << "1/frame/h264/1920x1080/1 1/frame/H.265/640x360/1 1/frame/H.265/640x360/0 1/frame/h264/1920x1080/0";
+    QTest::newRow("the stream word goes wherever it stands")
+        << line(0, "video2", "frame/h264", "64x64", "1") + line(1, "2video", "frame/h264", "64x64", "0")
+               + line(2, "videovideo2", "frame/h264", "64x64", "0")
+        << int(Type::Video) << "2/frame/h264/64x64/1 2/frame/h264/64x64/0 2/frame/h264/64x64/0";
+    QTest::newRow("sound lines keep no size nor key")
+        << QByteArray("20240312101500000:audio1:audio/aac:400\n20240312101501000:audio2:audio/aac:380\n")
+        << int(Type::Audio) << "1/audio/aac//audio 2/audio/aac//audio";
+}
+
+void TestWZSeekParser::each_record_has_its_own_texts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, type);
+    QFETCH(QString, expected);
+    // Whole, and byte by byte through the line buffer.
+    for (const qsizetype piece : {bytes.size(), qsizetype(1)}) {
+        WZSeekParser parser{Type(type)};
+        for (qsizetype at = 0; at < bytes.size(); at += piece)
+            parser.feed(bytes.constData() + at, qMin(piece, bytes.size() - at));
+        parser.finish();
+        QStringList got;
+        for (const WZFrame &f : parser.records()) {
+            got << f.get_streamid() + QLatin1Char('/') + f.get_content_type() + QLatin1Char('/') + f.get_framesize()
+                       + QLatin1Char('/') + (type == int(Type::Video) ? f.get_keyframe() : f.get_stream_type());
+        }
+        QCOMPARE(got.join(QLatin1Char(' ')), expected);
+    }
 }
 
 void TestWZSeekParser::long_line_comes_in_pieces()
