@@ -6,7 +6,6 @@
 #include "recordinglayout.h"
 #include "videodecoder.h"
 #include "wzaudiofileplayer.h"
-#include "wzaudiovideofilereader.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -740,7 +739,7 @@ double WZStreamReadAndControl::estimate_fps(const QList<WZFrame> &frames)
                 QStringLiteral(" frames), repli sur 25 fps"));
         return 25.0;
     }
-    const double fps = WZAudioVideoFileReader::fps_of(frames);
+    const double fps = double(n - 1) * 1000.0 / double(last - first);
     logLine(QStringLiteral("[INFO] ") + Unit + QStringLiteral(" get FPS :: ") + QString::number(fps, 'f', 2));
     return fps;
 }

@@ -12,9 +12,11 @@
 #include <QThread>
 #include <QTime>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 struct AVBufferRef;
 class AudioOutput;
@@ -89,6 +91,10 @@ public:
     // stream when wanted_stream is not in it. Touches no member: safe on any
     // thread. Emits send_available_videostream with the index's streams.
     QList<WZFrame> read_seek_file(const QFileInfo &file, const QString &wanted_stream, QString &detected_stream);
+    // The same, given up at once when *stop is set: then nothing is emitted and
+    // the list is empty.
+    QList<WZFrame> read_seek_file(const QFileInfo &file, const QString &wanted_stream, QString &detected_stream,
+                                  const std::atomic_bool *stop);
 
     // Frames per second of a frame list: frames over the changes of second.
     static double estimate_fps(const QList<WZFrame> &frames);
@@ -213,10 +219,13 @@ private:
     bool m_decoder_open = false;
     WZAudioFilePlayer *m_audio_player = nullptr;
     QFuture<QList<WZFrame>> m_next_prefetch;
+    // Set by a reset: a task whose list is dropped stops parsing.
+    std::shared_ptr<std::atomic_bool> m_next_stop;
     QFileInfo m_next_target;
     QString m_next_stream;
     QList<WZFrame> m_next_frames;
     QFuture<QList<WZFrame>> m_prev_prefetch;
+    std::shared_ptr<std::atomic_bool> m_prev_stop;
     QFileInfo m_prev_target;
     QString m_prev_stream;
     QString m_stream;

@@ -31,9 +31,10 @@ void WZStreamReadAndControl::triggerPrefetch(const QString &stream)
     logLine(QStringLiteral("[DEBUG] Triggering prefetch for: ") + m_next_target.fileName());
     const QFileInfo target = m_next_target;
     const QString wanted = stream;
-    m_next_prefetch = QtConcurrent::run(QThreadPool::globalInstance(), [this, target, wanted] {
+    m_next_stop = std::make_shared<std::atomic_bool>(false);
+    m_next_prefetch = QtConcurrent::run(QThreadPool::globalInstance(), [this, target, wanted, stop = m_next_stop] {
         QString detected;
-        return read_seek_file(target, wanted, detected);
+        return read_seek_file(target, wanted, detected, stop.get());
     });
 }
 
@@ -52,15 +53,19 @@ void WZStreamReadAndControl::triggerPrefetchPrev(const QString &stream)
     m_prev_stream = stream;
     const QFileInfo target = m_prev_target;
     const QString wanted = stream;
-    m_prev_prefetch = QtConcurrent::run(QThreadPool::globalInstance(), [this, target, wanted] {
+    m_prev_stop = std::make_shared<std::atomic_bool>(false);
+    m_prev_prefetch = QtConcurrent::run(QThreadPool::globalInstance(), [this, target, wanted, stop = m_prev_stop] {
         QString detected;
-        return read_seek_file(target, wanted, detected);
+        return read_seek_file(target, wanted, detected, stop.get());
     });
 }
 
 void WZStreamReadAndControl::reset_forward_prefetch()
 {
     info(QStringLiteral("reset Forward Prefetch"));
+    // Its list is dropped: a task still parsing gives up.
+    if (m_next_stop)
+        m_next_stop->store(true);
     m_next_prefetch.waitForFinished();
     m_next_prefetch = QFuture<QList<WZFrame>>();
     m_next_target = QFileInfo();
@@ -69,6 +74,8 @@ void WZStreamReadAndControl::reset_forward_prefetch()
 void WZStreamReadAndControl::reset_backward_prefetch()
 {
     info(QStringLiteral("reset backward Prefetch"));
+    if (m_prev_stop)
+        m_prev_stop->store(true);
     m_prev_prefetch.waitForFinished();
     m_prev_prefetch = QFuture<QList<WZFrame>>();
     m_prev_target = QFileInfo();

@@ -17,6 +17,34 @@
 namespace {
 const QString Unit = QStringLiteral("WZStream read & control :: ");
 
+// A "yyyyMMddHHmmss" local time in milliseconds since the epoch, 0 when it
+// does not read. Digits that name a time are read as they are; anything else
+// (and a time that local time skips) goes through the pattern.
+qint64 target_second_ms(const QString &timestamp)
+{
+    if (timestamp.size() == 14) {
+        int v[6] = {};
+        const int widths[6] = {4, 2, 2, 2, 2, 2};
+        bool digits = true;
+        for (int f = 0, at = 0; f < 6 && digits; at += widths[f++]) {
+            for (int i = at; i < at + widths[f] && digits; ++i) {
+                const ushort c = timestamp.at(i).unicode();
+                digits = c >= '0' && c <= '9';
+                v[f] = v[f] * 10 + (c - '0');
+            }
+        }
+        const QDate date(v[0], v[1], v[2]);
+        const QTime time(v[3], v[4], v[5]);
+        if (digits && date.isValid() && time.isValid()) {
+            const QDateTime local(date, time);
+            if (local.time() == time)
+                return local.toMSecsSinceEpoch();
+        }
+    }
+    const QDateTime target = QDateTime::fromString(timestamp, QStringLiteral("yyyyMMddHHmmss"));
+    return target.isValid() ? target.toMSecsSinceEpoch() : 0;
+}
+
 void info(const QString &text) { logLine(QStringLiteral("[INFO] ") + Unit + text); }
 void error_line(const QString &text) { logLine(QStringLiteral("[ERROR] ") + Unit + text); }
 } // namespace
@@ -24,6 +52,14 @@ void error_line(const QString &text) { logLine(QStringLiteral("[ERROR] ") + Unit
 QList<WZFrame> WZStreamReadAndControl::read_seek_file(const QFileInfo &file, const QString &wanted_stream,
                                                       QString &detected_stream)
 {
+    return read_seek_file(file, wanted_stream, detected_stream, nullptr);
+}
+
+QList<WZFrame> WZStreamReadAndControl::read_seek_file(const QFileInfo &file, const QString &wanted_stream,
+                                                      QString &detected_stream, const std::atomic_bool *stop)
+{
+    if (stop && stop->load())
+        return {};
     const QString path = file.filePath();
     const RecordingLayout::StreamType type = RecordingLayout::stream_type(path);
     const QString seek_path = RecordingLayout::seek_path(path);
@@ -36,8 +72,11 @@ QList<WZFrame> WZStreamReadAndControl::read_seek_file(const QFileInfo &file, con
         return {};
     const QFileInfo data(data_path);
     WZSeekParser parser(type, data.exists() ? data.size() : -1);
+    parser.set_stop_flag(stop);
     parser.feed(index.readAll());
     parser.finish();
+    if (stop && stop->load())
+        return {};
     if (parser.broken())
         logLine(QStringLiteral("[WARN] ") + Unit + QStringLiteral("read seek file :: unreadable line ") +
                 QString::number(parser.broken_line_number()) + QStringLiteral(", the list ends there :: ") + seek_path);
@@ -45,10 +84,11 @@ QList<WZFrame> WZStreamReadAndControl::read_seek_file(const QFileInfo &file, con
     const QString camera = QStringLiteral("CAMERA ") + QFileInfo(seek_path).fileName().section(QLatin1Char('_'), 0, 0);
     const bool video = type == RecordingLayout::StreamType::Video;
     QStringList streams;
-    QList<WZFrame> kept;
-    QList<WZFrame> records = parser.take_records();
-    kept.reserve(records.size());
-    for (WZFrame &record : records) {
+    QList<WZFrame> kept = parser.take_records();
+    // The lines share their few content types: each is named once.
+    QString content_type;
+    QString decoder;
+    for (WZFrame &record : kept) {
         const QString id = record.get_streamid();
         if (!id.isEmpty() && !streams.contains(id))
             streams.append(id);
@@ -57,10 +97,16 @@ QList<WZFrame> WZStreamReadAndControl::read_seek_file(const QFileInfo &file, con
         record.set_filepath(data_path);
         record.set_camera_name(camera);
         record.set_in_range(1);
-        if (video)
-            record.set_content_type(RecordingLayout::decoder_name(record.get_content_type()));
-        kept.append(std::move(record));
+        if (video) {
+            const QString type_text = record.get_content_type();
+            if (decoder.isNull() || type_text != content_type) {
+                content_type = type_text;
+                decoder = RecordingLayout::decoder_name(type_text);
+            }
+            record.set_content_type(decoder);
+        }
     }
+    kept.removeIf([&wanted_stream](const WZFrame &record) { return record.get_streamid() != wanted_stream; });
     if (!streams.isEmpty() && !streams.contains(wanted_stream)) {
         QString first = streams.first();
         first.remove(QStringLiteral("video"));
@@ -102,12 +148,8 @@ QList<WZFrame> WZStreamReadAndControl::load_frame_list(const QList<QFileInfo> &s
         QString again;
         records = read_seek_file(m_seek_file, detected, again);
     }
-    QList<WZFrame> list;
-    for (const WZFrame &f : std::as_const(records)) {
-        if (f.get_in_range() == 1 && f.get_streamid() == stream)
-            list.append(f);
-    }
-    set_frames(std::move(list));
+    records.removeIf([&stream](const WZFrame &f) { return f.get_in_range() != 1 || f.get_streamid() != stream; });
+    set_frames(std::move(records));
     reset_forward_prefetch();
     triggerPrefetch(stream);
     if (!m_frames.isEmpty()) {
@@ -319,8 +361,7 @@ void WZStreamReadAndControl::set_read_timestamp(QString timestamp)
     info(QStringLiteral("set read timestamp :: timestamp ") + timestamp);
     m_resync = true;
     m_pace_valid = false;
-    const QDateTime target = QDateTime::fromString(timestamp, QStringLiteral("yyyyMMddHHmmss"));
-    const qint64 target_ms = target.isValid() ? target.toMSecsSinceEpoch() : 0;
+    const qint64 target_ms = target_second_ms(timestamp);
     int chosen = -1;
     for (int i = 0; i < m_frames.size(); ++i) {
         if (time_of(i) >= target_ms && is_keyframe(i)) {
