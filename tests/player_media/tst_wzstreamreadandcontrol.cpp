@@ -241,6 +241,11 @@ void TestStreamReadAndControl::seek_reader()
     const QList<WZFrame> none = engine.read_seek_file(QFileInfo(tmp.filePath("reader/none/5_x.wzseek")), wanted, detected);
     QVERIFY(none.isEmpty());
     QCOMPARE(reported.size(), 2);
+
+    // A read-ahead given up: nothing either.
+    const std::atomic_bool stop{true};
+    QVERIFY(engine.read_seek_file(QFileInfo(seek), wanted, detected, &stop).isEmpty());
+    QCOMPARE(reported.size(), 2);
 }
 
 void TestStreamReadAndControl::missing_stream_is_detected()
