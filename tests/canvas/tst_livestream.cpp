@@ -6,7 +6,11 @@
 #include "livestream.h"
 #include "new_display_thread.h"
 #include "simvideostream.h"
+#include "videodecoder.h"
+#include "wzscaler.h"
+#include "wzstreamparser.h"
 
+#include <QCryptographicHash>
 #include <QtTest>
 
 #include <memory>
@@ -19,6 +23,8 @@ private slots:
     void pictures_data();
     void pictures();
     void gate();
+    void same_pictures_data();
+    void same_pictures();
     void errors_data();
     void errors();
     void stop();
@@ -118,6 +124,100 @@ void TestLiveStream::gate()
     open_gate = true;
     QTRY_VERIFY_WITH_TIMEOUT(pictures.count() >= 3, 20000);
     QCOMPARE(stream.current_image().size(), QSize(320, 180));
+}
+
+namespace {
+
+// The stream's first picture is stamped with this time, the next ones 40 ms apart
+// (25 fps): a picture's time text tells its packet.
+const QDateTime kStreamStart(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC);
+constexpr int kCompared = 40;
+
+QByteArray digest(const uchar *bits, qsizetype linesize, int width, int height)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int y = 0; y < height; ++y)
+        hash.addData(QByteArrayView(bits + y * linesize, qsizetype(width) * 4));
+    return hash.result();
+}
+
+} // namespace
+
+void TestLiveStream::same_pictures_data()
+{
+    QTest::addColumn<int>("buffer");
+    QTest::addColumn<int>("id");
+    QTest::newRow("unbuffered") << 0 << 21;
+    QTest::newRow("buffered 500 ms") << 500 << 22;
+}
+
+// Buffered or not, a view shows the pictures the decoder makes of the stream at
+// the view's size, pixel for pixel, in the stream's order; a buffered one leaves
+// out only the frames its pacing counts as dropped.
+void TestLiveStream::same_pictures()
+{
+    QFETCH(int, buffer);
+    QFETCH(int, id);
+    const QList<SimVideoStream::Packet> packets =
+        SimVideoStream::packets(QStringLiteral("h264"), 640, 360, 50, 25);
+    QCOMPARE(packets.size(), 50);
+    // What an unbuffered view converts: each part (a line feed and the packet)
+    // decoded and converted to 320x180 as the reader does.
+    QList<QByteArray> expected;
+    {
+        VideoDecoder decoder;
+        QVERIFY(decoder.open("h264"));
+        decoder.set_output_size(320, 180, true);
+        decoder.set_scale_flags(WZScaler::flags_for(320, 180, 1024));
+        for (int i = 0; i <= kCompared; ++i) {
+            const QByteArray part = '\n' + packets.at(i).data;
+            const AVFrame *out = decoder.decode_frame(reinterpret_cast<const uint8_t *>(part.constData()),
+                                                      int(part.size()), true);
+            QVERIFY(out && out->data[0]);
+            QCOMPARE(QSize(out->width, out->height), QSize(320, 180));
+            expected.append(digest(out->data[0], out->linesize[0], out->width, out->height));
+        }
+    }
+
+    LiveStream stream;
+    QList<int> shown;
+    QList<QByteArray> seen;
+    connect(&stream, &LiveStream::picture, &stream, [&](const QString &timestamp) {
+        const QDateTime local = QDateTime::fromString(timestamp, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        const QDateTime time(local.date(), local.time(), Qt::UTC);
+        shown.append(int(kStreamStart.msecsTo(time) / 40));
+        if (stream.held_source())
+            stream.materialize_source();
+        const QImage image = stream.current_image();
+        seen.append(digest(image.constBits(), image.bytesPerLine(), image.width(), image.height()));
+        stream.report_duration(0);  // painted
+    });
+    stream.open(settings(QStringLiteral("codec=h264&size=640x360&fps=25&count=50&starttime=20260101120000&id=%1")
+                             .arg(id),
+                         QStringLiteral("h264"), buffer));
+    QCOMPARE(stream.run(QSize(320, 180), 0), buffer);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last() >= kCompared, 20000);
+    int dropped = 0;
+    if (new_display_thread *display = stream.get_display_thread()) {
+        const new_display_thread::PaceCounts pace = display->pace_counts();
+        dropped = pace.late + pace.inflight + pace.trimmed;
+        if (const WZStreamParser *reader = display->parser())
+            dropped += reader->counters().get_drops() + reader->counters().get_late_skips();
+    }
+    stream.stop_and_delete();
+
+    int compared = 0;
+    for (int i = 0; i < shown.size() && shown.at(i) <= kCompared; ++i) {
+        QVERIFY2(shown.at(i) >= 0, qPrintable(QString::number(shown.at(i))));
+        if (i > 0)
+            QVERIFY2(shown.at(i) > shown.at(i - 1), "pictures out of order");
+        QVERIFY2(seen.at(i) == expected.at(shown.at(i)), qPrintable(QStringLiteral("picture %1").arg(shown.at(i))));
+        ++compared;
+    }
+    QCOMPARE(shown.first(), 0);
+    if (buffer > 0)
+        QVERIFY2(compared + dropped >= kCompared + 1,
+                 qPrintable(QStringLiteral("%1 shown, %2 dropped").arg(compared).arg(dropped)));
 }
 
 void TestLiveStream::errors_data()
