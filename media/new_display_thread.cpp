@@ -90,6 +90,18 @@ void new_display_thread::uninit_frames()
     });
 }
 
+// A queued packet is decoded by the reader's decoder as it leaves the front;
+// without a reader it goes undecoded.
+static void decode_queued(WZStreamParser *parser, Frame *F, bool shown)
+{
+    if (!F->get_raw_data())
+        return;
+    if (parser)
+        parser->decode_queued(F, shown);
+    else
+        F->set_raw_data(nullptr, 0);
+}
+
 void new_display_thread::trim_queue()
 {
     const int limit = m_queue.get_max_list_size();
@@ -97,6 +109,7 @@ void new_display_thread::trim_queue()
         return;
     while (Frame *f = m_queue.take_front(limit)) {
         m_stats.count_trimmed();
+        decode_queued(m_parser.load(), f, false);
         delete f;
     }
 }
@@ -150,10 +163,11 @@ void new_display_thread::anchor_clock(qint64 t)
     m_watch.progressed(m_clock.now());
 }
 
+// A queued packet counts as the picture it decodes to.
 static bool has_picture(const Frame *F)
 {
     const AVFrame *p = F->get_avframe();
-    return p && p->data[0];
+    return (p && p->data[0]) || F->get_raw_data();
 }
 
 void new_display_thread::wallclock_step()
@@ -212,6 +226,7 @@ void new_display_thread::wallclock_step()
     // 7. No activity: sent at once.
     if (tag.contains(QLatin1String("noobjects"))) {
         if (m_queue.remove_front(F)) {
+            decode_queued(m_parser.load(), F, true);
             AVFrame *p = F->get_avframe();
             send_frame(F, p, p ? p->width : 0, p ? p->height : 0, AVPixelFormat(F->get_pix_fmt()),
                        F->get_keyframe());
@@ -243,8 +258,11 @@ void new_display_thread::wallclock_step()
                                        m_network_fps, false, nullptr);
                 emit release_display_buf(nullptr);
             } else if (picture) {
-                AVFrame *p = F->get_avframe();
-                send_frame(F, p, p->width, p->height, AVPixelFormat(F->get_pix_fmt()), F->get_keyframe());
+                decode_queued(m_parser.load(), F, true);
+                if (has_picture(F)) {
+                    AVFrame *p = F->get_avframe();
+                    send_frame(F, p, p->width, p->height, AVPixelFormat(F->get_pix_fmt()), F->get_keyframe());
+                }
             }
             emit delete_consumed_frame(F);
             m_watch.progressed(m_clock.now());
@@ -307,6 +325,7 @@ void new_display_thread::wallclock_step()
                 if (m_queue.remove_front(F)) {
                     m_last_raw_time_value = raw;
                     m_stats.count_late();
+                    decode_queued(m_parser.load(), F, false);
                     delete F;
                 }
                 return;
@@ -315,7 +334,9 @@ void new_display_thread::wallclock_step()
     } else {
         m_clock.end_late_run();
     }
-    // 15. Due: wait, then send.
+    // 15. Due: wait, then send. A packet is decoded first, so that it is shown
+    // when it is due.
+    decode_queued(m_parser.load(), F, true);
     if (L < 0) {
         // In slices, so that a stop or a pause is seen at once.
         qint64 left = -L;
@@ -351,7 +372,7 @@ void new_display_thread::wallclock_step()
     m_inflight_wait_count = 0;
     if (m_queue.remove_front(F)) {
         m_last_raw_time_value = raw;
-        if (picture) {
+        if (has_picture(F)) {
             AVFrame *p = F->get_avframe();
             send_frame(F, p, p->width, p->height, AVPixelFormat(F->get_pix_fmt()), F->get_keyframe());
             m_watch.picture_sent(m_clock.now());

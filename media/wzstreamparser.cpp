@@ -103,8 +103,11 @@ WZStreamParser::~WZStreamParser()
                           .arg(m_counters.get_waits())
                           .arg(m_counters.get_events())
                           .arg(m_counters.get_drops()));
-    delete m_decoder;
-    m_decoder = nullptr;
+    {
+        QMutexLocker lock(&m_decoder_mutex);
+        delete m_decoder;
+        m_decoder = nullptr;
+    }
     m_framer.release();
     log("[INFO]", QStringLiteral("] :: destruction done"));
 }
@@ -211,6 +214,7 @@ void WZStreamParser::run()
     if (m_decoder) {
         log("[INFO]", QStringLiteral("] :: start :: decoder already created"));
     } else {
+        QMutexLocker lock(&m_decoder_mutex);
         m_decoder = new VideoDecoder;
         m_decoder->name = m_name.toStdString();
         m_decoder->set_scale_flags(m_scale_flags);

@@ -76,6 +76,13 @@ public:
     // Back-pressure and work statistics.
     const ReaderCounters &counters() const { return m_counters; }
 
+    // Paced mode: the frames for a display thread are queued as packets, and the
+    // pacing decodes each one as it takes it from the front of the queue, in the
+    // stream's order: converted to the shown size (when one was told) if it is to
+    // be `shown`, else only decoded (later frames refer to it). False when the
+    // frame holds no packet or gave no picture. Display thread.
+    bool decode_queued(Frame *frame, bool shown);
+
     // The delay before reconnection attempt n+1 (n: attempts so far), 0 for none.
     static int backoff_delay(int attempts, bool error_page);
     // Readers alive: one closed while its thread still ends is deleted later.
@@ -123,6 +130,8 @@ private:
     mutable QMutex m_display_mutex;
     new_display_thread *m_display = nullptr;
     VideoDecoder *m_decoder = nullptr;
+    // The decoder is used by the reader and, for queued packets, by the pacing.
+    QMutex m_decoder_mutex;
     TransferHandles m_handles;
     QMutex m_request_mutex;
     StreamAddress m_address;

@@ -129,6 +129,7 @@ void WZStreamParser::handle_part(const char *part, int size)
     // 8. Codec check.
     QString type = h.content_type;
     type.remove(QLatin1String("frame/"));
+    QMutexLocker decoder_lock(&m_decoder_mutex);
     if (m_decoder_open && !h.content_type.isEmpty()) {
         if (QString::fromStdString(m_decoder->get_codec_name()) != type) {
             log("[INFO]", QStringLiteral("] :: current decoder codec %1 different from content type %2")
@@ -159,6 +160,7 @@ void WZStreamParser::handle_part(const char *part, int size)
             return;
         }
     }
+    decoder_lock.unlock();
     // 10. Delivery.
     if (m_buffering_mode.load() || m_export_mode)
         queued_delivery(part, size, time_text, time_value, fps);
@@ -213,14 +215,25 @@ void WZStreamParser::queued_delivery(const char *part, int size, const QString &
         return;
 
     Frame *frame = new Frame;
+    bool paced = false;
+    if (!m_export_mode && (m_first_frame_delivered.load() || h.timestamp != QLatin1String("00000000000000000"))) {
+        QMutexLocker lock(&m_display_mutex);
+        paced = m_display != nullptr;
+    }
     if (m_export_mode && m_raw_mode) {
         frame->set_raw_data(part, size);
-    } else {
+    } else if (paced) {
+        // Queued as it came, a packet: the pacing decodes it as it takes it
+        // (decode_queued), so that the queue holds no pictures.
         if (!m_first_frame_delivered.load())
             send_placeholder(time_text);
-        // A view that told its size gets its pictures converted here, once, to that
-        // size: the queue then holds shown-size pictures, and the display thread
-        // sends them as they are.
+        frame->set_raw_data(part, size);
+    } else {
+        QMutexLocker decoder_lock(&m_decoder_mutex);
+        if (!m_first_frame_delivered.load())
+            send_placeholder(time_text);
+        // Decoded here: the frames of a reader without a display thread, and a
+        // view's first frame stamped with zeros, shown at once (below).
         const int out_w = m_out_width.load();
         const int out_h = m_out_height.load();
         const bool convert = !m_export_mode && out_w > 0 && out_h > 0;
@@ -311,8 +324,61 @@ void WZStreamParser::queued_delivery(const char *part, int size, const QString &
     m_first_frame_delivered.store(1);
 }
 
+bool WZStreamParser::decode_queued(Frame *frame, bool shown)
+{
+    if (!frame || !frame->get_raw_data())
+        return false;
+    QMutexLocker lock(&m_decoder_mutex);
+    const AVFrame *picture = nullptr;
+    // Without a size told, the picture is queued at its own size for the
+    // display thread's scaler.
+    const int out_w = m_out_width.load();
+    const int out_h = m_out_height.load();
+    const bool convert = out_w > 0 && out_h > 0;
+    if (m_decoder && m_decoder_open) {
+        m_decoder->set_skip_nonref(!shown);
+        if (convert) {
+            m_decoder->set_output_size(out_w, out_h, m_out_aspect.load());
+            m_decoder->set_scale_flags(WZScaler::flags_for(out_w, out_h, m_scale_flags));
+        }
+        picture = m_decoder->decode_frame(static_cast<const uint8_t *>(frame->get_raw_data()),
+                                          frame->get_raw_size(), shown && convert);
+        m_counters.count_decoded(picture);
+        m_counters.count_nonref_skip(m_decoder->last_skipped());
+        frame->set_codec_width(m_decoder->get_width());
+        frame->set_codec_height(m_decoder->get_height());
+        frame->set_keyframe(m_decoder->is_keyframe());
+        if (picture) {
+            // Full-size snapshots read the decoded picture.
+            QMutexLocker display_lock(&m_display_mutex);
+            if (m_display)
+                m_display->last_picture().set_last_frame(m_decoder->get_avframe());
+        }
+        if (!shown) {
+            m_counters.count_late_skip();
+            picture = nullptr;
+        } else if (picture && convert) {
+            m_counters.count_converted(true);
+        }
+    }
+    if (!picture) {
+        frame->set_raw_data(nullptr, 0);  // decoded: the packet goes
+        return false;
+    }
+    frame->set_avframe(picture);
+    if (convert) {
+        frame->set_pix_fmt(picture->format);
+    } else {
+        frame->set_width(m_decoder->get_width());
+        frame->set_height(m_decoder->get_height());
+        frame->set_pix_fmt(m_decoder->get_pix_fmt());
+    }
+    return true;
+}
+
 void WZStreamParser::direct_delivery(const char *part, int size, const QString &time_text, double fps)
 {
+    QMutexLocker decoder_lock(&m_decoder_mutex);
     const WZStreamFramer::Headers &h = m_framer.headers();
     if (!m_first_frame_delivered.load())
         send_placeholder(time_text);

@@ -766,7 +766,8 @@ void TestWZStreamParser::shown_size()
     QTRY_VERIFY_WITH_TIMEOUT(v->sink->shown.size() > before + 3
                                  && QSize(v->sink->shown.last().width, v->sink->shown.last().height) == QSize(96, 54),
                              8000);
-    QVERIFY(log.has(QStringLiteral("setup_scaler :: 320x180 -> 96x54 (aspect)")));
+    // A paced view's reader converts its packets as the pacing takes them.
+    QTRY_VERIFY_WITH_TIMEOUT(log.has(QStringLiteral("setup_scaler :: 320x180 -> 96x54 (aspect)")), 8000);
 }
 
 void TestWZStreamParser::every_frame_shown_data()
