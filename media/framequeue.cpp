@@ -39,6 +39,23 @@ Frame *FrameQueue::take_front(int limit)
     return f;
 }
 
+std::vector<Frame *> FrameQueue::take_excess(int limit, bool *to_key)
+{
+    std::vector<Frame *> gone;
+    *to_key = false;
+    QMutexLocker lock(&m_mutex);
+    if (int(m_frames.size()) <= limit || m_frames.empty())
+        return gone;
+    size_t key = 1;
+    while (key < m_frames.size() && !(m_frames[key]->get_raw_data() && m_frames[key]->get_keyframe()))
+        ++key;
+    *to_key = m_frames.front()->get_raw_data() && key < m_frames.size();
+    const size_t n = *to_key ? key : 1;
+    gone.assign(m_frames.begin(), m_frames.begin() + std::ptrdiff_t(n));
+    m_frames.erase(m_frames.begin(), m_frames.begin() + std::ptrdiff_t(n));
+    return gone;
+}
+
 void FrameQueue::delete_all()
 {
     QMutexLocker lock(&m_mutex);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <deque>
+#include <vector>
 
 class Frame;
 
@@ -26,6 +27,10 @@ public:
     // Removes the front frame, or the front one while more than `limit` are
     // queued; null when there is none.
     Frame *take_front(int limit = 0);
+    // While more than `limit` are queued: the packets before the next queued key
+    // packet, where decoding starts again, when a packet is at the front and one
+    // follows (to_key set); else the front frame alone. Empty within the limit.
+    std::vector<Frame *> take_excess(int limit, bool *to_key);
     // fn(queue) under the queue mutex.
     template<typename Fn>
     auto locked(Fn fn)

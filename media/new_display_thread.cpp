@@ -8,6 +8,8 @@
 #include <QMetaType>
 #include <QMutexLocker>
 
+#include <vector>
+
 static std::atomic<int> g_instances{0};
 
 static void register_types()
@@ -107,10 +109,17 @@ void new_display_thread::trim_queue()
     const int limit = m_queue.get_max_list_size();
     if (limit < 0)
         return;
-    while (Frame *f = m_queue.take_front(limit)) {
-        m_stats.count_trimmed();
-        decode_queued(m_parser.load(), f, false);
-        delete f;
+    for (;;) {
+        bool to_key = false;
+        const std::vector<Frame *> gone = m_queue.take_excess(limit, &to_key);
+        if (gone.empty())
+            return;
+        for (Frame *f : gone) {
+            m_stats.count_trimmed();
+            if (!to_key)
+                decode_queued(m_parser.load(), f, false);
+            delete f;
+        }
     }
 }
 

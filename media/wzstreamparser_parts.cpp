@@ -228,6 +228,7 @@ void WZStreamParser::queued_delivery(const char *part, int size, const QString &
         if (!m_first_frame_delivered.load())
             send_placeholder(time_text);
         frame->set_raw_data(part, size);
+        frame->set_keyframe(keyframe);  // as announced, until it is decoded
     } else {
         QMutexLocker decoder_lock(&m_decoder_mutex);
         if (!m_first_frame_delivered.load())

@@ -33,6 +33,8 @@ private slots:
     void starttime_rewrite();
     void queue_limits_data();
     void queue_limits();
+    void trim_to_key_data();
+    void trim_to_key();
     void display_size_data();
     void display_size();
     void method_by_size_data();
@@ -459,6 +461,43 @@ void TestNewDisplayThread::queue_limits()
     QFETCH(int, target);
     QCOMPARE(FrameQueue::max_list_size_for(fps, buffer), max_list);
     QCOMPARE(FrameQueue::buffering_target_for(max_list), target);
+}
+
+void TestNewDisplayThread::trim_to_key_data()
+{
+    QTest::addColumn<QList<int>>("keys");  // positions of the key packets among 40
+    QTest::addColumn<int>("front");        // the packet at the front once trimmed
+    QTest::addColumn<int>("trimmed");
+    QTest::newRow("no key packet: the oldest, one by one") << QList<int>{} << 16 << 16;
+    QTest::newRow("a key packet within the excess, none after") << QList<int>{10} << 16 << 16;
+    QTest::newRow("a key packet beyond the excess: all before it") << QList<int>{30} << 30 << 30;
+    QTest::newRow("the first of two") << QList<int>{5, 20} << 20 << 20;
+}
+
+// A queue of packets over its limit loses its oldest ones up to a key packet,
+// where decoding can start again, rather than one at a time.
+void TestNewDisplayThread::trim_to_key()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(int, front);
+    QFETCH(int, trimmed);
+    Rig rig(500);
+    // The first picture sent sets the limit: 25 fps and 500 ms give 24.
+    push(rig.display, make_frame(1, kT0, true));
+    rig.run_until(rig.clock.now + 600);
+    QCOMPARE(rig.display.queue().get_max_list_size(), 24);
+    const QByteArray packet(64, '\1');
+    for (int i = 0; i < 40; ++i) {
+        Frame *f = make_frame(100 + i, kT0 + 40 + i * 40, keys.contains(i), {}, false);
+        f->set_raw_data(packet.constData(), int(packet.size()));
+        f->set_keyframe(keys.contains(i));
+        push(rig.display, f);
+    }
+    rig.display.trim_queue();
+    QVERIFY(queued(rig.display) <= 24);
+    QCOMPARE(queued(rig.display), 40 - trimmed);
+    QCOMPARE(rig.display.queue().front()->get_frame_id(), 100 + front);
+    QCOMPARE(rig.display.pace_counts().trimmed, trimmed);
 }
 
 void TestNewDisplayThread::display_size_data()
