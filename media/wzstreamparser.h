@@ -25,9 +25,10 @@ class VideoDecoder;
 class new_display_thread;
 
 // Reads one server video stream (multipart, "--myboundary") with libcurl on
-// its own thread, decodes every part and hands it on: directly to its display
-// thread (direct mode), or as a Frame into its owner's queue (buffering and
-// export modes). When a transfer ends it replays, stops, stays paused or
+// its own thread and hands each part on: decoded, directly to its display
+// thread (direct mode); decoded, as a Frame into its owner's queue (export
+// mode); or undecoded into that queue, decoded when the pacing takes it
+// (buffering mode). When a transfer ends it replays, stops, stays paused or
 // reconnects after a back-off. Other threads only set its flags, wake it, or
 // change its request between transfers.
 class WZStreamParser : public QThread
