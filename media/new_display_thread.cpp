@@ -184,7 +184,7 @@ void new_display_thread::wallclock_step()
     const int buffer = m_buffer.load();
     // 1. Direct mode: the loop only idles.
     if (buffer <= 0) {
-        m_clock.sleep_ms(50);
+        m_clock.wait_ms(50);
         return;
     }
     // 2. Buffering percentage while not anchored.
@@ -218,7 +218,7 @@ void new_display_thread::wallclock_step()
     // 5. Front frame.
     Frame *F = m_queue.front();
     if (!F) {
-        m_clock.sleep_ms(20);
+        m_clock.wait_ms(20);
         return;
     }
     const QString tag = F->get_frametag();
@@ -229,7 +229,7 @@ void new_display_thread::wallclock_step()
             m_gate.set_open(false);
             m_watch.progressed(m_clock.now());
         }
-        m_clock.sleep_ms(20);
+        m_clock.wait_ms(20);
         return;
     }
     // 7. No activity: sent at once.
@@ -283,7 +283,7 @@ void new_display_thread::wallclock_step()
         const int target = FrameQueue::buffering_target_for(m_queue.get_max_list_size());
         if (target > 0) {
             if (m_queue.size() < target) {
-                m_clock.sleep_ms(20);
+                m_clock.wait_ms(20);
                 return;
             }
         }
@@ -347,13 +347,11 @@ void new_display_thread::wallclock_step()
     // when it is due.
     decode_queued(m_parser.load(), F, true);
     if (L < 0) {
-        // In slices, so that a stop or a pause is seen at once.
-        qint64 left = -L;
-        while (left > 0 && !m_stopped.load() && !m_paused.load()) {
-            const int slice = int(qMin<qint64>(left, 20));
-            m_clock.sleep_ms(slice);
-            left -= slice;
-        }
+        // Until due: a stop or a pause wakes the wait; a frame queued or a
+        // paint meanwhile only ends it early.
+        const qint64 due = step_now - L;
+        for (qint64 left = -L; left > 0 && !m_stopped.load() && !m_paused.load(); left = due - m_clock.now())
+            m_clock.wait_ms(int(qMin<qint64>(left, 1000)));
         if (m_stopped.load() || m_paused.load())
             return;
     }
@@ -363,7 +361,7 @@ void new_display_thread::wallclock_step()
                               .arg(m_clock.now() - m_gate.last_emit()));
             m_gate.reset_in_flight();
         } else if (m_inflight_wait_count < 20) {
-            m_clock.sleep_ms(5);
+            m_clock.wait_ms(5);
             ++m_inflight_wait_count;
             // The frame is looked at again: its time must not count twice.
             m_clock.set_last_time(previous);

@@ -86,12 +86,14 @@ public:
     LastPicture &last_picture() { return m_last; }
     void set_first_frame(bool first) { m_first_frame.store(first); }
 
-    // Seams: the wall clock (ms since the epoch) and the sleep of the pacing
+    // Seams: the wall clock (ms since the epoch) and the wait of the pacing
     // loop; a test replaces both with a simulated clock.
-    void set_clock(std::function<qint64()> now, std::function<void(int)> sleep)
+    void set_clock(std::function<qint64()> now, std::function<void(int)> wait)
     {
-        m_clock.set_clock(std::move(now), std::move(sleep));
+        m_clock.set_clock(std::move(now), std::move(wait));
     }
+    // A frame was queued: the pacing looks at its queue at once. Reader thread.
+    void frame_queued() { m_clock.wake(); }
     // Watchdogs: no progress of the frame times (10 s), no picture sent (30 s).
     void set_watchdogs(int stale_ms, int no_image_ms) { m_watch.set_limits(stale_ms, no_image_ms); }
 

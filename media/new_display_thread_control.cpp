@@ -230,6 +230,7 @@ void new_display_thread::set_stop()
 {
     log("[INFO]", QStringLiteral("] :: set stop"));
     m_stopped.store(true);
+    m_clock.wake();
     stop_reader(false);
     if (m_buffer.load() != 0)
         return;
@@ -241,6 +242,7 @@ void new_display_thread::set_pause()
 {
     log("[INFO]", QStringLiteral("] :: set_pause"));
     m_paused.store(true);
+    m_clock.wake();
     if (m_parser) {
         m_parser.load()->threadPause();
         m_parser.load()->force_libcurl_stop();
@@ -300,14 +302,16 @@ new_display_thread::~new_display_thread()
     if (!m_stopped.load()) {
         log("[INFO]", QStringLiteral("] :: set stop"));
         m_stopped.store(true);
+        m_clock.wake();
         stop_reader(false);
     }
     log("[INFO]", QStringLiteral("] :: Destroy :: is running %1").arg(isRunning() ? 1 : 0));
-    // The loop sees the stop within one sleep slice (50 ms at most).
+    // The stop wakes the loop's wait.
     for (int i = 0; i < 20 && isRunning(); ++i) {
         log("[INFO]", QStringLiteral("] :: Destroy :: wait display %1").arg(i));
         wait(100);
         m_stopped.store(true);
+        m_clock.wake();
         m_gate.open();
         log("[INFO]", QStringLiteral("] :: Destroy :: unwait display %1").arg(i));
     }

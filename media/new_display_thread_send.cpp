@@ -87,7 +87,7 @@ void new_display_thread::send_frame(Frame *F, AVFrame *picture, int width, int h
                 if (!m_times.note_if_new(time_text, F->get_frame_id(), is_keyframe)) {
                     m_gate.open();
                     if (++m_duplicate_count > 10)
-                        m_clock.sleep_ms(100);
+                        m_clock.wait_ms(100);
                 } else {
                     m_duplicate_count = 0;
                     m_gate.sent(m_clock.now());
@@ -245,6 +245,7 @@ void new_display_thread::security_unlock_display()
 void new_display_thread::get_duration(qlonglong)
 {
     m_gate.painted();
+    m_clock.wake();
 }
 
 void new_display_thread::get_streamparser_codecSize(int width, int height)

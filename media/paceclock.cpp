@@ -2,18 +2,30 @@
 
 #include <QDateTime>
 #include <QMutexLocker>
-#include <QThread>
+#include <QDeadlineTimer>
 
 PaceClock::PaceClock()
     : m_now([] { return QDateTime::currentMSecsSinceEpoch(); }),
-      m_sleep([](int ms) { QThread::msleep(ulong(qMax(0, ms))); })
+      m_wait([this](int ms) {
+          QMutexLocker lock(&m_wake_mutex);
+          if (!m_wake_pending && ms > 0)
+              m_woken.wait(&m_wake_mutex, QDeadlineTimer(ms));
+          m_wake_pending = false;
+      })
 {
 }
 
-void PaceClock::set_clock(std::function<qint64()> now, std::function<void(int)> sleep)
+void PaceClock::set_clock(std::function<qint64()> now, std::function<void(int)> wait)
 {
     m_now = std::move(now);
-    m_sleep = std::move(sleep);
+    m_wait = std::move(wait);
+}
+
+void PaceClock::wake()
+{
+    QMutexLocker lock(&m_wake_mutex);
+    m_wake_pending = true;
+    m_woken.wakeAll();
 }
 
 void PaceClock::anchor(qint64 t, int buffer_ms)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMutex>
+#include <QWaitCondition>
 #include <QtGlobal>
 
 #include <atomic>
@@ -15,11 +16,15 @@ class PaceClock
 public:
     PaceClock();
 
-    // Seams: the wall clock (ms since the epoch) and the sleep of the pacing
+    // Seams: the wall clock (ms since the epoch) and the wait of the pacing
     // loop; a test replaces both with a simulated clock.
-    void set_clock(std::function<qint64()> now, std::function<void(int)> sleep);
+    void set_clock(std::function<qint64()> now, std::function<void(int)> wait);
     qint64 now() const { return m_now(); }
-    void sleep_ms(int ms) const { m_sleep(ms); }
+    // Waits at most ms, less when woken: the loop looks at its queue again.
+    void wait_ms(int ms) { m_wait(ms); }
+    // Ends the current wait, or the next one at once: a frame was queued, the
+    // view painted, a stop or a pause was asked. Any thread.
+    void wake();
 
     // Time value t is due `buffer_ms` from now; the late run ends.
     void anchor(qint64 t, int buffer_ms);
@@ -51,7 +56,10 @@ public:
 
 private:
     std::function<qint64()> m_now;
-    std::function<void(int)> m_sleep;
+    std::function<void(int)> m_wait;
+    QMutex m_wake_mutex;
+    QWaitCondition m_woken;
+    bool m_wake_pending = false;
     mutable QMutex m_anchor_mutex;
     qint64 m_anchor_time_value = -1;
     qint64 m_anchor_wall_time = 0;

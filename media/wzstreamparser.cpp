@@ -451,8 +451,12 @@ void WZStreamParser::stream_parsing_finished(bool *replay)
                 marker->set_frame_id(new_display_thread::ReplayMarkerId);
                 marker->set_time_text("REPLAY");
                 marker->set_fps(-1);
-                QMutexLocker queue_lock(m_queue_mutex);
-                m_queue->push_back(marker);
+                {
+                    QMutexLocker queue_lock(m_queue_mutex);
+                    m_queue->push_back(marker);
+                }
+                if (m_display)
+                    m_display->frame_queued();
             } else if (m_display) {
                 m_display->get_streamparser_displayError(QStringLiteral("REPLAY..."), QString(), true);
             } else {

@@ -322,6 +322,8 @@ void WZStreamParser::queued_delivery(const char *part, int size, const QString &
         QMutexLocker queue_lock(m_queue_mutex);
         m_queue->push_back(frame);
     }
+    if (m_display)
+        m_display->frame_queued();
     m_first_frame_delivered.store(1);
 }
 
