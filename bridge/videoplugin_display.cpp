@@ -206,11 +206,11 @@ void VideoPlugin::apply_stream_parameters(bool start)
 {
     if (!canvas)
         return;
-    ViewConfig config = canvas->config();
-    config.url = m_description.url;
-    QString refused;
-    config.setup_stream(stream_address(&refused), QStringLiteral("-1"));
-    config.session_id = m_description.session_id;
-    canvas->set_config(config);
+    reconfigure(*canvas, [this](ViewConfig &config) {
+        config.url = m_description.url;
+        QString refused;
+        config.setup_stream(stream_address(&refused), QStringLiteral("-1"));
+        config.session_id = m_description.session_id;
+    });
     canvas->set_stream_start(start);
 }

@@ -114,6 +114,8 @@ private:
     void begin_connection();
     void stream_parsing_finished(bool *replay);
     void handle_part(const char *part, int size);
+    // The decoder's picture size and scaling for a view of width × height.
+    void set_decoder_output(int width, int height);
     void queued_delivery(const char *part, int size, const QString &time_text, qint64 time_value, double fps);
     void direct_delivery(const char *part, int size, const QString &time_text, double fps);
     void send_placeholder(const QString &time_text);

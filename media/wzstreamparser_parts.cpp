@@ -251,8 +251,7 @@ void WZStreamParser::queued_delivery(const char *part, int size, const QString &
         }
         if (convert) {
             m_decoder->set_skip_nonref(!wanted);
-            m_decoder->set_output_size(out_w, out_h, m_out_aspect.load());
-            m_decoder->set_scale_flags(WZScaler::flags_for(out_w, out_h, m_scale_flags));
+            set_decoder_output(out_w, out_h);
         }
         const AVFrame *picture =
             m_decoder->decode_frame(reinterpret_cast<const uint8_t *>(part), size, convert && wanted);
@@ -327,6 +326,12 @@ void WZStreamParser::queued_delivery(const char *part, int size, const QString &
     m_first_frame_delivered.store(1);
 }
 
+void WZStreamParser::set_decoder_output(int width, int height)
+{
+    m_decoder->set_output_size(width, height, m_out_aspect.load());
+    m_decoder->set_scale_flags(WZScaler::flags_for(width, height, m_scale_flags));
+}
+
 bool WZStreamParser::decode_queued(Frame *frame, bool shown)
 {
     if (!frame || !frame->get_raw_data())
@@ -341,8 +346,7 @@ bool WZStreamParser::decode_queued(Frame *frame, bool shown)
     if (m_decoder && m_decoder_open) {
         m_decoder->set_skip_nonref(!shown);
         if (convert) {
-            m_decoder->set_output_size(out_w, out_h, m_out_aspect.load());
-            m_decoder->set_scale_flags(WZScaler::flags_for(out_w, out_h, m_scale_flags));
+            set_decoder_output(out_w, out_h);
         }
         picture = m_decoder->decode_frame(static_cast<const uint8_t *>(frame->get_raw_data()),
                                           frame->get_raw_size(), shown && convert);
@@ -397,8 +401,7 @@ void WZStreamParser::direct_delivery(const char *part, int size, const QString &
     m_decoder->set_skip_nonref(!wanted);
     const int out_w = m_out_width.load();
     const int out_h = m_out_height.load();
-    m_decoder->set_output_size(out_w, out_h, m_out_aspect.load());
-    m_decoder->set_scale_flags(WZScaler::flags_for(out_w, out_h, m_scale_flags));
+    set_decoder_output(out_w, out_h);
     const AVFrame *picture = m_decoder->decode_frame(reinterpret_cast<const uint8_t *>(part), size, false);
     m_counters.count_nonref_skip(m_decoder->last_skipped());
     m_counters.count_decoded(picture);
