@@ -130,8 +130,6 @@ QList<WZFrame> WZSeekParser::take_records()
     return out;
 }
 
-bool WZSeekParser::valid_timestamp(const QByteArray &text) { return valid_stamp(text.constData(), text.size()); }
-
 const QString &WZSeekParser::Texts::of(const char *p, qsizetype n, const QByteArray &removed)
 {
     const QByteArrayView raw(p, n);

@@ -52,9 +52,6 @@ public:
     int past_end_count() const { return past_end; }
     qint64 next_offset() const { return offset; }
 
-    // A 17-digit local "yyyyMMddHHmmsszzz" that names a real date and time.
-    static bool valid_timestamp(const QByteArray &text);
-
 private:
     // The last few distinct texts of one field, with the bytes they came from.
     struct Texts
