@@ -209,6 +209,9 @@ void new_display_thread::dispose_parser(WZStreamParser *parser)
     };
     connect(parser, &QThread::finished, parser, check);
     connect(this, &QThread::finished, parser, check);
+    // A thread that ended between the look above and the connections sends
+    // no finished signal any more.
+    check();
 }
 
 void new_display_thread::stop_reader(bool)
