@@ -2,17 +2,16 @@
 
 #include "filetransfer.h"
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 
-class QNetworkAccessManager;
+class RawFileDownload;
 
-// One raw file: shows the transfer that fetches it into "<target>.part",
-// which takes the target's name after the last byte of a transfer that ended
-// without error. A stop, an error or a file that will not open aborts the
-// transfer and leaves no file behind. Never shown; created on the GUI thread.
+// One raw file: shows the RawFileDownload that fetches it, which writes
+// "<target>.part" and gives it the target's name once whole; a stop, an error
+// or a file that will not open leaves no file behind. Never shown; created on
+// the GUI thread.
 class Raw_download_item : public QWidget
 {
     Q_OBJECT
@@ -21,15 +20,15 @@ public:
     Raw_download_item(const QUrl &url, bool ask_for_name, QWidget *parent, const QString &path);
     ~Raw_download_item() override;
 
-    void set_path(const QString &path) { m_path = path; }
-    QString path() const { return m_path; }
+    void set_path(const QString &path);
+    QString path() const;
     QUrl url() const { return m_url; }
-    qint64 bytes_received() const { return m_bytesReceived; }
-    qint64 bytes_total() const { return m_bytesTotal; }
+    qint64 bytes_received() const;
+    qint64 bytes_total() const;
     // Lower-case hexadecimal SHA-256 of a completed file; empty otherwise.
-    QString sha256() const { return m_sha256; }
+    QString sha256() const;
     // Whether the transfer ended with the whole file under its name.
-    bool completed() const { return m_completed; }
+    bool completed() const;
 
     int download_type() const { return 1; }
     int download_state() const { return 0; }
@@ -50,16 +49,10 @@ public slots:
     void metaDataChanged() {}
 
 private:
-    void begin();
     void ended(const TransferOutcome &outcome);
 
     QUrl m_url;
-    FileTransfer *m_transfer = nullptr;
+    RawFileDownload *m_download = nullptr;
     bool m_askForName = false;
-    qint64 m_bytesReceived = 0;
-    qint64 m_bytesTotal = 0;
-    QString m_path;
     bool m_byteFlag = false;
-    bool m_completed = false;
-    QString m_sha256;
 };
