@@ -1,24 +1,21 @@
 #pragma once
 
+#include "rawdaydownload.h"
+
 #include <QPointer>
 #include <QString>
 #include <QThread>
-
-#include <atomic>
 
 class QNetworkAccessManager;
 class QNetworkReply;
 class QProgressBar;
 class QPushButton;
-class Raw_download_item;
-class Raw_video_files;
 
-// The raw download of one recorded day: its thread asks for the day's file
-// list, then the entries are fetched one after another into the day folder
-// while the day's bar tells the count, the rate and the time left. The day
-// ends finished, empty or stopped, each told once by stop_download; the
-// thread then ends and the job deletes itself. Entries that would leave the
-// target folder are refused and count as done.
+// The raw download of one recorded day as its row shows it: the day's
+// RawDayDownload asks for the file list from this job's thread and fetches
+// the entries into the day folder, while the day's bar tells the count, the
+// rate and the time left. The day ends finished, empty or stopped, each told
+// once by stop_download; the thread then ends and the job deletes itself.
 //
 // The object lives on the GUI thread; only the list request runs on its thread.
 class Raw_download_files : public QThread
@@ -34,11 +31,11 @@ public:
     void set_manager(QNetworkAccessManager *manager);
 
     QString day() const { return m_day; }
-    int done() const { return m_done; }
-    int file_count() const;
-    bool stopped() const { return m_stopped; }
+    int done() const { return m_download ? m_download->done() : 0; }
+    int file_count() const { return m_download ? m_download->file_count() : 0; }
+    bool stopped() const { return m_download && m_download->stopped(); }
     bool ended() const { return m_ended; }
-    QString current_folder() const { return m_current_folder; }
+    QString current_folder() const { return m_download ? m_download->current_folder() : QString(); }
     // Stops the day without a word (the window is going away) and waits for the thread.
     void shutdown();
 
@@ -55,33 +52,20 @@ public slots:
 protected:
     void run() override;
 
-private slots:
-    void list_received(const QByteArray &body);
-
 private:
-    void fetch_from_index();
+    void listed(int count);
+    void day_ended(RawDayDownload::End end);
     void end_day();
     void set_bar(const QString &text);
     QString progress_text() const;
 
-    QString m_key;
-    QString m_server_url;
-    QNetworkAccessManager *m_manager = nullptr;
-    Raw_video_files *m_video_files = nullptr;
-    QString m_current_folder;
+    RawDayDownload *m_download = nullptr;
     QString m_day;
-    int m_index = 0;
-    int m_done = 0;
     QPointer<QProgressBar> m_bar;
     QPointer<QPushButton> m_stop;
     QPointer<QWidget> m_row;
-    QString m_target_folder;
     QString m_rate_text;
     QString m_estimate_text;
     QString m_day_size;
-    std::atomic<bool> m_stopped{false};
-    bool m_vpn = false;
-    QString m_vpn_domain;
     bool m_ended = false;
-    QPointer<Raw_download_item> m_item;
 };
