@@ -39,6 +39,7 @@ struct TransferOutcome
     QString page;      // a page answer's own text (for the log only)
     QString sha256;    // lower-case hex of the bytes written, when all came
     QString expected;  // the digest that was announced
+    QString answer;    // what the server answered ("HTTP 503, text/html"), where it was kept
     qint64 bytes = 0;  // bytes written
 
     bool complete() const { return kind == Kind::Complete; }

@@ -39,6 +39,7 @@ public:
     // The status and content type of the answer ("HTTP 503, text/html"),
     // empty when none came; read it once the thread has ended.
     QString answer() const { return m_headers.summary(); }
+    DownloadHeaders headers() const { return m_headers; }
     // The file this transfer writes.
     QString path() const { return m_path; }
 

@@ -1,13 +1,12 @@
 #include "downloadmultiitems_presentation.h"
 
+#include "archivefiletransfer.h"
 #include "archiveunpacker.h"
 #include "jsonparser.h"
 #include "logger.h"
 #include "maskquery.h"
 #include "pagetext.h"
-#include "sha256digest.h"
 #include "wzdownload_log.h"
-#include "wzdownload_thread.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -17,22 +16,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
-#include <QThread>
-#include <QTimer>
 #include <QUrl>
-#include <QUrlQuery>
 
 namespace {
 DownloadMultiItems_Presentation::Confirmer &confirmer()
 {
     static DownloadMultiItems_Presentation::Confirmer answer;
     return answer;
-}
-
-int &retry_base_delay()
-{
-    static int milliseconds = 1000;
-    return milliseconds;
 }
 
 QString tr_multi(const char *text)
@@ -54,20 +44,6 @@ bool confirm(const QString &text)
     return box.clickedButton() == yes;
 }
 
-// The recorder adds the file's digest when asked; a query item, so that an
-// address without query gets "?file_hash=1".
-QString with_file_hash(const QString &url)
-{
-    if (url.contains(QLatin1String(".exe")) || url.contains(QLatin1String(".dmg")) || url.contains(QLatin1String(".zip"))
-        || url.contains(QLatin1String("file_hash")))
-        return url;
-    QUrl address(url, QUrl::TolerantMode);
-    QUrlQuery query(address);
-    query.addQueryItem(QStringLiteral("file_hash"), QStringLiteral("1"));
-    address.setQuery(query);
-    return address.toString(QUrl::FullyEncoded);
-}
-
 const char *const kBarStyle =
     "QProgressBar {    border: 1px solid grey; border-radius: 5px; text-align: center;color:white; font: 14px;"
     "background-color: rgba(255,255,255,0.2);padding-top:3px;padding-bottom:3px;}";
@@ -80,12 +56,31 @@ void DownloadMultiItems_Presentation::set_confirmer(Confirmer answer)
 
 void DownloadMultiItems_Presentation::set_retry_base_delay(int milliseconds)
 {
-    retry_base_delay() = milliseconds;
+    ArchiveFileTransfer::set_retry_base_delay(milliseconds);
 }
 
 void DownloadMultiItems_Presentation::setupMultiRow()
 {
     setupRow();
+    m_transfer = new ArchiveFileTransfer(this);
+    connect(m_transfer, &ArchiveFileTransfer::attempt, this, [this](const QString &url) {
+        logLine(QStringLiteral("[INFO] Download MultiItems Presentation :: fetch :: ") + maskQuery(url));
+        m_fetching = true;
+    });
+    connect(m_transfer, &ArchiveFileTransfer::progress, this, &DownloadMultiItems_Presentation::downloadProgress);
+    connect(m_transfer, &ArchiveFileTransfer::changed, this, [this] {
+        m_outputPath = m_transfer->record().get_register_path();
+        emit statusChanged();
+    });
+    connect(m_transfer, &ArchiveFileTransfer::attempt_failed, this, [](const QString &url, const QString &error) {
+        logLine(QStringLiteral("[ERROR] Download MultiItems Presentation :: ") + maskQuery(url) + QStringLiteral(" :: ")
+                + PageText::for_log(error));
+    });
+    connect(m_transfer, &ArchiveFileTransfer::retrying, this, &DownloadMultiItems_Presentation::retrying);
+    connect(m_transfer, &ArchiveFileTransfer::retry_cancelled, this, [] {
+        logText("[INFO] Download Multi Items Presentation :: retry cancelled (stopped during backoff)");
+    });
+    connect(m_transfer, &ArchiveFileTransfer::ended, this, &DownloadMultiItems_Presentation::transfer_ended);
     connect(stopButton, &QPushButton::clicked, this, &DownloadMultiItems_Presentation::stop_button);
     connect(pauseButton, &QPushButton::clicked, this, &DownloadMultiItems_Presentation::pause_button);
     m_label = fileNameLabel;
@@ -284,7 +279,6 @@ void DownloadMultiItems_Presentation::pause_button()
 void DownloadMultiItems_Presentation::tryAgain()
 {
     logLine(QStringLiteral("[INFO] Download Multi Items Presentation :: try Again ") + QString::number(m_stopped));
-    m_retries.reset();
     if (m_stopped) {
         logText("[INFO] Download Multi Items Presentation :: tryAgain :: tryAgainFromError");
         tryAgainButton->setEnabled(true);
@@ -296,10 +290,8 @@ void DownloadMultiItems_Presentation::tryAgain()
     if (!tryAgainButton->isEnabled())
         return;
     const QList<DownloadFileRecord> pending = get_pending_files();
-    if (!pending.isEmpty()) {
-        QFile::remove(pending.first().get_register_path() + QStringLiteral(".part"));
+    if (!pending.isEmpty())
         WZDownload_log::add_files(pending);
-    }
     // The files left start over from the first pending one.
     m_files = pending;
     m_doneBefore = get_done_files();
@@ -319,18 +311,12 @@ void DownloadMultiItems_Presentation::openRep()
     open_on_desktop(QUrl::fromLocalFile(path));
 }
 
-bool DownloadMultiItems_Presentation::retry_current(const QString &url)
+void DownloadMultiItems_Presentation::retrying(int retry, int delay, const QString &url)
 {
-    if (!m_active || m_paused)
-        return false;
-    const int delay = m_retries.next(retry_base_delay());
-    if (delay < 0)
-        return false;
     logLine(QStringLiteral("[ERROR] Download Multi Items Presentation :: error :: retry %1 in %2 ms :: %3")
-                .arg(m_retries.done())
+                .arg(retry)
                 .arg(delay)
                 .arg(maskQuery(url)));
-    end_thread(false);
     m_fetching = false;
     // The bar shows what arrived, not the attempt that failed.
     show_progress(0);
@@ -338,20 +324,11 @@ bool DownloadMultiItems_Presentation::retry_current(const QString &url)
     tryAgainButton->hide();
     openRepButton->setEnabled(false);
     openRepButton->hide();
-    QTimer::singleShot(delay, this, [this] {
-        if (!m_active || m_paused) {
-            logText("[INFO] Download Multi Items Presentation :: retry cancelled (stopped during backoff)");
-            return;
-        }
-        --m_index;
-        fetch_next();
-    });
-    return true;
 }
 
 DownloadMultiItems_Presentation::~DownloadMultiItems_Presentation()
 {
-    end_thread(true);
+    m_transfer->stop();
     // An archive being unpacked is finished first: its files and its journal
     // entries are never cut half-way.
     for (ArchiveUnpacker *unpacker : std::as_const(m_unpackers)) {
@@ -396,7 +373,7 @@ void DownloadMultiItems_Presentation::pause()
     if (!m_active || !m_fetching)
         return;
     m_checking.clear();
-    end_thread(true);
+    m_transfer->stop();
     m_fetching = false;
     m_active = false;
     m_paused = true;
@@ -421,7 +398,7 @@ void DownloadMultiItems_Presentation::stop()
 {
     m_paused = false;
     m_checking.clear();
-    end_thread(true);
+    m_transfer->stop();
     m_fetching = false;
     m_active = false;
     m_done = true;
@@ -442,23 +419,8 @@ void DownloadMultiItems_Presentation::stop()
     emit statusChanged();
 }
 
-void DownloadMultiItems_Presentation::end_thread(bool disconnect)
-{
-    if (!m_thread)
-        return;
-    if (disconnect)
-        m_thread->disconnect(this);
-    m_thread->set_stop();
-    m_thread->wait();
-    m_writtenSha = m_thread->written_sha256();
-    m_lastAnswer = m_thread->answer();
-    delete m_thread;
-    m_thread = nullptr;
-}
-
 void DownloadMultiItems_Presentation::fetch_next()
 {
-    m_writtenSha.clear();
     ++m_index;
     if (m_index >= m_files.size()) {
         m_fetching = false;
@@ -488,18 +450,7 @@ void DownloadMultiItems_Presentation::fetch_next()
 
 void DownloadMultiItems_Presentation::fetch(const DownloadFileRecord &record)
 {
-    logLine(QStringLiteral("[INFO] Download MultiItems Presentation :: fetch :: ") + maskQuery(record.get_file_url()));
-    // The file is written under a temporary name; it takes its own once complete.
-    m_thread = new WZDownload_thread(with_file_hash(record.get_file_url()), record.get_register_path() + QStringLiteral(".part"));
-    m_thread->set_hash_output(true);
-    connect(m_thread, &WZDownload_thread::downloadProgress, this, &DownloadMultiItems_Presentation::downloadProgress);
-    connect(m_thread, &WZDownload_thread::download_finished, this, &DownloadMultiItems_Presentation::item_finished);
-    connect(m_thread, &WZDownload_thread::download_error, this, &DownloadMultiItems_Presentation::error);
-    connect(m_thread, &WZDownload_thread::statusChanged, this, [this, path = m_thread->path()] {
-        m_outputPath = path;
-        emit statusChanged();
-    });
-    m_thread->start();
+    m_transfer->start(record);
 }
 
 void DownloadMultiItems_Presentation::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
@@ -527,40 +478,33 @@ void DownloadMultiItems_Presentation::show_progress(qint64 bytesReceived)
     m_progress->setValue(int(qBound<qint64>(0, value, qint64(m_progress->maximum()))));
 }
 
-void DownloadMultiItems_Presentation::item_finished(QString file_sha)
+void DownloadMultiItems_Presentation::transfer_ended(const TransferOutcome &outcome)
 {
-    end_thread(false);
-    if (m_index >= 0 && m_index < m_files.size()) {
-        // Complete: the file takes its own name before it is checked.
-        const QString target = m_files.at(m_index).get_register_path();
-        QFile::remove(target);
-        if (!QFile::rename(target + QStringLiteral(".part"), target)) {
-            logLine(QStringLiteral("[ERROR] Download MultiItems Presentation :: rename failed :: ") + target);
-            m_writtenSha.clear();
-        }
-    }
+    using K = TransferOutcome::Kind;
     if (m_index < 0 || m_index >= m_files.size())
         return;
     DownloadFileRecord record = m_files.at(m_index);
-    file_sha.remove(QStringLiteral("\r\n"));
-    file_sha = file_sha.trimmed();
-
-    // The digest of what the transfer wrote, else of the file on disk.
-    QString actual = m_writtenSha;
-    if (actual.isEmpty())
-        actual = QString::fromLatin1(Sha256Digest::of_file(record.get_register_path()));
-    const QString expected = record.get_sha256().toLower();
-    const bool announced = file_sha.size() == 64;
-    if (actual.isEmpty() || (!expected.isEmpty() && actual != expected)
-        || (announced && actual != file_sha.toLower())) {
+    switch (outcome.kind) {
+    case K::Complete:
+        break;
+    case K::RenameFailed:
+        logLine(QStringLiteral("[ERROR] Download MultiItems Presentation :: rename failed :: ") + record.get_register_path());
+        Q_FALLTHROUGH();
+    case K::DigestMismatch:
         logLine(QStringLiteral("[ERROR] Download MultiItems Presentation :: digest mismatch :: ") + record.get_file_name());
-        QFile::remove(record.get_register_path());
         failed(record.get_register_path(), QStringLiteral("Empreinte SHA-256 différente de celle du serveur"));
         WZDownload_log::set_video_downloading(record.get_register_path(), false);
         file_done();
         return;
+    default:
+        failed(record.get_register_path(), outcome.answer.isEmpty()
+                                               ? outcome.cause
+                                               : outcome.cause + QStringLiteral(" (") + outcome.answer + QLatin1Char(')'));
+        WZDownload_log::set_video_downloading(record.get_register_path(), false);
+        file_done();
+        return;
     }
-    record.set_sha256(actual);
+    record.set_sha256(outcome.sha256);
     // A file of no recording day (the player package) has no journal to go to.
     if (record.get_date().isEmpty())
         logLine(QStringLiteral("[INFO] Download Multi Items Presentation :: item finished :: hors journee d archive, pas de "
@@ -573,21 +517,6 @@ void DownloadMultiItems_Presentation::item_finished(QString file_sha)
         unpack(record, false);
     else
         WZDownload_log::set_video_downloading(record.get_register_path(), false);
-    file_done();
-}
-
-void DownloadMultiItems_Presentation::error(QString url, QString code)
-{
-    logLine(QStringLiteral("[ERROR] Download MultiItems Presentation :: ") + maskQuery(url) + QStringLiteral(" :: ")
-            + PageText::for_log(code));
-    if (retry_current(url))
-        return;
-    end_thread(false);
-    if (m_index >= 0 && m_index < m_files.size()) {
-        failed(m_files.at(m_index).get_register_path(),
-               m_lastAnswer.isEmpty() ? code : code + QStringLiteral(" (") + m_lastAnswer + QLatin1Char(')'));
-        WZDownload_log::set_video_downloading(m_files.at(m_index).get_register_path(), false);
-    }
     file_done();
 }
 
@@ -624,7 +553,6 @@ void DownloadMultiItems_Presentation::show_failure_reasons(const QHash<QString, 
 
 void DownloadMultiItems_Presentation::file_done()
 {
-    m_retries.reset();
     emit statusChanged();
     if (m_active)
         QMetaObject::invokeMethod(this, &DownloadMultiItems_Presentation::fetch_next, Qt::QueuedConnection);

@@ -11,14 +11,15 @@
 
 class QLabel;
 class QProgressBar;
+class ArchiveFileTransfer;
 class ArchiveUnpacker;
-class WZDownload_thread;
 
-// One row of the download window for the files of an archive download: fetches
-// them one at a time, checks each against its SHA-256, journals it, and unpacks
-// the packed ones inside their own folder. A packed file is finished in the
-// journal only once unpacked; one found on disk at a new start is checked and
-// unpacked again, or fetched again when damaged.
+// One row of the download window for the files of an archive download: has
+// them fetched one at a time (each checked against its SHA-256 by its
+// transfer), journals them, and unpacks the packed ones inside their own
+// folder. A packed file is finished in the journal only once unpacked; one
+// found on disk at a new start is checked and unpacked again, or fetched again
+// when damaged.
 class DownloadMultiItems_Presentation : public Presentation_Interface
 {
     Q_OBJECT
@@ -76,8 +77,6 @@ public slots:
     void openRep() override;
     void finished() override;
     void downloadProgress(qint64 bytesReceived, qint64 bytesTotal) override;
-    void item_finished(QString file_sha);
-    void error(QString url, QString code);
 
 signals:
     // A failed copy asks the window for a fresh row with its files.
@@ -88,13 +87,13 @@ signals:
 private:
     void fetch_next();
     void fetch(const DownloadFileRecord &record);
-    void end_thread(bool disconnect);
+    void transfer_ended(const TransferOutcome &outcome);
+    void retrying(int retry, int delay, const QString &url);
     void file_done();
     void unpack(const DownloadFileRecord &record, bool check);
     bool unpacking(const QString &path) const;
     void failed(const QString &path, const QString &why);
     void check_all_done();
-    bool retry_current(const QString &url);
     void setupMultiRow();
     // The bar for the files that arrived and the current file's bytes.
     void show_progress(qint64 bytesReceived);
@@ -107,8 +106,7 @@ private:
     QString m_outputPath; // the last file a transfer wrote, for its folder
     QString m_current;
     int m_index = -1;
-    WZDownload_thread *m_thread = nullptr;
-    QString m_writtenSha;
+    ArchiveFileTransfer *m_transfer = nullptr;
     QList<ArchiveUnpacker *> m_unpackers;
     QString m_checking; // the packed file found on disk whose check this item waits for
     bool m_paused = false;
@@ -117,8 +115,6 @@ private:
     bool m_done = false;
     QStringList m_failed;
     QHash<QString, QString> m_reasons;
-    QString m_lastAnswer; // what the last transfer's server answered
     QList<DownloadFileRecord> m_doneBefore; // a copy's files that arrived earlier
-    TransferRetries m_retries;
     bool m_registered = false;
 };
