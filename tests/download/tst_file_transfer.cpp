@@ -1,6 +1,8 @@
+#include "archivefiletransfer.h"
 #include "filetransfer.h"
 #include "korvanesim.h"
 #include "simdownloads.h"
+#include "simfault.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <curl/curl.h>
 
 Q_DECLARE_METATYPE(TransferOutcome::Kind)
 
@@ -63,6 +67,8 @@ class TestFileTransfer : public QObject
 private slots:
     void initTestCase()
     {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        ArchiveFileTransfer::set_retry_base_delay(1);
         qRegisterMetaType<TransferOutcome>();
         QVERIFY2(m_sim.start(), qPrintable(m_sim.errorString()));
         m_files = std::make_unique<SimDownloads>(m_sim);
@@ -70,6 +76,7 @@ private slots:
         QVERIFY(m_content.size() > 4096);
         m_files->addFile("empty.bin", QByteArray());
     }
+    void cleanupTestCase() { curl_global_cleanup(); }
 
     void outcomes_data()
     {
@@ -328,6 +335,135 @@ private slots:
             retries.reset();
             QCOMPARE(retries.done(), 0);
         }
+    }
+
+    // A file of an archive download through its transfer thread: named only
+    // whole and with the record's and the announced digest; an answer that is
+    // not the file is asked again five times, then ends the transfer; a part
+    // of an earlier attempt is never taken for the file's beginning.
+    void archiveFile_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("busy");          // answers with status 503 before the file
+        QTest::addColumn<bool>("rightDigest");  // the record's digest, else a wrong one
+        QTest::addColumn<bool>("stalePart");
+        QTest::addColumn<TransferOutcome::Kind>("kind");
+        QTest::addColumn<int>("retries");
+        QTest::addColumn<QString>("cause");     // start of the transfer's text
+        QTest::addColumn<QString>("answer");
+        using K = TransferOutcome::Kind;
+        const QString ok = "HTTP 200, application/octet-stream";
+        QTest::newRow("complete") << "" << 0 << true << false << K::Complete << 0 << "" << ok;
+        QTest::newRow("part of an earlier attempt") << "" << 0 << true << true << K::Complete << 0 << "" << ok;
+        QTest::newRow("announced in upper case") << "digest=upper" << 0 << true << false << K::Complete << 0 << ""
+                                                 << ok;
+        QTest::newRow("digest of the record differs") << "" << 0 << false << true << K::DigestMismatch << 0 << ""
+                                                      << ok;
+        QTest::newRow("503 twice, then the file") << "" << 2 << true << false << K::Complete << 2 << "" << ok;
+        QTest::newRow("503 every time") << "" << 100 << true << false << K::ErrorStatus << 5
+                                        << "Erreur de téléchargement" << "HTTP 503, application/octet-stream";
+        QTest::newRow("html answer") << "error=html" << 0 << true << true << K::PageAnswer << 5 << "IO FAILED"
+                                     << "HTTP 503, text/html";
+        QTest::newRow("json code") << "error=json" << 0 << true << false << K::CodeAnswer << 5
+                                   << "WZ_ERR_FILE_NOT_FOUND" << "HTTP 200, text/json";
+        QTest::newRow("cut short") << "close=5000" << 0 << true << false << K::NetworkError << 5
+                                   << "Transferred a partial file" << ok;
+    }
+    void archiveFile()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, busy);
+        QFETCH(bool, rightDigest);
+        QFETCH(bool, stalePart);
+        QFETCH(TransferOutcome::Kind, kind);
+        QFETCH(int, retries);
+        QFETCH(QString, cause);
+        QFETCH(QString, answer);
+        const QString target = m_tmp.filePath(QStringLiteral("archive/") + QTest::currentDataTag());
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        write(target, "older");
+        if (stalePart)
+            write(FileTransfer::part_path(target), QByteArray(m_content.size() * 2, 'p'));
+        const QString path = "/wzdownload/" + m_name;
+        if (busy > 0)
+            m_sim.setFaultScript(path, {SimFault::wrongStatus(503).count(busy)});
+        DownloadFileRecord record;
+        record.set_register_path(target);
+        record.set_file_url(request(m_name, query).url().toString());
+        record.set_sha256(rightDigest ? hex(m_content).toUpper() : QString(64, '0'));
+
+        ArchiveFileTransfer transfer;
+        QSignalSpy attempts(&transfer, &ArchiveFileTransfer::attempt);
+        QSignalSpy failures(&transfer, &ArchiveFileTransfer::attempt_failed);
+        QSignalSpy waits(&transfer, &ArchiveFileTransfer::retrying);
+        QSignalSpy ended(&transfer, &ArchiveFileTransfer::ended);
+        transfer.start(record);
+        QVERIFY(ended.wait(30000));
+        m_sim.clearFaults();
+        QCOMPARE(ended.size(), 1);
+        const TransferOutcome outcome = ended.first().first().value<TransferOutcome>();
+        QCOMPARE(outcome.kind, kind);
+        QVERIFY(!transfer.running());
+        QCOMPARE(attempts.size(), retries + 1);
+        QCOMPARE(attempts.first().first().toString(), record.get_file_url());
+        QCOMPARE(failures.size(), kind == TransferOutcome::Kind::DigestMismatch ? 0 : retries + int(!outcome.complete()));
+        QCOMPARE(waits.size(), retries);
+        for (int i = 0; i < waits.size(); ++i) {
+            QCOMPARE(waits.at(i).at(0).toInt(), i + 1);
+            QCOMPARE(waits.at(i).at(1).toInt(), 1 << i);
+        }
+        if (cause.isEmpty())
+            QCOMPARE(outcome.cause, QString());
+        else
+            QVERIFY2(outcome.cause.startsWith(cause), qPrintable(outcome.cause));
+        QCOMPARE(outcome.answer, answer);
+        QVERIFY(!QFile::exists(FileTransfer::part_path(target)));
+        if (outcome.complete()) {
+            QVERIFY(read(target) == m_content);
+            QCOMPARE(outcome.sha256, hex(m_content));
+            // The address asked for the digest, which the server announced.
+            QCOMPARE(m_sim.lastRequest(path)->queryItems().value("file_hash"), QStringLiteral("1"));
+        } else {
+            QCOMPARE(read(target), QByteArray("older"));
+        }
+        if (kind == TransferOutcome::Kind::DigestMismatch)
+            QCOMPARE(outcome.sha256, hex(m_content));
+    }
+
+    // A stop while a retry waits makes no attempt, also once the wait is over;
+    // a new start is not doubled by the wait of the one before.
+    void archiveFileStoppedWhileWaiting()
+    {
+        const QString target = m_tmp.filePath("archive-stopped.wzvideo");
+        DownloadFileRecord record;
+        record.set_register_path(target);
+        record.set_file_url(request(m_name, "error=html").url().toString());
+        ArchiveFileTransfer::set_retry_base_delay(50);
+        ArchiveFileTransfer transfer;
+        QSignalSpy attempts(&transfer, &ArchiveFileTransfer::attempt);
+        QSignalSpy waits(&transfer, &ArchiveFileTransfer::retrying);
+        QSignalSpy cancelled(&transfer, &ArchiveFileTransfer::retry_cancelled);
+        QSignalSpy ended(&transfer, &ArchiveFileTransfer::ended);
+        transfer.start(record);
+        QVERIFY(waits.wait(20000));
+        QVERIFY(transfer.running());
+        transfer.stop();
+        QVERIFY(!transfer.running());
+        QVERIFY(cancelled.wait(20000));
+        QCOMPARE(attempts.size(), 1);
+
+        // Started again during a wait: the wait ends with the new transfer.
+        transfer.start(record);
+        QVERIFY(waits.wait(20000));
+        record.set_file_url(request(m_name).url().toString());
+        transfer.start(record);
+        QVERIFY(ended.wait(20000));
+        ArchiveFileTransfer::set_retry_base_delay(1);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.first().first().value<TransferOutcome>().kind, TransferOutcome::Kind::Complete);
+        QCOMPARE(attempts.size(), 3);
+        QCOMPARE(cancelled.size(), 1);
+        QVERIFY(read(target) == m_content);
     }
 
     void unopenableFile()
