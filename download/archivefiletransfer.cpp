@@ -128,11 +128,13 @@ void ArchiveFileTransfer::begin()
 void ArchiveFileTransfer::thread_failed(const QString &url, const QString &error)
 {
     emit attempt_failed(url, error);
+    if (!m_thread)
+        return; // stopped by a receiver
     const int delay = m_retries.next(base_delay());
     if (delay >= 0) {
-        drop_thread();
         m_waiting = true;
         emit retrying(m_retries.done(), delay, url);
+        drop_thread();
         QTimer::singleShot(delay, this, [this, generation = m_generation] {
             if (generation != m_generation)
                 return;
