@@ -110,13 +110,14 @@ int main(int argc, char **argv)
 
     Canvas canvas;
     canvas.setup_codecSize(kSize, kSize);
-    canvas.setup_scaler_dewrap(kSize, kSize);
+    FisheyeDewarp &dewarp = canvas.dewarp_control()->fisheye();
+    canvas.dewarp_control()->setup_scaler_dewrap(kSize, kSize, QString());
 
     QElapsedTimer clock;
     clock.start();
     FisheyeDewarp::Geometry g;
     for (int i = 0; i < kRuns; ++i)
-        g = canvas.dewarp().geometry(float(i), 50, 45);
+        g = dewarp.geometry(float(i), 50, 45);
     const double geometry_us = clock.nsecsElapsed() / 1e3 / kRuns;
     const auto *bytes = reinterpret_cast<const uint8_t *>(picture.constData());
 
@@ -125,12 +126,12 @@ int main(int argc, char **argv)
     for (int pair = 0; pair < o.pairs; ++pair) {
         // The view set again after the turning runs, its offsets worked out
         // (and, the first time, the view painted black): out of the figures.
-        g = canvas.dewarp().geometry(float(kRuns - 1), 50, 45);
-        canvas.dewarp().remap(bytes, kSize * 4, g, QSize(kSize, kSize));
-        v.add("dewarp", ms_per_run([&](int) { canvas.dewarp().remap(bytes, kSize * 4, g, QSize(kSize, kSize)); }));
+        g = dewarp.geometry(float(kRuns - 1), 50, 45);
+        dewarp.remap(bytes, kSize * 4, g, QSize(kSize, kSize));
+        v.add("dewarp", ms_per_run([&](int) { dewarp.remap(bytes, kSize * 4, g, QSize(kSize, kSize)); }));
         v.add("moving", ms_per_run([&](int i) {
-                  const FisheyeDewarp::Geometry turned = canvas.dewarp().geometry(float(i % 2), 50, 45);
-                  canvas.dewarp().remap(bytes, kSize * 4, turned, QSize(kSize, kSize));
+                  const FisheyeDewarp::Geometry turned = dewarp.geometry(float(i % 2), 50, 45);
+                  dewarp.remap(bytes, kSize * 4, turned, QSize(kSize, kSize));
               }));
         v.add("nearest", ms_per_run([&](int) { remap_nearest(p, out.data(), map); }));
         v.add("bilinear", ms_per_run([&](int) { remap_bilinear(p, out.data(), map); }));

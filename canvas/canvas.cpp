@@ -4,7 +4,6 @@
 #include "logger.h"
 #include "pagetext.h"
 #include "nativeptzinterface.h"
-#include "wzscaler.h"
 #include "shape.h"
 
 #include <QByteArray>
@@ -30,6 +29,13 @@ Canvas::Canvas(QWidget *parent) : QWidget(parent, Qt::WindowFlags())
     connect(ptz, &CanvasPtz::lost, this, [this] { cfg.events_enabled = false; });
     zoom = new CanvasZoom([this] { return zoom_view(); }, this);
     connect_zoom();
+    dewarp = new CanvasDewarp(zoom, this);
+    connect(dewarp, &CanvasDewarp::changed, this, [this] { update(); });
+    connect(dewarp, &CanvasDewarp::picture_source, this, [this](QSize size) {
+        overlay_source_width = size.width();
+        overlay_source_height = size.height();
+    });
+    connect(dewarp, &CanvasDewarp::dragged, this, [this] { fps_window_start = std::chrono::system_clock::now(); });
     connect_stream();
     raise_live_count();
     setStyleSheet(QStringLiteral("background-color: black;"));
@@ -52,9 +58,6 @@ Canvas::~Canvas()
         delete resize_timer;
         resize_timer = nullptr;
     }
-    fisheye.release();
-    delete dewarp_scaler;
-    dewarp_scaler = nullptr;
     live->reset_buffers();
     if (ptz->get_ptz_driver()) {
         log_info(QStringLiteral("] :: Destroy :: Destroy native PTZ "));
@@ -86,7 +89,8 @@ void Canvas::connect_stream()
     connect(live, &LiveStream::no_frame, this, &Canvas::checkEnding);
     connect(live, &LiveStream::restart_due, this, &Canvas::start_video_stream);
     connect(live, &LiveStream::codec_size, this, &Canvas::setup_codecSize);
-    connect(live, &LiveStream::dewarp_size, this, &Canvas::setup_scaler_dewrap);
+    connect(live, &LiveStream::dewarp_size, this,
+            [this](int w, int h) { dewarp->setup_scaler_dewrap(w, h, cfg.plugin_id); });
     connect(live, &LiveStream::speed, this, &Canvas::speed_receive);
     connect(live, &LiveStream::buffering, this, &Canvas::buffering);
     connect(live, &LiveStream::buffering_stopped, this, &Canvas::stop_buffering);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "canvasdewarp.h"
 #include "canvasoverlays.h"
 #include "canvasptz.h"
 #include "canvaszoom.h"
-#include "fisheyedewarp.h"
 #include "livestream.h"
 #include "ptzpictureinput.h"
 #include "snapshotupload.h"
@@ -76,7 +76,6 @@ public:
     void set_keyframe_timestamp(const QString &v) { keyframe_timestamp = v; }
     int get_codec_width() const { return codec_width; }
     int get_codec_height() const { return codec_height; }
-    bool is_dewarp_view() const { return dewarp_view; }
     // Logs the size, takes the stream's picture size as the overlays' and stores the view's size.
     void setup_resize(int width, int height);
 
@@ -139,16 +138,14 @@ public:
     bool on_view_server(const QString &address) const;
     bool on_page_server(const QString &address) const;
 
-    // Digital zoom, zoom windows and dewarp navigation.
+    // Digital zoom, zoom windows and the fisheye navigation.
+    CanvasZoom *zoom_control() const { return zoom; }
     using ZoomWindow = CanvasZoom::Window;
     const QList<ZoomWindow> &get_zoom_windows() const;
     QRect get_zoom_crop() const;
-    float get_dewarp_pan() const;
-    float get_dewarp_fov() const;
-    float get_dewarp_tilt() const;
 
-    // The fisheye dewarp, sized to the stream by setup_scaler_dewrap.
-    FisheyeDewarp &dewarp() { return fisheye; }
+    // The dewarped view of a fisheye stream: its picture and its gestures.
+    CanvasDewarp *dewarp_control() const { return dewarp; }
 
     // Shape zones.
     int zone_at(QPointF position) const;
@@ -196,7 +193,6 @@ public slots:
     void setup_codecSize(int w, int h);
     void stop_buffering();
     void buffering(bool is_buffering, double percentage);
-    void setup_scaler_dewrap(int codec_width, int codec_height);
     QImage get_snapshot(QString session_id = QString(), QString upload_uri = QString());
     QImage get_snapshot_full(QString session_id = QString(), QString upload_uri = QString());
 
@@ -265,11 +261,7 @@ private:
     void connect_stream();
     QSize shown_image_size();
     void zoom_right_press(QPointF position);
-    void dewarp_drag(QPointF position);
-    void dewarp_release(QMouseEvent *event);
-    void dewarp_wheel(QWheelEvent *event);
     void draw_zoom_windows(QPainter *painter, const QImage &image);
-    void dewarp_update();
 
     // Snapshots.
     void draw_snapshot_label(QPainter *painter, int width);
@@ -297,7 +289,6 @@ private:
     bool initial_repaint = true;
     bool fullscreen = false;
     bool ending = false;
-    bool dewarp_view = false;
     QString stream_speed = QStringLiteral("0");
     QString timestamp;
     QString keyframe_timestamp;
@@ -327,7 +318,6 @@ private:
     QString error_text;
     unsigned char error_background_black = 0;
     QString draw_overlay_text;
-    unsigned char dewarp_view_shown = 0;
     int picture_placement[4] = {0, 0, 0, 0};
     QRect last_target_rect;
     QRect last_source_rect;
@@ -351,9 +341,8 @@ private:
     QElapsedTimer double_click_clock;
     QRect normal_geometry;
 
-    // Fisheye dewarp: the dewarped picture, and the converter of the stream's last picture.
-    FisheyeDewarp fisheye;
-    WZScaler *dewarp_scaler = nullptr;
+    // The dewarped view and its picture.
+    CanvasDewarp *dewarp = nullptr;
 
     // Draw-overlay commands and the shape zones of the view.
     CanvasOverlays overlays;

@@ -73,9 +73,7 @@ bool Canvas::begin_picture(bool has_data, int frame_width, int frame_height, con
 void Canvas::finish_picture(const QString &_timestamp, const QString &_drawoverlay, int frame_id, double fps,
                             bool is_keyframe)
 {
-    dewarp_view_shown = dewarp_view ? 1 : 0;
-    if (cfg.dewarp360 && dewarp_view)
-        dewarp_update();
+    dewarp->take_picture(cfg.dewarp360, live, QSize(codec_width, codec_height), cfg.plugin_id);
     error_shown = 0;
     if (cfg.text_overlay || cfg.time_overlay)
         publish_time(timestamp, _timestamp);

@@ -55,8 +55,8 @@ void Canvas::mousePressEvent(QMouseEvent *event)
                     gestures.set_hold_point(QPoint(int(width() * 0.5), int(height() * 0.5)));
             }
         }
-        if (cfg.dewarp360 && dewarp_view)
-            zoom->fisheye_press(pos);
+        if (cfg.dewarp360)
+            dewarp->press(pos);
         int zone = -1;
         if (!shapes_text.isEmpty() && !zoom->is_zoomed()) {
             zone = zone_at(pos);
@@ -99,7 +99,7 @@ void Canvas::mouseReleaseEvent(QMouseEvent *event)
         return;
     if (cfg.dewarp360) {
         if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
-            dewarp_release(event);
+            dewarp->release(event->button(), pos, QSize(picture_placement[2], picture_placement[3]));
         return;
     }
     PtzPictureInput &gestures = ptz->gestures();
@@ -161,7 +161,7 @@ void Canvas::mouseMoveEvent(QMouseEvent *event)
         return;
     if (cfg.dewarp360) {
         if (event->buttons() & Qt::LeftButton)
-            dewarp_drag(pos);
+            dewarp->drag(pos, QSize(picture_placement[2], picture_placement[3]));
         return;
     }
     if (zoom->is_click_pending() && zoom->drag_test(pos))
@@ -226,7 +226,7 @@ void Canvas::wheelEvent(QWheelEvent *event)
         return;
     const bool zoom_in = event->angleDelta().y() > 0 && !paused;
     if (cfg.dewarp360) {
-        dewarp_wheel(event);
+        dewarp->wheel(event->angleDelta().y() > 0, paused);
         return;
     }
     if (cfg.events_enabled) {

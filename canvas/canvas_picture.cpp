@@ -48,7 +48,7 @@ QRect Canvas::opaque_picture_rect() const
 {
     // Only a picture drawn pixel for pixel at full opacity, as draw_image places it
     // without digital zoom, covers its rectangle exactly.
-    if (error_shown || (cfg.dewarp360 && dewarp_view_shown) || zoom->level() > 0)
+    if (error_shown || (cfg.dewarp360 && dewarp->is_shown()) || zoom->level() > 0)
         return QRect();
     if (shows_no_video())
         return QRect();
@@ -82,8 +82,8 @@ void Canvas::draw_image(QPainter *painter)
     if (error_shown && error_background_black) {
         image = QImage(W, H, QImage::Format_RGB32);
         image.fill(Qt::black);
-    } else if (cfg.dewarp360 && dewarp_view_shown) {
-        image = fisheye.image();
+    } else if (cfg.dewarp360 && dewarp->is_shown()) {
+        image = dewarp->fisheye().image();
         if (image.isNull()) {
             log_info(QStringLiteral("] :: draw image :: dewarp :: frame data is null"));
             restore_opacity();

@@ -86,7 +86,7 @@ QString Canvas::get_diagnostics() const
                          .arg(0)
                          .arg(ending ? 1 : 0)
                          .arg(paused ? 1 : 0)
-                         .arg(dewarp_view ? 1 : 0);
+                         .arg(dewarp->is_dewarp_view() ? 1 : 0);
     if (new_display_thread *display = live->get_display_thread())
         text += QStringLiteral(" display{") + display->get_diagnostics() + QStringLiteral("}");
     else

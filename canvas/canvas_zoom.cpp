@@ -1,6 +1,5 @@
-// The view's side of the digital zoom, the zoom windows and the dewarp
-// navigation: the geometry it hands the zoom, the windows it paints, and the
-// fisheye gestures that also switch the dewarped view.
+// The view's side of the digital zoom and the zoom windows: the geometry it
+// hands the zoom and the windows it paints.
 #include "canvas.h"
 
 #include "canvaszoom.h"
@@ -10,8 +9,6 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QWheelEvent>
-
-#include <chrono>
 
 CanvasZoom::View Canvas::zoom_view() const
 {
@@ -71,21 +68,6 @@ QRect Canvas::get_zoom_crop() const
     return zoom->crop();
 }
 
-float Canvas::get_dewarp_pan() const
-{
-    return zoom->pan_angle();
-}
-
-float Canvas::get_dewarp_fov() const
-{
-    return zoom->field_of_view();
-}
-
-float Canvas::get_dewarp_tilt() const
-{
-    return zoom->tilt();
-}
-
 void Canvas::reset_digital_zoom()
 {
     zoom->reset();
@@ -136,49 +118,4 @@ void Canvas::draw_zoom_windows(QPainter *painter, const QImage &image)
         painter->drawRects(&band, 1);
     }
     painter->restore();
-}
-
-// --- Dewarp navigation ---
-
-void Canvas::dewarp_drag(QPointF pos)
-{
-    if (!dewarp_view || !zoom->is_drag_armed())
-        return;
-    overlay_source_width = picture_placement[2];
-    overlay_source_height = picture_placement[3];
-    zoom->fisheye_drag(pos);
-    fps_window_start = std::chrono::system_clock::now();
-}
-
-void Canvas::dewarp_release(QMouseEvent *event)
-{
-    const QPointF pos = event->position();
-    const QSizeF picture(picture_placement[2], picture_placement[3]);
-    if (event->button() == Qt::RightButton) {
-        if (dewarp_view) {
-            logLine(QStringLiteral("[INFO] Plugin::mouseReleaseEvent Unwrapp false"));
-            dewarp_view = false;
-            update();
-        }
-        return;
-    }
-    if (!dewarp_view) {
-        overlay_source_width = int(picture.width());
-        overlay_source_height = int(picture.height());
-        if (!zoom->fisheye_aim(pos, picture))
-            return;
-        dewarp_view = true;
-        update();
-        return;
-    }
-    if (!zoom->is_drag_armed() || zoom->fisheye_end_drag())
-        return;
-    overlay_source_width = int(picture.width());
-    overlay_source_height = int(picture.height());
-    zoom->fisheye_nudge(pos, picture);
-}
-
-void Canvas::dewarp_wheel(QWheelEvent *event)
-{
-    zoom->fisheye_wheel(event->angleDelta().y() > 0 && dewarp_view && !paused);
 }

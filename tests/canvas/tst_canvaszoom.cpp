@@ -214,17 +214,17 @@ void TestCanvasZoom::dewarp_of_a_fisheye()
     QFETCH(QRgb, colour);
     Canvas canvas;
     canvas.setup_codecSize(200, 200);
-    canvas.setup_scaler_dewrap(200, 200);
+    canvas.dewarp_control()->setup_scaler_dewrap(200, 200, QString());
     QByteArray fisheye(picture * picture * 4, Qt::Uninitialized);
     auto *p = reinterpret_cast<quint32 *>(fisheye.data());
     for (int y = 0; y < picture; ++y)
         for (int x = 0; x < picture; ++x)
             p[y * picture + x] = x < picture / 2 ? kRed : kGreen;
-    const FisheyeDewarp::Geometry g = canvas.dewarp().geometry(pan, 0, 45);
+    const FisheyeDewarp::Geometry g = canvas.dewarp_control()->fisheye().geometry(pan, 0, 45);
     QCOMPARE(g.start_angle, pan - 22.5f);
-    canvas.dewarp().remap(reinterpret_cast<const uint8_t *>(fisheye.constData()), picture * 4, g,
+    canvas.dewarp_control()->fisheye().remap(reinterpret_cast<const uint8_t *>(fisheye.constData()), picture * 4, g,
                           QSize(picture, picture));
-    const QImage out = canvas.dewarp().image();
+    const QImage out = canvas.dewarp_control()->fisheye().image();
     QCOMPARE(out.size(), QSize(200, 200));
     int hits = 0, others = 0;
     for (int y = 0; y < 200; ++y)
@@ -250,22 +250,22 @@ void TestCanvasZoom::dewarp_navigation()
     grab_image(&canvas);
     // The picture centre does not enter the dewarped view.
     QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(200, 150));
-    QVERIFY(!canvas.is_dewarp_view());
+    QVERIFY(!canvas.dewarp_control()->is_dewarp_view());
     QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(200, 250));
-    QVERIFY(canvas.is_dewarp_view());
-    QCOMPARE(canvas.get_dewarp_fov(), 70.0f);
-    QVERIFY(qAbs(canvas.get_dewarp_pan() - 90.0f) < 0.1f); // straight down
-    QCOMPARE(canvas.get_dewarp_tilt(), 20.0f);            // 100 - 100 x 100 / 125
+    QVERIFY(canvas.dewarp_control()->is_dewarp_view());
+    QCOMPARE(canvas.zoom_control()->field_of_view(), 70.0f);
+    QVERIFY(qAbs(canvas.zoom_control()->pan_angle() - 90.0f) < 0.1f); // straight down
+    QCOMPARE(canvas.zoom_control()->tilt(), 20.0f);            // 100 - 100 x 100 / 125
     for (int i = 0; i < 20; ++i)
         send_wheel(&canvas, QPoint(200, 150), 120);
-    QCOMPARE(canvas.get_dewarp_fov(), 15.0f);
+    QCOMPARE(canvas.zoom_control()->field_of_view(), 15.0f);
     // A drag at fov 15 moves a quarter as fast: 160 px left gives +20 degrees.
     QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(300, 150));
     send_move(&canvas, QPoint(140, 150));
     QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(140, 150));
-    QVERIFY(qAbs(canvas.get_dewarp_pan() - 110.0f) < 0.1f);
+    QVERIFY(qAbs(canvas.zoom_control()->pan_angle() - 110.0f) < 0.1f);
     QTest::mouseClick(&canvas, Qt::RightButton, {}, QPoint(200, 150));
-    QVERIFY(!canvas.is_dewarp_view());
+    QVERIFY(!canvas.dewarp_control()->is_dewarp_view());
 }
 
 QTEST_MAIN(TestCanvasZoom)
