@@ -172,23 +172,23 @@ bool VideoPlugin::set_digital_zoom(int level, double x, double y)
 {
     if (!canvas)
         return false;
-    canvas->set_zoom(level, x, y);
+    canvas->zoom_control()->set_zoom(level, x, y);
     return true;
 }
 
 double VideoPlugin::get_zoom_center_x() const
 {
-    return canvas ? canvas->get_zoom_center_x() : 0;
+    return canvas ? canvas->zoom_control()->origin().x() : 0;
 }
 
 double VideoPlugin::get_zoom_center_y() const
 {
-    return canvas ? canvas->get_zoom_center_y() : 0;
+    return canvas ? canvas->zoom_control()->origin().y() : 0;
 }
 
 int VideoPlugin::get_zoom_level() const
 {
-    return canvas ? canvas->get_zoom_level() : 0;
+    return canvas ? canvas->zoom_control()->level() : 0;
 }
 
 void VideoPlugin::request_snapshot(const QString &session, const QString &upload_uri)

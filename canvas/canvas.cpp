@@ -338,7 +338,7 @@ void Canvas::restore_from_fullscreen()
     }
     normal_geometry = QRect();
     zoom->refit_crop();
-    reset_digital_zoom();
+    zoom->reset();
     update();
 }
 

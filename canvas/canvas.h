@@ -94,10 +94,6 @@ public:
     void hideAndPause(bool pause);
     void set_player_display();
     bool is_stream_start() const { return stream_start != 0; }
-    double get_zoom_center_x() const;
-    double get_zoom_center_y() const;
-    int get_zoom_level() const;
-    void set_zoom(int level, double origin_x, double origin_y);
     QString get_diagnostics() const;
 
     void set_fullscreen_geometry(const QRect &rect) { fullscreen_geometry = rect; }
@@ -109,7 +105,6 @@ public:
 
     // Placement rules shared by the painters and the input handlers.
     QRect fit_picture_rect(QSize size) const;
-    int zoom_factor() const;
     static int pull_inside(int value, int limit) { return value >= limit ? value - 1 : value; }
     QRect picture_rect() const;
 
@@ -130,8 +125,6 @@ public:
     QString get_error_text() const { return error_shown ? error_text : QString(); }
 
     // PTZ on the picture.
-    bool is_zoomed() const;
-    void reset_digital_zoom();
     // The session id for a request to `address`: the view's own, or empty when
     // the address is not on the view's server (scheme, host and port).
     QString session_for(const QString &address) const;
@@ -140,9 +133,6 @@ public:
 
     // Digital zoom, zoom windows and the fisheye navigation.
     CanvasZoom *zoom_control() const { return zoom; }
-    using ZoomWindow = CanvasZoom::Window;
-    const QList<ZoomWindow> &get_zoom_windows() const;
-    QRect get_zoom_crop() const;
 
     // The dewarped view of a fisheye stream: its picture and its gestures.
     CanvasDewarp *dewarp_control() const { return dewarp; }
@@ -255,13 +245,11 @@ private:
     bool listed(const char *type) const;
     bool on_picture(QPointF position) const;
 
-    // Digital zoom and dewarp navigation.
+    // Digital zoom and zoom windows.
     CanvasZoom::View zoom_view() const;
     void connect_zoom();
     void connect_stream();
     QSize shown_image_size();
-    void zoom_right_press(QPointF position);
-    void draw_zoom_windows(QPainter *painter, const QImage &image);
 
     // Snapshots.
     void draw_snapshot_label(QPainter *painter, int width);

@@ -77,7 +77,7 @@ void Canvas::mousePressEvent(QMouseEvent *event)
             ptz->right_click(listed("rightclic"));
         const bool over_window = zoom->window_at(pos.toPoint()) >= 0;
         if (cfg.zoom_enabled)
-            zoom_right_press(pos);
+            zoom->right_press(pos, !cfg.events_enabled);
         if (!over_window || !cfg.zoom_enabled) {
             QWidget::mousePressEvent(event);
             update();
@@ -322,7 +322,7 @@ void Canvas::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     }
     zoom->refit_crop();
-    reset_digital_zoom();
+    zoom->reset();
     update();
     event->accept();
 }

@@ -193,7 +193,7 @@ void Canvas::draw_image(QPainter *painter)
     last_target_rect = target;
     last_source_rect = source;
     if (!zoom->windows().isEmpty() || zoom->is_band_active())
-        draw_zoom_windows(painter, image);
+        zoom->draw_zoom_windows(painter, image, picture_rect());
     if (!draw_logged) {
         log_info(QStringLiteral("] :: draw image :: finished"));
         draw_logged = 1;

@@ -32,12 +32,12 @@ bool Canvas::display_running() const
 void Canvas::resize_display()
 {
     if (rect().isValid())
-        live->set_display_size(size(), zoom_factor());
+        live->set_display_size(size(), zoom->factor());
 }
 
 void Canvas::recreate_stream()
 {
-    if (live->recreate(stream_settings(), size(), zoom_factor()) == LiveStream::Recreate::OpenNow)
+    if (live->recreate(stream_settings(), size(), zoom->factor()) == LiveStream::Recreate::OpenNow)
         start_video_stream();
 }
 
@@ -59,7 +59,7 @@ void Canvas::start_video_stream()
     ptz->connect_ptz_driver();
     if (player_display)
         return;
-    cfg.buffer_size_in_ms = live->run(rect().isValid() ? size() : QSize(), zoom_factor());
+    cfg.buffer_size_in_ms = live->run(rect().isValid() ? size() : QSize(), zoom->factor());
 }
 
 void Canvas::force_start_stream()

@@ -1,6 +1,8 @@
 // Digital zoom, zoom windows and the fisheye navigation: their geometry and
-// what each gesture does to their state.
+// what each gesture does to their state, and the painting of the windows.
 #include "canvaszoom.h"
+
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -390,8 +392,8 @@ void CanvasZoom::pan(QPointF pos)
 
 bool CanvasZoom::right_press(QPointF pos, bool drop_zoom)
 {
-    const bool dropped = drop_zoom && zoomed;
-    if (dropped) {
+    const bool ended = drop_zoom && zoomed;
+    if (ended) {
         zoomed = false;
         drag_armed = false;
         dewarp_dragged = false;
@@ -399,8 +401,11 @@ bool CanvasZoom::right_press(QPointF pos, bool drop_zoom)
     }
     emit clic_event(QStringLiteral("zoom_out"), 0, 0, 1);
     const int k = window_at(QPoint(int(std::lround(pos.x())), int(std::lround(pos.y()))));
-    if (k < 0)
-        return dropped;
+    if (k < 0) {
+        if (ended)
+            emit dropped();
+        return ended;
+    }
     Window &w = zoom_windows[k];
     if (w.factor > 1.0001) {
         w.factor = 1.0;
@@ -414,7 +419,9 @@ bool CanvasZoom::right_press(QPointF pos, bool drop_zoom)
     }
     emit factor_changed();
     emit changed();
-    return dropped;
+    if (ended)
+        emit dropped();
+    return ended;
 }
 
 void CanvasZoom::reset()
@@ -637,18 +644,21 @@ QRect CanvasZoom::settle_crop()
     return zoom_crop;
 }
 
-void CanvasZoom::set_level(int level, QPointF origin)
+void CanvasZoom::set_zoom(int level, double origin_x, double origin_y)
 {
     if (level <= 0) {
         zoomed = false;
         zoom_level = 0;
         drag_armed = false;
         dewarp_dragged = false;
+        emit dropped();
     } else {
         zoom_level = level;
         zoomed = true;
-        zoom_origin = origin;
+        zoom_origin = QPointF(origin_x, origin_y);
     }
+    emit factor_changed();
+    emit changed();
 }
 
 bool CanvasZoom::end_window_drag()
@@ -658,4 +668,32 @@ bool CanvasZoom::end_window_drag()
     window_drag_active = false;
     window_drag_index = -1;
     return true;
+}
+
+void CanvasZoom::draw_zoom_windows(QPainter *painter, const QImage &image, QRect picture)
+{
+    const QList<CanvasZoom::WindowPlacement> placements = place_windows(image.size());
+    painter->save();
+    painter->setClipRect(picture, Qt::ReplaceClip);
+    for (const CanvasZoom::WindowPlacement &window : placements) {
+        painter->setPen(QPen(QBrush(Qt::yellow), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRects(&window.frame, 1);
+        if (!window.magnified)
+            continue;
+        const QRect Z = window.inside;
+        painter->save();
+        painter->setClipRect(QRect(QPoint(Z.left() + 1, Z.top() + 1), QPoint(Z.right() - 1, Z.bottom() - 1)),
+                             Qt::ReplaceClip);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter->drawImage(QRectF(Z.left(), Z.top(), Z.width(), Z.height()), image, QRectF(window.region));
+        painter->restore();
+    }
+    const QRect band = band_rect;
+    if (band_active && valid(band)) {
+        painter->setPen(QPen(QBrush(Qt::white), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        painter->setBrush(QBrush(QColor(255, 255, 255, 20)));
+        painter->drawRects(&band, 1);
+    }
+    painter->restore();
 }

@@ -12,10 +12,13 @@
 
 #include <functional>
 
+class QImage;
+class QPainter;
+
 // The digital zoom of one view, its zoom windows and the navigation of a
 // fisheye picture: their state and what each gesture does to it. It reads the
 // view's geometry through the function it is built with and tells the view
-// what changed through its signals; it paints nothing. GUI thread only.
+// what changed through its signals; it paints only the zoom windows. GUI thread only.
 class CanvasZoom : public QObject
 {
     Q_OBJECT
@@ -88,8 +91,8 @@ public:
     QRect settle_crop();
     void set_zoomed(bool on) { zoomed = on; }
     void disarm_drag() { drag_armed = false; }
-    // The level and origin the program sets (level 0: no zoom).
-    void set_level(int level, QPointF origin);
+    // The level and crop origin the page sets (level 0 or less: no zoom).
+    void set_zoom(int level, double origin_x, double origin_y);
 
     // Digital zoom gestures.
     void press(QPointF position);
@@ -116,6 +119,8 @@ public:
     void window_drag(QPointF position);
     // Updates every window's frame for an image of that size and says how to draw each.
     QList<WindowPlacement> place_windows(QSize image);
+    // Draws the windows (yellow frames, magnified insides) and the rubber band over `image`, clipped to `picture`.
+    void draw_zoom_windows(QPainter *painter, const QImage &image, QRect picture);
 
     // Fisheye navigation.
     float pan_angle() const { return dewarp_pan; }
@@ -136,6 +141,8 @@ signals:
     void changed();
     // The decoding scale may have changed.
     void factor_changed();
+    // The digital zoom was ended by the page or a right press: the overlays map the whole stream again.
+    void dropped();
     void clic_event(QString name, int x, int y, int value);
 
 private:

@@ -239,7 +239,7 @@ void TestCanvasLive::converted_size()
         window.resize(1280, 720);
         canvas->resize(1280, 720);
     } else if (change == QLatin1String("zoom")) {
-        canvas->set_zoom(2, 0.5, 0.5);
+        canvas->zoom_control()->set_zoom(2, 0.5, 0.5);
     } else if (change == QLatin1String("fullscreen")) {
         QTest::mouseDClick(canvas, Qt::LeftButton, {}, QPoint(240, 135));
         QVERIFY(canvas->is_fullscreen());

@@ -283,7 +283,7 @@ void TestCanvasPaint::decoded_picture()
          out->linesize[0]);
     for (Canvas *canvas : {&decoded, &converted}) {
         if (zoom)
-            canvas->set_zoom(zoom, 0, 0);
+            canvas->zoom_control()->set_zoom(zoom, 0, 0);
         if (error)
             canvas->displayError(QString(), QStringLiteral("NO VIDEO"), true);
     }
@@ -594,12 +594,12 @@ void TestCanvasPaint::overlay_under_digital_zoom()
     reconfigure(canvas, [&](ViewConfig &c) { c.draw_overlay = true; });
     start_fed(&canvas, 400, 300);
     canvas.setup_resize(400, 300);
-    canvas.set_zoom(2, 0, 0);
+    canvas.zoom_control()->set_zoom(2, 0, 0);
     feed(&canvas, plain(400, 300, kBlack), 400, 300, 1600, QStringLiteral("2026-12-26 10:00:00.000"),
          QStringLiteral("F_RECT{x1=150;y1=100;x2=200;y2=125;color=red;alpha=255}"));
     grab_image(&canvas);
-    QCOMPARE(canvas.get_zoom_center_x(), 100.0);
-    QCOMPARE(canvas.get_zoom_center_y(), 75.0);
+    QCOMPARE(canvas.zoom_control()->origin().x(), 100.0);
+    QCOMPARE(canvas.zoom_control()->origin().y(), 75.0);
     const QImage shot = grab_image(&canvas);
     QCOMPARE(shot.pixel(150, 75) | 0xff000000, kRed); // the rectangle lands on (100, 50)-(200, 100)
     QCOMPARE(shot.pixel(90, 75) | 0xff000000, kBlack);

@@ -111,12 +111,12 @@ void TestCanvasZones::hidden_under_digital_zoom()
 {
     Canvas canvas;
     start_zone_view(&canvas, QStringLiteral(R"({"wzshapes":[{"type":"rect","camId":3,"coord":{"x":0,"y":0,"width":1000,"height":1000}}]})"));
-    canvas.set_zoom(2, 0, 0);
+    canvas.zoom_control()->set_zoom(2, 0, 0);
     canvas.grab();
     QSignalSpy spy(&canvas, &Canvas::change_camera_id);
     QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(400, 225));
     QCOMPARE(spy.size(), 0);
-    canvas.set_zoom(0, 0, 0);
+    canvas.zoom_control()->set_zoom(0, 0, 0);
     canvas.grab();
     QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(400, 225));
     QCOMPARE(spy.size(), 1);

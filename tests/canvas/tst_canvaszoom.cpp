@@ -98,7 +98,7 @@ void TestCanvasZoom::wheel_keeps_the_point_under_the_pointer()
     start_zoom_view(&canvas);
     QSignalSpy spy(&canvas, &Canvas::send_clic_event);
     send_wheel(&canvas, QPoint(100, 75), 120);
-    QCOMPARE(canvas.get_zoom_crop(), QRect(50, 38, 200, 150));
+    QCOMPARE(canvas.zoom_control()->crop(), QRect(50, 38, 200, 150));
     QCOMPARE(spy.first(), (QList<QVariant>{QStringLiteral("zoom_in"), 50, 38, 2}));
     // The crop shows stream x 50..249, y 38..187 over the whole view, twice as large.
     const QImage shot = grab_image(&canvas);
@@ -114,13 +114,13 @@ void TestCanvasZoom::click_zoom_and_right_press()
     start_zoom_view(&canvas);
     QSignalSpy spy(&canvas, &Canvas::send_clic_event);
     QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(100, 75));
-    QCOMPARE(canvas.get_zoom_level(), 2);
-    QCOMPARE(canvas.get_zoom_crop(), QRect(0, 0, 200, 150));
+    QCOMPARE(canvas.zoom_control()->level(), 2);
+    QCOMPARE(canvas.zoom_control()->crop(), QRect(0, 0, 200, 150));
     QImage shot = grab_image(&canvas);
     QCOMPARE(at(shot, 10, 10), kRed);
     QCOMPARE(at(shot, 390, 290), kRed);
     QTest::mousePress(&canvas, Qt::RightButton, {}, QPoint(100, 75));
-    QCOMPARE(canvas.get_zoom_level(), 0);
+    QCOMPARE(canvas.zoom_control()->level(), 0);
     shot = grab_image(&canvas);
     QCOMPARE(at(shot, 390, 290), kWhite);
     QCOMPARE(spy.last().at(0).toString(), QStringLiteral("zoom_out"));
@@ -136,11 +136,11 @@ void TestCanvasZoom::zoom_window()
     send_move(&canvas, QPoint(100, 50));
     send_move(&canvas, QPoint(220, 130));
     QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(220, 130));
-    QCOMPARE(canvas.get_zoom_windows().size(), 1);
-    const Canvas::ZoomWindow window = canvas.get_zoom_windows().first();
+    QCOMPARE(canvas.zoom_control()->windows().size(), 1);
+    const CanvasZoom::Window window = canvas.zoom_control()->windows().first();
     QCOMPARE(window.source_rect, QRect(QPoint(100, 50), QPoint(220, 130)));
     QCOMPARE(window.factor, 1.5);
-    QCOMPARE(canvas.get_zoom_level(), 0);
+    QCOMPARE(canvas.zoom_control()->level(), 0);
 
     // Magnified around (160, 90): the green beyond x 200 leaves the window.
     QImage shot = grab_image(&canvas);
@@ -149,15 +149,15 @@ void TestCanvasZoom::zoom_window()
     QVERIFY(yellowish(at(shot, 100, 90)));
 
     send_wheel(&canvas, QPoint(160, 90), 120);
-    QVERIFY(qAbs(canvas.get_zoom_windows().first().factor - 1.5 * 1.15) < 1e-9);
+    QVERIFY(qAbs(canvas.zoom_control()->windows().first().factor - 1.5 * 1.15) < 1e-9);
 
     // A right press brings it back to 1, the next removes it.
     QTest::mousePress(&canvas, Qt::RightButton, {}, QPoint(160, 90));
-    QCOMPARE(canvas.get_zoom_windows().first().factor, 1.0);
+    QCOMPARE(canvas.zoom_control()->windows().first().factor, 1.0);
     shot = grab_image(&canvas);
     QCOMPARE(at(shot, 210, 90), kGreen);
     QTest::mousePress(&canvas, Qt::RightButton, {}, QPoint(160, 90));
-    QVERIFY(canvas.get_zoom_windows().isEmpty());
+    QVERIFY(canvas.zoom_control()->windows().isEmpty());
 }
 
 void TestCanvasZoom::zoom_window_geometry_data()
@@ -192,7 +192,7 @@ void TestCanvasZoom::zoom_window_geometry()
         send_move(&canvas, second.topLeft());
         QTest::mouseRelease(&canvas, Qt::LeftButton, {}, second.topLeft());
     }
-    QCOMPARE(canvas.get_zoom_windows().size(), windows);
+    QCOMPARE(canvas.zoom_control()->windows().size(), windows);
 }
 
 void TestCanvasZoom::dewarp_of_a_fisheye_data()

@@ -154,7 +154,7 @@ void TestCanvasZoomState::window_drag_follows_a_removed_window()
 void TestCanvasZoomState::right_press_drops_the_zoom_only_when_asked()
 {
     Zoom z;
-    z.zoom.set_level(4, QPointF(100, 100));
+    z.zoom.set_zoom(4, 100, 100);
     QVERIFY(!z.zoom.right_press(QPointF(10, 10), false));
     QCOMPARE(z.zoom.level(), 4);
     QVERIFY(z.zoom.right_press(QPointF(10, 10), true));
