@@ -18,13 +18,12 @@
 Canvas::Canvas(QWidget *parent) : QWidget(parent, Qt::WindowFlags())
 {
     log_info(QStringLiteral("] :: Construct"));
-    parent_widget = parent;
     ending_timer = new QTimer();
     resize_timer = new QTimer(this);
     resize_timer->setSingleShot(true);
     connect(resize_timer, &QTimer::timeout, this, &Canvas::resizeDone);
     connect(ending_timer, &QTimer::timeout, this, &Canvas::timerEnding);
-    ptz = new CanvasPtz([this] { return ptz_view(); }, this);
+    ptz = new CanvasPtz([this] { return input->ptz_view(); }, this);
     connect(ptz, &CanvasPtz::changed, this, [this] { update(); });
     connect(ptz, &CanvasPtz::lost, this, [this] { cfg.events_enabled = false; });
     zoom = new CanvasZoom([this] { return zoom_view(); }, this);
@@ -36,6 +35,22 @@ Canvas::Canvas(QWidget *parent) : QWidget(parent, Qt::WindowFlags())
         overlay_source_height = size.height();
     });
     connect(dewarp, &CanvasDewarp::dragged, this, [this] { fps_window_start = std::chrono::system_clock::now(); });
+    CanvasInput::Parts parts;
+    parts.ptz = ptz;
+    parts.zoom = zoom;
+    parts.dewarp = dewarp;
+    parts.overlays = &overlays;
+    parts.centre = &centre_circle;
+    CanvasInput::Hooks hooks;
+    hooks.view = [this] { return input_view(); };
+    hooks.shown_image = [this] { return live->shown_size(); };
+    hooks.set_fullscreen = [this](bool on) { fullscreen = on; };
+    input = new CanvasInput(this, parent, cfg, parts, hooks, this);
+    connect(input, &CanvasInput::send_clic_event, this, &Canvas::send_clic_event);
+    connect(input, &CanvasInput::change_camera_id, this, &Canvas::change_camera_id);
+    connect(input, &CanvasInput::emitBandeau, this, &Canvas::emitBandeau);
+    connect(input, &CanvasInput::entered_fullscreen, this, &Canvas::entered_fullscreen);
+    connect(input, &CanvasInput::exited_fullscreen, this, &Canvas::exited_fullscreen);
     connect_stream();
     raise_live_count();
     setStyleSheet(QStringLiteral("background-color: black;"));
@@ -71,7 +86,7 @@ Canvas::~Canvas()
     live->stop_and_delete();
     delete live;
     live = nullptr;
-    clear_zones();
+    overlays.clear_zones();
     log_info(QStringLiteral("] :: Destroy finished"));
 }
 
@@ -276,7 +291,7 @@ void Canvas::buffering(bool is_buffering, double percentage)
 void Canvas::resizeEvent(QResizeEvent *event)
 {
     log_info(QStringLiteral("] :: resizeEvent"));
-    clear_zones();
+    overlays.clear_zones();
     if (resize_timer) {
         log_info(QStringLiteral("] :: resizeEvent :: check event"));
         if (resize_timer->isActive())
@@ -321,25 +336,19 @@ void Canvas::display_update()
     update();
 }
 
-// --- Full screen ---
+// --- Input ---
 
-void Canvas::restore_from_fullscreen()
+CanvasInput::View Canvas::input_view() const
 {
-    if (!fullscreen)
-        return;
-    log_info(QStringLiteral("] :: restore_from_fullscreen :: programmatic exit"));
-    fullscreen = false;
-    if (!fullscreen_geometry.isNull() && fullscreen_geometry.isValid()) {
-        setGeometry(fullscreen_geometry);
-        fullscreen_geometry = QRect();
-    } else if (normal_geometry.isValid()) {
-        // Back to where the double click took the view from.
-        setGeometry(normal_geometry);
-    }
-    normal_geometry = QRect();
-    zoom->refit_crop();
-    zoom->reset();
-    update();
+    CanvasInput::View v;
+    v.first_frame = first_frame_shown;
+    v.error = error_shown;
+    v.paused = paused;
+    v.fullscreen = fullscreen;
+    v.zones = !shapes_text.isEmpty();
+    v.picture = QRect(picture_placement[0], picture_placement[1], picture_placement[2], picture_placement[3]);
+    v.codec = QSize(codec_width, codec_height);
+    return v;
 }
 
 // --- Run-time state ---
@@ -366,17 +375,6 @@ void Canvas::setup_resize(int width, int height)
 }
 
 // --- PTZ ---
-
-CanvasPtz::View Canvas::ptz_view() const
-{
-    CanvasPtz::View v;
-    v.placement = ptz_placement();
-    v.event_url = cfg.event_url;
-    v.session = session_for(cfg.event_url);
-    v.log_name = cfg.plugin_id;
-    v.zoom_speed = cfg.ptz_zoom_speed;
-    return v;
-}
 
 void Canvas::set_ptz_speed(double pantilt, double zoom_speed)
 {

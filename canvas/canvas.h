@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvasdewarp.h"
+#include "canvasinput.h"
 #include "canvasoverlays.h"
 #include "canvasptz.h"
 #include "canvaszoom.h"
@@ -45,9 +46,9 @@ struct AVFrame;
 // and shows the stream's state. A decoded picture shown at its own size is
 // converted as it is painted. GUI thread only.
 // The state of its gestures and overlays lives in collaborators it owns: the
-// zoom and fisheye navigation (CanvasZoom), the camera moves and the PTZ
-// gestures on the picture (CanvasPtz), the overlay commands and shape zones (CanvasOverlays) and
-// the snapshot upload (SnapshotUpload); the canvas paints and shows the frames.
+// gestures on the picture and the full-screen toggle (CanvasInput), the zoom and
+// fisheye navigation (CanvasZoom), the dewarped view (CanvasDewarp), the camera moves (CanvasPtz),
+// the overlay commands and shape zones (CanvasOverlays) and the snapshot upload (SnapshotUpload).
 class Canvas : public QWidget
 {
     Q_OBJECT
@@ -90,15 +91,15 @@ public:
     void recreate_stream();
     void start_video_stream();
     void force_start_stream();
-    void restore_from_fullscreen();
+    void restore_from_fullscreen() { input->restore_from_fullscreen(); }
     void hideAndPause(bool pause);
     void set_player_display();
     bool is_stream_start() const { return stream_start != 0; }
     QString get_diagnostics() const;
 
-    void set_fullscreen_geometry(const QRect &rect) { fullscreen_geometry = rect; }
-    void set_shadow(bool shadow) { hd_shadow = shadow ? 1 : 0; }
-    bool is_shadow() const { return hd_shadow != 0; }
+    void set_fullscreen_geometry(const QRect &rect) { input->set_fullscreen_geometry(rect); }
+    // The full-screen copy of a view only asks to leave full screen.
+    void set_shadow(bool shadow) { input->set_shadow(shadow); }
     // The server of the page that holds the view ("scheme://host:port"): snapshot
     // uploads may go there as well as to the view's own server.
     void set_page_server(const QString &base) { page_server = base; }
@@ -124,11 +125,7 @@ public:
     QString get_draw_overlay_text() const { return draw_overlay_text; }
     QString get_error_text() const { return error_shown ? error_text : QString(); }
 
-    // PTZ on the picture.
-    // The session id for a request to `address`: the view's own, or empty when
-    // the address is not on the view's server (scheme, host and port).
-    QString session_for(const QString &address) const;
-    bool on_view_server(const QString &address) const;
+    // The page's server given by set_page_server.
     bool on_page_server(const QString &address) const;
 
     // Digital zoom, zoom windows and the fisheye navigation.
@@ -137,12 +134,8 @@ public:
     // The dewarped view of a fisheye stream: its picture and its gestures.
     CanvasDewarp *dewarp_control() const { return dewarp; }
 
-    // Shape zones.
-    int zone_at(QPointF position) const;
-    bool set_hovered_zone(int index);
-    QPainterPath zone_path(int index) const;
-    void update_zone_hover(QPointF position);
-    int get_zone_count() const;
+    // The draw-overlay commands and the shape zones.
+    const CanvasOverlays &overlay_control() const { return overlays; }
 
 
 signals:
@@ -233,23 +226,17 @@ private:
     CanvasOverlays::Mapping overlay_mapping() const;
     void paint_draw_overlays(QPainter *painter);
 
-    void clear_zones();
     void paint_shape_zones(QPainter *painter);
     QRect zones_picture_rect() const;
 
-    // PTZ.
-    void draw_ptz_overlay(QPainter *painter);
-    void draw_ptz_arrow(QPainter *painter, int x1, int y1, int x2, int y2);
-    PtzPictureInput::Placement ptz_placement() const;
-    CanvasPtz::View ptz_view() const;
-    bool listed(const char *type) const;
-    bool on_picture(QPointF position) const;
+    // The gestures on the picture (CanvasInput): what they read of the view,
+    // built at each event.
+    CanvasInput::View input_view() const;
 
     // Digital zoom and zoom windows.
     CanvasZoom::View zoom_view() const;
     void connect_zoom();
     void connect_stream();
-    QSize shown_image_size();
 
     // Snapshots.
     void draw_snapshot_label(QPainter *painter, int width);
@@ -285,7 +272,6 @@ private:
     QString shapes_text;
 
     // Lifecycle.
-    QWidget *parent_widget = nullptr;
     unsigned char stream_start = 1;
     unsigned char player_display = 0;
     QTimer *resize_timer = nullptr;
@@ -310,8 +296,6 @@ private:
     QRect last_target_rect;
     QRect last_source_rect;
     QSize last_image_size{-1, -1};
-    QRect fullscreen_geometry;
-    unsigned char hd_shadow = 0;
     QString page_server;
 
     // Digital zoom, zoom windows and dewarp navigation.
@@ -323,11 +307,8 @@ private:
     // PTZ on the picture: the gestures' state, the driver, the web PTZ and their timers.
     CanvasPtz *ptz = nullptr;
 
-    // Input state.
-    bool pointer_outside = false;
-    bool synthetic_release_sent = false;
-    QElapsedTimer double_click_clock;
-    QRect normal_geometry;
+    // The gestures on the picture and the full-screen toggle.
+    CanvasInput *input = nullptr;
 
     // The dewarped view and its picture.
     CanvasDewarp *dewarp = nullptr;
@@ -337,7 +318,7 @@ private:
 
     // Snapshot uploads, to the view's or the page's server only.
     SnapshotUpload uploads{
-        [this](const QString &address) { return on_view_server(address) || on_page_server(address); }};
+        [this](const QString &address) { return cfg.on_view_server(address) || on_page_server(address); }};
 
     // The painter of the current paint pass, for the overlay commands.
     QPainter *overlay_painter = nullptr;

@@ -323,7 +323,7 @@ void Canvas::paintEvent(QPaintEvent *)
         if (first_frame_shown && !shapes_text.isEmpty() && !zoom->is_zoomed())
             paint_shape_zones(&painter);
         if (ptz->gestures().is_hold_started() || ptz->area().isValid())
-            draw_ptz_overlay(&painter);
+            ptz->draw_ptz_overlay(&painter, size(), centre_circle);
         draw_error_text(&painter);
         if (cfg.text_overlay && !cfg.bandeau_mode)
             draw_status_header(&painter);
@@ -345,7 +345,7 @@ void Canvas::paintEvent(QPaintEvent *)
         if (first_frame_shown && !shapes_text.isEmpty() && !zoom->is_zoomed())
             paint_shape_zones(&painter);
         if (ptz->gestures().is_hold_started() || ptz->area().isValid())
-            draw_ptz_overlay(&painter);
+            ptz->draw_ptz_overlay(&painter, size(), centre_circle);
         draw_error_text(&painter);
         if (cfg.text_overlay && !cfg.bandeau_mode) {
             draw_status_header(&painter);

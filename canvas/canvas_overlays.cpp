@@ -1,6 +1,5 @@
 // The view's side of what lies over its picture: the draw-overlay commands of
-// the current frame and the shape zones, drawn and hovered through the
-// overlays it owns.
+// the current frame and the shape zones, drawn through the overlays it owns.
 #include "canvas.h"
 
 #include "drawoverlaycommands.h"
@@ -36,7 +35,7 @@ void Canvas::set_shapes(QString text)
 {
     if (text.isEmpty()) {
         shapes_text.clear();
-        clear_zones();
+        overlays.clear_zones();
         setMouseTracking(false);
         return;
     }
@@ -44,13 +43,8 @@ void Canvas::set_shapes(QString text)
     shapes_text = decoded.isEmpty() ? QString() : QString::fromUtf8(decoded);
     cfg.events_enabled = false;
     cfg.dewarp360 = false;
-    clear_zones();
-    setMouseTracking(true);
-}
-
-void Canvas::clear_zones()
-{
     overlays.clear_zones();
+    setMouseTracking(true);
 }
 
 QRect Canvas::zones_picture_rect() const
@@ -65,40 +59,4 @@ QRect Canvas::zones_picture_rect() const
 void Canvas::paint_shape_zones(QPainter *painter)
 {
     overlays.paint_zones(painter, shapes_text, zones_picture_rect());
-}
-
-QPainterPath Canvas::zone_path(int index) const
-{
-    return overlays.zone_path(index);
-}
-
-int Canvas::zone_at(QPointF position) const
-{
-    if (shapes_text.isEmpty())
-        return -1;
-    return overlays.zone_at(position);
-}
-
-bool Canvas::set_hovered_zone(int index)
-{
-    return overlays.set_hovered_zone(index);
-}
-
-int Canvas::get_zone_count() const
-{
-    return overlays.zone_count();
-}
-
-void Canvas::update_zone_hover(QPointF position)
-{
-    if (shapes_text.isEmpty() || zoom->is_zoomed())
-        return;
-    const int i = zone_at(position);
-    if (set_hovered_zone(i)) {
-        if (i < 0)
-            unsetCursor();
-        else
-            setCursor(Qt::PointingHandCursor);
-        update();
-    }
 }

@@ -25,8 +25,3 @@ void Canvas::connect_zoom()
     });
     connect(zoom, &CanvasZoom::clic_event, this, &Canvas::send_clic_event);
 }
-
-QSize Canvas::shown_image_size()
-{
-    return live->shown_size();
-}

@@ -7,7 +7,13 @@
 #include "ptzdriverfactory.h"
 
 #include <QColor>
+#include <QGraphicsEllipseItem>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
 #include <QTimer>
+
+#include <cmath>
 
 CanvasPtz::CanvasPtz(std::function<View()> view_of, QObject *parent) : QObject(parent), view(std::move(view_of))
 {
@@ -496,4 +502,46 @@ void CanvasPtz::pluginptz(QString action, QString type, QString sensibility)
         page_stop_timer->stop();
         page_stop_timer->start(750);
     }
+}
+
+// --- The hold arrow and the area rectangle ---
+
+void CanvasPtz::draw_ptz_overlay(QPainter *painter, QSize widget, const QGraphicsEllipseItem &centre) const
+{
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    if (input.is_hold_started()) {
+        const QPoint hold_point = input.hold_point();
+        painter->setPen(QPen(QBrush(QColor(255, 0, 0, 150)), 2, Qt::DashDotLine, Qt::RoundCap, Qt::BevelJoin));
+        if (native_ptz_usable() && centre.contains(hold_point))
+            return;
+        draw_ptz_arrow(painter, hold_point.x(), hold_point.y(), widget.width() / 2, widget.height() / 2);
+        return;
+    }
+    painter->setPen(QPen(QBrush(Qt::green), 3, Qt::DashDotLine, Qt::RoundCap, Qt::BevelJoin));
+    painter->drawRect(area_rect);
+}
+
+void CanvasPtz::draw_ptz_arrow(QPainter *painter, int x1, int y1, int x2i, int y2i) const
+{
+    double x2 = x2i, y2 = y2i;
+    const double d = 3.14 / 3;
+    const double L = std::sqrt(double(x2 - x1) * (x2 - x1) + double(y2 - y1) * (y2 - y1));
+    if (L <= 0)
+        return;
+    double a = std::acos((x2 - x1) / L);
+    if (y2 - y1 >= 0)
+        a = 6.28 - a;
+    const QPointF p1(x1 + 12 * std::sin(a + d), y1 + 12 * std::cos(a + d));
+    const QPointF p2(x1 + 12 * std::sin(a + 3.14 - d), y1 + 12 * std::cos(a + 3.14 - d));
+    if (native_ptz_usable()) {
+        x2 -= 21 * std::sin(a + 1.57);
+        y2 -= 21 * std::cos(a + 1.57);
+    }
+    painter->drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    QPolygonF head;
+    head << QPointF(x1, y1) << p1 << p2;
+    painter->drawPolygon(head, Qt::WindingFill);
+    QPainterPath path;
+    path.addPolygon(head);
+    painter->fillPath(path, QBrush(QColor(255, 0, 0, 150)));
 }

@@ -12,6 +12,8 @@
 
 class NativePTZInterface;
 class QColor;
+class QGraphicsEllipseItem;
+class QPainter;
 class PtzCtrlWeb;
 class QTimer;
 
@@ -72,6 +74,8 @@ public:
     const Message &message() const { return last_message; }
     // The status line of a message and its colour (invalid: no line).
     static QString status_text(const Message &message, QColor *colour);
+    // The hold arrow towards the view's centre, or the area rectangle dragged.
+    void draw_ptz_overlay(QPainter *painter, QSize widget, const QGraphicsEllipseItem &centre) const;
 
     // The hold of a press: its timer ticks every 250 ms.
     void start_hold();
@@ -115,6 +119,7 @@ private:
     bool driver_ready() const;
     PtzCtrlWeb *web_ptz();
     void send_ptz(const QString &command, float x, float y, float z);
+    void draw_ptz_arrow(QPainter *painter, int x1, int y1, int x2, int y2) const;
 
     std::function<View()> view;
     PtzPictureInput input;

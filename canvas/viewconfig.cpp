@@ -3,6 +3,8 @@
 #include "logger.h"
 #include "pagetext.h"
 
+#include <QUrl>
+
 void ViewConfig::set_plugin_id(const QString &id)
 {
     plugin_id = PageText::for_log(id);
@@ -97,4 +99,14 @@ QString format_bit_rate(double bytes_per_second)
     }
     const int digits = (value > 1000 && value < 1024) ? 4 : 3;
     return QStringLiteral("%1 %2").arg(QString::number(value, 'g', digits), unit);
+}
+
+QString ViewConfig::session_for(const QString &address) const
+{
+    return on_view_server(address) ? session_id : QString();
+}
+
+bool ViewConfig::on_view_server(const QString &address) const
+{
+    return stream_address.same_server(QUrl(address));
 }

@@ -78,6 +78,11 @@ struct ViewConfig
     void set_port(const QString &port_text);
     void set_request(const QString &request);
     void set_proxy(const QString &host, const QString &port_text, bool use);
+
+    // The session id for a request to `address`: the view's own, or empty when
+    // the address is not on the view's server (scheme, host and port).
+    QString session_for(const QString &address) const;
+    bool on_view_server(const QString &address) const;
 };
 
 // A byte rate per second as "%1 %2" with the units b, kb and Mb.

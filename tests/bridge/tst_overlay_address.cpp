@@ -216,8 +216,8 @@ void TestOverlayAddress::viewServer()
     QCOMPARE(canvas->config().stream_address.host_text(), host);
     QCOMPARE(canvas->config().stream_address.port_text(), port);
     QCOMPARE(canvas->config().stream_address.request(), QStringLiteral("/wzstream?codec=h264&id=2"));
-    QCOMPARE(canvas->session_for(ptz), page.host.get_session_id());
-    QCOMPARE(canvas->session_for(elsewhere), QString());
+    QCOMPARE(canvas->config().session_for(ptz), page.host.get_session_id());
+    QCOMPARE(canvas->config().session_for(elsewhere), QString());
 }
 
 QTEST_MAIN(TestOverlayAddress)

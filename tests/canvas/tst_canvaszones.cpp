@@ -126,13 +126,13 @@ void TestCanvasZones::empty_text_removes_the_zones()
 {
     Canvas canvas;
     start_zone_view(&canvas, QStringLiteral(R"({"wzshapes":[{"type":"rect","camId":3,"coord":{"x":0,"y":0,"width":1000,"height":1000}}]})"));
-    QCOMPARE(canvas.get_zone_count(), 1);
+    QCOMPARE(canvas.overlay_control().zone_count(), 1);
     reconfigure(canvas, [&](ViewConfig &c) { c.events_enabled = true; });
     canvas.set_shapes(QString());
-    QCOMPARE(canvas.get_zone_count(), 0);
+    QCOMPARE(canvas.overlay_control().zone_count(), 0);
     QVERIFY(!canvas.hasMouseTracking());
     QVERIFY(canvas.config().events_enabled);
-    QCOMPARE(canvas.zone_at(QPointF(400, 225)), -1);
+    QCOMPARE(canvas.overlay_control().zone_at(QPointF(400, 225)), -1);
 }
 
 QTEST_MAIN(TestCanvasZones)
