@@ -108,10 +108,8 @@ public slots:
     void loginLoadStarted();
     void loginLoadFinished();
     void reloadTab(int index);
-    void reloadTab();
     void reloadAllTabs();
     void previous_page(int index);
-    void previous_page();
     void raw_download_current_page();
     void event_window_move(QPoint old_pos, QPoint new_pos);
     void event_window_move_finished();
@@ -131,11 +129,8 @@ public slots:
     void openUrlInNewTab(QUrl url);
     void openCameraFromBandeau(QUrl url, QString key);
     void cloneTabinTab(int index);
-    void cloneTabinTab();
     void cloneTabinNewWindow(int index);
-    void cloneTabinNewWindow();
     void openDirectUrlInNewTab(QUrl url, bool is_korvane);
-    void openDirectUrlInNewTab(QUrl url);
 
 public:
     // The address of a middle-click paste, or an empty URL when the text is

@@ -68,11 +68,6 @@ void TabWidget::cloneTabinTab(int index)
     tab->load(QUrl(SessionRedirect::address(server, session, SessionRedirect::page_of(address))));
 }
 
-void TabWidget::cloneTabinTab()
-{
-    cloneTabinTab(-1);
-}
-
 void TabWidget::cloneTabinNewWindow(int index)
 {
     logText("[INFO] Tab view :: clone tab in new window ");
@@ -106,17 +101,8 @@ void TabWidget::cloneTabinNewWindow(int index)
     window->setBrowser(server, address, false, QString(), false, false);
 }
 
-void TabWidget::cloneTabinNewWindow()
-{
-    cloneTabinNewWindow(-1);
-}
-
 void TabWidget::openDirectUrlInNewTab(QUrl url, bool is_korvane)
 {
     m_directOpener->open(url, is_korvane);
 }
 
-void TabWidget::openDirectUrlInNewTab(QUrl url)
-{
-    openDirectUrlInNewTab(url, false);
-}

@@ -165,11 +165,6 @@ void TabWidget::reloadTab(int index)
     }
 }
 
-void TabWidget::reloadTab()
-{
-    reloadTab(-1);
-}
-
 void TabWidget::reloadAllTabs()
 {
     for (int i = 0; i < count(); ++i) {
@@ -187,11 +182,6 @@ void TabWidget::previous_page(int index)
         return;
     if (WebView *view = view_at(index))
         view->triggerPageAction(QWebEnginePage::Back);
-}
-
-void TabWidget::previous_page()
-{
-    previous_page(-1);
 }
 
 void TabWidget::raw_download_current_page()
