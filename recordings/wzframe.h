@@ -1,28 +1,70 @@
 #pragma once
 
+#include <QLatin1StringView>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
+#include <QStringView>
+
+#include <algorithm>
 
 // One line of a seek index: where one encoded block of a recording lies in its
 // data file and what it holds. A plain value; readers keep it in QList lists.
+//
+// The lines of a file repeat their texts: the seven texts other than the
+// timestamp sit in one block that copies of a record share until one of them
+// is changed. A timestamp of up to 17 characters is kept in the record itself,
+// so a record costs no allocation of its own.
 class WZFrame
 {
 public:
-    QString get_timestamp() const { return timestamp; }
-    void set_timestamp(const QString &value) { timestamp = value; }
-    QString get_streamid() const { return streamid; }
-    void set_streamid(const QString &value) { streamid = value; }
-    QString get_content_type() const { return content_type; }
-    void set_content_type(const QString &value) { content_type = value; }
-    QString get_framesize() const { return framesize; }
-    void set_framesize(const QString &value) { framesize = value; }
-    QString get_keyframe() const { return keyframe; }
-    void set_keyframe(const QString &value) { keyframe = value; }
-    QString get_filepath() const { return filepath; }
-    void set_filepath(const QString &value) { filepath = value; }
-    QString get_camera_name() const { return camera_name; }
-    void set_camera_name(const QString &value) { camera_name = value; }
-    QString get_stream_type() const { return stream_type; }
-    void set_stream_type(const QString &value) { stream_type = value; }
+    QString get_timestamp() const
+    {
+        if (stamp_size < 0)
+            return long_stamp;
+        return stamp_size == 0 ? QStringLiteral("") : QString(reinterpret_cast<const QChar *>(stamp), stamp_size);
+    }
+    void set_timestamp(const QString &value)
+    {
+        if (value.isNull() || value.size() > StampSize) {
+            long_stamp = value;
+            stamp_size = -1;
+            return;
+        }
+        long_stamp = QString();
+        std::copy_n(value.utf16(), value.size(), stamp);
+        stamp_size = qint8(value.size());
+    }
+    void set_timestamp(QLatin1StringView value)
+    {
+        if (value.size() > StampSize) {
+            set_timestamp(QString(value));
+            return;
+        }
+        long_stamp = QString();
+        std::copy_n(reinterpret_cast<const uchar *>(value.data()), value.size(), stamp);
+        stamp_size = qint8(value.size());
+    }
+    // The timestamp without a copy, valid while the record is unchanged.
+    QStringView timestamp_view() const
+    {
+        return stamp_size < 0 ? QStringView(long_stamp) : QStringView(stamp, stamp_size);
+    }
+
+    QString get_streamid() const { return text(&Texts::streamid); }
+    void set_streamid(const QString &value) { set_text(&Texts::streamid, value); }
+    QString get_content_type() const { return text(&Texts::content_type); }
+    void set_content_type(const QString &value) { set_text(&Texts::content_type, value); }
+    QString get_framesize() const { return text(&Texts::framesize); }
+    void set_framesize(const QString &value) { set_text(&Texts::framesize, value); }
+    QString get_keyframe() const { return text(&Texts::keyframe); }
+    void set_keyframe(const QString &value) { set_text(&Texts::keyframe, value); }
+    QString get_filepath() const { return text(&Texts::filepath); }
+    void set_filepath(const QString &value) { set_text(&Texts::filepath, value); }
+    QString get_camera_name() const { return text(&Texts::camera_name); }
+    void set_camera_name(const QString &value) { set_text(&Texts::camera_name, value); }
+    QString get_stream_type() const { return text(&Texts::stream_type); }
+    void set_stream_type(const QString &value) { set_text(&Texts::stream_type, value); }
     qint32 get_in_range() const { return in_range; }
     void set_in_range(qint32 value) { in_range = value; }
     qint32 get_size() const { return size; }
@@ -31,15 +73,45 @@ public:
     void set_offset(qint32 value) { offset = value; }
 
 private:
-    QString timestamp;
-    QString streamid;
-    QString content_type;
-    QString framesize;
-    QString keyframe;
-    QString filepath;
-    QString camera_name;
-    QString stream_type;
+    struct Texts : QSharedData
+    {
+        QString streamid;
+        QString content_type;
+        QString framesize;
+        QString keyframe;
+        QString filepath;
+        QString camera_name;
+        QString stream_type;
+    };
+    static constexpr int StampSize = 17;
+
+    QString text(QString Texts::*field) const
+    {
+        const Texts *t = texts.constData();
+        return t ? t->*field : QString();
+    }
+    // The same text (null or not alike) leaves the shared block as it is.
+    void set_text(QString Texts::*field, const QString &value)
+    {
+        // Only constData() here: the other accessors of a non-const pointer copy a shared block.
+        if (const Texts *t = texts.constData()) {
+            const QString &now = t->*field;
+            if (now.isNull() == value.isNull() && now == value)
+                return;
+        } else if (value.isNull()) {
+            return;
+        } else {
+            texts.reset(new Texts);
+        }
+        texts.data()->*field = value;
+    }
+
+    QSharedDataPointer<Texts> texts;
+    QString long_stamp; // a timestamp longer than StampSize, or none
+    char16_t stamp[StampSize] = {};
+    qint8 stamp_size = -1;
     qint32 in_range = 0;
     qint32 size = 0;
     qint32 offset = 0;
 };
+Q_DECLARE_TYPEINFO(WZFrame, Q_RELOCATABLE_TYPE);

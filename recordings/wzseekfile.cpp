@@ -38,10 +38,12 @@ void WZSeekFile::mark(WZFrame &record, Window *window)
         record.set_in_range(1);
         return;
     }
-    const QString t = record.get_timestamp().mid(8, 6);
-    if (window->open || (t >= window->begin && t < window->end)) {
+    const QStringView t = record.timestamp_view().mid(8, 6);
+    const QStringView begin(window->begin);
+    const QStringView end(window->end);
+    if (window->open || (t >= begin && t < end)) {
         record.set_in_range(1);
-        window->open = t < window->end;
+        window->open = t < end;
     } else {
         record.set_in_range(0);
     }
@@ -60,8 +62,10 @@ WZSeekFile::Result WZSeekFile::read(const QString &path, QList<WZFrame> *records
         return Result::CannotOpen;
 
     const QFileInfo data(data_path(path));
+    const QString id_text = camera_id_text(seek);
     WZSeekParser parser(type, data.exists() ? data.size() : -1);
     parser.set_stop_flag(stop);
+    parser.set_record_texts(path, id_text.isEmpty() ? QString() : camera_name(id_text, cameras));
     char buffer[4096];
     for (;;) {
         const qint64 n = file.read(buffer, sizeof buffer);
@@ -82,15 +86,12 @@ WZSeekFile::Result WZSeekFile::read(const QString &path, QList<WZFrame> *records
                     .arg(parser.past_end_count())
                 + data.filePath());
 
-    const QString id_text = camera_id_text(seek);
-    const QString name = id_text.isEmpty() ? QString() : camera_name(id_text, cameras);
     QList<WZFrame> parsed = parser.take_records();
-    records->reserve(records->size() + parsed.size());
-    for (WZFrame &record : parsed) {
-        record.set_filepath(path);
-        record.set_camera_name(name);
+    for (WZFrame &record : parsed)
         mark(record, window);
-        records->append(std::move(record));
-    }
+    if (records->isEmpty())
+        records->swap(parsed);
+    else
+        records->append(std::move(parsed));
     return Result::Read;
 }

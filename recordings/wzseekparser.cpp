@@ -1,8 +1,5 @@
 #include "wzseekparser.h"
 
-#include <QDate>
-#include <QTime>
-
 #include <cstring>
 #include <limits>
 
@@ -43,6 +40,9 @@ int digits(const char *p, int n)
     return value;
 }
 
+bool leap(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+// Seventeen digits that name a real date (year 1 on) and time of day.
 bool valid_stamp(const char *p, qsizetype n)
 {
     if (n != 17)
@@ -51,8 +51,14 @@ bool valid_stamp(const char *p, qsizetype n)
         if (p[i] < '0' || p[i] > '9')
             return false;
     }
-    return QDate::isValid(digits(p, 4), digits(p + 4, 2), digits(p + 6, 2))
-           && QTime::isValid(digits(p + 8, 2), digits(p + 10, 2), digits(p + 12, 2), digits(p + 14, 3));
+    static constexpr int days_in[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int year = digits(p, 4);
+    const int month = digits(p + 4, 2);
+    const int day = digits(p + 6, 2);
+    if (year == 0 || month < 1 || month > 12 || day < 1
+        || day > days_in[month - 1] + (month == 2 && leap(year) ? 1 : 0))
+        return false;
+    return digits(p + 8, 2) < 24 && digits(p + 10, 2) < 60 && digits(p + 12, 2) < 60;
 }
 
 } // namespace
@@ -130,27 +136,65 @@ QList<WZFrame> WZSeekParser::take_records()
     return out;
 }
 
-const QString &WZSeekParser::Texts::of(const char *p, qsizetype n, const QByteArray &removed)
+void WZSeekParser::set_record_texts(const QString &path, const QString &camera)
+{
+    filepath = path;
+    camera_name = camera;
+    kind_count = 0;
+}
+
+const WZSeekParser::Kind &WZSeekParser::kind_of(const char *p, qsizetype n)
 {
     const QByteArrayView raw(p, n);
-    if (used[last] && QByteArrayView(bytes[last]) == raw)
-        return text[last];
-    for (int i = 0; i < Size; ++i) {
-        if (used[i] && QByteArrayView(bytes[i]) == raw) {
-            last = i;
-            return text[i];
+    const auto same = [&raw](const Kind &k) {
+        return k.bytes.size() == raw.size() && std::memcmp(k.bytes.constData(), raw.data(), size_t(raw.size())) == 0;
+    };
+    if (kind_count > 0 && same(kinds[last_kind]))
+        return kinds[last_kind];
+    for (int i = 0; i < kind_count; ++i) {
+        if (same(kinds[i])) {
+            last_kind = i;
+            return kinds[i];
         }
     }
-    const int i = next;
-    next = (next + 1) % Size;
-    last = i;
-    used[i] = true;
-    bytes[i] = raw.toByteArray();
-    QByteArray cleaned = bytes[i];
-    if (!removed.isEmpty())
-        cleaned.replace(removed, QByteArray());
-    text[i] = QString::fromUtf8(cleaned);
-    return text[i];
+    const int i = next_kind;
+    next_kind = (next_kind + 1) % Kinds;
+    kind_count = qMax(kind_count, i + 1);
+    last_kind = i;
+    Kind &kind = kinds[i];
+    kind.bytes = raw.toByteArray();
+
+    // The fields between the timestamp and the byte count.
+    QByteArrayView fields[4];
+    int count = 0;
+    for (qsizetype from = 0; count < 4;) {
+        const qsizetype colon = raw.indexOf(':', from);
+        fields[count++] = raw.sliced(from, (colon < 0 ? raw.size() : colon) - from);
+        if (colon < 0)
+            break;
+        from = colon + 1;
+    }
+    const bool video = type == RecordingLayout::StreamType::Video;
+    WZFrame record;
+    QByteArray id = fields[0].toByteArray();
+    id.replace(stream_word, QByteArray());
+    record.set_streamid(QString::fromUtf8(id));
+    const QString content_type = QString::fromUtf8(fields[1]);
+    record.set_content_type(video && decoder_names ? RecordingLayout::decoder_name(content_type) : content_type);
+    if (video) {
+        record.set_framesize(QString::fromUtf8(fields[2]));
+        record.set_keyframe(QString::fromUtf8(fields[3]));
+    }
+    record.set_stream_type(stream_type_text);
+    record.set_filepath(filepath);
+    record.set_camera_name(camera_name);
+    record.set_in_range(1);
+    const QString stream = record.get_streamid();
+    if (!stream.isEmpty() && !stream_ids.contains(stream))
+        stream_ids.append(stream);
+    kind.wanted = wanted_stream.isNull() || stream == wanted_stream;
+    kind.record = std::move(record);
+    return kind;
 }
 
 void WZSeekParser::take_piece()
@@ -203,19 +247,13 @@ void WZSeekParser::take_line(const char *p, qsizetype n)
         return;
     }
 
-    // Lines repeat their stream, codec, size and key flag: one text for each.
-    WZFrame frame;
-    frame.set_timestamp(QString::fromLatin1(stamp.p, stamp.n));
-    frame.set_streamid(stream_texts.of(fields[1].p, fields[1].n, stream_word));
-    frame.set_content_type(codec_texts.of(fields[2].p, fields[2].n));
-    if (type == RecordingLayout::StreamType::Video) {
-        frame.set_framesize(size_texts.of(fields[3].p, fields[3].n));
-        frame.set_keyframe(key_texts.of(fields[4].p, fields[4].n));
-    }
-    frame.set_stream_type(stream_type_text);
+    const Kind &kind = kind_of(fields[1].p, fields[required_fields - 2].p + fields[required_fields - 2].n - fields[1].p);
+    if (!kind.wanted)
+        return;
+    list.append(kind.record);
+    WZFrame &frame = list.last();
+    frame.set_timestamp(QLatin1StringView(stamp.p, stamp.n));
     frame.set_size(qint32(count));
     frame.set_offset(block_at <= kLargestBlockEnd ? qint32(block_at) : 0);
-    frame.set_in_range(1);
-    list.append(std::move(frame));
     offsets.append(block_at);
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 
 #include <atomic>
 
@@ -19,8 +20,8 @@
 //   ends the list: every later offset would be wrong;
 // - a line rejected for its timestamp still moves the offset by its count;
 // - a block that ends past the data file's end or past 2 GiB is not listed.
-// The records carry no file path, camera name nor window flag: the file reader
-// fills those.
+// The records carry the file path and camera name they are given (none by
+// default) and an in-range flag of 1: the file reader sets the window flag.
 class WZSeekParser
 {
 public:
@@ -31,6 +32,16 @@ public:
 
     // Stops after the current line once *stop is set.
     void set_stop_flag(const std::atomic_bool *stop) { stop_flag = stop; }
+    // The data file path and camera name of every record.
+    void set_record_texts(const QString &filepath, const QString &camera_name);
+    // A picture's content type is given as its decoder name.
+    void set_decoder_names(bool on) { decoder_names = on; }
+    // Lists only the records whose stream id is `stream`; the offsets still
+    // count every line. A null text lists every stream.
+    void set_wanted_stream(const QString &stream) { wanted_stream = stream; }
+    // The distinct non-empty stream ids of the blocks listed or left out by
+    // the wanted stream, in the order they first came.
+    const QStringList &streams() const { return stream_ids; }
 
     void feed(const char *data, qsizetype length);
     void feed(const QByteArray &bytes) { feed(bytes.constData(), bytes.size()); }
@@ -53,20 +64,20 @@ public:
     qint64 next_offset() const { return offset; }
 
 private:
-    // The last few distinct texts of one field, with the bytes they came from.
-    struct Texts
+    // Lines repeat their stream, codec, size and key flag: the last few
+    // distinct runs of those fields, each with a record that holds their
+    // texts, which the records of those lines share.
+    struct Kind
     {
-        static constexpr int Size = 4;
-        const QString &of(const char *p, qsizetype n, const QByteArray &removed = QByteArray());
-        QByteArray bytes[Size];
-        QString text[Size];
-        bool used[Size] = {};
-        int next = 0;
-        int last = 0;
+        QByteArray bytes;
+        WZFrame record;
+        bool wanted = false;
     };
+    static constexpr int Kinds = 4;
 
     void take_piece();
     void take_line(const char *p, qsizetype n);
+    const Kind &kind_of(const char *p, qsizetype n);
     bool ended() const;
 
     RecordingLayout::StreamType type;
@@ -74,10 +85,15 @@ private:
     int required_fields;
     qint64 data_size;
     QString stream_type_text;
-    Texts stream_texts;
-    Texts codec_texts;
-    Texts size_texts;
-    Texts key_texts;
+    QString filepath;
+    QString camera_name;
+    QString wanted_stream;
+    bool decoder_names = false;
+    Kind kinds[Kinds];
+    int kind_count = 0;
+    int next_kind = 0;
+    int last_kind = 0;
+    QStringList stream_ids;
     const std::atomic_bool *stop_flag = nullptr;
     QByteArray pending;
     QList<WZFrame> list;

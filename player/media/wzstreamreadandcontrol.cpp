@@ -61,7 +61,7 @@ WZStreamReadAndControl::~WZStreamReadAndControl()
     release_audio_player();
 }
 
-qint64 WZStreamReadAndControl::timestamp_ms(const QString &timestamp)
+qint64 WZStreamReadAndControl::timestamp_ms(QStringView timestamp)
 {
     if (timestamp.size() != 17)
         return -1;
@@ -93,7 +93,7 @@ void WZStreamReadAndControl::set_frames(QList<WZFrame> frames)
     m_times.clear();
     m_times.reserve(m_frames.size());
     for (const WZFrame &f : std::as_const(m_frames))
-        m_times.append(timestamp_ms(f.get_timestamp()));
+        m_times.append(timestamp_ms(f.timestamp_view()));
 }
 
 void WZStreamReadAndControl::set_clock(Clock clock) { m_clock = std::move(clock); }
@@ -732,8 +732,8 @@ double WZStreamReadAndControl::estimate_fps(const QList<WZFrame> &frames)
         logLine(QStringLiteral("[WARN] ") + Unit + QStringLiteral("get FPS :: aucune frame, repli sur 25 fps"));
         return 25.0;
     }
-    const qint64 first = timestamp_ms(frames.first().get_timestamp());
-    const qint64 last = timestamp_ms(frames.last().get_timestamp());
+    const qint64 first = timestamp_ms(frames.first().timestamp_view());
+    const qint64 last = timestamp_ms(frames.last().timestamp_view());
     if (n < 2 || first < 0 || last <= first) {
         logLine(QStringLiteral("[WARN] ") + Unit + QStringLiteral("get FPS :: durée < 1 s (") + QString::number(n) +
                 QStringLiteral(" frames), repli sur 25 fps"));

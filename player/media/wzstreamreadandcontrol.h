@@ -99,7 +99,7 @@ public:
     // Frames per second of a frame list: frames over the changes of second.
     static double estimate_fps(const QList<WZFrame> &frames);
     // Milliseconds since the epoch of a "yyyyMMddHHmmsszzz" local time, -1 when it does not read.
-    static qint64 timestamp_ms(const QString &timestamp);
+    static qint64 timestamp_ms(QStringView timestamp);
     // Frames shown behind the due time before the pacing starts again from the shown frame,
     // and the hole in the time stamps beyond which the pacing starts again.
     static constexpr int MaxCatchUp = 12;

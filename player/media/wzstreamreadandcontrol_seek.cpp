@@ -73,6 +73,10 @@ QList<WZFrame> WZStreamReadAndControl::read_seek_file(const QFileInfo &file, con
     const QFileInfo data(data_path);
     WZSeekParser parser(type, data.exists() ? data.size() : -1);
     parser.set_stop_flag(stop);
+    parser.set_record_texts(data_path,
+                            QStringLiteral("CAMERA ") + QFileInfo(seek_path).fileName().section(QLatin1Char('_'), 0, 0));
+    parser.set_decoder_names(true);
+    parser.set_wanted_stream(wanted_stream.isNull() ? QStringLiteral("") : wanted_stream);
     parser.feed(index.readAll());
     parser.finish();
     if (stop && stop->load())
@@ -81,32 +85,7 @@ QList<WZFrame> WZStreamReadAndControl::read_seek_file(const QFileInfo &file, con
         logLine(QStringLiteral("[WARN] ") + Unit + QStringLiteral("read seek file :: unreadable line ") +
                 QString::number(parser.broken_line_number()) + QStringLiteral(", the list ends there :: ") + seek_path);
 
-    const QString camera = QStringLiteral("CAMERA ") + QFileInfo(seek_path).fileName().section(QLatin1Char('_'), 0, 0);
-    const bool video = type == RecordingLayout::StreamType::Video;
-    QStringList streams;
-    QList<WZFrame> kept = parser.take_records();
-    // The lines share their few content types: each is named once.
-    QString content_type;
-    QString decoder;
-    for (WZFrame &record : kept) {
-        const QString id = record.get_streamid();
-        if (!id.isEmpty() && !streams.contains(id))
-            streams.append(id);
-        if (id != wanted_stream)
-            continue;
-        record.set_filepath(data_path);
-        record.set_camera_name(camera);
-        record.set_in_range(1);
-        if (video) {
-            const QString type_text = record.get_content_type();
-            if (decoder.isNull() || type_text != content_type) {
-                content_type = type_text;
-                decoder = RecordingLayout::decoder_name(type_text);
-            }
-            record.set_content_type(decoder);
-        }
-    }
-    kept.removeIf([&wanted_stream](const WZFrame &record) { return record.get_streamid() != wanted_stream; });
+    const QStringList &streams = parser.streams();
     if (!streams.isEmpty() && !streams.contains(wanted_stream)) {
         QString first = streams.first();
         first.remove(QStringLiteral("video"));
@@ -114,7 +93,7 @@ QList<WZFrame> WZStreamReadAndControl::read_seek_file(const QFileInfo &file, con
         detected_stream = first;
     }
     emit send_available_videostream(streams);
-    return kept;
+    return parser.take_records();
 }
 
 QList<WZFrame> WZStreamReadAndControl::load_frame_list(const QList<QFileInfo> &seek_files, QString &stream)
@@ -125,14 +104,10 @@ QList<WZFrame> WZStreamReadAndControl::load_frame_list(const QList<QFileInfo> &s
     if (m_next_prefetch.isRunning() && m_next_target.filePath() == m_seek_file.filePath() &&
         m_next_stream == stream) {
         m_next_prefetch.waitForFinished();
+        // The read-ahead kept the records of this stream only, all in range.
         m_next_frames = m_next_prefetch.result();
-        QList<WZFrame> list;
-        for (const WZFrame &f : std::as_const(m_next_frames)) {
-            if (f.get_in_range() == 1 && f.get_streamid() == stream)
-                list.append(f);
-        }
-        if (!list.isEmpty()) {
-            set_frames(std::move(list));
+        if (!m_next_frames.isEmpty()) {
+            set_frames(m_next_frames);
             setup_fps(estimate_fps(m_frames));
             return m_frames;
         }
@@ -148,7 +123,7 @@ QList<WZFrame> WZStreamReadAndControl::load_frame_list(const QList<QFileInfo> &s
         QString again;
         records = read_seek_file(m_seek_file, detected, again);
     }
-    records.removeIf([&stream](const WZFrame &f) { return f.get_in_range() != 1 || f.get_streamid() != stream; });
+    // The reader kept the records of `stream` only, all in range.
     set_frames(std::move(records));
     reset_forward_prefetch();
     triggerPrefetch(stream);
