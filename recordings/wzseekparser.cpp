@@ -82,16 +82,6 @@ void WZSeekParser::feed(const char *data, qsizetype length)
 {
     if (length <= 0)
         return;
-    // Room for the records of the lines this piece ends, grown as a list grows.
-    qsizetype breaks = 0;
-    for (const char *p = data, *end = data + length;
-         (p = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)))); ++p)
-        ++breaks;
-    const qsizetype wanted = list.size() + breaks + 1;
-    if (list.capacity() < wanted) {
-        list.reserve(qMax(wanted, 2 * list.capacity()));
-        offsets.reserve(list.capacity());
-    }
     qsizetype i = 0;
     while (i < length && !ended()) {
         const qsizetype room = (LineBuffer - 1) - pending.size();
@@ -219,11 +209,25 @@ void WZSeekParser::take_line(const char *p, qsizetype n)
     int count_of_fields = 0;
     const char *at = p;
     const char *const line_end = p + n;
+    // Most lines repeat the fields of the line before between a 17-character
+    // timestamp and the byte count: those are not split again.
+    const Kind *known = nullptr;
+    if (kind_count > 0 && n > 17 && p[17] == ':') {
+        const Kind &last = kinds[last_kind];
+        const qsizetype m = last.bytes.size();
+        if (18 + m < n && p[18 + m] == ':' && std::memcmp(p + 18, last.bytes.constData(), size_t(m)) == 0) {
+            known = &last;
+            fields[0] = {p, 17};
+            count_of_fields = required_fields - 1;
+            at = p + 19 + m;
+        }
+    }
     while (count_of_fields < required_fields) {
-        const void *colon = std::memchr(at, ':', size_t(line_end - at));
-        const char *field_end = colon ? static_cast<const char *>(colon) : line_end;
+        const char *field_end = at;
+        while (field_end != line_end && *field_end != ':')
+            ++field_end;
         fields[count_of_fields++] = {at, field_end - at};
-        if (!colon)
+        if (field_end == line_end)
             break;
         at = field_end + 1;
     }
@@ -247,7 +251,9 @@ void WZSeekParser::take_line(const char *p, qsizetype n)
         return;
     }
 
-    const Kind &kind = kind_of(fields[1].p, fields[required_fields - 2].p + fields[required_fields - 2].n - fields[1].p);
+    const Kind &kind = known ? *known
+                             : kind_of(fields[1].p,
+                                       fields[required_fields - 2].p + fields[required_fields - 2].n - fields[1].p);
     if (!kind.wanted)
         return;
     list.append(kind.record);

@@ -66,24 +66,32 @@ qint64 WZStreamReadAndControl::timestamp_ms(QStringView timestamp)
     if (timestamp.size() != 17)
         return -1;
     const QChar *p = timestamp.constData();
-    const QDate date(digits(p, 4), digits(p + 4, 2), digits(p + 6, 2));
+    const int year = digits(p, 4);
+    const int month = digits(p + 4, 2);
+    const int day = digits(p + 6, 2);
     const int hour = digits(p + 8, 2);
-    const QTime time(hour, digits(p + 10, 2), digits(p + 12, 2), digits(p + 14, 3));
-    if (!date.isValid() || !time.isValid())
+    const int minute = digits(p + 10, 2);
+    const int second = digits(p + 12, 2);
+    const int ms = digits(p + 14, 3);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0
+        || second > 59 || ms < 0)
         return -1;
-    // A list's stamps share their hour: its local start is looked up once.
-    thread_local QDate cached_date;
-    thread_local int cached_hour = -1;
+    // A list's stamps share their hour: its date is checked and its local
+    // start looked up once.
+    thread_local qint64 cached_hour = -1;
     thread_local qint64 cached_ms = 0;
-    if (date != cached_date || hour != cached_hour) {
+    const qint64 this_hour = ((qint64(year) * 100 + month) * 100 + day) * 100 + hour;
+    if (this_hour != cached_hour) {
+        const QDate date(year, month, day);
+        if (!date.isValid())
+            return -1;
         const QDateTime start(date, QTime(hour, 0));
         if (start.time().hour() != hour) // an hour that local time skips
-            return QDateTime(date, time).toMSecsSinceEpoch();
-        cached_date = date;
-        cached_hour = hour;
+            return QDateTime(date, QTime(hour, minute, second, ms)).toMSecsSinceEpoch();
+        cached_hour = this_hour;
         cached_ms = start.toMSecsSinceEpoch();
     }
-    return cached_ms + qint64(time.msecsSinceStartOfDay() - hour * 3600000);
+    return cached_ms + (minute * 60 + second) * 1000 + ms;
 }
 
 void WZStreamReadAndControl::set_frames(QList<WZFrame> frames)

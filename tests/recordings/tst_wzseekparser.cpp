@@ -13,6 +13,9 @@ private slots:
     void split_anywhere();
     void each_record_has_its_own_texts_data();
     void each_record_has_its_own_texts();
+    void a_changed_record_leaves_the_others();
+    void one_stream_kept_data();
+    void one_stream_kept();
     void long_line_comes_in_pieces();
     void past_the_data_end_and_2_gib();
     void stop_after_current_line();
@@ -161,6 +164,10 @@ void TestWZSeekParser::each_record_has_its_own_texts_data()
         << line(0, "video2", "frame/h264", "64x64", "1") + line(1, "2video", "frame/h264", "64x64", "0")
                + line(2, "videovideo2", "frame/h264", "64x64", "0")
         << int(Type::Video) << "2/frame/h264/64x64/1 2/frame/h264/64x64/0 2/frame/h264/64x64/0";
+    QTest::newRow("a key flag that begins with the one before")
+        << line(0, "video1", "frame/h264", "64x64", "1") + line(1, "video1", "frame/h264", "64x64", "10")
+               + line(2, "video1", "frame/h264", "64x64", "1")
+        << int(Type::Video) << "1/frame/h264/64x64/1 1/frame/h264/64x64/10 1/frame/h264/64x64/1";
     QTest::newRow("sound lines keep no size nor key")
         << QByteArray("20240312101500000:audio1:audio/aac:400\n20240312101501000:audio2:audio/aac:380\n")
         << int(Type::Audio) << "1/audio/aac//audio 2/audio/aac//audio";
@@ -183,6 +190,85 @@ void TestWZSeekParser::each_record_has_its_own_texts()
                        + QLatin1Char('/') + (type == int(Type::Video) ? f.get_keyframe() : f.get_stream_type());
         }
         QCOMPARE(got.join(QLatin1Char(' ')), expected);
+    }
+}
+
+// Records parsed from lines alike hold the same texts: a record changed
+// afterwards, by any setter, changes alone.
+void TestWZSeekParser::a_changed_record_leaves_the_others()
+{
+    WZSeekParser parser(Type::Video);
+    parser.set_record_texts(QStringLiteral("/rec/1_a.wzvideo"), QStringLiteral("CAMERA 1"));
+    parser.feed(V2 + QByteArray(V2).replace("500200", "500300") + QByteArray(V2).replace("500200", "500400"));
+    parser.finish();
+    QList<WZFrame> records = parser.take_records();
+    QCOMPARE(records.size(), 3);
+    const QString texts = QStringLiteral("1/frame/h264/1920x1080/0//rec/1_a.wzvideo/CAMERA 1/video");
+    const auto texts_of = [](const WZFrame &f) {
+        return QStringList{f.get_streamid(),   f.get_content_type(), f.get_framesize(), f.get_keyframe(),
+                           f.get_filepath(),   f.get_camera_name(),  f.get_stream_type()}
+            .join(QLatin1Char('/'));
+    };
+    WZFrame &f = records[1];
+    f.set_streamid(QStringLiteral("2"));
+    f.set_content_type(QStringLiteral("hevc"));
+    f.set_framesize(QStringLiteral("64x64"));
+    f.set_keyframe(QStringLiteral("1"));
+    f.set_filepath(QStringLiteral("/other.wzvideo"));
+    f.set_camera_name(QStringLiteral("Porte"));
+    f.set_stream_type(QStringLiteral("audio"));
+    f.set_timestamp(QStringLiteral("20240312101500300 and more"));
+    QCOMPARE(texts_of(f), QStringLiteral("2/hevc/64x64/1//other.wzvideo/Porte/audio"));
+    QCOMPARE(f.get_timestamp(), QStringLiteral("20240312101500300 and more"));
+    QCOMPARE(texts_of(records[0]), texts);
+    QCOMPARE(texts_of(records[2]), texts);
+    QCOMPARE(records[0].get_timestamp(), QStringLiteral("20240312101500200"));
+    QCOMPARE(records[2].get_timestamp(), QStringLiteral("20240312101500400"));
+
+    // A copy keeps what it was given; an empty text stays empty, not null.
+    const WZFrame copy = f;
+    f.set_timestamp(QStringLiteral(""));
+    f.set_filepath(QStringLiteral(""));
+    QVERIFY(!f.get_timestamp().isNull() && f.get_timestamp().isEmpty());
+    QVERIFY(!f.get_filepath().isNull() && f.get_filepath().isEmpty());
+    QCOMPARE(copy.get_filepath(), QStringLiteral("/other.wzvideo"));
+    QCOMPARE(copy.get_timestamp(), QStringLiteral("20240312101500300 and more"));
+    QVERIFY(WZFrame().get_timestamp().isNull());
+    QVERIFY(WZFrame().get_streamid().isNull());
+}
+
+void TestWZSeekParser::one_stream_kept_data()
+{
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<QString>("expected");
+    // The offsets count the lines of the streams left out.
+    QTest::newRow("stream 2") << "2" << "150+30@2";
+    QTest::newRow("stream 1") << "1" << "0+100@1 100+50@1 180+10@1";
+    QTest::newRow("a stream not there") << "3" << "";
+    QTest::newRow("every stream") << QString() << "0+100@1 100+50@1 150+30@2 180+10@1";
+}
+
+void TestWZSeekParser::one_stream_kept()
+{
+    QFETCH(QString, wanted);
+    QFETCH(QString, expected);
+    const QByteArray bytes = V1 + V2 + V3 + "20240312101500600:video1:frame/H.265:1920x1080:0:10\n";
+    for (const qsizetype piece : {bytes.size(), qsizetype(1)}) {
+        WZSeekParser parser(Type::Video);
+        parser.set_wanted_stream(wanted);
+        parser.set_decoder_names(true);
+        parser.set_record_texts(QStringLiteral("/rec/1_a.wzvideo"), QStringLiteral("CAMERA 1"));
+        for (qsizetype at = 0; at < bytes.size(); at += piece)
+            parser.feed(bytes.constData() + at, qMin(piece, bytes.size() - at));
+        parser.finish();
+        QCOMPARE(describe(parser), expected);
+        QCOMPARE(parser.streams(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+        for (const WZFrame &f : parser.records()) {
+            QCOMPARE(f.get_content_type(), f.get_offset() == 180 ? QStringLiteral("hevc") : QStringLiteral("libx264"));
+            QCOMPARE(f.get_filepath(), QStringLiteral("/rec/1_a.wzvideo"));
+            QCOMPARE(f.get_camera_name(), QStringLiteral("CAMERA 1"));
+            QCOMPARE(f.get_in_range(), 1);
+        }
     }
 }
 
