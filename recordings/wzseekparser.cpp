@@ -126,11 +126,30 @@ QList<WZFrame> WZSeekParser::take_records()
     return out;
 }
 
+void WZSeekParser::forget_kinds()
+{
+    kind_count = 0;
+    next_kind = 0;
+    last_kind = 0;
+}
+
 void WZSeekParser::set_record_texts(const QString &path, const QString &camera)
 {
     filepath = path;
     camera_name = camera;
-    kind_count = 0;
+    forget_kinds();
+}
+
+void WZSeekParser::set_decoder_names(bool on)
+{
+    decoder_names = on;
+    forget_kinds();
+}
+
+void WZSeekParser::set_wanted_stream(const QString &stream)
+{
+    wanted_stream = stream;
+    forget_kinds();
 }
 
 const WZSeekParser::Kind &WZSeekParser::kind_of(const char *p, qsizetype n)

@@ -32,13 +32,14 @@ public:
 
     // Stops after the current line once *stop is set.
     void set_stop_flag(const std::atomic_bool *stop) { stop_flag = stop; }
-    // The data file path and camera name of every record.
+    // What the records are made with, set before the first feed:
+    // the data file path and camera name of every record;
     void set_record_texts(const QString &filepath, const QString &camera_name);
-    // A picture's content type is given as its decoder name.
-    void set_decoder_names(bool on) { decoder_names = on; }
-    // Lists only the records whose stream id is `stream`; the offsets still
-    // count every line. A null text lists every stream.
-    void set_wanted_stream(const QString &stream) { wanted_stream = stream; }
+    // a picture's content type given as its decoder name;
+    void set_decoder_names(bool on);
+    // only the records whose stream id is `stream` listed, the offsets still
+    // counting every line (a null text lists every stream).
+    void set_wanted_stream(const QString &stream);
     // The distinct non-empty stream ids of the blocks listed or left out by
     // the wanted stream, in the order they first came.
     const QStringList &streams() const { return stream_ids; }
@@ -78,6 +79,7 @@ private:
     void take_piece();
     void take_line(const char *p, qsizetype n);
     const Kind &kind_of(const char *p, qsizetype n);
+    void forget_kinds();
     bool ended() const;
 
     RecordingLayout::StreamType type;
