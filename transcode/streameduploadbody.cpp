@@ -30,21 +30,6 @@ public:
     }
     char *end() const { return m_slot + m_fill; }
     void grow(qint64 n) { m_fill += n; }
-    bool put(const QByteArray &bytes)
-    {
-        const char *data = bytes.constData();
-        qint64 left = bytes.size();
-        while (left > 0) {
-            const qint64 n = qMin(room(), left);
-            if (n == 0)
-                return false;
-            std::memcpy(end(), data, size_t(n));
-            grow(n);
-            data += n;
-            left -= n;
-        }
-        return m_slot != nullptr;
-    }
     void finish()
     {
         if (m_slot)
@@ -145,50 +130,91 @@ bool StreamedUploadBody::publish(qint64 length, bool last)
     return true;
 }
 
-void StreamedUploadBody::produce()
+StreamedUploadBody::Reader::Reader(const QString &file_path, const Layout &layout)
+    : m_layout(layout), m_file(std::make_unique<QFile>(file_path)), m_digest(std::make_unique<Sha256Digest>())
 {
-    QFile file(m_path);
-    bool ok = file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    Sha256Digest digest;
-    Writer out(*this);
-    if (!out.put(m_layout.head))
-        return;
-    for (const Piece &piece : m_layout.payload) {
-        if (!ok)
-            break;
-        if (!out.put(piece.text))
-            return;
-        digest.add(piece.text);
-        qint64 left = piece.length;
-        if (left > 0 && !file.seek(piece.offset))
-            ok = false;
-        // Straight from the file into the slot, as much as it has room for.
-        while (ok && left > 0) {
-            const qint64 room = out.room();
-            if (room == 0)
-                return;
-            const qint64 n = file.read(out.end(), qMin(left, room));
+    m_ok = m_file->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    m_text = m_layout.head;
+}
+
+StreamedUploadBody::Reader::~Reader() = default;
+
+bool StreamedUploadBody::Reader::next_step()
+{
+    if (m_tail)
+        return false;
+    if (m_piece + 1 < m_layout.payload.size()) {
+        const Piece &piece = m_layout.payload.at(++m_piece);
+        m_text = piece.text;
+        m_text_taken = 0;
+        m_data_left = piece.length;
+        if (!m_ok || (m_data_left > 0 && !m_file->seek(piece.offset)))
+            m_failed = true;
+        return !m_failed;
+    }
+    const QByteArray hex = m_digest->hex();
+    if (!m_ok || hex.size() != kDigestDigits) {
+        m_failed = true;
+        return false;
+    }
+    m_tail = true;
+    m_text = m_layout.tail_before_digest + hex + m_layout.tail_after_digest;
+    m_text_taken = 0;
+    m_data_left = 0;
+    return true;
+}
+
+qint64 StreamedUploadBody::Reader::read(char *out, qint64 max)
+{
+    qint64 given = 0;
+    while (given < max && !m_failed) {
+        if (m_text_taken < m_text.size()) {
+            const qint64 n = qMin(max - given, m_text.size() - m_text_taken);
+            std::memcpy(out + given, m_text.constData() + m_text_taken, size_t(n));
+            // The head and the tail lie outside the payload.
+            if (m_piece >= 0 && !m_tail)
+                m_digest->add(out + given, n);
+            m_text_taken += n;
+            given += n;
+        } else if (m_data_left > 0) {
+            const qint64 n = m_file->read(out + given, qMin(max - given, m_data_left));
             if (n <= 0) {
-                ok = false;
+                m_failed = true;
                 break;
             }
-            digest.add(out.end(), n);
-            out.grow(n);
-            left -= n;
+            m_digest->add(out + given, n);
+            m_data_left -= n;
+            given += n;
+        } else if (!next_step()) {
+            break;
         }
     }
-    const QByteArray hex = ok ? digest.hex() : QByteArray();
-    if (!ok || hex.size() != kDigestDigits) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_failed = true;
-            m_reader_waits = false;
+    return m_failed ? -1 : given;
+}
+
+void StreamedUploadBody::produce()
+{
+    Reader reader(m_path, m_layout);
+    Writer out(*this);
+    for (;;) {
+        const qint64 room = out.room();
+        if (room == 0)
+            return;
+        const qint64 n = reader.read(out.end(), room);
+        if (n < 0) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_failed = true;
+                m_reader_waits = false;
+            }
+            wake_reader();
+            return;
         }
-        wake_reader();
-        return;
+        if (n == 0)
+            break;
+        out.grow(n);
     }
-    if (out.put(m_layout.tail_before_digest + hex + m_layout.tail_after_digest))
-        out.finish();
+    out.finish();
 }
 
 qint64 StreamedUploadBody::readData(char *out, qint64 max)

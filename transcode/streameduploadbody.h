@@ -11,6 +11,9 @@
 #include <mutex>
 #include <thread>
 
+class QFile;
+class Sha256Digest;
+
 // A request body streamed from a file: a head, a payload made of texts and
 // ranges of the file, and a tail that carries the payload's SHA-256 between
 // its two halves. A thread of the body's own reads the file and digests the
@@ -45,6 +48,35 @@ public:
         QByteArray tail_after_digest;
         qint64 payload_size() const;
         qint64 size() const;
+    };
+
+    // The body's bytes in order, read from the file and digested as they
+    // are taken: straight into the caller's buffer.
+    class Reader
+    {
+    public:
+        Reader(const QString &file_path, const Layout &layout);
+        ~Reader();
+        Reader(const Reader &) = delete;
+        Reader &operator=(const Reader &) = delete;
+        // Up to `max` bytes: fewer only at the end, 0 once every byte was
+        // read, -1 once the file read short or could not be opened.
+        qint64 read(char *out, qint64 max);
+
+    private:
+        // The text (or tail) in hand is given out; false once none is left.
+        bool next_step();
+
+        const Layout &m_layout;
+        std::unique_ptr<QFile> m_file;
+        std::unique_ptr<Sha256Digest> m_digest;
+        bool m_ok = false;
+        int m_piece = -1;        // the payload piece in hand; -1: the head
+        QByteArray m_text;       // the text being given out
+        qint64 m_text_taken = 0;
+        qint64 m_data_left = 0;  // bytes of the piece's file range still to read
+        bool m_tail = false;     // the tail is in hand
+        bool m_failed = false;
     };
 
     // Bytes of one slot of the ring, and the number of slots.
