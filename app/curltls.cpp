@@ -45,6 +45,7 @@ struct TransferTrust
 {
     QList<QByteArray> der;  // embedded authority, then the accepted certificate
     bool partial_chain = false;
+    bool system_store = true;
 };
 
 // The system's authorities, read once for the process from the bundle file
@@ -79,7 +80,7 @@ CURLcode add_to_store(CURL *, void *ssl_ctx, void *user)
     if (!store || !extra)
         return CURLE_OK;
     // Shared, not copied: the store takes a reference to each certificate.
-    if (X509_STORE *authorities = system_authorities()) {
+    if (X509_STORE *authorities = extra->system_store ? system_authorities() : nullptr) {
         STACK_OF(X509_OBJECT) *objects = X509_STORE_get0_objects(authorities);
         for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
             if (X509 *cert = X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, i)))
@@ -181,7 +182,9 @@ void CurlTls::forget_accepted()
     trust().accepted.clear();
 }
 
-void CurlTls::apply(CURL *curl, const QString &scheme, const QString &host, int port)
+namespace {
+void apply_tls(CURL *curl, const QString &scheme, const QString &host, int port,
+               const QList<QSslCertificate> *only_authorities)
 {
     if (!curl)
         return;
@@ -200,11 +203,17 @@ void CurlTls::apply(CURL *curl, const QString &scheme, const QString &host, int 
         return;
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    // The bundle is read once (system_authorities), not by every handle.
-    if (system_authorities())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
-
     auto *extra = new TransferTrust;
+    extra->system_store = !only_authorities;
+    // The bundle is read once (system_authorities), not by every handle; left
+    // out altogether when the transfer trusts its own authorities only.
+    if (only_authorities) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    } else if (system_authorities()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+    }
+
     QSslCertificate accepted;
     QString file;
     {
@@ -212,13 +221,16 @@ void CurlTls::apply(CURL *curl, const QString &scheme, const QString &host, int 
         file = trust().authority_file;
         accepted = trust().accepted.value(server_key(host, port));
     }
-    for (const QSslCertificate &c : QSslCertificate::fromPath(file, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString))
+    const QList<QSslCertificate> authorities =
+        only_authorities ? *only_authorities
+                         : QSslCertificate::fromPath(file, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    for (const QSslCertificate &c : authorities)
         extra->der.append(c.toDer());
     if (!accepted.isNull()) {
         // Trusted as an anchor of its own, and only with its own key.
         extra->der.append(accepted.toDer());
         extra->partial_chain = true;
-        const QByteArray pin = pinned_key_of(accepted);
+        const QByteArray pin = CurlTls::pinned_key_of(accepted);
         curl_easy_setopt(curl, CURLOPT_PINNEDPUBLICKEY, pin.constData());
     }
     {
@@ -229,6 +241,18 @@ void CurlTls::apply(CURL *curl, const QString &scheme, const QString &host, int 
     }
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, add_to_store);
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, extra);
+}
+} // namespace
+
+void CurlTls::apply(CURL *curl, const QString &scheme, const QString &host, int port)
+{
+    apply_tls(curl, scheme, host, port, nullptr);
+}
+
+void CurlTls::apply(CURL *curl, const QString &scheme, const QString &host, int port,
+                    const QList<QSslCertificate> &only_authorities)
+{
+    apply_tls(curl, scheme, host, port, &only_authorities);
 }
 
 void CurlTls::release(CURL *curl)

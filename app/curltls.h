@@ -20,6 +20,10 @@ public:
     // limited to http and https (redirects too), and SIGPIPE is ignored for the
     // process from the first call on.
     static void apply(CURL *curl, const QString &scheme, const QString &host, int port);
+    // The same, with the given authorities as the only ones besides what the
+    // operator accepted for that server: the system store stays out.
+    static void apply(CURL *curl, const QString &scheme, const QString &host, int port,
+                      const QList<QSslCertificate> &only_authorities);
     // Before curl_easy_cleanup: frees what apply() attached to the handle.
     static void release(CURL *curl);
 

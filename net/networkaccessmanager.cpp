@@ -101,6 +101,23 @@ void NetworkAccessManager::loadSettings()
     setProxy(configuredProxy());
 }
 
+QByteArray NetworkAccessManager::userAgent() const
+{
+    return Http_singleton::instance()->get_user_agent(QString(), m_userAgentVpn).toLatin1();
+}
+
+QList<QSslCertificate> NetworkAccessManager::requestAuthorities() const
+{
+    if (m_errorsAccepted || !m_useCa)
+        return {};
+    const QList<QSslCertificate> authority = embeddedAuthority();
+    if (!authority.isEmpty())
+        logText("[INFO] Network controller :: set SSL certificate");
+    else
+        logText("[WARN] Network controller :: no certificat found");
+    return authority;
+}
+
 bool NetworkAccessManager::isCacheable(Operation op, const QUrl &url)
 {
     if (op != GetOperation)
@@ -127,19 +144,14 @@ QNetworkReply *NetworkAccessManager::createRequest(Operation op, const QNetworkR
         copy.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         copy.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     }
-    copy.setRawHeader("User-Agent", Http_singleton::instance()->get_user_agent(QString(), m_userAgentVpn).toLatin1());
+    copy.setRawHeader("User-Agent", userAgent());
     copy.setRawHeader("Connection", "keep-alive");
 
-    if (!m_errorsAccepted && m_useCa) {
-        const QList<QSslCertificate> authority = embeddedAuthority();
-        if (!authority.isEmpty()) {
-            QSslConfiguration configuration;
-            configuration.setCaCertificates(authority);
-            copy.setSslConfiguration(configuration);
-            logText("[INFO] Network controller :: set SSL certificate");
-        } else {
-            logText("[WARN] Network controller :: no certificat found");
-        }
+    const QList<QSslCertificate> authority = requestAuthorities();
+    if (!authority.isEmpty()) {
+        QSslConfiguration configuration;
+        configuration.setCaCertificates(authority);
+        copy.setSslConfiguration(configuration);
     }
     // The transfer time-out is kept here, not by Qt, so that a certificate
     // question can hold it (TransferTimeout).

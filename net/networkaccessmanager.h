@@ -40,6 +40,13 @@ public:
 
     QNetworkDiskCache *diskCache() const { return m_diskCache; }
 
+    // The User-Agent every request of this manager carries.
+    QByteArray userAgent() const;
+    // The authorities a request of this manager trusts alone, logged as each
+    // request logs them: the embedded one when the owner asked for it and
+    // nothing was accepted for the server; empty: the system's.
+    QList<QSslCertificate> requestAuthorities() const;
+
     // Deletes the manager once that is safe: after the current event, or, while
     // a certificate question of its own is open, once the question returns (the
     // reply is then inside Qt's handler). The caller disconnects first.
