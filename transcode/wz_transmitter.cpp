@@ -1,5 +1,6 @@
 #include "wz_transmitter.h"
 
+#include "curluploadreply.h"
 #include "logger.h"
 #include "networkaccessmanager.h"
 #include "pagetext.h"
@@ -377,6 +378,7 @@ void WZ_Transmitter::send_frame(int first, int count, const QString &minute)
     network->setUserAgentVpn(vpn_exception);
     emit progress_maximum(100);
     last_layout = std::move(layout);
+    manager_only = false;
     post(request, false);
 }
 
@@ -400,6 +402,8 @@ void WZ_Transmitter::post(const QNetworkRequest &request, bool image)
 QNetworkReply *WZ_Transmitter::send_post(const QNetworkRequest &request, bool image)
 {
     if (!image) {
+        if (!manager_only && CurlUploadReply::usable(*network, request.url()))
+            return new CurlUploadReply(network, request, data_path, last_layout, network);
         auto *body = new StreamedUploadBody(data_path, last_layout);
         QNetworkReply *reply = network->post(request, body);
         body->setParent(reply);
@@ -498,9 +502,21 @@ void WZ_Transmitter::send_frames_finished()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply || reply != current_reply)
         return;
+    auto *direct = qobject_cast<CurlUploadReply *>(reply);
+    if (direct && direct->certificate_refused()) {
+        // A certificate libcurl does not take by itself: the manager's policy
+        // decides, or asks, on the same post sent again through the manager.
+        manager_only = true;
+        reply->disconnect(this);
+        reply->deleteLater();
+        current_reply = send_post(last_request, false);
+        connect_reply(false);
+        return;
+    }
     const QString answer = TransmitAnswer::upload(reply->readAll()).code;
     drop_watchdog();
-    if (const auto *body = reply->findChild<StreamedUploadBody *>(); body && body->failed())
+    const auto *body = reply->findChild<StreamedUploadBody *>();
+    if ((body && body->failed()) || (direct && direct->body_failed()))
         logLine(masked("[ERROR] WZ_Transmitter :: send frame :: data file unreadable :: " + data_path));
     logLine("[INFO] WZ_Transmitter :: send frames finished :: JSON " + PageText::for_log(masked(answer)));
     if (!running_flag || stop_flag) {

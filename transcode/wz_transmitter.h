@@ -168,6 +168,8 @@ private:
     QByteArray last_body;
     StreamedUploadBody::Layout last_layout;
     bool last_is_image = false;
+    // The batch goes through the network access object alone, not libcurl.
+    bool manager_only = false;
     bool network_error = false;
     qint64 bytes_sent = 0;
     qint64 bytes_total = 0;

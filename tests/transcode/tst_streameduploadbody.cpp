@@ -1,5 +1,7 @@
 #include "streameduploadbody.h"
 
+#include "curluploadreply.h"
+
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -31,6 +33,22 @@ class TstStreamedUploadBody : public QObject
             out->append(buffer.constData(), n);
         }
         return true;
+    }
+
+    // Reads the whole body as libcurl does, `step` bytes asked at a time
+    // from the reader; false on an error or a short read before the end.
+    static bool read_direct(const QString &path, const StreamedUploadBody::Layout &layout, qint64 step, QByteArray *out)
+    {
+        StreamedUploadBody::Reader reader(path, layout);
+        QByteArray buffer(step, Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = reader.read(buffer.data(), step);
+            if (n < 0)
+                return false;
+            out->append(buffer.constData(), n);
+            if (n < step)
+                return reader.read(buffer.data(), step) == 0;
+        }
     }
 
 private slots:
@@ -101,21 +119,28 @@ private slots:
     }
 
     // A file sent whole: the body carries its bytes unchanged, whatever its
-    // size against the ring's slots, and the digest the openssl tool gives.
+    // size against the ring's slots or libcurl's reads, and the digest the
+    // openssl tool gives; read from the ring as Qt does, and straight from
+    // the reader as libcurl does.
     void file_across_slot_edges_data()
     {
         QTest::addColumn<qint64>("file_size");
         QTest::addColumn<qint64>("step");
         const qint64 slot = StreamedUploadBody::SlotBytes;
         const qint64 ring = slot * StreamedUploadBody::Slots;
+        const qint64 read = CurlUploadReply::ReadBytes;
         QTest::newRow("empty") << qint64(0) << qint64(16384);
         QTest::newRow("one byte") << qint64(1) << qint64(16384);
         QTest::newRow("a slot less one") << slot - 1 << qint64(16384);
         QTest::newRow("a slot") << slot << qint64(16384);
         QTest::newRow("a slot and one") << slot + 1 << qint64(16384);
+        QTest::newRow("a read less one") << read - 1 << read;
+        QTest::newRow("a read") << read << read;
+        QTest::newRow("a read and one") << read + 1 << read;
         QTest::newRow("the ring") << ring << qint64(7);
         QTest::newRow("many slots, small reads") << 3 * ring + 12345 << qint64(16384);
         QTest::newRow("many slots, reads larger than a slot") << 3 * ring + 1 << 2 * slot + 3;
+        QTest::newRow("many reads") << 5 * ring + 3 << read;
     }
     void file_across_slot_edges()
     {
@@ -152,6 +177,9 @@ private slots:
         QVERIFY(!body.failed());
         char more = 0;
         QCOMPARE(body.read(&more, 1), qint64(-1));
+        QByteArray direct;
+        QVERIFY(read_direct(path, layout, step, &direct));
+        QVERIFY(direct == got);
     }
 
     // A file shorter than the layout, or gone, never gives a body of the
@@ -179,6 +207,9 @@ private slots:
         QVERIFY(!read_all(body, 16384, &got));
         QVERIFY(body.failed());
         QVERIFY(got.size() < body.size());
+        QByteArray direct;
+        QVERIFY(!read_direct(path, layout, CurlUploadReply::ReadBytes, &direct));
+        QVERIFY(direct.size() < body.size());
     }
 
     // A body dropped before the network took it all does not hang, its

@@ -13,9 +13,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
+#include <QNetworkProxy>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,6 +28,57 @@
 
 namespace {
 const QString kCode = QStringLiteral("K7Q2X9ZP");
+
+// An HTTP proxy on loopback that opens CONNECT tunnels and relays their
+// bytes; counts the tunnels it opened.
+class TunnelProxy : public QTcpServer
+{
+public:
+    TunnelProxy()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *client = nextPendingConnection())
+                serve(client);
+        });
+    }
+    int tunnels = 0;
+
+private:
+    void serve(QTcpSocket *client)
+    {
+        auto *target = new QTcpSocket(client);
+        connect(client, &QTcpSocket::readyRead, client, [this, client, target] {
+            if (target->state() != QAbstractSocket::UnconnectedState) {
+                target->write(client->readAll());
+                return;
+            }
+            QByteArray head = client->property("head").toByteArray() + client->readAll();
+            const int end = head.indexOf("\r\n\r\n");
+            if (end < 0) {
+                client->setProperty("head", head);
+                return;
+            }
+            const QList<QByteArray> words = head.left(head.indexOf("\r\n")).split(' ');
+            const int colon = words.value(1).lastIndexOf(':');
+            if (words.value(0) != "CONNECT" || colon < 0) {
+                client->close();
+                return;
+            }
+            ++tunnels;
+            const QByteArray early = head.mid(end + 4);
+            connect(target, &QTcpSocket::connected, client, [client, target, early] {
+                client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+                if (!early.isEmpty())
+                    target->write(early);
+            });
+            connect(target, &QTcpSocket::readyRead, client, [client, target] { client->write(target->readAll()); });
+            connect(target, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+            connect(client, &QTcpSocket::disconnected, target, &QTcpSocket::disconnectFromHost);
+            target->connectToHost(QString::fromLatin1(words[1].left(colon)), words[1].mid(colon + 1).toUShort());
+        });
+        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+    }
+};
 }
 
 class TstTransmitter : public QObject
@@ -535,6 +590,51 @@ private slots:
         QCOMPARE(recImport.uploads().size(), 1);
         QCOMPARE(recImport.reassembled(kCode), source);
         QCOMPARE(recImport.conflicts(kCode), 0);
+    }
+
+    // The proxy of the settings carries every request of the job, the
+    // minute's post too. The application's proxy is never used for a
+    // loopback destination by the network access object: the post goes the
+    // same way as the check, direct.
+    void proxy_carries_the_post_data()
+    {
+        QTest::addColumn<bool>("from_settings");
+        QTest::addColumn<int>("tunnels");
+        QTest::newRow("proxy of the settings") << true << 3;
+        QTest::newRow("application proxy, loopback destination") << false << 0;
+    }
+    void proxy_carries_the_post()
+    {
+        QFETCH(bool, from_settings);
+        QFETCH(int, tunnels);
+        TunnelProxy proxy;
+        QVERIFY(proxy.listen(QHostAddress::LocalHost));
+        QSettings settings;
+        if (from_settings) {
+            settings.beginGroup("proxy");
+            settings.setValue("enabled", true);
+            settings.setValue("type", 1);
+            settings.setValue("hostName", "127.0.0.1");
+            settings.setValue("port", proxy.serverPort());
+            settings.endGroup();
+        } else {
+            QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", proxy.serverPort()));
+        }
+        const QString base = make_sized_pair(destination(), {3 * 1024 * 1024, 17, 1024 * 1024 + 1});
+        QVERIFY(!base.isEmpty());
+        const QByteArray source = contents(base + ".wzvideo");
+        WZ_Transmitter t;
+        Bar bar(t);
+        configure(t, base);
+        const Job job = run(t, bar);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        settings.remove("proxy");
+        QCOMPARE(job.errors, 0);
+        QCOMPARE(job.finished, 1);
+        // The check's two requests and the post, or none of them.
+        QCOMPARE(proxy.tunnels, tunnels);
+        QCOMPARE(recImport.uploads().size(), 1);
+        QCOMPARE(recImport.reassembled(kCode), source);
     }
 
     void dead_ends_report_an_error_data()
