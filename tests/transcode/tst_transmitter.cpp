@@ -595,7 +595,8 @@ private slots:
     // The proxy of the settings carries every request of the job, the
     // minute's post too. The application's proxy is never used for a
     // loopback destination by the network access object: the post goes the
-    // same way as the check, direct.
+    // same way as the check, direct. Either way the destination receives
+    // the same post as without a proxy, byte for byte, with the same headers.
     void proxy_carries_the_post_data()
     {
         QTest::addColumn<bool>("from_settings");
@@ -607,6 +608,18 @@ private slots:
     {
         QFETCH(bool, from_settings);
         QFETCH(int, tunnels);
+        const QString base = make_sized_pair(outside.path() + "/proxy/2024-03-15/120000", {3 * 1024 * 1024, 17, 1024 * 1024 + 1});
+        QVERIFY(!base.isEmpty());
+        const QByteArray source = contents(base + ".wzvideo");
+        std::optional<SimRequest> direct;
+        {
+            WZ_Transmitter t;
+            Bar bar(t);
+            configure(t, base, "/v/direct.mp4");
+            QCOMPARE(run(t, bar).finished, 1);
+            direct = sim->lastRequest(SimRecImport::path());
+        }
+        QVERIFY(direct.has_value());
         TunnelProxy proxy;
         QVERIFY(proxy.listen(QHostAddress::LocalHost));
         QSettings settings;
@@ -620,12 +633,9 @@ private slots:
         } else {
             QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", proxy.serverPort()));
         }
-        const QString base = make_sized_pair(destination(), {3 * 1024 * 1024, 17, 1024 * 1024 + 1});
-        QVERIFY(!base.isEmpty());
-        const QByteArray source = contents(base + ".wzvideo");
         WZ_Transmitter t;
         Bar bar(t);
-        configure(t, base);
+        configure(t, base, "/v/proxy.mp4");
         const Job job = run(t, bar);
         QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
         settings.remove("proxy");
@@ -633,8 +643,21 @@ private slots:
         QCOMPARE(job.finished, 1);
         // The check's two requests and the post, or none of them.
         QCOMPARE(proxy.tunnels, tunnels);
-        QCOMPARE(recImport.uploads().size(), 1);
-        QCOMPARE(recImport.reassembled(kCode), source);
+        const std::optional<SimRequest> post = sim->lastRequest(SimRecImport::path());
+        QVERIFY(post.has_value());
+        QVERIFY(post->id != direct->id);
+        QVERIFY(post->body == direct->body);
+        for (const QByteArray name : {"Referer", "Content-Type", "Content-Length", "Connection"})
+            QCOMPARE(post->header(name), direct->header(name));
+        // The User-Agent differs by its time and the key made from it alone.
+        const auto agent = [](const SimRequest &r) { return r.header("User-Agent").split(';').first(); };
+        QCOMPARE(agent(*post), agent(*direct));
+        QCOMPARE(post->accessKey, SimRequest::AccessKey::Valid);
+        QCOMPARE(direct->accessKey, SimRequest::AccessKey::Valid);
+        const QList<SimRecImport::Upload> uploads = recImport.uploads();
+        QCOMPARE(uploads.size(), 2);
+        QCOMPARE(uploads.last().answer, QStringLiteral("OK"));
+        QCOMPARE(uploads.last().frames, 3);
     }
 
     void dead_ends_report_an_error_data()
