@@ -509,6 +509,11 @@ void WZ_Transmitter::send_frames_finished()
         manager_only = true;
         reply->disconnect(this);
         reply->deleteLater();
+        current_reply = nullptr;
+        if (!running_flag || stop_flag) {
+            end_job(End::Silent);
+            return;
+        }
         current_reply = send_post(last_request, false);
         connect_reply(false);
         return;
