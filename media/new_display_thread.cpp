@@ -94,12 +94,12 @@ void new_display_thread::uninit_frames()
 
 // A queued packet is decoded by the reader's decoder as it leaves the front;
 // without a reader it goes undecoded.
-static void decode_queued(WZStreamParser *parser, Frame *F, bool shown)
+static void decode_queued(WZStreamParser *parser, Frame *F, bool shown, bool convert_later = false)
 {
     if (!F->get_raw_data())
         return;
     if (parser)
-        parser->decode_queued(F, shown);
+        parser->decode_queued(F, shown, convert_later);
     else
         F->set_raw_data(nullptr, 0);
 }
@@ -344,8 +344,9 @@ void new_display_thread::wallclock_step()
         m_clock.end_late_run();
     }
     // 15. Due: wait, then send. A packet is decoded first, so that it is shown
-    // when it is due.
-    decode_queued(m_parser.load(), F, true);
+    // when it is due; its conversion waits until then, when the view has taken
+    // the picture before and let the one before that go back to the converter.
+    decode_queued(m_parser.load(), F, true, true);
     if (L < 0) {
         // Until due: a stop or a pause wakes the wait; a frame queued or a
         // paint meanwhile only ends it early.
@@ -355,6 +356,8 @@ void new_display_thread::wallclock_step()
         if (m_stopped.load() || m_paused.load())
             return;
     }
+    if (WZStreamParser *parser = m_parser.load())
+        parser->convert_queued(F);
     if (m_gate.in_flight() > 2) {
         if (m_gate.last_emit() > 0 && m_clock.now() - m_gate.last_emit() > 5000) {
             log("[WARN]", QStringLiteral("] :: wallclock :: inflight stuck (no emit progress %1ms), force reset")

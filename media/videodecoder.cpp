@@ -106,7 +106,7 @@ bool VideoDecoder::open(const std::string &name_of_codec)
     return true;
 }
 
-AVFrame *VideoDecoder::decode_frame(const uint8_t *data, int size, bool scale)
+AVFrame *VideoDecoder::decode_frame(const uint8_t *data, int size, bool scale, bool converted_later)
 {
     if (!codec_context) {
         logText("[ERROR] Video Decoder :: decode frame :: codec context is NULL");
@@ -153,7 +153,7 @@ AVFrame *VideoDecoder::decode_frame(const uint8_t *data, int size, bool scale)
     last_decode_ok = received ? 1 : 0;
     if (closing || !received)
         return nullptr;
-    return deliver(scale);
+    return deliver(scale, converted_later);
 }
 
 AVFrame *VideoDecoder::flush_frame(bool scale)
@@ -167,7 +167,7 @@ AVFrame *VideoDecoder::flush_frame(bool scale)
         draining = true;
     }
     while (avcodec_receive_frame(codec_context, frame) >= 0) {
-        if (AVFrame *out = deliver(scale))
+        if (AVFrame *out = deliver(scale, false))
             return out;
     }
     // Everything is out: make the decoder ready for a new stream.
@@ -176,7 +176,7 @@ AVFrame *VideoDecoder::flush_frame(bool scale)
     return nullptr;
 }
 
-AVFrame *VideoDecoder::deliver(bool scale)
+AVFrame *VideoDecoder::deliver(bool scale, bool converted_later)
 {
     // Pictures held back across a size change come out after the context took the
     // new size: they keep their own size rather than being dropped.
@@ -191,37 +191,48 @@ AVFrame *VideoDecoder::deliver(bool scale)
     height = picture_height;
 
     if (!scale) {
+        if (converted_later) {
+            convertible = true;
+            return frame;
+        }
         if (!first_frame_done)
             logText("[INFO] Video Decoder :: decode frame :: decode success :: return first frame");
         first_frame_done = 1;
         convertible = true;
         return frame;
     }
-    return scale_picture();
+    return scale_picture(frame);
 }
 
 AVFrame *VideoDecoder::convert()
 {
     if (!convertible || closing)
         return nullptr;
-    return scale_picture();
+    return scale_picture(frame);
 }
 
-AVFrame *VideoDecoder::scale_picture()
+AVFrame *VideoDecoder::convert(const AVFrame *picture)
+{
+    if (!picture || !picture->data[0] || picture->width < 1 || picture->height < 1 || closing)
+        return nullptr;
+    return scale_picture(picture);
+}
+
+AVFrame *VideoDecoder::scale_picture(const AVFrame *picture)
 {
     convertible = false;
-    const int picture_width = frame->width;
-    const int picture_height = frame->height;
+    const int picture_width = picture->width;
+    const int picture_height = picture->height;
     if (!scaler) {
         logText("[WARN] Video Decoder :: decode frame :: scaler is NULL");
         return nullptr;
     }
     if (!scaler->is_ready() || rebuild_scaler || picture_width != scaled_width || picture_height != scaled_height) {
-        setup_scaler(picture_width, picture_height, static_cast<AVPixelFormat>(frame->format));
+        setup_scaler(picture_width, picture_height, static_cast<AVPixelFormat>(picture->format));
         scaled_width = picture_width;
         scaled_height = picture_height;
     }
-    AVFrame *out = scaler->scale(frame);
+    AVFrame *out = scaler->scale(picture);
     if (!out) {
         logText("[WARN] Video Decoder :: decode frame :: failed to scale frame");
         return nullptr;

@@ -23,10 +23,15 @@ public:
     VideoDecoder &operator=(const VideoDecoder &) = delete;
 
     bool open(const std::string &codec_name);
-    AVFrame *decode_frame(const uint8_t *data, int size, bool scale);
+    // With `converted_later`, an unconverted picture is handed out for a
+    // conversion that follows (convert(picture)), and logged as one converted.
+    AVFrame *decode_frame(const uint8_t *data, int size, bool scale, bool converted_later = false);
     // Converts the picture the last decode_frame returned unconverted; null when
     // there is none (or it was converted already).
     AVFrame *convert();
+    // Converts a picture this decoder handed out earlier (a reference kept to
+    // it), as the last one would be.
+    AVFrame *convert(const AVFrame *picture);
     // After the last packet: hands out the pictures the decoder still holds, one
     // per call, then null; the decoder then accepts packets again.
     AVFrame *flush_frame(bool scale);
@@ -55,8 +60,8 @@ public:
     std::string name;
 
 private:
-    AVFrame *deliver(bool scale);
-    AVFrame *scale_picture();
+    AVFrame *deliver(bool scale, bool converted_later);
+    AVFrame *scale_picture(const AVFrame *picture);
     void output_request(int src_width, int src_height, int *ow, int *oh, bool *aspect) const;
     static void log_setup(int src_width, int src_height, int ow, int oh, bool aspect);
     void free_context();

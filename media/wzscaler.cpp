@@ -138,12 +138,12 @@ void WZScaler::setup_locked(int sw, int sh, int dw, int dh, bool aspect, AVPixel
         ready.store(false);
         return;
     }
-    output->format = df;
-    output->width = ow;
-    output->height = oh;
-    const int ret = av_frame_get_buffer(output, 32);
-    if (ret < 0) {
-        logLine(QStringLiteral("[ERROR] WZScaler [%1] :: av_frame_get_buffer failed: %2").arg(name).arg(ret));
+    // The first picture's buffer comes from the pool too: every buffer is
+    // reused, and a view holding one picture needs only one more.
+    if (!take_pooled_buffer_locked()) {
+        logLine(QStringLiteral("[ERROR] WZScaler [%1] :: av_frame_get_buffer failed: %2")
+                    .arg(name)
+                    .arg(AVERROR(ENOMEM)));
         release();
         ready.store(false);
         return;

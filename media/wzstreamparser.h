@@ -81,8 +81,13 @@ public:
     // pacing decodes each one as it takes it from the front of the queue, in the
     // stream's order: converted to the shown size (when one was told) if it is to
     // be `shown`, else only decoded (later frames refer to it). False when the
-    // frame holds no packet or gave no picture. Display thread.
-    bool decode_queued(Frame *frame, bool shown);
+    // frame holds no packet or gave no picture. With `convert_later`, a shown
+    // picture stays unconverted in the frame until convert_queued, called as
+    // it is sent: the converter's buffers are free again by then. Display thread.
+    bool decode_queued(Frame *frame, bool shown, bool convert_later = false);
+    // Converts the picture decode_queued left in the frame; false when there
+    // was none to convert. Display thread.
+    bool convert_queued(Frame *frame);
 
     // The delay before reconnection attempt n+1 (n: attempts so far), 0 for none.
     static int backoff_delay(int attempts, bool error_page);

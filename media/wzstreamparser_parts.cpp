@@ -332,7 +332,7 @@ void WZStreamParser::set_decoder_output(int width, int height)
     m_decoder->set_scale_flags(WZScaler::flags_for(width, height, m_scale_flags));
 }
 
-bool WZStreamParser::decode_queued(Frame *frame, bool shown)
+bool WZStreamParser::decode_queued(Frame *frame, bool shown, bool convert_later)
 {
     if (!frame || !frame->get_raw_data())
         return false;
@@ -343,13 +343,14 @@ bool WZStreamParser::decode_queued(Frame *frame, bool shown)
     const int out_w = m_out_width.load();
     const int out_h = m_out_height.load();
     const bool convert = out_w > 0 && out_h > 0;
+    const bool later = convert && convert_later && shown;
     if (m_decoder && m_decoder_open) {
         m_decoder->set_skip_nonref(!shown);
         if (convert) {
             set_decoder_output(out_w, out_h);
         }
         picture = m_decoder->decode_frame(static_cast<const uint8_t *>(frame->get_raw_data()),
-                                          frame->get_raw_size(), shown && convert);
+                                          frame->get_raw_size(), shown && convert && !later, later);
         m_counters.count_decoded(picture);
         m_counters.count_nonref_skip(m_decoder->last_skipped());
         frame->set_codec_width(m_decoder->get_width());
@@ -364,7 +365,7 @@ bool WZStreamParser::decode_queued(Frame *frame, bool shown)
         if (!shown) {
             m_counters.count_late_skip();
             picture = nullptr;
-        } else if (picture && convert) {
+        } else if (picture && convert && !later) {
             m_counters.count_converted(true);
         }
     }
@@ -373,13 +374,39 @@ bool WZStreamParser::decode_queued(Frame *frame, bool shown)
         return false;
     }
     frame->set_avframe(picture);
-    if (convert) {
+    if (convert && !later) {
         frame->set_pix_fmt(picture->format);
     } else {
         frame->set_width(m_decoder->get_width());
         frame->set_height(m_decoder->get_height());
         frame->set_pix_fmt(m_decoder->get_pix_fmt());
     }
+    return true;
+}
+
+bool WZStreamParser::convert_queued(Frame *frame)
+{
+    // A decoded picture, not yet converted, of a view that told its size.
+    const AVFrame *decoded = frame ? frame->get_avframe() : nullptr;
+    if (!decoded || !decoded->data[0] || frame->get_pix_fmt() == AV_PIX_FMT_BGRA)
+        return false;
+    QMutexLocker lock(&m_decoder_mutex);
+    const int out_w = m_out_width.load();
+    const int out_h = m_out_height.load();
+    if (out_w <= 0 || out_h <= 0)
+        return false;
+    const AVFrame *picture = nullptr;
+    if (m_decoder && m_decoder_open) {
+        set_decoder_output(out_w, out_h);
+        picture = m_decoder->convert(decoded);
+    }
+    if (!picture) {
+        frame->reset();
+        return false;
+    }
+    m_counters.count_converted(true);
+    frame->set_avframe(picture);
+    frame->set_pix_fmt(picture->format);
     return true;
 }
 
