@@ -2,25 +2,17 @@
 
 #include "logger.h"
 #include "dayfolderlisting.h"
+#include "filebytes.h"
 #include "snapshotcachecodec.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
 namespace {
-
-void put_be64(QCryptographicHash &hash, qint64 value)
-{
-    char bytes[8];
-    for (int i = 0; i < 8; ++i)
-        bytes[i] = char(quint64(value) >> (56 - 8 * i));
-    hash.addData(QByteArrayView(bytes, 8));
-}
 
 QString relative_to(const QString &root, const QString &path)
 {
@@ -117,11 +109,24 @@ QByteArray WZDirectorySnapshot::hashDirectory(const QString &root, const QString
 
     QCryptographicHash hash(QCryptographicHash::Sha256);
     int n = 0;
+    // Each file's relative path is the folder's and its name: the folder's part
+    // is made once, and one buffer takes every file's bytes.
+    const QString relative_dir = relative_to(root, dir);
+    QByteArray record = relative_dir.toUtf8();
+    if (!relative_dir.isEmpty())
+        record += '/';
+    const qsizetype prefix = record.size();
     for (const Listing::File &file : listing.files) {
-        hash.addData(relative_to(root, child_of(dir, file.name)).toUtf8());
-        hash.addData(QByteArrayView("\0", 1));
-        put_be64(hash, file.mtime);
-        put_be64(hash, file.size);
+        record.truncate(prefix);
+        record += file.name.toUtf8();
+        record += '\0';
+        char numbers[16];
+        for (int i = 0; i < 8; ++i) {
+            numbers[i] = char(quint64(file.mtime) >> (56 - 8 * i));
+            numbers[8 + i] = char(quint64(file.size) >> (56 - 8 * i));
+        }
+        record.append(numbers, 16);
+        hash.addData(record);
         progress(dir, ++n, total);
         if (cancelled())
             return QByteArray();
@@ -206,22 +211,22 @@ bool WZDirectorySnapshot::loadCache()
 
 bool WZDirectorySnapshot::saveCache()
 {
-    QSaveFile file(cachePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        logLine(QStringLiteral("[WARN] WZDirectorySnapshot :: saveCache :: open failed: ") + file.errorString());
-        return false;
-    }
-    const QByteArray bytes = SnapshotCacheCodec::encode(cache);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    // Read back through its checks: a rename without a flush to the disk will do.
+    QString error;
+    switch (replace_file(cachePath, SnapshotCacheCodec::encode(cache), &error)) {
+    case ReplaceResult::Replaced:
+        return true;
+    case ReplaceResult::OpenFailed:
+        logLine(QStringLiteral("[WARN] WZDirectorySnapshot :: saveCache :: open failed: ") + error);
+        break;
+    case ReplaceResult::WriteFailed:
         logLine(QStringLiteral("[WARN] WZDirectorySnapshot :: saveCache :: write error"));
-        return false;
+        break;
+    case ReplaceResult::RenameFailed:
+        logLine(QStringLiteral("[WARN] WZDirectorySnapshot :: saveCache :: commit failed: ") + error);
+        break;
     }
-    if (!file.commit()) {
-        logLine(QStringLiteral("[WARN] WZDirectorySnapshot :: saveCache :: commit failed: ") + file.errorString());
-        return false;
-    }
-    return true;
+    return false;
 }
 
 bool WZDirectorySnapshot::bind(const QString &root, bool useCache, const char *step)

@@ -16,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <atomic>
 #include <mutex>
@@ -176,13 +175,18 @@ void WZIndexManager::parse_informations_with_multiple_directory(const QString &d
     parse_informations(listing, day, videos, alarms, tags, audios, previews, nfos);
 }
 
-void WZIndexManager::parse_informations(const DayFolderListing &listing, const QString &day, QList<QFileInfo> *videos,
-                                        QList<QFileInfo> *alarms, QList<QFileInfo> *tags, QList<QFileInfo> *audios,
-                                        QList<QFileInfo> *previews, QList<QFileInfo> *nfos)
+namespace {
+
+enum class DayList { Videos, Alarms, Tags, Audios, Previews, CameraFiles };
+
+// Every file of the day's time folders that one of its lists takes, by list,
+// as add(list, path); false when the day folder is not there.
+template <typename Add>
+bool sort_day_files(const DayFolderListing &listing, const QString &day, Add add)
 {
     if (!listing.day().exists) {
         log("[WARN] ", QStringLiteral("parse_informations_with_multiple_directory :: root not found: ") + day);
-        return;
+        return false;
     }
     qsizetype count = 0;
     for (const FolderListing::Entry &entry : listing.day().entries)
@@ -195,21 +199,30 @@ void WZIndexManager::parse_informations(const DayFolderListing &listing, const Q
         const Kind kind = RecordingLayout::file_kind(name);
         if (kind == Kind::Video) {
             if (has_seek(time, file, Kind::VideoSeek))
-                videos->append(QFileInfo(child(time, name)));
+                add(DayList::Videos, child(time, name));
         } else if (kind == Kind::Audio) {
             if (has_seek(time, file, Kind::AudioSeek))
-                audios->append(QFileInfo(child(time, name)));
+                add(DayList::Audios, child(time, name));
         } else if (name.endsWith(picture, Qt::CaseInsensitive)) {
-            if (RecordingLayout::is_preview_picture(name))
-                previews->append(QFileInfo(child(time, name)));
-            else
-                alarms->append(QFileInfo(child(time, name)));
+            add(RecordingLayout::is_preview_picture(name) ? DayList::Previews : DayList::Alarms, child(time, name));
         } else if (name.endsWith(tag, Qt::CaseInsensitive)) {
-            tags->append(QFileInfo(child(time, name)));
+            add(DayList::Tags, child(time, name));
         } else if (is_camera_file(name)) {
-            nfos->append(QFileInfo(child(time, name)));
+            add(DayList::CameraFiles, child(time, name));
         }
     });
+    return true;
+}
+
+} // namespace
+
+void WZIndexManager::parse_informations(const DayFolderListing &listing, const QString &day, QList<QFileInfo> *videos,
+                                        QList<QFileInfo> *alarms, QList<QFileInfo> *tags, QList<QFileInfo> *audios,
+                                        QList<QFileInfo> *previews, QList<QFileInfo> *nfos)
+{
+    QList<QFileInfo> *const lists[] = {videos, alarms, tags, audios, previews, nfos};
+    sort_day_files(listing, day,
+                   [&](DayList list, const QString &path) { lists[int(list)]->append(QFileInfo(path)); });
 }
 
 void WZIndexManager::regenerate_wznfo_index_with_filelist(const QString &day, const QList<QFileInfo> &files)
@@ -238,8 +251,10 @@ DayFolderListing listing_for_digest(const QString &day)
     return DayFolderListing::read(day);
 }
 
-// The day's digest through the snapshot cache, as the index stores it.
-QString cached_snapshot(const DayFolderListing &listing, const QString &day)
+// The day's digest through the snapshot cache, as the index stores it; with
+// `whole`, whether the whole day was hashed from its listing (no cached digest
+// of a folder in it).
+QString cached_snapshot(const DayFolderListing &listing, const QString &day, bool *whole = nullptr)
 {
     QStringList deep;
     WZDirectorySnapshot snapshot;
@@ -247,6 +262,9 @@ QString cached_snapshot(const DayFolderListing &listing, const QString &day)
     const QString hash = snapshot.twoPhase(day, &deep, true);
     if (!deep.isEmpty())
         logLine(QStringLiteral("[INFO] Snapshot: deep verified subtrees = ") + deep.join(QStringLiteral(", ")));
+    // The day itself first among them: it was walked again from its top.
+    if (whole)
+        *whole = !deep.isEmpty() && deep.first() == QDir::cleanPath(QFileInfo(day).absoluteFilePath());
     return hash;
 }
 
@@ -266,13 +284,13 @@ bool WZIndexManager::create_wzindexfile(const DayFolderListing &listing, const Q
                                         const QList<QFileInfo> &previews)
 {
     const QString hash = cached_snapshot(listing, day);
-    return write_index(listing, day, videos, alarms, tags, audios, previews, hash);
+    return write_index(listing, day, paths_of(videos), paths_of(alarms), paths_of(tags), paths_of(audios),
+                       paths_of(previews), hash);
 }
 
-bool WZIndexManager::write_index(const DayFolderListing &listing, const QString &day, const QList<QFileInfo> &videos,
-                                 const QList<QFileInfo> &alarms, const QList<QFileInfo> &tags,
-                                 const QList<QFileInfo> &audios, const QList<QFileInfo> &previews,
-                                 const QString &hash)
+bool WZIndexManager::write_index(const DayFolderListing &listing, const QString &day, const QJsonArray &videos,
+                                 const QJsonArray &alarms, const QJsonArray &tags, const QJsonArray &audios,
+                                 const QJsonArray &previews, const QString &hash)
 {
     index_builds.fetch_add(1);
     QJsonArray dates;
@@ -292,11 +310,11 @@ bool WZIndexManager::write_index(const DayFolderListing &listing, const QString 
     index.insert(QStringLiteral("date_directory"), dates);
     index.insert(QStringLiteral("last_modified"), hash);
     index.insert(QStringLiteral("root_directory"), QDir::cleanPath(day_info.absoluteFilePath()));
-    index.insert(QStringLiteral("wzalarm_files"), paths_of(alarms));
-    index.insert(QStringLiteral("wzaudio_files"), paths_of(audios));
-    index.insert(QStringLiteral("wzpreview_files"), paths_of(previews));
-    index.insert(QStringLiteral("wztag_files"), paths_of(tags));
-    index.insert(QStringLiteral("wzvideo_files"), paths_of(videos));
+    index.insert(QStringLiteral("wzalarm_files"), alarms);
+    index.insert(QStringLiteral("wzaudio_files"), audios);
+    index.insert(QStringLiteral("wzpreview_files"), previews);
+    index.insert(QStringLiteral("wztag_files"), tags);
+    index.insert(QStringLiteral("wzvideo_files"), videos);
 
     QString written;
     if (!writeDayIndexJson(day_info, QJsonDocument(index).toJson(QJsonDocument::Compact), &written)) {
@@ -319,14 +337,8 @@ bool WZIndexManager::writeDayIndexJson(const QFileInfo &day, const QByteArray &j
             *written = path;
         return true;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(json) != json.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
+    // Checked against its day when read: a rename without a flush to the disk will do.
+    if (replace_file(path, json) != ReplaceResult::Replaced)
         return false;
     if (written)
         *written = path;
@@ -391,8 +403,9 @@ void WZIndexManager::refresh_camera_index(DayFolderListing &listing, const QStri
 
 QString WZIndexManager::day_fingerprint(const DayFolderListing &listing, const QString &day)
 {
-    const QString hash = cached_snapshot(listing, day);
-    if (hash.isEmpty())
+    bool whole = false;
+    const QString hash = cached_snapshot(listing, day, &whole);
+    if (hash.isEmpty() || whole)
         return hash;
     // The listing holds every file's time and size: the digest without the
     // cache costs no reading. A file changed in place, in a folder whose stamp
@@ -465,9 +478,13 @@ void WZIndexManager::background_generation(QString root_directory)
         if (stored_index_matches(path, hash, &no_video)) {
             log("[INFO] ", QStringLiteral("background generation :: index up to date for ") + path);
         } else {
-            QList<QFileInfo> videos, alarms, tags, audios, previews, nfos;
-            parse_informations(listing, path, &videos, &alarms, &tags, &audios, &previews, &nfos);
-            written = write_index(listing, path, videos, alarms, tags, audios, previews, hash);
+            // The lists go into the index as the paths they are, the day's
+            // listing already clean and absolute.
+            QJsonArray lists[6];
+            sort_day_files(listing, path, [&](DayList list, const QString &file) { lists[int(list)].append(file); });
+            const QJsonArray &videos = lists[int(DayList::Videos)];
+            written = write_index(listing, path, videos, lists[int(DayList::Alarms)], lists[int(DayList::Tags)],
+                                  lists[int(DayList::Audios)], lists[int(DayList::Previews)], hash);
             no_video = videos.isEmpty();
         }
         if (no_video) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 class DayFolderListing;
+class QJsonArray;
 
 // The index of one recordings day: <root>/.wzindex/<day>/wzvideoindex.json
 // lists the day's videos, alarm pictures, tags, sound files and previews with
@@ -74,7 +75,7 @@ private:
     void refresh_camera_index(DayFolderListing &listing, const QString &day);
     static QString day_fingerprint(const DayFolderListing &listing, const QString &day);
     static bool stored_index_matches(const QString &day, const QString &hash, bool *no_video);
-    bool write_index(const DayFolderListing &listing, const QString &day, const QList<QFileInfo> &videos,
-                     const QList<QFileInfo> &alarms, const QList<QFileInfo> &tags, const QList<QFileInfo> &audios,
-                     const QList<QFileInfo> &previews, const QString &hash);
+    bool write_index(const DayFolderListing &listing, const QString &day, const QJsonArray &videos,
+                     const QJsonArray &alarms, const QJsonArray &tags, const QJsonArray &audios,
+                     const QJsonArray &previews, const QString &hash);
 };
