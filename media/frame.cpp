@@ -1,10 +1,13 @@
 #include "frame.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
 extern "C" {
+#include <libavcodec/defs.h>
+#include <libavutil/buffer.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 }
@@ -34,7 +37,7 @@ Frame::~Frame()
 
 void Frame::free_raw()
 {
-    std::free(raw_data);
+    av_buffer_unref(&raw_buffer);
     raw_data = nullptr;
     raw_size = 0;
 }
@@ -117,10 +120,14 @@ void Frame::set_raw_data(const void *data, int size)
     free_raw();
     if (!data || size <= 0)
         return;
-    raw_data = static_cast<unsigned char *>(std::malloc(size_t(size)));
-    if (!raw_data)
+    if (size > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
         return;
+    raw_buffer = av_buffer_alloc(size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE);
+    if (!raw_buffer)
+        return;
+    raw_data = raw_buffer->data;
     std::memcpy(raw_data, data, size_t(size));
+    std::memset(raw_data + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
     raw_size = size;
 }
 

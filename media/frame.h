@@ -22,9 +22,12 @@ public:
     void set_avframe(const AVFrame *picture);
     AVFrame *get_avframe() const { return avframe; }
 
+    // A copy of the packet in a counted buffer, zero-padded as a decoder
+    // reads it, which the decoder then takes without a copy of its own.
     void set_raw_data(const void *data, int size);
     const void *get_raw_data() const { return raw_data; }
     int get_raw_size() const { return raw_size; }
+    const AVBufferRef *get_raw_buffer() const { return raw_buffer; }
 
     void set_time_text(const char *text);
     const char *get_time_text() const { return time_text; }
@@ -89,4 +92,5 @@ private:
     qint64 time_value = -1;
     bool keyframe = false;
     unsigned char *raw_data = nullptr;
+    AVBufferRef *raw_buffer = nullptr;
 };

@@ -106,7 +106,8 @@ bool VideoDecoder::open(const std::string &name_of_codec)
     return true;
 }
 
-AVFrame *VideoDecoder::decode_frame(const uint8_t *data, int size, bool scale, bool converted_later)
+AVFrame *VideoDecoder::decode_frame(const uint8_t *data, int size, bool scale, bool converted_later,
+                                   const AVBufferRef *owner)
 {
     if (!codec_context) {
         logText("[ERROR] Video Decoder :: decode frame :: codec context is NULL");
@@ -128,6 +129,10 @@ AVFrame *VideoDecoder::decode_frame(const uint8_t *data, int size, bool scale, b
     }
     packet->data = const_cast<uint8_t *>(data);
     packet->size = size;
+    if (owner && !(packet->buf = av_buffer_ref(owner))) {
+        av_packet_free(&packet);
+        return nullptr;
+    }
 
     bool received = false;
     skipped = false;

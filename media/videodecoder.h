@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+struct AVBufferRef;
 struct AVCodecContext;
 struct AVPacket;
 class WZScaler;
@@ -25,7 +26,10 @@ public:
     bool open(const std::string &codec_name);
     // With `converted_later`, an unconverted picture is handed out for a
     // conversion that follows (convert(picture)), and logged as one converted.
-    AVFrame *decode_frame(const uint8_t *data, int size, bool scale, bool converted_later = false);
+    // A packet in `owner`, a counted buffer holding it with the decoder's
+    // padding, is taken without a copy.
+    AVFrame *decode_frame(const uint8_t *data, int size, bool scale, bool converted_later = false,
+                          const AVBufferRef *owner = nullptr);
     // Converts the picture the last decode_frame returned unconverted; null when
     // there is none (or it was converted already).
     AVFrame *convert();

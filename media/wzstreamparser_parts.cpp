@@ -350,7 +350,8 @@ bool WZStreamParser::decode_queued(Frame *frame, bool shown, bool convert_later)
             set_decoder_output(out_w, out_h);
         }
         picture = m_decoder->decode_frame(static_cast<const uint8_t *>(frame->get_raw_data()),
-                                          frame->get_raw_size(), shown && convert && !later, later);
+                                          frame->get_raw_size(), shown && convert && !later, later,
+                                          frame->get_raw_buffer());
         m_counters.count_decoded(picture);
         m_counters.count_nonref_skip(m_decoder->last_skipped());
         frame->set_codec_width(m_decoder->get_width());
