@@ -34,13 +34,13 @@ Canvas::Canvas(QWidget *parent) : QWidget(parent, Qt::WindowFlags())
         overlay_source_width = size.width();
         overlay_source_height = size.height();
     });
-    connect(dewarp, &CanvasDewarp::dragged, this, [this] { fps_window_start = std::chrono::system_clock::now(); });
+    connect(dewarp, &CanvasDewarp::dragged, this, [this] { status_texts.restart_fps_window(std::chrono::system_clock::now()); });
     CanvasInput::Parts parts;
     parts.ptz = ptz;
     parts.zoom = zoom;
     parts.dewarp = dewarp;
     parts.overlays = &overlays;
-    parts.centre = &centre_circle;
+    parts.centre = &status_texts.centre_circle();
     CanvasInput::Hooks hooks;
     hooks.view = [this] { return input_view(); };
     hooks.shown_image = [this] { return live->shown_size(); };
@@ -51,6 +51,8 @@ Canvas::Canvas(QWidget *parent) : QWidget(parent, Qt::WindowFlags())
     connect(input, &CanvasInput::emitBandeau, this, &Canvas::emitBandeau);
     connect(input, &CanvasInput::entered_fullscreen, this, &Canvas::entered_fullscreen);
     connect(input, &CanvasInput::exited_fullscreen, this, &Canvas::exited_fullscreen);
+    connect(&status_texts, &CanvasStatus::changed, this, [this] { update(); });
+    connect(&status_texts, &CanvasStatus::time_published, this, &Canvas::onchange_timestamp);
     connect_stream();
     raise_live_count();
     setStyleSheet(QStringLiteral("background-color: black;"));
@@ -106,8 +108,8 @@ void Canvas::connect_stream()
     connect(live, &LiveStream::codec_size, this, &Canvas::setup_codecSize);
     connect(live, &LiveStream::dewarp_size, this,
             [this](int w, int h) { dewarp->setup_scaler_dewrap(w, h, cfg.plugin_id); });
-    connect(live, &LiveStream::speed, this, &Canvas::speed_receive);
-    connect(live, &LiveStream::buffering, this, &Canvas::buffering);
+    connect(live, &LiveStream::speed, &status_texts, &CanvasStatus::speed_receive);
+    connect(live, &LiveStream::buffering, &status_texts, &CanvasStatus::buffering);
     connect(live, &LiveStream::buffering_stopped, this, &Canvas::stop_buffering);
     connect(this, &Canvas::send_duration, live, &LiveStream::report_duration);
 }
@@ -276,16 +278,6 @@ void Canvas::stop_buffering()
     cfg.buffer_size_in_ms = 0;
 }
 
-void Canvas::buffering(bool is_buffering, double percentage)
-{
-    const int percent = static_cast<int>(percentage);
-    if ((is_buffering ? 1 : 0) != buffering_active || percent != buffering_percent) {
-        buffering_active = is_buffering ? 1 : 0;
-        buffering_percent = percent;
-        update();
-    }
-}
-
 // --- Resize ---
 
 void Canvas::resizeEvent(QResizeEvent *event)
@@ -330,19 +322,13 @@ void Canvas::codec_resize(int w, int h)
     setup_codecSize(w, h);
 }
 
-void Canvas::display_update()
-{
-    display_updates += 1.0;
-    update();
-}
-
 // --- Input ---
 
 CanvasInput::View Canvas::input_view() const
 {
     CanvasInput::View v;
     v.first_frame = first_frame_shown;
-    v.error = error_shown;
+    v.error = status_texts.error_shown();
     v.paused = paused;
     v.fullscreen = fullscreen;
     v.zones = !shapes_text.isEmpty();

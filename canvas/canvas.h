@@ -4,6 +4,7 @@
 #include "canvasinput.h"
 #include "canvasoverlays.h"
 #include "canvasptz.h"
+#include "canvasstatus.h"
 #include "canvaszoom.h"
 #include "livestream.h"
 #include "ptzpictureinput.h"
@@ -109,21 +110,12 @@ public:
     static int pull_inside(int value, int limit) { return value >= limit ? value - 1 : value; }
     QRect picture_rect() const;
 
-    // Status texts.
-    struct HeaderTexts
-    {
-        QString left;
-        QString right;
-        bool full_band = false;
-    };
-    HeaderTexts status_header_texts() const;
-    int osd_point_size() const;
-    static QString status_error_text(const QString &message);
+    // The texts over the picture, their state and the rates they show.
+    CanvasStatus &status() { return status_texts; }
 
     // The live stream: its display thread, the pictures kept and the counters.
     LiveStream *live_stream() const { return live; }
     QString get_draw_overlay_text() const { return draw_overlay_text; }
-    QString get_error_text() const { return error_shown ? error_text : QString(); }
 
     // The page's server given by set_page_server.
     bool on_page_server(const QString &address) const;
@@ -157,7 +149,6 @@ public slots:
     void timerEnding();
     void codec_resize(int w, int h);
     void resizeDone();
-    void display_update();
     void displayFrame(uint8_t *_frame, int _linesize, int frame_width, int frame_height,
                       QString _timestamp, QString _drawoverlay, bool isUnwrapped, int frame_id,
                       double fps, bool is_keyframe, AVBufferRef *held_buf);
@@ -168,14 +159,12 @@ public slots:
                        bool is_keyframe, int scale_flags);
     void onReleaseDisplayBuf(AVBufferRef *buf);
     void displayError(QString error, QString error_message, bool is_opacity);
-    void speed_receive(double speed);
     void checkEnding();
     void setPause();
     void setStart();
     void go();
     void setup_codecSize(int w, int h);
     void stop_buffering();
-    void buffering(bool is_buffering, double percentage);
     QImage get_snapshot(QString session_id = QString(), QString upload_uri = QString());
     QImage get_snapshot_full(QString session_id = QString(), QString upload_uri = QString());
 
@@ -206,22 +195,13 @@ private:
     void finish_picture(const QString &timestamp, const QString &drawoverlay, int frame_id, double fps,
                         bool is_keyframe);
     bool paint_source(QPainter *painter, const QRect &target, const QRect &source);
-    void publish_time(const QString &previous, const QString &current);
-    QString published_speed() const;
     void draw_black(QPainter *painter);
     void fill_background(QPainter *painter, bool picture_drawn);
     QRect opaque_picture_rect() const;
     bool shows_no_video() const;
-    void draw_error_text(QPainter *painter);
 
     void draw_image(QPainter *painter);
-    void draw_status_header(QPainter *painter);
-    void draw_ptz_status(QPainter *painter);
-    void draw_centre_mark(QPainter *painter);
-    void draw_text_at(QPainter *painter, QPointF point, int flags, const QString &text,
-                      QRectF *bounding = nullptr);
-    void draw_text_at(QPainter *painter, double x, double y, int flags, const QString &text,
-                      QRectF *bounding = nullptr);
+    CanvasStatus::View status_view() const;
 
     CanvasOverlays::Mapping overlay_mapping() const;
     void paint_draw_overlays(QPainter *painter);
@@ -239,7 +219,6 @@ private:
     void connect_stream();
 
     // Snapshots.
-    void draw_snapshot_label(QPainter *painter, int width);
     void raise_live_count();
     void lower_live_count();
 
@@ -249,7 +228,6 @@ private:
     // The view as it runs: frame times, the stream's picture size, the overlays' size.
     TimePoint frame_received_at{};
     TimePoint paint_started_at{};
-    TimePoint fps_window_start{};
     qint64 paint_latency_us = 0;
     QTimer *ending_timer = nullptr;
     int overlay_source_width = 0;
@@ -264,7 +242,6 @@ private:
     bool initial_repaint = true;
     bool fullscreen = false;
     bool ending = false;
-    QString stream_speed = QStringLiteral("0");
     QString timestamp;
     QString keyframe_timestamp;
     int codec_width = -1;
@@ -275,22 +252,14 @@ private:
     unsigned char stream_start = 1;
     unsigned char player_display = 0;
     QTimer *resize_timer = nullptr;
-    unsigned char buffering_active = 0;
-    int buffering_percent = -1;
     // This canvas is in the live-canvas count; it leaves it once.
     bool live_counted = false;
     // The stream and the pictures it keeps for the paint.
     LiveStream *live = nullptr;
 
     // Frame display.
-    double fps_received = 0;
-    double fps_shown = 0;
-    double display_updates = 0;
     unsigned char first_frame_shown = 0;
     unsigned char draw_logged = 0;
-    unsigned char error_shown = 0;
-    QString error_text;
-    unsigned char error_background_black = 0;
     QString draw_overlay_text;
     int picture_placement[4] = {0, 0, 0, 0};
     QRect last_target_rect;
@@ -301,8 +270,8 @@ private:
     // Digital zoom, zoom windows and dewarp navigation.
     CanvasZoom *zoom = nullptr;
 
-    // Status texts and input state read by the painters.
-    QGraphicsEllipseItem centre_circle;
+    // The texts over the picture: header, error, PTZ status, centre mark.
+    CanvasStatus status_texts{[this] { return status_view(); }};
 
     // PTZ on the picture: the gestures' state, the driver, the web PTZ and their timers.
     CanvasPtz *ptz = nullptr;

@@ -8,7 +8,6 @@
 #include "new_display_thread.h"
 #include "wzscaler.h"
 
-#include <QDateTime>
 #include <QMutexLocker>
 #include <QPaintEngine>
 #include <QPainter>
@@ -20,11 +19,6 @@
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
-
-namespace {
-const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
-const QString kPublishedFormat = QStringLiteral("yyyyMMddHHmmsszzz");
-} // namespace
 
 // What every picture goes through before it is kept; false when it is not.
 bool Canvas::begin_picture(bool has_data, int frame_width, int frame_height, const QString &_timestamp,
@@ -58,7 +52,7 @@ bool Canvas::begin_picture(bool has_data, int frame_width, int frame_height, con
         setup_codecSize(frame_width, frame_height);
     resize_display();
     frame_received_at = std::chrono::system_clock::now();
-    buffering_active = 0;
+    status_texts.clear_buffering();
     if (ending)
         return false;
     if (!has_data) {
@@ -74,9 +68,9 @@ void Canvas::finish_picture(const QString &_timestamp, const QString &_drawoverl
                             bool is_keyframe)
 {
     dewarp->take_picture(cfg.dewarp360, live, QSize(codec_width, codec_height), cfg.plugin_id);
-    error_shown = 0;
+    status_texts.clear_error();
     if (cfg.text_overlay || cfg.time_overlay)
-        publish_time(timestamp, _timestamp);
+        status_texts.publish_time(timestamp, _timestamp);
     timestamp = _timestamp;
     if (is_keyframe)
         keyframe_timestamp = _timestamp;
@@ -88,8 +82,7 @@ void Canvas::finish_picture(const QString &_timestamp, const QString &_drawoverl
         first_frame_shown = 1;
         emit stream_ready();
     }
-    if (fps > 0)
-        fps_received = fps;
+    status_texts.receive_fps(fps);
     if (frame_id > max_frame_id)
         max_frame_id = frame_id;
     update();
@@ -171,63 +164,13 @@ void Canvas::onReleaseDisplayBuf(AVBufferRef *buf)
     live->release_buf(buf);
 }
 
-void Canvas::speed_receive(double speed)
-{
-    stream_speed = QString::number(speed, 'g', 6);
-}
-
-QString Canvas::published_speed() const
-{
-    double value = stream_speed.toDouble() * 8;
-    if (value >= 1024 && value < 1048576)
-        value /= 1024;
-    return QString::number(static_cast<qint64>(value));
-}
-
-void Canvas::publish_time(const QString &previous, const QString &current)
-{
-    bool changed = false;
-    const QDateTime now = QDateTime::fromString(current, kTimeFormat);
-    if (cfg.timestamp_signal_off) {
-        changed = previous != current;
-    } else if (cfg.send_timestamp) {
-        const QDateTime before = QDateTime::fromString(previous, kTimeFormat);
-        const QTime a = before.time();
-        const QTime b = now.time();
-        changed = a.hour() != b.hour() || a.minute() != b.minute() || a.second() != b.second();
-    }
-    if (changed)
-        emit onchange_timestamp(now.toString(kPublishedFormat), QString::number(fps_shown, 'g', 6),
-                                published_speed());
-}
-
-QString Canvas::status_error_text(const QString &message)
-{
-    if (!message.contains(QLatin1Char('_')))
-        return message;
-    for (const QChar c : message) {
-        const bool ascii_word = (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-                                || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-                                || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
-        const bool other_word = c.unicode() > 127 && c.isLetterOrNumber();
-        if (!ascii_word && !other_word)
-            return message;
-    }
-    return QString(message).replace(QLatin1Char('_'), QLatin1Char(' '));
-}
-
 void Canvas::displayError(QString error, QString error_message, bool is_opacity)
 {
     if (!error.isEmpty()) {
-        const QDateTime time = QDateTime::fromString(error, kTimeFormat);
-        if (cfg.send_timestamp && time.isValid())
-            emit onchange_timestamp(time.toString(kPublishedFormat), QString::number(fps_shown, 'g', 6),
-                                    published_speed());
+        status_texts.publish_error_time(error);
         timestamp = error;
     }
-    error_shown = 1;
-    error_text = status_error_text(error_message);
-    error_background_black = is_opacity ? 0 : 1;
+    status_texts.show_error(error_message, is_opacity);
     update();
 }
 
@@ -251,15 +194,14 @@ void Canvas::fill_background(QPainter *painter, bool picture_drawn)
         painter->fillRect(r, background);
 }
 
-void Canvas::draw_error_text(QPainter *painter)
+CanvasStatus::View Canvas::status_view() const
 {
-    if (!error_shown || error_text.isEmpty())
-        return;
-    painter->setPen(Qt::white);
-    QFont font = painter->font();
-    font.setPointSize(20);
-    painter->setFont(font);
-    draw_text_at(painter, QPointF(width() / 2, height() / 2), Qt::AlignHCenter | Qt::AlignVCenter, error_text);
+    CanvasStatus::View v;
+    v.config = &cfg;
+    v.timestamp = timestamp;
+    v.widget = size();
+    v.picture = picture_rect();
+    return v;
 }
 
 void Canvas::paintEvent(QPaintEvent *)
@@ -272,18 +214,14 @@ void Canvas::paintEvent(QPaintEvent *)
     }
     const auto now = std::chrono::system_clock::now();
     paint_started_at = now;
-    if (now - fps_window_start >= std::chrono::nanoseconds(1101000000) && !paused) {
-        fps_shown = fps_received;
-        display_updates = 0;
-        fps_window_start = now;
-    }
+    status_texts.roll_fps_window(now, paused);
 
     if (initial_repaint) {
         Http_singleton *context = Http_singleton::instance();
         log_info(QStringLiteral("] :: paint event :: initial repaint"));
         log_info(QStringLiteral("] :: paint event :: initial repaint :: check instance :: ")
                  + QString::number(context->get_canvas_count()));
-        error_shown = 0;
+        status_texts.clear_error();
         live->reset_buffers();
         log_info(QStringLiteral("] :: paint event :: initial repaint :: draw black image"));
         draw_black(&painter);
@@ -319,43 +257,44 @@ void Canvas::paintEvent(QPaintEvent *)
         if (has_display)
             draw_image(&painter);
         if (first_frame_shown)
-            draw_centre_mark(&painter);
+            status_texts.draw_centre_mark(&painter, ptz->native_ptz_usable(), ptz->gestures().is_hold_started());
         if (first_frame_shown && !shapes_text.isEmpty() && !zoom->is_zoomed())
             paint_shape_zones(&painter);
         if (ptz->gestures().is_hold_started() || ptz->area().isValid())
-            ptz->draw_ptz_overlay(&painter, size(), centre_circle);
-        draw_error_text(&painter);
+            ptz->draw_ptz_overlay(&painter, size(), status_texts.centre_circle());
+        status_texts.draw_error_text(&painter);
         if (cfg.text_overlay && !cfg.bandeau_mode)
-            draw_status_header(&painter);
+            status_texts.draw_status_header(&painter);
         if (!ptz->message().command.isEmpty() && !ptz->message().fault.isEmpty())
-            draw_ptz_status(&painter);
+            status_texts.draw_ptz_status(&painter, ptz->message());
         if (cfg.draw_overlay)
             paint_draw_overlays(&painter);
         live->unlock_display();
     } else {
-        const bool picture_due = (first_frame_shown || !buffering_active || buffering_percent == 100)
+        const bool picture_due = (first_frame_shown || !status_texts.buffering_active()
+                                  || status_texts.buffering_percent() == 100)
                                  && (live->get_display_thread() || fullscreen)
                                  && !timestamp.contains(QLatin1String("No Frame"));
-        const bool picture_drawn = picture_due || (error_shown && !error_text.isEmpty());
+        const bool picture_drawn = picture_due || (status_texts.error_shown() && !status_texts.error_text().isEmpty());
         fill_background(&painter, picture_drawn);
         if (picture_drawn)
             draw_image(&painter);
         if (first_frame_shown)
-            draw_centre_mark(&painter);
+            status_texts.draw_centre_mark(&painter, ptz->native_ptz_usable(), ptz->gestures().is_hold_started());
         if (first_frame_shown && !shapes_text.isEmpty() && !zoom->is_zoomed())
             paint_shape_zones(&painter);
         if (ptz->gestures().is_hold_started() || ptz->area().isValid())
-            ptz->draw_ptz_overlay(&painter, size(), centre_circle);
-        draw_error_text(&painter);
+            ptz->draw_ptz_overlay(&painter, size(), status_texts.centre_circle());
+        status_texts.draw_error_text(&painter);
         if (cfg.text_overlay && !cfg.bandeau_mode) {
-            draw_status_header(&painter);
+            status_texts.draw_status_header(&painter);
             if (timestamp.contains(QLatin1String("REPLAY"))) {
                 log_info(QStringLiteral("] :: paint event :: juste draw REPLAY"));
                 live->replay_displayed();
             }
         }
         if (!ptz->message().command.isEmpty() && !ptz->message().fault.isEmpty())
-            draw_ptz_status(&painter);
+            status_texts.draw_ptz_status(&painter, ptz->message());
         if (cfg.draw_overlay)
             paint_draw_overlays(&painter);
         painter.end();

@@ -48,7 +48,7 @@ QRect Canvas::opaque_picture_rect() const
 {
     // Only a picture drawn pixel for pixel at full opacity, as draw_image places it
     // without digital zoom, covers its rectangle exactly.
-    if (error_shown || (cfg.dewarp360 && dewarp->is_shown()) || zoom->level() > 0)
+    if (status_texts.error_shown() || (cfg.dewarp360 && dewarp->is_shown()) || zoom->level() > 0)
         return QRect();
     if (shows_no_video())
         return QRect();
@@ -72,14 +72,14 @@ void Canvas::draw_image(QPainter *painter)
     const int cw = codec_width;
     const int ch = codec_height;
     auto restore_opacity = [&]() {
-        if (error_shown)
+        if (status_texts.error_shown())
             painter->setOpacity(1.0);
     };
-    if (error_shown)
+    if (status_texts.error_shown())
         painter->setOpacity(0.3);
 
     QImage image;
-    if (error_shown && error_background_black) {
+    if (status_texts.error_shown() && status_texts.error_background_black()) {
         image = QImage(W, H, QImage::Format_RGB32);
         image.fill(Qt::black);
     } else if (cfg.dewarp360 && dewarp->is_shown()) {
@@ -179,7 +179,7 @@ void Canvas::draw_image(QPainter *painter)
     if (cfg.bandeau_mode && cfg.tile_timestamp && !timestamp.isEmpty()) {
         painter->save();
         QFont font = painter->font();
-        font.setPointSize(osd_point_size());
+        font.setPointSize(status_texts.osd_point_size());
         painter->setFont(font);
         const int sh = QFontMetrics(font).height() + 4;
         painter->fillRect(QRect(QPoint(x, y), QPoint(x + pw - 1, y + sh - 1)), QColor(0, 0, 0, 110));

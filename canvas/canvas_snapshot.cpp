@@ -17,27 +17,6 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
-void Canvas::draw_snapshot_label(QPainter *painter, int width)
-{
-    const QString label = timestamp;
-    if (label.isEmpty())
-        return;
-    const int px = picture_placement[0], py = picture_placement[1];
-    QFont font = painter->font();
-    font.setPointSize(20);
-    painter->setFont(font);
-    const int fh = QFontMetrics(font).height();
-    const int w = width - 2 * px, h = fh + 8;
-    if (w > 0 && h > 0) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(0, 0, 0, 110));
-        painter->drawRect(QRect(px, py, w, h));
-    }
-    painter->setPen(Qt::white);
-    const QString text = QFontMetrics(font).elidedText(label, Qt::ElideRight, w - 12);
-    painter->drawText(QRect(px + 6, py, w - 12, h), Qt::AlignLeft | Qt::AlignVCenter, text);
-}
-
 QImage Canvas::get_snapshot(QString session_id, QString upload_uri)
 {
     logLine(QStringLiteral("[INFO] Plugin :: get snapshot"));
@@ -52,7 +31,7 @@ QImage Canvas::get_snapshot(QString session_id, QString upload_uri)
     if (timestamp_only)
         logLine(QStringLiteral("[WARN] Plugin :: get snapshot :: overlay base is timestamp only"));
     timestamp = label;
-    draw_snapshot_label(&painter, W);
+    status_texts.draw_snapshot_label(&painter, W);
     painter.end();
     if (cfg.aspect_ratio) {
         const int px = picture_placement[0], py = picture_placement[1];

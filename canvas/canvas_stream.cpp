@@ -53,7 +53,7 @@ void Canvas::start_video_stream()
     const auto now = std::chrono::system_clock::now();
     frame_received_at = now;
     paint_started_at = now;
-    fps_window_start = now;
+    status_texts.restart_fps_window(now);
     if (cfg.stream_address.object_frames_only())
         cfg.motion_mode = true;
     ptz->connect_ptz_driver();

@@ -92,11 +92,11 @@ void TestCanvasLifecycle::kiosk_limit_on_fifth_canvas()
     // Four initial repaints are deferred; the fifth refuses the view.
     for (int i = 0; i < 4; ++i) {
         fifth->grab();
-        QCOMPARE(fifth->get_error_text(), QString());
+        QCOMPARE(fifth->status().get_error_text(), QString());
         QCOMPARE(context->get_canvas_count(), 5);
     }
     fifth->grab();
-    QCOMPARE(fifth->get_error_text(), QStringLiteral("VIDEO DISPLAY LIMITED"));
+    QCOMPARE(fifth->status().get_error_text(), QStringLiteral("VIDEO DISPLAY LIMITED"));
     QCOMPARE(fifth->get_timestamp(), QStringLiteral("NO VIDEO"));
     QCOMPARE(context->get_canvas_count(), 4);
     QVERIFY(!fifth->live_stream()->get_display_thread());
@@ -106,7 +106,7 @@ void TestCanvasLifecycle::kiosk_limit_on_fifth_canvas()
     QCOMPARE(context->get_canvas_count(), 4);
     // Within the limit a view is not deferred.
     views.front()->grab();
-    QCOMPARE(views.front()->get_error_text(), QString());
+    QCOMPARE(views.front()->status().get_error_text(), QString());
     views.clear();
     QCOMPARE(context->get_canvas_count(), 0);
 }

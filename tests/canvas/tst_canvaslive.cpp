@@ -108,11 +108,11 @@ void TestCanvasLive::live_picture()
 
     const QRect picture = canvas->fit_picture_rect(QSize(1280, 720));
     QVERIFY2(changed_pixels(first, second, picture) > 20, "the pattern does not move");
-    const Canvas::HeaderTexts header = canvas->status_header_texts();
+    const CanvasStatus::HeaderTexts header = canvas->status().status_header_texts();
     QCOMPARE(header.left, canvas->get_timestamp());
     QVERIFY(QDateTime::fromString(header.left, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).isValid());
     QVERIFY2(header.right.startsWith(QStringLiteral("FPS 2")), qPrintable(header.right));
-    QCOMPARE(canvas->get_error_text(), QString());
+    QCOMPARE(canvas->status().get_error_text(), QString());
 }
 
 namespace {

@@ -416,8 +416,8 @@ void TestCanvasPaint::header_texts()
         c.video_infos = infos;
     });
     canvas.set_timestamp(time);
-    canvas.speed_receive(1000);
-    canvas.buffering(buffering, percent);
+    canvas.status().speed_receive(1000);
+    canvas.status().buffering(buffering, percent);
     // The shown frame rate waits for the first 1.1 s window: still 0 here.
     canvas.set_stream_start(false);
     canvas.set_player_display();
@@ -428,9 +428,9 @@ void TestCanvasPaint::header_texts()
     const QByteArray picture = plain(32, 18, kWhite);
     canvas.displayFrame(reinterpret_cast<uint8_t *>(const_cast<char *>(picture.constData())), 128, 32, 18,
                         time, QString(), false, 1, 12.5, true, nullptr);
-    canvas.buffering(buffering, percent);
+    canvas.status().buffering(buffering, percent);
     canvas.grab();
-    const Canvas::HeaderTexts texts = canvas.status_header_texts();
+    const CanvasStatus::HeaderTexts texts = canvas.status().status_header_texts();
     QCOMPARE(texts.left, left);
     QCOMPARE(texts.right, right);
 }
@@ -488,22 +488,22 @@ void TestCanvasPaint::error_overlay()
 
     // Over black: the picture is hidden, the code is shown with spaces.
     canvas.displayError(QString(), QStringLiteral("NO_SIGNAL"), false);
-    QCOMPARE(canvas.get_error_text(), QStringLiteral("NO SIGNAL"));
+    QCOMPARE(canvas.status().get_error_text(), QStringLiteral("NO SIGNAL"));
     QCOMPARE(canvas.get_timestamp(), before);
     QCOMPARE(grab_image(&canvas).pixel(3, 3) | 0xff000000, kBlack);
 
     // With opacity: the picture shows through at 0.3; a time tag becomes the time text.
     canvas.displayError(QStringLiteral("NO VIDEO"), QStringLiteral("WAIT_NOW!"), true);
-    QCOMPARE(canvas.get_error_text(), QStringLiteral("WAIT_NOW!"));
+    QCOMPARE(canvas.status().get_error_text(), QStringLiteral("WAIT_NOW!"));
     QCOMPARE(canvas.get_timestamp(), QStringLiteral("NO VIDEO"));
     const QRgb dimmed = grab_image(&canvas).pixel(3, 3);
     QVERIFY2(qRed(dimmed) > 60 && qRed(dimmed) < 100, qPrintable(QString::number(dimmed, 16)));
 
     // The next picture removes the overlay.
     feed(&canvas, plain(200, 100, kWhite), 200, 100, 800);
-    QCOMPARE(canvas.get_error_text(), QString());
+    QCOMPARE(canvas.status().get_error_text(), QString());
     QCOMPARE(grab_image(&canvas).pixel(3, 3) | 0xff000000, kWhite);
-    QCOMPARE(Canvas::status_error_text(QStringLiteral("caméra_2")), QStringLiteral("caméra 2"));
+    QCOMPARE(CanvasStatus::status_error_text(QStringLiteral("caméra_2")), QStringLiteral("caméra 2"));
 }
 
 void TestCanvasPaint::overlay_commands_data()
