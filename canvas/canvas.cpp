@@ -180,10 +180,8 @@ void Canvas::set_stream_start(bool start)
         return;
     ending = false;
     raise_live_count();
-    max_frame_id = -1;
+    shown_picture.restart();
     initial_repaint = true;
-    first_frame_shown = 0;
-    draw_logged = 0;
     log_info(QStringLiteral("] :: set stream start :: send update to display"));
     update();
 }
@@ -327,12 +325,12 @@ void Canvas::codec_resize(int w, int h)
 CanvasInput::View Canvas::input_view() const
 {
     CanvasInput::View v;
-    v.first_frame = first_frame_shown;
+    v.first_frame = shown_picture.first_frame_shown();
     v.error = status_texts.error_shown();
     v.paused = paused;
     v.fullscreen = fullscreen;
     v.zones = !shapes_text.isEmpty();
-    v.picture = QRect(picture_placement[0], picture_placement[1], picture_placement[2], picture_placement[3]);
+    v.picture = shown_picture.picture_placement();
     v.codec = QSize(codec_width, codec_height);
     return v;
 }

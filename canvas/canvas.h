@@ -3,6 +3,7 @@
 #include "canvasdewarp.h"
 #include "canvasinput.h"
 #include "canvasoverlays.h"
+#include "canvaspicture.h"
 #include "canvasptz.h"
 #include "canvasstatus.h"
 #include "canvaszoom.h"
@@ -12,7 +13,6 @@
 #include "viewconfig.h"
 
 #include <QColor>
-#include <QGraphicsEllipseItem>
 #include <QImage>
 #include <QList>
 #include <QPointF>
@@ -56,8 +56,6 @@ class Canvas : public QWidget
 public:
     explicit Canvas(QWidget *parent = nullptr);
     ~Canvas() override;
-
-    using TimePoint = std::chrono::system_clock::time_point;
 
     // What the view shows and how; the canvas keeps its own copy, which its
     // stream start and gestures may change (the view's name, the events flag).
@@ -105,17 +103,16 @@ public:
     // uploads may go there as well as to the view's own server.
     void set_page_server(const QString &base) { page_server = base; }
 
-    // Placement rules shared by the painters and the input handlers.
-    QRect fit_picture_rect(QSize size) const;
+    // The picture shown: its placement rules, where the last paint drew it and
+    // what the pictures handed over left for the paint.
+    CanvasPicture &picture() { return shown_picture; }
     static int pull_inside(int value, int limit) { return value >= limit ? value - 1 : value; }
-    QRect picture_rect() const;
 
     // The texts over the picture, their state and the rates they show.
     CanvasStatus &status() { return status_texts; }
 
     // The live stream: its display thread, the pictures kept and the counters.
     LiveStream *live_stream() const { return live; }
-    QString get_draw_overlay_text() const { return draw_overlay_text; }
 
     // The page's server given by set_page_server.
     bool on_page_server(const QString &address) const;
@@ -194,11 +191,7 @@ private:
     bool begin_picture(bool has_data, int frame_width, int frame_height, const QString &timestamp, int frame_id);
     void finish_picture(const QString &timestamp, const QString &drawoverlay, int frame_id, double fps,
                         bool is_keyframe);
-    bool paint_source(QPainter *painter, const QRect &target, const QRect &source);
-    void draw_black(QPainter *painter);
-    void fill_background(QPainter *painter, bool picture_drawn);
-    QRect opaque_picture_rect() const;
-    bool shows_no_video() const;
+    CanvasPicture::View picture_view() const;
 
     void draw_image(QPainter *painter);
     CanvasStatus::View status_view() const;
@@ -207,7 +200,6 @@ private:
     void paint_draw_overlays(QPainter *painter);
 
     void paint_shape_zones(QPainter *painter);
-    QRect zones_picture_rect() const;
 
     // The gestures on the picture (CanvasInput): what they read of the view,
     // built at each event.
@@ -218,17 +210,14 @@ private:
     void connect_zoom();
     void connect_stream();
 
-    // Snapshots.
+    // The live-canvas count.
     void raise_live_count();
     void lower_live_count();
 
     // What the view shows and how.
     ViewConfig cfg;
 
-    // The view as it runs: frame times, the stream's picture size, the overlays' size.
-    TimePoint frame_received_at{};
-    TimePoint paint_started_at{};
-    qint64 paint_latency_us = 0;
+    // The view as it runs: the stream's picture size, the overlays' size.
     QTimer *ending_timer = nullptr;
     int overlay_source_width = 0;
     int overlay_source_height = 0;
@@ -236,7 +225,6 @@ private:
     int view_height = 0;
     float view_scale_x = 0;
     float view_scale_y = 0;
-    int max_frame_id = -1;
     int go_retries = 0;
     bool paused = false;
     bool initial_repaint = true;
@@ -257,14 +245,9 @@ private:
     // The stream and the pictures it keeps for the paint.
     LiveStream *live = nullptr;
 
-    // Frame display.
-    unsigned char first_frame_shown = 0;
-    unsigned char draw_logged = 0;
-    QString draw_overlay_text;
-    int picture_placement[4] = {0, 0, 0, 0};
-    QRect last_target_rect;
-    QRect last_source_rect;
-    QSize last_image_size{-1, -1};
+    // The picture shown: the pictures handed over, their placement, the frame times.
+    CanvasPicture shown_picture{[this] { return picture_view(); }};
+
     QString page_server;
 
     // Digital zoom, zoom windows and dewarp navigation.

@@ -23,7 +23,7 @@ CanvasOverlays::Mapping Canvas::overlay_mapping() const
 void Canvas::paint_draw_overlays(QPainter *painter)
 {
     Q_UNUSED(painter); // the commands draw with the pass's painter, set by paintEvent
-    const QList<DrawOverlayCommands::Command> commands = DrawOverlayCommands::split(&draw_overlay_text);
+    const QList<DrawOverlayCommands::Command> commands = DrawOverlayCommands::split(&shown_picture.draw_overlay_text());
     if (!overlay_painter)
         return;
     CanvasOverlays::paint_commands(overlay_painter, commands, overlay_mapping());
@@ -47,16 +47,7 @@ void Canvas::set_shapes(QString text)
     setMouseTracking(true);
 }
 
-QRect Canvas::zones_picture_rect() const
-{
-    if (last_image_size.width() > 0 && last_image_size.height() > 0)
-        return fit_picture_rect(last_image_size);
-    if (codec_width > 0 && codec_height > 0)
-        return fit_picture_rect(QSize(codec_width, codec_height));
-    return rect();
-}
-
 void Canvas::paint_shape_zones(QPainter *painter)
 {
-    overlays.paint_zones(painter, shapes_text, zones_picture_rect());
+    overlays.paint_zones(painter, shapes_text, shown_picture.zones_picture_rect(QSize(codec_width, codec_height)));
 }

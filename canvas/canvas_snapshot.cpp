@@ -34,7 +34,7 @@ QImage Canvas::get_snapshot(QString session_id, QString upload_uri)
     status_texts.draw_snapshot_label(&painter, W);
     painter.end();
     if (cfg.aspect_ratio) {
-        const int px = picture_placement[0], py = picture_placement[1];
+        const int px = shown_picture.picture_placement().x(), py = shown_picture.picture_placement().y();
         const QRect cut = QRect(QPoint(px, py), QPoint(W - 1 - px, H - 1 - py)) & image.rect();
         if (!cut.isEmpty())
             image = image.copy(cut);

@@ -51,8 +51,7 @@ void Canvas::start_video_stream()
         cfg.plugin_id += QStringLiteral(" - fullscreen");
     log_info(QStringLiteral("] :: Go() :: buffer_size_in_ms > 0 : ") + QString::number(cfg.buffer_size_in_ms));
     const auto now = std::chrono::system_clock::now();
-    frame_received_at = now;
-    paint_started_at = now;
+    shown_picture.stream_started(now);
     status_texts.restart_fps_window(now);
     if (cfg.stream_address.object_frames_only())
         cfg.motion_mode = true;

@@ -9,9 +9,9 @@ CanvasZoom::View Canvas::zoom_view() const
     CanvasZoom::View v;
     v.widget = size();
     v.codec = QSize(codec_width, codec_height);
-    v.picture = picture_rect();
-    v.target = last_target_rect;
-    v.source = last_source_rect;
+    v.picture = shown_picture.picture_placement();
+    v.target = shown_picture.last_target_rect();
+    v.source = shown_picture.last_source_rect();
     return v;
 }
 

@@ -106,7 +106,7 @@ void TestCanvasLive::live_picture()
     const QImage second = screen->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     QVERIFY(second.save(QStringLiteral(LUMORA_TEST_BINARY_DIR "/") + file));
 
-    const QRect picture = canvas->fit_picture_rect(QSize(1280, 720));
+    const QRect picture = canvas->picture().fit_picture_rect(QSize(1280, 720));
     QVERIFY2(changed_pixels(first, second, picture) > 20, "the pattern does not move");
     const CanvasStatus::HeaderTexts header = canvas->status().status_header_texts();
     QCOMPARE(header.left, canvas->get_timestamp());

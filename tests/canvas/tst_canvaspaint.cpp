@@ -138,7 +138,7 @@ void TestCanvasPaint::placement()
     Canvas canvas;
     reconfigure(canvas, [&](ViewConfig &c) { c.aspect_ratio = aspect; });
     start_fed(&canvas, widget.width(), widget.height());
-    QCOMPARE(canvas.fit_picture_rect(picture), expected);
+    QCOMPARE(canvas.picture().fit_picture_rect(picture), expected);
 
     // Rows padded beyond the picture, as the scaler's line sizes are.
     const int stride = picture.width() * 4 + 64;
@@ -298,7 +298,7 @@ void TestCanvasPaint::decoded_picture()
     const quint64 before = decoded.live_stream()->get_source_paints();
     QCOMPARE(render(&decoded), expected);
     QCOMPARE(decoded.live_stream()->get_source_paints() - before, in_place ? 1u : 0u);
-    const QRect placed = converted.fit_picture_rect(QSize(w, h)).translated(offset);
+    const QRect placed = converted.picture().fit_picture_rect(QSize(w, h)).translated(offset);
     if (zoom || error) {
         av_frame_free(&picture);
         return;
@@ -447,7 +447,7 @@ void TestCanvasPaint::header_band_follows_the_picture()
     start_fed(&canvas, 640, 360);
     feed(&canvas, plain(480, 360, kWhite), 480, 360, 480 * 4);
     const QImage shot = grab_image(&canvas);
-    const QRect picture = canvas.fit_picture_rect(QSize(480, 360));
+    const QRect picture = canvas.picture().fit_picture_rect(QSize(480, 360));
     const QRgb band = shot.pixel(picture.right() - 2, picture.top() + 2);
     QVERIFY2(qRed(band) > 150 && qRed(band) < 230, qPrintable(QString::number(band, 16)));
     QCOMPARE(shot.pixel(picture.right() - 2, picture.top() + 60) | 0xff000000, kWhite);
@@ -581,9 +581,9 @@ void TestCanvasPaint::overlay_text_is_edited_in_place()
          QLatin1Char(' ') + line);
     const QImage shot = grab_image(&canvas);
     QCOMPARE(shot.pixel(50, 50) | 0xff000000, kRed);
-    QCOMPARE(canvas.get_draw_overlay_text(), line + QLatin1Char(':'));
+    QCOMPARE(canvas.picture().get_draw_overlay_text(), line + QLatin1Char(':'));
     grab_image(&canvas);
-    QCOMPARE(canvas.get_draw_overlay_text(), line + QLatin1Char(':'));
+    QCOMPARE(canvas.picture().get_draw_overlay_text(), line + QLatin1Char(':'));
 }
 
 // Under a level-2 zoom the commands are drawn in picture pixels, scaled by the
