@@ -152,8 +152,6 @@ public slots:
     void displayFrame(uint8_t *_frame, int _linesize, int frame_width, int frame_height,
                       QString _timestamp, QString _drawoverlay, bool isUnwrapped, int frame_id,
                       double fps, bool is_keyframe);
-    void displaySource(AVBufferRef *held, QString _timestamp, QString _drawoverlay, int frame_id, double fps,
-                       bool is_keyframe, int scale_flags);
     void onReleaseDisplayBuf(AVBufferRef *buf);
     void displayError(QString error, QString error_message, bool is_opacity);
     void checkEnding();
@@ -271,9 +269,6 @@ private:
     // Snapshot uploads, to the view's or the page's server only.
     SnapshotUpload uploads{
         [this](const QString &address) { return cfg.on_view_server(address) || on_page_server(address); }};
-
-    // The painter of the current paint pass, for the overlay commands.
-    QPainter *overlay_painter = nullptr;
 };
 
 // Changes a view's configuration in place, as a later page value does:

@@ -88,12 +88,6 @@ void Canvas::displayFrame(uint8_t *_frame, int _linesize, int frame_width, int f
                      fps, is_keyframe, held_buf);
 }
 
-void Canvas::displaySource(AVBufferRef *held, QString _timestamp, QString _drawoverlay, int frame_id, double fps,
-                           bool is_keyframe, int scale_flags)
-{
-    live->take_source(held, _timestamp, _drawoverlay, frame_id, fps, is_keyframe, scale_flags);
-}
-
 void Canvas::displayFrame(uint8_t *_frame, int _linesize, int frame_width, int frame_height,
                           QString _timestamp, QString _drawoverlay, bool isUnwrapped, int frame_id,
                           double fps, bool is_keyframe)
@@ -173,7 +167,8 @@ void Canvas::paintEvent(QPaintEvent *)
         return;
     }
 
-    overlay_painter = display_running() || fullscreen ? &painter : nullptr;
+    // The overlay commands draw while the stream runs or the view is full screen.
+    QPainter *const overlay_painter = display_running() || fullscreen ? &painter : nullptr;
     // A window paints every pixel itself (it is not erased first): what the
     // picture leaves uncovered gets the background the window would have had.
     const auto fill_background = [&](bool picture_drawn) {
@@ -197,7 +192,7 @@ void Canvas::paintEvent(QPaintEvent *)
         if (!ptz->message().command.isEmpty() && !ptz->message().fault.isEmpty())
             status_texts.draw_ptz_status(&painter, ptz->message());
         if (cfg.draw_overlay)
-            paint_draw_overlays(&painter);
+            paint_draw_overlays(overlay_painter);
         live->unlock_display();
     } else {
         const bool picture_due = (shown_picture.first_frame_shown() || !status_texts.buffering_active()
@@ -225,9 +220,8 @@ void Canvas::paintEvent(QPaintEvent *)
         if (!ptz->message().command.isEmpty() && !ptz->message().fault.isEmpty())
             status_texts.draw_ptz_status(&painter, ptz->message());
         if (cfg.draw_overlay)
-            paint_draw_overlays(&painter);
+            paint_draw_overlays(overlay_painter);
         painter.end();
         emit send_duration(shown_picture.paint_finished(std::chrono::system_clock::now()));
     }
-    overlay_painter = nullptr;
 }

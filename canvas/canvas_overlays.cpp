@@ -22,11 +22,11 @@ CanvasOverlays::Mapping Canvas::overlay_mapping() const
 
 void Canvas::paint_draw_overlays(QPainter *painter)
 {
-    Q_UNUSED(painter); // the commands draw with the pass's painter, set by paintEvent
+    // The text is read at every paint; without a painter nothing is drawn.
     const QList<DrawOverlayCommands::Command> commands = DrawOverlayCommands::split(&shown_picture.draw_overlay_text());
-    if (!overlay_painter)
+    if (!painter)
         return;
-    CanvasOverlays::paint_commands(overlay_painter, commands, overlay_mapping());
+    CanvasOverlays::paint_commands(painter, commands, overlay_mapping());
 }
 
 // --- Shape zones ---

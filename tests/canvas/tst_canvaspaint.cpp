@@ -104,8 +104,8 @@ AVFrame *decoded_quadrants(int width, int height)
 void show_decoded(Canvas *canvas, const AVFrame *picture, int id)
 {
     AVBufferRef *held = new_display_thread::hold_source_picture(picture);
-    canvas->displaySource(held, QStringLiteral("2026-12-26 10:00:0%1.000").arg(id), QString(), id, 25.0, true,
-                          SWS_BICUBIC);
+    canvas->live_stream()->take_source(held, QStringLiteral("2026-12-26 10:00:0%1.000").arg(id), QString(), id, 25.0,
+                                       true, SWS_BICUBIC);
     av_buffer_unref(&held);  // as the release that follows it
 }
 
