@@ -49,7 +49,9 @@ struct AVFrame;
 // The state of its gestures and overlays lives in collaborators it owns: the
 // gestures on the picture and the full-screen toggle (CanvasInput), the zoom and
 // fisheye navigation (CanvasZoom), the dewarped view (CanvasDewarp), the camera moves (CanvasPtz),
-// the overlay commands and shape zones (CanvasOverlays) and the snapshot upload (SnapshotUpload).
+// the overlay commands and shape zones (CanvasOverlays) and the snapshot upload (SnapshotUpload);
+// the texts over the picture and their state (CanvasStatus) and the picture's placement and frame
+// state (CanvasPicture) too. The canvas paints and shows the frames.
 class Canvas : public QWidget
 {
     Q_OBJECT
@@ -70,10 +72,6 @@ public:
     bool is_ending() const { return ending; }
     // Stops the ending timer, then stores the flag.
     void update_ending(bool value);
-    QString get_timestamp() const { return timestamp; }
-    void set_timestamp(const QString &v) { timestamp = v; }
-    QString get_keyframe_timestamp() const { return keyframe_timestamp; }
-    void set_keyframe_timestamp(const QString &v) { keyframe_timestamp = v; }
     int get_codec_width() const { return codec_width; }
     int get_codec_height() const { return codec_height; }
     // Logs the size, takes the stream's picture size as the overlays' and stores the view's size.
@@ -108,7 +106,7 @@ public:
     CanvasPicture &picture() { return shown_picture; }
     static int pull_inside(int value, int limit) { return value >= limit ? value - 1 : value; }
 
-    // The texts over the picture, their state and the rates they show.
+    // The texts over the picture (the time text among them), their state and the rates they show.
     CanvasStatus &status() { return status_texts; }
 
     // The live stream: its display thread, the pictures kept and the counters.
@@ -228,8 +226,6 @@ private:
     bool initial_repaint = true;
     bool fullscreen = false;
     bool ending = false;
-    QString timestamp;
-    QString keyframe_timestamp;
     int codec_width = -1;
     int codec_height = -1;
     QString shapes_text;

@@ -36,7 +36,7 @@ bool Canvas::begin_picture(bool has_data, int frame_width, int frame_height, con
         // The replay marker of a looped recording carries no picture: its text is
         // painted so that the paint can report it.
         if (!has_data && _timestamp.contains(QLatin1String("REPLAY"))) {
-            timestamp = _timestamp;
+            status_texts.set_timestamp(_timestamp);
             update();
         }
         return false;
@@ -63,10 +63,10 @@ void Canvas::finish_picture(const QString &_timestamp, const QString &_drawoverl
     dewarp->take_picture(cfg.dewarp360, live, QSize(codec_width, codec_height), cfg.plugin_id);
     status_texts.clear_error();
     if (cfg.text_overlay || cfg.time_overlay)
-        status_texts.publish_time(timestamp, _timestamp);
-    timestamp = _timestamp;
+        status_texts.publish_time(status_texts.get_timestamp(), _timestamp);
+    status_texts.set_timestamp(_timestamp);
     if (is_keyframe)
-        keyframe_timestamp = _timestamp;
+        status_texts.set_keyframe_timestamp(_timestamp);
     if (cfg.draw_overlay)
         shown_picture.draw_overlay_text() = _drawoverlay;
     if (!shown_picture.first_frame_shown()) {
@@ -105,7 +105,7 @@ void Canvas::displayError(QString error, QString error_message, bool is_opacity)
 {
     if (!error.isEmpty()) {
         status_texts.publish_error_time(error);
-        timestamp = error;
+        status_texts.set_timestamp(error);
     }
     status_texts.show_error(error_message, is_opacity);
     update();
@@ -115,7 +115,6 @@ CanvasStatus::View Canvas::status_view() const
 {
     CanvasStatus::View v;
     v.config = &cfg;
-    v.timestamp = timestamp;
     v.widget = size();
     v.picture = shown_picture.picture_placement();
     return v;
@@ -198,7 +197,7 @@ void Canvas::paintEvent(QPaintEvent *)
         const bool picture_due = (shown_picture.first_frame_shown() || !status_texts.buffering_active()
                                   || status_texts.buffering_percent() == 100)
                                  && (live->get_display_thread() || fullscreen)
-                                 && !timestamp.contains(QLatin1String("No Frame"));
+                                 && !status_texts.get_timestamp().contains(QLatin1String("No Frame"));
         const bool picture_drawn = picture_due || (status_texts.error_shown() && !status_texts.error_text().isEmpty());
         fill_background(picture_drawn);
         if (picture_drawn)
@@ -212,7 +211,7 @@ void Canvas::paintEvent(QPaintEvent *)
         status_texts.draw_error_text(&painter);
         if (cfg.text_overlay && !cfg.bandeau_mode) {
             status_texts.draw_status_header(&painter);
-            if (timestamp.contains(QLatin1String("REPLAY"))) {
+            if (status_texts.get_timestamp().contains(QLatin1String("REPLAY"))) {
                 log_info(QStringLiteral("] :: paint event :: juste draw REPLAY"));
                 live->replay_displayed();
             }

@@ -96,6 +96,7 @@ void Canvas::draw_image(QPainter *painter)
         painter->fillRect(QRect(QPoint(x, y), QPoint(x + pw - 1, y + 19)), QColor(0, 0, 0, 60));
         painter->drawText(QRect(QPoint(x + 2, y + 2), QPoint(x + W + 1, y + 21)), Qt::TextDontClip, cfg.camera_name);
     }
+    const QString timestamp = status_texts.get_timestamp();
     if (cfg.bandeau_mode && cfg.tile_timestamp && !timestamp.isEmpty()) {
         painter->save();
         QFont font = painter->font();

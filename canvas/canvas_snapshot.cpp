@@ -27,10 +27,10 @@ QImage Canvas::get_snapshot(QString session_id, QString upload_uri)
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     draw_image(&painter);
     bool timestamp_only = false;
-    const QString label = SnapshotUpload::label(cfg.overlay_text, timestamp, &timestamp_only);
+    const QString label = SnapshotUpload::label(cfg.overlay_text, status_texts.get_timestamp(), &timestamp_only);
     if (timestamp_only)
         logLine(QStringLiteral("[WARN] Plugin :: get snapshot :: overlay base is timestamp only"));
-    timestamp = label;
+    status_texts.set_timestamp(label);
     status_texts.draw_snapshot_label(&painter, W);
     painter.end();
     if (cfg.aspect_ratio) {
@@ -87,7 +87,7 @@ QImage Canvas::get_snapshot_full(QString session_id, QString upload_uri)
         return QImage();
     }
     bool timestamp_only = false;
-    const QString label = SnapshotUpload::label(cfg.overlay_text, timestamp, &timestamp_only);
+    const QString label = SnapshotUpload::label(cfg.overlay_text, status_texts.get_timestamp(), &timestamp_only);
     if (timestamp_only)
         logLine(QStringLiteral("[WARN] Plugin :: get snapshot full :: overlay base is timestamp only"));
     logLine(QStringLiteral("[INFO] Plugin :: get snapshot full :: define overlay :: ") + PageText::for_log(label)

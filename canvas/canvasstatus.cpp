@@ -37,12 +37,12 @@ CanvasStatus::HeaderTexts CanvasStatus::status_header_texts() const
     const ViewConfig &cfg = *v.config;
     HeaderTexts texts;
     if (cfg.buffer_size_in_ms < 1 || !buffering_on || cfg.motion_mode) {
-        if (v.timestamp.isEmpty()) {
+        if (time_text.isEmpty()) {
             texts.left = QStringLiteral("Loading ...");
             texts.full_band = true;
             return texts;
         }
-        texts.left = v.timestamp;
+        texts.left = time_text;
         if (cfg.video_infos)
             texts.right = QStringLiteral("FPS ") + QString::number(shown_fps, 'f', 2) + QStringLiteral(" - ")
                           + QCoreApplication::translate("Canvas", "%1/s").arg(format_bit_rate(speed_text.toDouble()));
@@ -159,12 +159,12 @@ void CanvasStatus::draw_status_header(QPainter *painter)
     const int band = int(1.5 * h);
     const QColor band_colour(0, 0, 0, 60);
 
-    if (!v.timestamp.isEmpty())
+    if (!time_text.isEmpty())
         painter->fillRect(QRect(x, y, w, band), band_colour);
     const HeaderTexts texts = status_header_texts();
     if (texts.full_band)
         painter->fillRect(QRect(x, y, W, band), band_colour);
-    if (texts.left == QLatin1String("Loading ...") && v.timestamp.isEmpty())
+    if (texts.left == QLatin1String("Loading ...") && time_text.isEmpty())
         logLine(QStringLiteral("[INFO] Plugin [") + v.config->plugin_id
                 + QStringLiteral("] :: draw overlay :: Loading ..."));
     painter->drawText(QRect(x + 2, y + h / 4, W, h), 0, texts.left);
@@ -227,7 +227,7 @@ void CanvasStatus::draw_centre_mark(QPainter *painter, bool native_ptz_usable, b
 void CanvasStatus::draw_snapshot_label(QPainter *painter, int width)
 {
     const View v = view();
-    const QString label = v.timestamp;
+    const QString label = time_text;
     if (label.isEmpty())
         return;
     const int px = v.picture.x(), py = v.picture.y();

@@ -17,7 +17,7 @@ class QPainter;
 class QRectF;
 
 // The texts a view shows over its picture and the state behind them: the
-// header strip (time, frame and byte rates, loading, buffering), the error
+// time text, the header strip (time, frame and byte rates, loading, buffering), the error
 // text, the PTZ status line, the centre mark and the snapshot label; the
 // rates it counts and the frame times it publishes to the page. It reads the
 // view through the function it is built with and paints with the painter it
@@ -32,7 +32,6 @@ public:
     struct View
     {
         const ViewConfig *config = nullptr;  // never null
-        QString timestamp;                   // the time text shown
         QSize widget;
         QRect picture;                       // where the last paint drew the picture
     };
@@ -45,6 +44,13 @@ public:
     };
 
     explicit CanvasStatus(std::function<View()> view, QObject *parent = nullptr);
+
+    // The time text shown: the last picture's, an error's or the snapshot
+    // label; and the time of the last key picture.
+    QString get_timestamp() const { return time_text; }
+    void set_timestamp(const QString &text) { time_text = text; }
+    QString get_keyframe_timestamp() const { return keyframe_time_text; }
+    void set_keyframe_timestamp(const QString &text) { keyframe_time_text = text; }
 
     // The texts of the state.
     HeaderTexts status_header_texts() const;
@@ -109,6 +115,8 @@ public slots:
 
 private:
     std::function<View()> view;
+    QString time_text;
+    QString keyframe_time_text;
     bool error_on = false;
     QString error_message;
     bool error_black = false;

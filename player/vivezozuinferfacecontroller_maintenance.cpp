@@ -27,14 +27,14 @@ void VIVezozuInferfaceController::open_snapshot(bool full)
     QImage image;
     // The time stamp of the shown frame names the picture. The canvas writes
     // its snapshot label over it, which the export start reads: it is put back.
-    const QString stamp = m_canvas ? m_canvas->get_timestamp() : QString();
+    const QString stamp = m_canvas ? m_canvas->status().get_timestamp() : QString();
     if (m_canvas) {
         image = full ? m_canvas->get_snapshot_full(QString(), QString()) : m_canvas->get_snapshot(QString(), QString());
         // The player feeds the canvas without a display thread, which the
         // full-size snapshot reads: the picture as shown stands in for it.
         if (full && image.isNull())
             image = m_canvas->get_snapshot(QString(), QString());
-        m_canvas->set_timestamp(stamp);
+        m_canvas->status().set_timestamp(stamp);
     }
     auto *viewer = new AlarmViewer(image.copy(), stamp + QStringLiteral(".jpg"));
     viewer->show();
@@ -135,7 +135,7 @@ void VIVezozuInferfaceController::video_export()
 {
     const QString day = m_root_directory + QLatin1Char('/') + m_selected_date;
     logLine(Info + QStringLiteral("export :: ") + day);
-    const QString stamp = m_canvas ? m_canvas->get_timestamp() : QString();
+    const QString stamp = m_canvas ? m_canvas->status().get_timestamp() : QString();
     logLine(Info + QStringLiteral("export ::  timestamp ") + stamp);
     if (!QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH:mm:ss:zzz")).isValid() &&
         !QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).isValid())

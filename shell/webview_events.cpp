@@ -157,8 +157,8 @@ void WebView::event_window_resize(QResizeEvent *)
             continue;
         if (!m_pluginsPlacedByPage)
             remembered = p;
-        const QString key_frame = c->get_keyframe_timestamp();
-        m_reloadTimestamp = key_frame.isEmpty() ? c->get_timestamp() : key_frame;
+        const QString key_frame = c->status().get_keyframe_timestamp();
+        m_reloadTimestamp = key_frame.isEmpty() ? c->status().get_timestamp() : key_frame;
         canvas_seen = true;
         canvases.append(c);
     }

@@ -97,7 +97,7 @@ void TestCanvasLifecycle::kiosk_limit_on_fifth_canvas()
     }
     fifth->grab();
     QCOMPARE(fifth->status().get_error_text(), QStringLiteral("VIDEO DISPLAY LIMITED"));
-    QCOMPARE(fifth->get_timestamp(), QStringLiteral("NO VIDEO"));
+    QCOMPARE(fifth->status().get_timestamp(), QStringLiteral("NO VIDEO"));
     QCOMPARE(context->get_canvas_count(), 4);
     QVERIFY(!fifth->live_stream()->get_display_thread());
 
@@ -229,7 +229,7 @@ void TestCanvasLifecycle::recreation()
     // Pictures keep arriving from the thread that runs now.
     ready.clear();
     canvas->set_stream_start(true);
-    QTRY_VERIFY_WITH_TIMEOUT(canvas->get_timestamp() != QString(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(canvas->status().get_timestamp() != QString(), 10000);
 }
 
 void TestCanvasLifecycle::picture_in_flight_released_once_data()

@@ -109,7 +109,7 @@ void TestCanvasLive::live_picture()
     const QRect picture = canvas->picture().fit_picture_rect(QSize(1280, 720));
     QVERIFY2(changed_pixels(first, second, picture) > 20, "the pattern does not move");
     const CanvasStatus::HeaderTexts header = canvas->status().status_header_texts();
-    QCOMPARE(header.left, canvas->get_timestamp());
+    QCOMPARE(header.left, canvas->status().get_timestamp());
     QVERIFY(QDateTime::fromString(header.left, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).isValid());
     QVERIFY2(header.right.startsWith(QStringLiteral("FPS 2")), qPrintable(header.right));
     QCOMPARE(canvas->status().get_error_text(), QString());

@@ -415,7 +415,7 @@ void TestCanvasPaint::header_texts()
         c.motion_mode = motion;
         c.video_infos = infos;
     });
-    canvas.set_timestamp(time);
+    canvas.status().set_timestamp(time);
     canvas.status().speed_receive(1000);
     canvas.status().buffering(buffering, percent);
     // The shown frame rate waits for the first 1.1 s window: still 0 here.
@@ -484,18 +484,18 @@ void TestCanvasPaint::error_overlay()
     Canvas canvas;
     start_fed(&canvas, 200, 100);
     feed(&canvas, plain(200, 100, kWhite), 200, 100, 800);
-    const QString before = canvas.get_timestamp();
+    const QString before = canvas.status().get_timestamp();
 
     // Over black: the picture is hidden, the code is shown with spaces.
     canvas.displayError(QString(), QStringLiteral("NO_SIGNAL"), false);
     QCOMPARE(canvas.status().get_error_text(), QStringLiteral("NO SIGNAL"));
-    QCOMPARE(canvas.get_timestamp(), before);
+    QCOMPARE(canvas.status().get_timestamp(), before);
     QCOMPARE(grab_image(&canvas).pixel(3, 3) | 0xff000000, kBlack);
 
     // With opacity: the picture shows through at 0.3; a time tag becomes the time text.
     canvas.displayError(QStringLiteral("NO VIDEO"), QStringLiteral("WAIT_NOW!"), true);
     QCOMPARE(canvas.status().get_error_text(), QStringLiteral("WAIT_NOW!"));
-    QCOMPARE(canvas.get_timestamp(), QStringLiteral("NO VIDEO"));
+    QCOMPARE(canvas.status().get_timestamp(), QStringLiteral("NO VIDEO"));
     const QRgb dimmed = grab_image(&canvas).pixel(3, 3);
     QVERIFY2(qRed(dimmed) > 60 && qRed(dimmed) < 100, qPrintable(QString::number(dimmed, 16)));
 

@@ -176,13 +176,13 @@ void TestCanvasSnapshot::label_and_cut()
     canvas.grab();
     QImage shot = canvas.get_snapshot();
     QCOMPARE(shot.size(), QSize(960, 720));
-    QCOMPARE(canvas.get_timestamp(), QStringLiteral("Cam 1 | 2024-01-02 10:00:00.000"));
+    QCOMPARE(canvas.status().get_timestamp(), QStringLiteral("Cam 1 | 2024-01-02 10:00:00.000"));
     // The strip darkens the top; below it the picture is untouched.
     const QRgb strip = shot.pixel(480, 4), below = shot.pixel(240, 300);
     QVERIFY(qRed(strip) < 200);
     QCOMPARE(below | 0xff000000, kRed);
     canvas.get_snapshot();
-    QCOMPARE(canvas.get_timestamp(), QStringLiteral("Cam 1 | 2024-01-02 10:00:00.000"));
+    QCOMPARE(canvas.status().get_timestamp(), QStringLiteral("Cam 1 | 2024-01-02 10:00:00.000"));
 }
 
 void TestCanvasSnapshot::full_snapshot_without_frame()

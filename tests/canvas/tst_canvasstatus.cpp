@@ -12,13 +12,11 @@ namespace {
 struct Status
 {
     ViewConfig config;
-    QString timestamp;
     QSize widget{640, 360};
     QRect picture;
     CanvasStatus status{[this] {
         CanvasStatus::View v;
         v.config = &config;
-        v.timestamp = timestamp;
         v.widget = widget;
         v.picture = picture;
         return v;
@@ -86,7 +84,7 @@ void TestCanvasStatus::buffering_repaints_on_change()
 {
     Status s;
     s.config.buffer_size_in_ms = 500;
-    s.timestamp = QStringLiteral("2026-12-26 10:00:00.000");
+    s.status.set_timestamp(QStringLiteral("2026-12-26 10:00:00.000"));
     s.status.buffering(true, 10.2);
     QCOMPARE(s.changed.count(), 1);
     s.status.buffering(true, 10.9);
@@ -95,7 +93,7 @@ void TestCanvasStatus::buffering_repaints_on_change()
     s.status.buffering(true, 11.0);
     s.status.buffering(false, 11.0);
     QCOMPARE(s.changed.count(), 3);
-    QCOMPARE(s.status.status_header_texts().left, s.timestamp);
+    QCOMPARE(s.status.status_header_texts().left, s.status.get_timestamp());
     // A picture ends the buffering and keeps its percentage.
     s.status.buffering(true, 100.0);
     s.status.clear_buffering();
@@ -109,7 +107,7 @@ void TestCanvasStatus::fps_window()
 {
     Status s;
     s.config.video_infos = true;
-    s.timestamp = QStringLiteral("2026-12-26 10:00:00.000");
+    s.status.set_timestamp(QStringLiteral("2026-12-26 10:00:00.000"));
     s.status.speed_receive(1000);
     const Clock::time_point t0 = Clock::now();
     s.status.restart_fps_window(t0);

@@ -63,7 +63,7 @@ void TestPlayerRoad::plays_across_the_day_and_changes_camera()
     QCOMPARE(c.play_state(), 1);
     c.set_playback_rate(8);
     QTRY_VERIFY_WITH_TIMEOUT(c.get_current_read_time_is_ms() >= QTime(10, 17, 1).msecsSinceStartOfDay(), 20000);
-    QVERIFY(!p.canvas.get_timestamp().isEmpty());
+    QVERIFY(!p.canvas.status().get_timestamp().isEmpty());
 
     // The export starts at the shown frame.
     QSignalSpy export_opened(&c, &VIVezozuInferfaceController::openExportRequested);
@@ -153,7 +153,7 @@ void TestPlayerRoad::plays_the_fixture_root()
     };
     c.pause_button();
     QCoreApplication::processEvents();
-    const QString shown = p.canvas.get_timestamp();
+    const QString shown = p.canvas.status().get_timestamp();
     c.snapshot_full_button();
     QCOMPARE(viewers().size(), 1);
     QCOMPARE(viewers().first()->loaded_name(), QString(shown).replace(':', '_') + ".jpg");
@@ -161,7 +161,7 @@ void TestPlayerRoad::plays_the_fixture_root()
     QVERIFY(!viewers().first()->shown_pixmap().isNull());
     delete viewers().first();
     // The export still starts at the shown frame after the snapshot.
-    QCOMPARE(p.canvas.get_timestamp(), shown);
+    QCOMPARE(p.canvas.status().get_timestamp(), shown);
     QSignalSpy export_opened(&c, &VIVezozuInferfaceController::openExportRequested);
     c.video_export();
     QCOMPARE(export_opened.count(), 1);
@@ -281,7 +281,7 @@ void TestPlayerRoad::unusable_minute_at_the_play_position()
     const QTime start = QTime::fromString(plays + "00", "HHmmss");
     // The minute's pictures reach the canvas and the read time runs through
     // them; the garbage minute is never on screen, not even as a time.
-    QTRY_VERIFY_WITH_TIMEOUT(p.canvas.get_timestamp().startsWith("2024-03-12 " + start.toString("HH:mm")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(p.canvas.status().get_timestamp().startsWith("2024-03-12 " + start.toString("HH:mm")), 20000);
     if (rate > 0)
         QTRY_VERIFY_WITH_TIMEOUT(c.get_current_read_time_is_ms() >= start.addSecs(1).msecsSinceStartOfDay(), 20000);
     else
@@ -330,7 +330,7 @@ void TestPlayerRoad::plays_a_copy_in_capitals()
     QCOMPARE(c.play_state(), 1);
     c.set_playback_rate(8);
     QTRY_VERIFY_WITH_TIMEOUT(c.get_current_read_time_is_ms() >= QTime(10, 16, 1).msecsSinceStartOfDay(), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(p.canvas.get_timestamp().startsWith("2024-03-12 10:16"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(p.canvas.status().get_timestamp().startsWith("2024-03-12 10:16"), 20000);
 }
 
 QTEST_MAIN(TestPlayerRoad)

@@ -365,7 +365,7 @@ void TestPlaybackEndToEnd::seeks()
     p.engine.set_read_timestamp(target);
     QCOMPARE(p.shown.size(), 1);
     QCOMPARE(p.shown.first().ms, shown);
-    QTRY_COMPARE(p.canvas.get_timestamp(),
+    QTRY_COMPARE(p.canvas.status().get_timestamp(),
                  QDateTime::fromMSecsSinceEpoch(shown).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
     // Playing on from there.
     p.rate(1.0);

@@ -367,7 +367,7 @@ void TestDemoRoad::walk()
     STEP_VERIFY(controller->get_available_days(root)
                 == (QStringList{QStringLiteral("2024-03-11"), QStringLiteral("2024-03-12"), QStringLiteral("2024-03-13")}));
     controller->set_wzstream_reader_read_timestamp(QString::number(QTime(10, 15, 2).msecsSinceStartOfDay()));
-    STEP_TRY(!player->canvas()->get_timestamp().isEmpty(), 20000);
+    STEP_TRY(!player->canvas()->status().get_timestamp().isEmpty(), 20000);
     shot(QStringLiteral("lecteur"));
 
     step(QStringLiteral("6 séquence du lecteur exportée dans l'onglet des téléchargements"));

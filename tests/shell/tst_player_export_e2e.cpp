@@ -133,7 +133,7 @@ void TestPlayerExportE2E::export_reaches_the_download_tab()
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier,
                       timeline->mapToScene(QPointF(msToX(timeline, target + 500), trackY)).toPoint());
     // The export starts from the time of the picture on screen.
-    QTRY_VERIFY_WITH_TIMEOUT(panel->canvas()->get_timestamp().startsWith(QStringLiteral("2025-06-19 12:00:10")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->canvas()->status().get_timestamp().startsWith(QStringLiteral("2025-06-19 12:00:10")), 20000);
 
     // The export button of the shown day opens the popup on the picture's time.
     QQuickItem *exportButton = itemNamed(view->rootObject(), QStringLiteral("export"));

@@ -119,8 +119,8 @@ void TestWebViewOverlays::resize()
     Fixture f;
     f.view->set_page_auto_reload(autoReload);
     for (int id : {3, 7}) {
-        f.canvas(id)->set_keyframe_timestamp(keyFrame);
-        f.canvas(id)->set_timestamp(QStringLiteral("2026-12-26 10:00:01.000"));
+        f.canvas(id)->status().set_keyframe_timestamp(keyFrame);
+        f.canvas(id)->status().set_timestamp(QStringLiteral("2026-12-26 10:00:01.000"));
     }
     QResizeEvent event(QSize(900, 700), QSize(800, 600));
     f.view->event_window_resize(&event);
