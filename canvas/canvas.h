@@ -104,7 +104,6 @@ public:
     // The picture shown: its placement rules, where the last paint drew it and
     // what the pictures handed over left for the paint.
     CanvasPicture &picture() { return shown_picture; }
-    static int pull_inside(int value, int limit) { return value >= limit ? value - 1 : value; }
 
     // The texts over the picture (the time text among them), their state and the rates they show.
     CanvasStatus &status() { return status_texts; }
