@@ -30,10 +30,7 @@ Canvas::Canvas(QWidget *parent) : QWidget(parent, Qt::WindowFlags())
     connect_zoom();
     dewarp = new CanvasDewarp(zoom, this);
     connect(dewarp, &CanvasDewarp::changed, this, [this] { update(); });
-    connect(dewarp, &CanvasDewarp::picture_source, this, [this](QSize size) {
-        overlay_source_width = size.width();
-        overlay_source_height = size.height();
-    });
+    connect(dewarp, &CanvasDewarp::picture_source, this, [this](QSize size) { overlays.set_source(size); });
     connect(dewarp, &CanvasDewarp::dragged, this, [this] { status_texts.restart_fps_window(std::chrono::system_clock::now()); });
     CanvasInput::Parts parts;
     parts.ptz = ptz;
@@ -311,8 +308,7 @@ void Canvas::setup_codecSize(int w, int h)
              + QString::number(h));
     codec_height = h;
     codec_width = w;
-    overlay_source_width = w;
-    overlay_source_height = h;
+    overlays.set_source(QSize(w, h));
 }
 
 void Canvas::codec_resize(int w, int h)
@@ -329,7 +325,7 @@ CanvasInput::View Canvas::input_view() const
     v.error = status_texts.error_shown();
     v.paused = paused;
     v.fullscreen = fullscreen;
-    v.zones = !shapes_text.isEmpty();
+    v.zones = overlays.has_shapes();
     v.picture = shown_picture.picture_placement();
     v.codec = QSize(codec_width, codec_height);
     return v;
@@ -350,8 +346,7 @@ void Canvas::setup_resize(int width, int height)
     const QString head = QStringLiteral("[INFO] Plugin ") + cfg.plugin_id;
     logLine(head + QStringLiteral(" ::setup_resize + ") + QString::number(width) + QLatin1Char('x')
             + QString::number(height));
-    overlay_source_width = codec_width;
-    overlay_source_height = codec_height;
+    overlays.set_source(QSize(codec_width, codec_height));
     logLine(head + QStringLiteral(" ::setup_resize done + ") + QString::number(view_scale_x, 'g', 6)
             + QLatin1Char('x') + QString::number(view_scale_y, 'g', 6));
     view_width = width;

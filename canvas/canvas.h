@@ -212,10 +212,8 @@ private:
     // What the view shows and how.
     ViewConfig cfg;
 
-    // The view as it runs: the stream's picture size, the overlays' size.
+    // The view as it runs: the stream's picture size, the view's size and scale.
     QTimer *ending_timer = nullptr;
-    int overlay_source_width = 0;
-    int overlay_source_height = 0;
     int view_width = 0;
     int view_height = 0;
     float view_scale_x = 0;
@@ -227,7 +225,6 @@ private:
     bool ending = false;
     int codec_width = -1;
     int codec_height = -1;
-    QString shapes_text;
 
     // Lifecycle.
     unsigned char stream_start = 1;

@@ -181,7 +181,7 @@ void Canvas::paintEvent(QPaintEvent *)
             draw_image(&painter);
         if (shown_picture.first_frame_shown())
             status_texts.draw_centre_mark(&painter, ptz->native_ptz_usable(), ptz->gestures().is_hold_started());
-        if (shown_picture.first_frame_shown() && !shapes_text.isEmpty() && !zoom->is_zoomed())
+        if (shown_picture.first_frame_shown() && overlays.has_shapes() && !zoom->is_zoomed())
             paint_shape_zones(&painter);
         if (ptz->gestures().is_hold_started() || ptz->area().isValid())
             ptz->draw_ptz_overlay(&painter, size(), status_texts.centre_circle());
@@ -204,7 +204,7 @@ void Canvas::paintEvent(QPaintEvent *)
             draw_image(&painter);
         if (shown_picture.first_frame_shown())
             status_texts.draw_centre_mark(&painter, ptz->native_ptz_usable(), ptz->gestures().is_hold_started());
-        if (shown_picture.first_frame_shown() && !shapes_text.isEmpty() && !zoom->is_zoomed())
+        if (shown_picture.first_frame_shown() && overlays.has_shapes() && !zoom->is_zoomed())
             paint_shape_zones(&painter);
         if (ptz->gestures().is_hold_started() || ptz->area().isValid())
             ptz->draw_ptz_overlay(&painter, size(), status_texts.centre_circle());

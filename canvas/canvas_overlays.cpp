@@ -4,7 +4,6 @@
 
 #include "drawoverlaycommands.h"
 
-#include <QByteArray>
 #include <QPainter>
 
 CanvasOverlays::Mapping Canvas::overlay_mapping() const
@@ -13,8 +12,8 @@ CanvasOverlays::Mapping Canvas::overlay_mapping() const
     m.zoomed = zoom->is_zoomed();
     m.level = zoom->level();
     m.origin = zoom->origin();
-    m.source_width = overlay_source_width;
-    m.source_height = overlay_source_height;
+    m.source_width = overlays.source().width();
+    m.source_height = overlays.source().height();
     m.view_width = view_width;
     m.view_height = view_height;
     return m;
@@ -33,21 +32,17 @@ void Canvas::paint_draw_overlays(QPainter *painter)
 
 void Canvas::set_shapes(QString text)
 {
+    overlays.set_shapes(text);
     if (text.isEmpty()) {
-        shapes_text.clear();
-        overlays.clear_zones();
         setMouseTracking(false);
         return;
     }
-    const QByteArray decoded = QByteArray::fromBase64(text.toUtf8());
-    shapes_text = decoded.isEmpty() ? QString() : QString::fromUtf8(decoded);
     cfg.events_enabled = false;
     cfg.dewarp360 = false;
-    overlays.clear_zones();
     setMouseTracking(true);
 }
 
 void Canvas::paint_shape_zones(QPainter *painter)
 {
-    overlays.paint_zones(painter, shapes_text, shown_picture.zones_picture_rect(QSize(codec_width, codec_height)));
+    overlays.paint_zones(painter, shown_picture.zones_picture_rect(QSize(codec_width, codec_height)));
 }

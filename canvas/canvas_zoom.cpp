@@ -19,9 +19,6 @@ void Canvas::connect_zoom()
 {
     connect(zoom, &CanvasZoom::changed, this, [this] { update(); });
     connect(zoom, &CanvasZoom::factor_changed, this, [this] { resize_display(); });
-    connect(zoom, &CanvasZoom::dropped, this, [this] {
-        overlay_source_width = codec_width;
-        overlay_source_height = codec_height;
-    });
+    connect(zoom, &CanvasZoom::dropped, this, [this] { overlays.set_source(QSize(codec_width, codec_height)); });
     connect(zoom, &CanvasZoom::clic_event, this, &Canvas::send_clic_event);
 }

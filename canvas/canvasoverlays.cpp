@@ -234,7 +234,18 @@ void CanvasOverlays::clear_zones()
     hovered_zone = -1;
 }
 
-void CanvasOverlays::paint_zones(QPainter *painter, const QString &shapes_text, QRect area)
+void CanvasOverlays::set_shapes(const QString &text)
+{
+    if (text.isEmpty()) {
+        shapes.clear();
+    } else {
+        const QByteArray decoded = QByteArray::fromBase64(text.toUtf8());
+        shapes = decoded.isEmpty() ? QString() : QString::fromUtf8(decoded);
+    }
+    clear_zones();
+}
+
+void CanvasOverlays::paint_zones(QPainter *painter, QRect area)
 {
     if (zones_built && area != zones_rect)
         clear_zones();
@@ -246,7 +257,7 @@ void CanvasOverlays::paint_zones(QPainter *painter, const QString &shapes_text, 
         qDeleteAll(zones);
         zones.clear();
         Shapes_Overlay overlay;
-        zones = read_shape_zones(&overlay, shapes_text, area.x(), area.y(), area.width(), area.height());
+        zones = read_shape_zones(&overlay, shapes, area.x(), area.y(), area.width(), area.height());
         for (Shape *zone : zones) {
             QGraphicsItem *item = nullptr;
             WZGraphicsItem *tagged = nullptr;

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 class QGraphicsItem;
@@ -13,8 +14,9 @@ class QPainter;
 class Shape;
 
 // What one view lays over its picture: the draw-overlay commands of the stream
-// and the shape zones of the view, with the zones' hover state. The view hands
-// in the painter, the picture's placement and the zoom; it owns the zones.
+// and the shape zones of the view, with the zones' text and hover state, and the
+// size of the picture the commands map from. The view hands in the painter, the
+// picture's placement and the zoom; it owns the zones.
 // GUI thread only.
 class CanvasOverlays
 {
@@ -42,10 +44,19 @@ public:
     static void paint_commands(QPainter *painter, const QList<DrawOverlayCommands::Command> &commands,
                                const Mapping &mapping);
 
+    // The size of the picture the commands' coordinates refer to.
+    QSize source() const { return source_size; }
+    void set_source(QSize size) { source_size = size; }
+
+    // The view's shape zones as the page gives them (base64 of their text);
+    // empty text drops them.
+    void set_shapes(const QString &text);
+    bool has_shapes() const { return !shapes.isEmpty(); }
+
     // Shape zones, built at the first paint for the picture rectangle `area`
     // and rebuilt when it moves.
     void clear_zones();
-    void paint_zones(QPainter *painter, const QString &shapes_text, QRect area);
+    void paint_zones(QPainter *painter, QRect area);
     int zone_at(QPointF position) const;
     // True when the hovered zone changed.
     bool set_hovered_zone(int index);
@@ -54,6 +65,8 @@ public:
     int zone_camera(int index) const;
 
 private:
+    QSize source_size{0, 0};
+    QString shapes;
     QList<Shape *> zones;
     QList<QGraphicsItem *> zone_items;
     bool zones_built = false;

@@ -113,7 +113,8 @@ struct Rig
         if (view.zones) {
             QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
             QPainter painter(&image);
-            overlays.paint_zones(&painter, kZone, view.picture);
+            overlays.set_shapes(QString::fromLatin1(kZone.toUtf8().toBase64()));
+            overlays.paint_zones(&painter, view.picture);
         }
         ptz.set_ptz_driver(new FakeDriver(&log));
         CanvasInput::Parts parts;

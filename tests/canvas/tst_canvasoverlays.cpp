@@ -19,8 +19,10 @@ QImage blank()
 
 void paint(CanvasOverlays &overlays, QImage *image, QRect area)
 {
+    if (!overlays.has_shapes())
+        overlays.set_shapes(QString::fromLatin1(kRectZone.toUtf8().toBase64()));
     QPainter painter(image);
-    overlays.paint_zones(&painter, kRectZone, area);
+    overlays.paint_zones(&painter, area);
 }
 } // namespace
 
