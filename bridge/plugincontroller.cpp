@@ -108,7 +108,7 @@ void PluginController::on_plugin_entered_fullscreen(int id)
     shadow->apply_stream_parameters(true);
     if (Canvas *hd = shadow->get_canvas()) {
         hd->force_start_stream();
-        hd->set_fullscreen(true);
+        hd->input_control()->set_fullscreen(true);
         reconfigure(*hd, [](ViewConfig &c) { c.fullscreen_enable = true; });
         hd->set_shadow(true);
         // It decodes full screen behind the overlay, which keeps showing its own picture.
@@ -268,7 +268,7 @@ bool PluginController::has_fullscreen_plugin() const
 {
     for (const QMap<int, VideoPlugin *> *map : {&plugins, &shadows}) {
         for (VideoPlugin *p : *map) {
-            if (Canvas *d = p ? p->get_display() : nullptr; d && d->is_fullscreen())
+            if (Canvas *d = p ? p->get_display() : nullptr; d && d->input_control()->is_fullscreen())
                 return true;
         }
     }

@@ -41,7 +41,6 @@ Canvas::Canvas(QWidget *parent) : QWidget(parent, Qt::WindowFlags())
     CanvasInput::Hooks hooks;
     hooks.view = [this] { return input_view(); };
     hooks.shown_image = [this] { return live->shown_size(); };
-    hooks.set_fullscreen = [this](bool on) { fullscreen = on; };
     input = new CanvasInput(this, parent, cfg, parts, hooks, this);
     connect(input, &CanvasInput::send_clic_event, this, &Canvas::send_clic_event);
     connect(input, &CanvasInput::change_camera_id, this, &Canvas::change_camera_id);
@@ -77,7 +76,7 @@ Canvas::~Canvas()
         log_info(QStringLiteral("] :: Destroy :: Destroy native PTZ "));
         ptz->release_driver();
     }
-    if (fullscreen) {
+    if (input->is_fullscreen()) {
         log_info(QStringLiteral("] :: Destroy :: Destroy fullscreen "));
         log_info(QStringLiteral("] :: Destroy :: Destroy fullscreen ending_done "));
         emit ending_done();
@@ -255,7 +254,7 @@ void Canvas::hideEvent(QHideEvent *event)
         log_info(QStringLiteral("] :: hide event :: ignore event, is bandeau"));
         return;
     }
-    if (event->type() == QEvent::Hide && !fullscreen && !ending) {
+    if (event->type() == QEvent::Hide && !input->is_fullscreen() && !ending) {
         log_info(QStringLiteral("] :: hide event :: emit display hidden :: with pause ")
                  + QString::number(paused ? 1 : 0));
         live->hidden(paused);
@@ -324,7 +323,6 @@ CanvasInput::View Canvas::input_view() const
     v.first_frame = shown_picture.first_frame_shown();
     v.error = status_texts.error_shown();
     v.paused = paused;
-    v.fullscreen = fullscreen;
     v.zones = overlays.has_shapes();
     v.picture = shown_picture.picture_placement();
     v.codec = QSize(codec_width, codec_height);

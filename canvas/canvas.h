@@ -66,8 +66,6 @@ public:
     void set_shapes(QString text);
 
     // The state of the view as it runs.
-    bool is_fullscreen() const { return fullscreen; }
-    void set_fullscreen(bool v) { fullscreen = v; }
     bool is_paused() const { return paused; }
     bool is_ending() const { return ending; }
     // Stops the ending timer, then stores the flag.
@@ -110,6 +108,9 @@ public:
 
     // The live stream: its display thread, the pictures kept and the counters.
     LiveStream *live_stream() const { return live; }
+
+    // The gestures on the picture and the full-screen state they toggle.
+    CanvasInput *input_control() const { return input; }
 
     // The page's server given by set_page_server.
     bool on_page_server(const QString &address) const;
@@ -221,7 +222,6 @@ private:
     int go_retries = 0;
     bool paused = false;
     bool initial_repaint = true;
-    bool fullscreen = false;
     bool ending = false;
     int codec_width = -1;
     int codec_height = -1;

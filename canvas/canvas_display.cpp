@@ -167,7 +167,7 @@ void Canvas::paintEvent(QPaintEvent *)
     }
 
     // The overlay commands draw while the stream runs or the view is full screen.
-    QPainter *const overlay_painter = display_running() || fullscreen ? &painter : nullptr;
+    QPainter *const overlay_painter = display_running() || input->is_fullscreen() ? &painter : nullptr;
     // A window paints every pixel itself (it is not erased first): what the
     // picture leaves uncovered gets the background the window would have had.
     const auto fill_background = [&](bool picture_drawn) {
@@ -196,7 +196,7 @@ void Canvas::paintEvent(QPaintEvent *)
     } else {
         const bool picture_due = (shown_picture.first_frame_shown() || !status_texts.buffering_active()
                                   || status_texts.buffering_percent() == 100)
-                                 && (live->get_display_thread() || fullscreen)
+                                 && (live->get_display_thread() || input->is_fullscreen())
                                  && !status_texts.get_timestamp().contains(QLatin1String("No Frame"));
         const bool picture_drawn = picture_due || (status_texts.error_shown() && !status_texts.error_text().isEmpty());
         fill_background(picture_drawn);

@@ -10,7 +10,7 @@ CanvasPicture::View Canvas::picture_view() const
 {
     CanvasPicture::View v;
     v.widget = size();
-    v.fullscreen = fullscreen;
+    v.fullscreen = input->is_fullscreen();
     v.aspect_ratio = cfg.aspect_ratio;
     v.dewarp_shown = cfg.dewarp360 && dewarp->is_shown();
     v.error_shown = status_texts.error_shown();

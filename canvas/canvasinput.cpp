@@ -342,21 +342,21 @@ void CanvasInput::double_click(QMouseEvent *event)
         return;
     if (cfg.bandeau_mode)
         emit emitBandeau(cfg.plugin_id);
-    if (!toggle_fullscreen(view))
+    if (!toggle_fullscreen())
         return;
     event->accept();
 }
 
-bool CanvasInput::toggle_fullscreen(const View &view)
+bool CanvasInput::toggle_fullscreen()
 {
-    if (cfg.fullscreen_enable && view.fullscreen) {
+    if (cfg.fullscreen_enable && fullscreen) {
         log_info(QStringLiteral("] :: mouse double click event :: show normal display"));
         if (shadow) {
             emit exited_fullscreen();
             return true;
         }
         if (normal_geometry.isValid()) {
-            hooks.set_fullscreen(false);
+            fullscreen = false;
             widget->setGeometry(normal_geometry);
             log_info(QStringLiteral("] :: mouse double click event :: show normal display :: set geometry :: ")
                      + QString::number(normal_geometry.x()) + QLatin1Char('x') + QString::number(normal_geometry.y())
@@ -365,7 +365,7 @@ bool CanvasInput::toggle_fullscreen(const View &view)
             normal_geometry = QRect();
             emit exited_fullscreen();
         }
-    } else if (cfg.fullscreen_enable && !view.fullscreen && !cfg.dewarp360) {
+    } else if (cfg.fullscreen_enable && !fullscreen && !cfg.dewarp360) {
         log_info(QStringLiteral("] :: mouse double click event :: show fullscreen"));
         normal_geometry = widget->geometry();
         const QPoint centre(normal_geometry.x() + normal_geometry.width() / 2,
@@ -373,7 +373,7 @@ bool CanvasInput::toggle_fullscreen(const View &view)
         QWidget *parent = widget->parentWidget();
         QScreen *screen = QGuiApplication::screenAt(parent ? parent->mapToGlobal(centre) : centre);
         if (screen) {
-            hooks.set_fullscreen(true);
+            fullscreen = true;
             const QRect g = screen->geometry();
             widget->setGeometry(g);
             log_info(QStringLiteral("] :: mouse double click event :: show fullscreen :: set screen geometry :: ")
@@ -412,8 +412,7 @@ void CanvasInput::leave()
 
 void CanvasInput::key_press(QKeyEvent *event)
 {
-    const View view = hooks.view();
-    if (event->key() != Qt::Key_Escape || !view.fullscreen)
+    if (event->key() != Qt::Key_Escape || !fullscreen)
         return;
     if (shadow) {
         emit exited_fullscreen();
@@ -423,7 +422,7 @@ void CanvasInput::key_press(QKeyEvent *event)
     const QRect saved = normal_geometry;
     if (saved.isNull() || saved.right() < saved.left() || saved.bottom() < saved.top())
         return;
-    hooks.set_fullscreen(false);
+    fullscreen = false;
     widget->setGeometry(saved);
     log_info(QStringLiteral("] :: key press :: escape :: show normal display :: set previous geometry :: ")
              + QString::number(saved.left()) + QLatin1Char('x') + QString::number(saved.top())
@@ -446,10 +445,10 @@ void CanvasInput::forward_keys(QEvent *event)
 
 void CanvasInput::restore_from_fullscreen()
 {
-    if (!hooks.view().fullscreen)
+    if (!fullscreen)
         return;
     log_info(QStringLiteral("] :: restore_from_fullscreen :: programmatic exit"));
-    hooks.set_fullscreen(false);
+    fullscreen = false;
     if (!fullscreen_geometry.isNull() && fullscreen_geometry.isValid()) {
         widget->setGeometry(fullscreen_geometry);
         fullscreen_geometry = QRect();

@@ -39,7 +39,6 @@ public:
         bool first_frame = false; // a picture has been shown
         bool error = false;       // an error text is shown
         bool paused = false;
-        bool fullscreen = false;
         bool zones = false;       // the view has shape zones
         QRect picture;            // the drawn picture: its offsets and size in view pixels
         QSize codec;
@@ -59,7 +58,6 @@ public:
         std::function<View()> view;
         // The size of the image shown, read under the pictures' lock.
         std::function<QSize()> shown_image;
-        std::function<void(bool)> set_fullscreen;
     };
 
     // `keys_to` is the widget whose other children get the view's keys (null: none).
@@ -78,6 +76,10 @@ public:
     // Key presses and releases also go to the other widgets beside the view, never to another view.
     void forward_keys(QEvent *event);
 
+    // Whether the view fills its screen: a double click, Escape and the page's
+    // exit toggle it; the page also sets it on the full-screen copy of a view.
+    bool is_fullscreen() const { return fullscreen; }
+    void set_fullscreen(bool on) { fullscreen = on; }
     // The programmatic exit from full screen, to the geometry remembered by
     // set_fullscreen_geometry or else to the one before the double click.
     void restore_from_fullscreen();
@@ -105,7 +107,7 @@ private:
     bool on_picture(QPointF position, const View &view) const;
     bool in_centre(QPointF position) const;
     // The full-screen toggle of a left double click; false when it did nothing.
-    bool toggle_fullscreen(const View &view);
+    bool toggle_fullscreen();
 
     QWidget *widget;
     QWidget *keys_to;
@@ -122,5 +124,6 @@ private:
     // The geometry before a double click entered full screen, and the one the page remembered.
     QRect normal_geometry;
     QRect fullscreen_geometry;
+    bool fullscreen = false;
     bool shadow = false;
 };

@@ -126,7 +126,6 @@ struct Rig
         CanvasInput::Hooks hooks;
         hooks.view = [this] { return view; };
         hooks.shown_image = [] { return QSize(400, 300); };
-        hooks.set_fullscreen = [this](bool on) { view.fullscreen = on; };
         input = std::make_unique<CanvasInput>(&host, nullptr, config, parts, hooks);
         host.input = input.get();
         host.setGeometry(10, 20, 400, 300);
@@ -264,12 +263,12 @@ void TestCanvasGestures::gestures()
     rig.view.error = state == QLatin1String("error");
     const bool shadow = state == QLatin1String("shadow");
     rig.input->set_shadow(shadow);
-    rig.view.fullscreen = shadow;
+    rig.input->set_fullscreen(shadow);
     const QRect normal = rig.host.geometry();
     for (const QString &step : steps)
         rig.play(step);
     QCOMPARE(rig.log, out);
-    QCOMPARE(rig.view.fullscreen, full_screen);
+    QCOMPARE(rig.input->is_fullscreen(), full_screen);
     if (!full_screen)
         QCOMPARE(rig.host.geometry(), normal);
     else if (!shadow)

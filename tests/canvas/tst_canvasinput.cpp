@@ -278,13 +278,13 @@ void TestCanvasInput::double_click()
     QTest::qWait(200);
     QCOMPARE(clicks.value(0), (QList<QVariant>{QStringLiteral("double_clic"), point.x(), point.y(), 0}));
     QCOMPARE(got, QStringList()); // the pending single click is dropped
-    QCOMPARE(canvas.is_fullscreen(), full_screen);
+    QCOMPARE(canvas.input_control()->is_fullscreen(), full_screen);
     QCOMPARE(entered.size(), full_screen ? 1 : 0);
     if (!full_screen)
         return;
     QCOMPARE(canvas.geometry(), canvas.screen()->geometry());
     QTest::keyClick(&canvas, Qt::Key_Escape);
-    QVERIFY(!canvas.is_fullscreen());
+    QVERIFY(!canvas.input_control()->is_fullscreen());
     QCOMPARE(canvas.geometry(), normal);
     QCOMPARE(exited.size(), 1);
     QTest::keyClick(&canvas, Qt::Key_Escape); // not in full screen: nothing

@@ -242,13 +242,13 @@ void TestCanvasLive::converted_size()
         canvas->zoom_control()->set_zoom(2, 0.5, 0.5);
     } else if (change == QLatin1String("fullscreen")) {
         QTest::mouseDClick(canvas, Qt::LeftButton, {}, QPoint(240, 135));
-        QVERIFY(canvas->is_fullscreen());
+        QVERIFY(canvas->input_control()->is_fullscreen());
     } else if (change == QLatin1String("hd")) {
         // As the page bridge opens the high-definition copy of a full-screen view:
         // started at the tile's place, then laid over the whole screen.
         Canvas *hd = make(62);
         hd->force_start_stream();
-        hd->set_fullscreen(true);
+        hd->input_control()->set_fullscreen(true);
         hd->set_shadow(true);
         const QRect full = window.screen()->geometry();
         hd->setGeometry(full);

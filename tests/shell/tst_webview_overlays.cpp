@@ -178,11 +178,11 @@ void TestWebViewOverlays::activation()
     Fixture f;
     f.canvas(3)->hide();
     f.canvas(7)->hide();
-    f.canvas(7)->set_fullscreen(true);
+    f.canvas(7)->input_control()->set_fullscreen(true);
     f.view->event_window_activate();
     QVERIFY(!f.canvas(3)->isVisible());
 
-    f.canvas(7)->set_fullscreen(false);
+    f.canvas(7)->input_control()->set_fullscreen(false);
     f.view->event_window_activate();
     QVERIFY(f.canvas(3)->isVisible() && f.canvas(7)->isVisible());
 }
