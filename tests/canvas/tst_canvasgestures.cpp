@@ -6,7 +6,7 @@
 #include "canvasinput.h"
 #include "canvasoverlays.h"
 #include "canvaszoom.h"
-#include "nativeptzinterface.h"
+#include "recordingptzdriver.h"
 #include "viewconfig.h"
 
 #include <QGraphicsEllipseItem>
@@ -21,27 +21,6 @@ namespace {
 const QString kZone = QStringLiteral(
     R"({"wzshapes":[{"id":"2","type":"rect","camId":3,"coord":{"x":250,"y":100,"width":500,"height":800}}]})");
 
-// Records each command as "ptz command zoom-only x,y,z area-width,area-height".
-class FakeDriver : public NativePTZInterface
-{
-public:
-    explicit FakeDriver(QStringList *log) : log(log) { set_driver_name(QStringLiteral("AXIS")); }
-    int do_PTZ(QString command, bool zoom_only, int, int, int, float x, float y, float z, int aw,
-               int ah) override
-    {
-        log->append(QStringLiteral("ptz %1 %2 %3,%4,%5 %6,%7")
-                        .arg(command)
-                        .arg(zoom_only ? 1 : 0)
-                        .arg(double(x))
-                        .arg(double(y))
-                        .arg(double(z))
-                        .arg(aw)
-                        .arg(ah));
-        return 1;
-    }
-    QString capabilities() override { return QStringLiteral("clic, area"); }
-    QStringList *log;
-};
 
 // A widget that hands its events to the gestures, as the view does.
 class Host : public QWidget
@@ -116,7 +95,7 @@ struct Rig
             overlays.set_shapes(QString::fromLatin1(kZone.toUtf8().toBase64()));
             overlays.paint_zones(&painter, view.picture);
         }
-        ptz.set_ptz_driver(new FakeDriver(&log));
+        ptz.set_ptz_driver(new RecordingPtzDriver(QStringLiteral("AXIS"), QStringLiteral("clic, area"), &log, QStringLiteral("ptz ")));
         CanvasInput::Parts parts;
         parts.ptz = &ptz;
         parts.zoom = &zoom;

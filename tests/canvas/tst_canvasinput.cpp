@@ -2,7 +2,7 @@
 // usable, else to the recorder's web PTZ.
 #include "canvasfixtures.h"
 #include "korvanesim.h"
-#include "nativeptzinterface.h"
+#include "recordingptzdriver.h"
 #include "simwebptz.h"
 
 #include <QtTest>
@@ -11,27 +11,6 @@ using namespace fixtures;
 
 namespace {
 
-// Records each command as "command zoom-only x,y,z area-width,area-height".
-class FakeDriver : public NativePTZInterface
-{
-public:
-    explicit FakeDriver(const QString &name, QStringList *calls) : calls(calls) { set_driver_name(name); }
-    int do_PTZ(QString command, bool zoom_only, int, int, int, float x, float y, float z, int aw,
-               int ah) override
-    {
-        calls->append(QStringLiteral("%1 %2 %3,%4,%5 %6,%7")
-                          .arg(command)
-                          .arg(zoom_only ? 1 : 0)
-                          .arg(double(x))
-                          .arg(double(y))
-                          .arg(double(z))
-                          .arg(aw)
-                          .arg(ah));
-        return 1;
-    }
-    QString capabilities() override { return QStringLiteral("clic, area, joystick"); }
-    QStringList *calls;
-};
 
 void send_move(Canvas *canvas, QPoint p, Qt::MouseButtons buttons = Qt::LeftButton)
 {
@@ -151,7 +130,7 @@ void TestCanvasInput::native_gestures()
     QFETCH(QStringList, calls);
     Canvas canvas;
     QStringList got;
-    canvas.ptz_control()->set_ptz_driver(new FakeDriver(driver, &got));
+    canvas.ptz_control()->set_ptz_driver(new RecordingPtzDriver(driver, QStringLiteral("clic, area, joystick"), &got));
     start_view(&canvas, types);
     play(&canvas, gesture);
     QTest::qWait(900);
@@ -163,7 +142,7 @@ void TestCanvasInput::release_sends_eleven_stops()
 {
     Canvas canvas;
     QStringList got;
-    canvas.ptz_control()->set_ptz_driver(new FakeDriver(QStringLiteral("HIK"), &got));
+    canvas.ptz_control()->set_ptz_driver(new RecordingPtzDriver(QStringLiteral("HIK"), QStringLiteral("clic, area, joystick"), &got));
     start_view(&canvas, kAll);
     play(&canvas, QStringLiteral("hold"));
     QTest::qWait(900);
@@ -193,7 +172,7 @@ void TestCanvasInput::page_commands()
     QFETCH(QStringList, calls);
     Canvas canvas;
     QStringList got;
-    canvas.ptz_control()->set_ptz_driver(new FakeDriver(QStringLiteral("AXIS"), &got));
+    canvas.ptz_control()->set_ptz_driver(new RecordingPtzDriver(QStringLiteral("AXIS"), QStringLiteral("clic, area, joystick"), &got));
     start_view(&canvas, kAll);
     canvas.ptz_control()->pluginptz(action, type, QStringLiteral("5"));
     QTest::qWait(850);
@@ -204,7 +183,7 @@ void TestCanvasInput::driver_gives_up()
 {
     Canvas canvas;
     QStringList got;
-    auto *driver = new FakeDriver(QStringLiteral("ONVIF"), &got);
+    auto *driver = new RecordingPtzDriver(QStringLiteral("ONVIF"), QStringLiteral("clic, area, joystick"), &got);
     canvas.ptz_control()->set_ptz_driver(driver);
     start_view(&canvas, kAll);
     canvas.ptz_control()->connect_ptz_driver();
@@ -233,7 +212,7 @@ void TestCanvasInput::hold_vector()
     QFETCH(QString, call);
     Canvas canvas;
     QStringList got;
-    canvas.ptz_control()->set_ptz_driver(new FakeDriver(QStringLiteral("AXIS"), &got));
+    canvas.ptz_control()->set_ptz_driver(new RecordingPtzDriver(QStringLiteral("AXIS"), QStringLiteral("clic, area, joystick"), &got));
     start_fed(&canvas, 1920, 1080);
     feed(&canvas, plain(1920, 1080, kBlack), 1920, 1080, 1920 * 4);
     reconfigure(canvas, [&](ViewConfig &c) {
@@ -267,7 +246,7 @@ void TestCanvasInput::double_click()
     QFETCH(bool, full_screen);
     Canvas canvas;
     QStringList got;
-    canvas.ptz_control()->set_ptz_driver(new FakeDriver(QStringLiteral("AXIS"), &got));
+    canvas.ptz_control()->set_ptz_driver(new RecordingPtzDriver(QStringLiteral("AXIS"), QStringLiteral("clic, area, joystick"), &got));
     start_view(&canvas, QStringList{QStringLiteral("area")});
     reconfigure(canvas, [&](ViewConfig &c) { c.events_enabled = events; });
     const QRect normal = canvas.geometry();

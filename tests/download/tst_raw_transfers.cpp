@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../support/filetree.h"
+
 #include <memory>
 
 Q_DECLARE_METATYPE(TransferOutcome::Kind)
@@ -43,17 +45,6 @@ QByteArray read(const QString &path)
 QString hex(const QByteArray &data)
 {
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
-}
-
-// Every file under the folder, relative, sorted.
-QStringList tree(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
 }
 
 // The raw transfers' log lines while it lives.
@@ -210,7 +201,7 @@ void TestRawTransfers::file()
         QCOMPARE(outcome.sha256, hex(content));
     } else {
         QVERIFY(outcome.sha256.isEmpty());
-        QCOMPARE(tree(dir.path()), openable ? QStringList{"a.wzvideo"} : QStringList{});
+        QCOMPARE(file_tree(dir.path()), openable ? QStringList{"a.wzvideo"} : QStringList{});
         if (openable)
             QCOMPARE(read(path), QByteArray("older"));
     }
@@ -312,7 +303,7 @@ void TestRawTransfers::day()
     QCOMPARE(done, dones);
     QCOMPARE(download.done(), int(dones.size()));
     QCOMPARE(listed.size(), stop == "list" ? 0 : 1);
-    QCOMPARE(tree(folder), written);
+    QCOMPARE(file_tree(folder), written);
     for (const QString &entry : written)
         QVERIFY(read(folder + "/" + entry) == raw.file(entry));
     QCOMPARE(sim.requestCount("/cgi-bin/wzdownload"), fileRequests);

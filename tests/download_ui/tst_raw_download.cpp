@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../support/filetree.h"
+
 #include <memory>
 
 namespace {
@@ -34,16 +36,6 @@ QByteArray bytes(int seed, int size)
     return out;
 }
 
-// Every file under the folder, relative, sorted.
-QStringList tree(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
 }
 
 // A recorder, its raw unit and a window over it, fresh for each test.
@@ -298,7 +290,7 @@ void tst_RawDownload::dayLandsFileByFile()
 
     const QString target = f.dir.path() + "/SYS-0042";
     // The failed entry left nothing, no part file stayed.
-    QCOMPARE(tree(target), QStringList({kDayA + "/1_20240305_143012.wzvideo", kDayA + "/1_20240305_150012.wzvideo"}));
+    QCOMPARE(file_tree(target), QStringList({kDayA + "/1_20240305_143012.wzvideo", kDayA + "/1_20240305_150012.wzvideo"}));
     QFile file(target + "/" + kDayA + "/1_20240305_143012.wzvideo");
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll() == first);
@@ -376,7 +368,7 @@ void tst_RawDownload::twoDaysAtATime()
     f.stop(kDayA)->click();
     QCOMPARE(f.text(kDayA), "[" + kDayA + "] - Téléchargement arrété.");
     // The stopped transfers left nothing under their names.
-    QCOMPARE(tree(f.dir.path()), QStringList({"SYS-0042/" + kDayC + "/c.wzvideo"}));
+    QCOMPARE(file_tree(f.dir.path()), QStringList({"SYS-0042/" + kDayC + "/c.wzvideo"}));
     QVERIFY(f.window->queued().isEmpty());
 }
 
@@ -458,7 +450,7 @@ void tst_RawDownload::hostileEntriesRefused()
     const QList<SimRequest> files = f.sim.requests("/cgi-bin/wzdownload");
     QCOMPARE(files.size(), 1);
     QCOMPARE(files.first().value("idfile"), "evideorec/" + kDayA + "/good.wzvideo");
-    QCOMPARE(tree(f.dir.path()), QStringList({"SYS-0042/" + kDayA + "/good.wzvideo"}));
+    QCOMPARE(file_tree(f.dir.path()), QStringList({"SYS-0042/" + kDayA + "/good.wzvideo"}));
     QVERIFY(!QFile::exists(QDir::tempPath() + "/abs.wzvideo"));
 }
 
@@ -501,7 +493,7 @@ void tst_RawDownload::item()
     QSignalSpy finished(&item, &Raw_download_item::download_finished);
     if (stop) {
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(Raw_download_item::part_path(path)).size() >= 70000, 10000);
-        QCOMPARE(tree(f.dir.path()), QStringList({"a.wzvideo", "a.wzvideo.part"}));
+        QCOMPARE(file_tree(f.dir.path()), QStringList({"a.wzvideo", "a.wzvideo.part"}));
         item.stop();
     }
     QVERIFY(finished.count() == 1 || finished.wait(10000));
@@ -515,7 +507,7 @@ void tst_RawDownload::item()
         QCOMPARE(item.sha256(), QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
     } else {
         QVERIFY(item.sha256().isEmpty());
-        QCOMPARE(tree(f.dir.path()), openable ? QStringList{"a.wzvideo"} : QStringList{});
+        QCOMPARE(file_tree(f.dir.path()), openable ? QStringList{"a.wzvideo"} : QStringList{});
     }
 }
 
