@@ -209,7 +209,7 @@ void Bandeau_display::build_window(const BandeauLayout &layout)
         connect(canvas, &Canvas::emitBandeau, this, &Bandeau_display::getBandeauClick);
         grid->addWidget(new BandeauTile(canvas, camera.camera_name, name_shown, true), cell.row, cell.col,
                         cell.row_span, cell.col_span);
-        canvas->go();
+        canvas->run_control()->go();
     }
     auto *container = new QWidget();
     container->setLayout(grid);
@@ -298,9 +298,9 @@ Canvas *Bandeau_display::native_display(Canvas *canvas, const BandeauCamera &cam
     tile.camera_name = camera.camera_name;
     tile.buffer_size_in_ms = 500;
     canvas->set_config(tile);
-    canvas->setup_codecSize(choice.width, choice.height);
+    canvas->run_control()->setup_codecSize(choice.width, choice.height);
     canvas->setup_resize(width, height);
-    canvas->set_stream_ended(false);
+    canvas->run_control()->set_stream_ended(false);
     return canvas;
 }
 
@@ -315,7 +315,7 @@ void Bandeau_display::release_tiles()
     for (const QPointer<Canvas> &canvas : std::as_const(tiles)) {
         if (!canvas)
             continue;
-        canvas->set_stream_ended(true);
+        canvas->run_control()->set_stream_ended(true);
         canvas->deleteLater();
     }
     tiles.clear();

@@ -155,9 +155,9 @@ void JsInterface::video_control(const QJsonObject &m)
         return;
     // The pages send "play" to pause and "pause" to resume.
     if (control == QLatin1String("play"))
-        canvas->setPause();
+        canvas->run_control()->setPause();
     else if (control == QLatin1String("pause"))
-        canvas->setStart();
+        canvas->run_control()->setStart();
 }
 
 void JsInterface::ptz_control(const QJsonObject &m)

@@ -110,7 +110,7 @@ bool VideoPlugin::create_and_set_display(QWidget *parent, const QRect &tab_geome
     canvas->set_config(config);
     OverlayPtz::set_up(m_description, *canvas);
     canvas->setup_resize(whole_width, whole_height);
-    canvas->update_ending(false);
+    canvas->run_control()->update_ending(false);
     // Shape zones take the view's gestures: they clear the events and the dewarp.
     canvas->set_shapes(page.wzshapes);
 
@@ -153,14 +153,14 @@ bool VideoPlugin::stop_display()
 {
     if (!canvas)
         return false;
-    canvas->set_stream_ended(true);
-    canvas->set_stream_start(false);
+    canvas->run_control()->set_stream_ended(true);
+    canvas->run_control()->set_stream_start(false);
     return true;
 }
 
 bool VideoPlugin::is_stream_started() const
 {
-    return canvas && canvas->is_stream_start();
+    return canvas && canvas->run_control()->is_stream_start();
 }
 
 qint64 VideoPlugin::get_window_id() const
@@ -212,5 +212,5 @@ void VideoPlugin::apply_stream_parameters(bool start)
         config.setup_stream(stream_address(&refused), QStringLiteral("-1"));
         config.session_id = m_description.session_id;
     });
-    canvas->set_stream_start(start);
+    canvas->run_control()->set_stream_start(start);
 }

@@ -18,11 +18,9 @@
 Canvas::Canvas(QWidget *parent) : QWidget(parent, Qt::WindowFlags())
 {
     log_info(QStringLiteral("] :: Construct"));
-    ending_timer = new QTimer();
     resize_timer = new QTimer(this);
     resize_timer->setSingleShot(true);
     connect(resize_timer, &QTimer::timeout, this, &Canvas::resizeDone);
-    connect(ending_timer, &QTimer::timeout, this, &Canvas::timerEnding);
     ptz = new CanvasPtz([this] { return input->ptz_view(); }, this);
     connect(ptz, &CanvasPtz::changed, this, [this] { update(); });
     connect(ptz, &CanvasPtz::lost, this, [this] { cfg.events_enabled = false; });
@@ -50,22 +48,17 @@ Canvas::Canvas(QWidget *parent) : QWidget(parent, Qt::WindowFlags())
     connect(&status_texts, &CanvasStatus::changed, this, [this] { update(); });
     connect(&status_texts, &CanvasStatus::time_published, this, &Canvas::onchange_timestamp);
     connect_stream();
-    raise_live_count();
+    run->raise_live_count();
     setStyleSheet(QStringLiteral("background-color: black;"));
 }
 
 Canvas::~Canvas()
 {
     log_info(QStringLiteral("] :: Destroy"));
-    set_stream_ended(true);
+    run->set_stream_ended(true);
     // A canvas leaves the live count once, whatever stopped it before.
-    lower_live_count();
+    run->lower_live_count();
 
-    if (ending_timer) {
-        ending_timer->stop();
-        delete ending_timer;
-        ending_timer = nullptr;
-    }
     if (resize_timer) {
         resize_timer->stop();
         delete resize_timer;
@@ -95,13 +88,23 @@ void Canvas::connect_stream()
     live->set_gate([this](bool has_data, int width, int height, const QString &time, int frame_id) {
         return begin_picture(has_data, width, height, time, frame_id);
     });
+    CanvasRun::Hooks hooks;
+    hooks.log_name = [this] { return cfg.plugin_id; };
+    hooks.repaint = [this] { update(); };
+    hooks.restart_picture = [this] { shown_picture.restart(); };
+    hooks.show_error = [this](QString error, QString message, bool is_opacity) {
+        displayError(error, message, is_opacity);
+    };
+    run = new CanvasRun(live, hooks, this);
+    connect(run, &CanvasRun::send_status_message, this, &Canvas::send_status_message);
+    connect(run, &CanvasRun::codec_size_set, this, [this](QSize size) { overlays.set_source(size); });
     connect(live, &LiveStream::picture, this, &Canvas::finish_picture);
     connect(live, &LiveStream::refused, this, [this] { emit send_duration(0); });
     connect(live, &LiveStream::error, this, &Canvas::displayError);
     connect(live, &LiveStream::status, this, &Canvas::send_status_message);
-    connect(live, &LiveStream::no_frame, this, &Canvas::checkEnding);
+    connect(live, &LiveStream::no_frame, run, &CanvasRun::checkEnding);
     connect(live, &LiveStream::restart_due, this, &Canvas::start_video_stream);
-    connect(live, &LiveStream::codec_size, this, &Canvas::setup_codecSize);
+    connect(live, &LiveStream::codec_size, run, &CanvasRun::setup_codecSize);
     connect(live, &LiveStream::dewarp_size, this,
             [this](int w, int h) { dewarp->setup_scaler_dewrap(w, h, cfg.plugin_id); });
     connect(live, &LiveStream::speed, &status_texts, &CanvasStatus::speed_receive);
@@ -125,110 +128,9 @@ void Canvas::log_error(const QString &step) const
     logLine(QStringLiteral("[ERROR] Plugin [") + cfg.plugin_id + step);
 }
 
-void Canvas::raise_live_count()
-{
-    if (live_counted)
-        return;
-    Http_singleton *context = Http_singleton::instance();
-    context->set_canvas_count(context->get_canvas_count() + 1);
-    live_counted = true;
-}
-
-void Canvas::lower_live_count()
-{
-    if (!live_counted)
-        return;
-    Http_singleton *context = Http_singleton::instance();
-    context->set_canvas_count(context->get_canvas_count() - 1);
-    live_counted = false;
-}
-
-void Canvas::set_player_display()
-{
-    player_display = 1;
-}
-
-// --- End of a stream, pause, start ---
-
-void Canvas::set_stream_ended(bool ended)
-{
-    update_ending(ended);
-    if (ending) {
-        emit send_status_message(QStringLiteral("disconnecting"));
-        update();
-        set_ending();
-    }
-}
-
-void Canvas::set_ending()
-{
-    log_info(QStringLiteral("] :: set ending"));
-    ending = true;
-    live->stop();
-    lower_live_count();
-}
-
-void Canvas::set_stream_start(bool start)
-{
-    log_info(QStringLiteral("] :: set stream start :: ") + QString::number(start ? 1 : 0));
-    stream_start = start ? 1 : 0;
-    if (!start)
-        return;
-    ending = false;
-    raise_live_count();
-    shown_picture.restart();
-    initial_repaint = true;
-    log_info(QStringLiteral("] :: set stream start :: send update to display"));
-    update();
-}
-
-void Canvas::checkEnding()
-{
-    log_info(QStringLiteral("] :: Check Ending"));
-    live->stop();
-    if (ending_timer && ending_timer->isActive())
-        ending_timer->stop();
-    log_info(QStringLiteral("] :: Check Ending :: value :: ") + QString::number(ending ? 1 : 0));
-    if (ending)
-        return;
-    initial_repaint = true;
-    if (ending_timer && ending_timer->isActive())
-        ending_timer->stop();
-    log_info(QStringLiteral("] :: checkEnding :: set displayError :: No Frame ... Retrying ..."));
-    displayError(QStringLiteral("No Frame ... Retrying ..."), QStringLiteral("NO VIDEO"), true);
-}
-
-void Canvas::timerEnding()
-{
-    checkEnding();
-}
-
-void Canvas::go()
-{
-    log_info(QStringLiteral("] :: Go instance    ")
-             + QString::number(Http_singleton::instance()->get_canvas_count()));
-    log_info(QStringLiteral("] :: Go initial     ") + QString::number(initial_repaint ? 1 : 0));
-    if (ending_timer && ending_timer->isActive())
-        ending_timer->stop();
-}
-
-void Canvas::setPause()
-{
-    log_info(QStringLiteral("] :: setPause"));
-    paused = true;
-    live->pause();
-}
-
-void Canvas::setStart()
-{
-    log_info(QStringLiteral("] :: setStart"));
-    paused = false;
-    live->resume();
-}
-
 void Canvas::hideAndPause(bool pause)
 {
-    paused = pause;
+    run->mark_paused(pause);
     hide();
 }
 
@@ -241,7 +143,7 @@ void Canvas::showEvent(QShowEvent *event)
     // again before the next paint.
     setAttribute(Qt::WA_OpaquePaintEvent, isWindow());
     if (event->type() == QEvent::Show) {
-        paused = false;
+        run->mark_paused(false);
         live->shown();
     }
     QWidget::showEvent(event);
@@ -254,10 +156,10 @@ void Canvas::hideEvent(QHideEvent *event)
         log_info(QStringLiteral("] :: hide event :: ignore event, is bandeau"));
         return;
     }
-    if (event->type() == QEvent::Hide && !input->is_fullscreen() && !ending) {
+    if (event->type() == QEvent::Hide && !input->is_fullscreen() && !run->is_ending()) {
         log_info(QStringLiteral("] :: hide event :: emit display hidden :: with pause ")
-                 + QString::number(paused ? 1 : 0));
-        live->hidden(paused);
+                 + QString::number(run->is_paused() ? 1 : 0));
+        live->hidden(run->is_paused());
     }
 }
 
@@ -296,23 +198,9 @@ void Canvas::resizeDone()
              + QString::number(height()));
     zoom->set_zoomed(false);
     resize_display();
-    if (codec_width > 0 && codec_height > 0)
-        codec_resize(codec_width, codec_height);
+    if (run->get_codec_width() > 0 && run->get_codec_height() > 0)
+        run->codec_resize(run->get_codec_width(), run->get_codec_height());
     update();
-}
-
-void Canvas::setup_codecSize(int w, int h)
-{
-    log_info(QStringLiteral("] :: setup_codecSize ") + QString::number(w) + QLatin1Char('x')
-             + QString::number(h));
-    codec_height = h;
-    codec_width = w;
-    overlays.set_source(QSize(w, h));
-}
-
-void Canvas::codec_resize(int w, int h)
-{
-    setup_codecSize(w, h);
 }
 
 // --- Input ---
@@ -322,29 +210,21 @@ CanvasInput::View Canvas::input_view() const
     CanvasInput::View v;
     v.first_frame = shown_picture.first_frame_shown();
     v.error = status_texts.error_shown();
-    v.paused = paused;
+    v.paused = run->is_paused();
     v.zones = overlays.has_shapes();
     v.picture = shown_picture.picture_placement();
-    v.codec = QSize(codec_width, codec_height);
+    v.codec = run->codec_size();
     return v;
 }
 
 // --- Run-time state ---
-
-void Canvas::update_ending(bool value)
-{
-    if (ending_timer && ending_timer->isActive())
-        ending_timer->stop();
-    if (ending != value)
-        ending = value;
-}
 
 void Canvas::setup_resize(int width, int height)
 {
     const QString head = QStringLiteral("[INFO] Plugin ") + cfg.plugin_id;
     logLine(head + QStringLiteral(" ::setup_resize + ") + QString::number(width) + QLatin1Char('x')
             + QString::number(height));
-    overlays.set_source(QSize(codec_width, codec_height));
+    overlays.set_source(run->codec_size());
     logLine(head + QStringLiteral(" ::setup_resize done + ") + QString::number(view_scale_x, 'g', 6)
             + QLatin1Char('x') + QString::number(view_scale_y, 'g', 6));
     view_width = width;

@@ -4,6 +4,7 @@
 #include "canvasinput.h"
 #include "canvasoverlays.h"
 #include "canvaspicture.h"
+#include "canvasrun.h"
 #include "canvasptz.h"
 #include "canvasstatus.h"
 #include "canvaszoom.h"
@@ -50,8 +51,9 @@ struct AVFrame;
 // gestures on the picture and the full-screen toggle (CanvasInput), the zoom and
 // fisheye navigation (CanvasZoom), the dewarped view (CanvasDewarp), the camera moves (CanvasPtz),
 // the overlay commands and shape zones (CanvasOverlays) and the snapshot upload (SnapshotUpload);
-// the texts over the picture and their state (CanvasStatus) and the picture's placement and frame
-// state (CanvasPicture) too. The canvas paints and shows the frames.
+// the texts over the picture and their state (CanvasStatus), the picture's placement and frame
+// state (CanvasPicture) and the stream's run state and its steering (CanvasRun) too. The canvas
+// paints and shows the frames.
 class Canvas : public QWidget
 {
     Q_OBJECT
@@ -65,13 +67,9 @@ public:
     const ViewConfig &config() const { return cfg; }
     void set_shapes(QString text);
 
-    // The state of the view as it runs.
-    bool is_paused() const { return paused; }
-    bool is_ending() const { return ending; }
-    // Stops the ending timer, then stores the flag.
-    void update_ending(bool value);
-    int get_codec_width() const { return codec_width; }
-    int get_codec_height() const { return codec_height; }
+    // The state of the view as it runs: start, end and pause of its stream, the
+    // live-canvas count and the stream's picture size.
+    CanvasRun *run_control() const { return run; }
     // Logs the size, takes the stream's picture size as the overlays' and stores the view's size.
     void setup_resize(int width, int height);
 
@@ -80,16 +78,11 @@ public:
     // Stores the speeds of the page's gestures; the driver takes the zoom speed.
     void set_ptz_speed(double pantilt, double zoom);
 
-    void set_stream_start(bool start);
-    void set_stream_ended(bool ended);
-    void set_ending();
     void recreate_stream();
     void start_video_stream();
     void force_start_stream();
     void restore_from_fullscreen() { input->restore_from_fullscreen(); }
     void hideAndPause(bool pause);
-    void set_player_display();
-    bool is_stream_start() const { return stream_start != 0; }
     QString get_diagnostics() const;
 
     void set_fullscreen_geometry(const QRect &rect) { input->set_fullscreen_geometry(rect); }
@@ -141,8 +134,6 @@ signals:
     void exited_fullscreen();
 
 public slots:
-    void timerEnding();
-    void codec_resize(int w, int h);
     void resizeDone();
     void displayFrame(uint8_t *_frame, int _linesize, int frame_width, int frame_height,
                       QString _timestamp, QString _drawoverlay, bool isUnwrapped, int frame_id,
@@ -152,11 +143,6 @@ public slots:
                       double fps, bool is_keyframe);
     void onReleaseDisplayBuf(AVBufferRef *buf);
     void displayError(QString error, QString error_message, bool is_opacity);
-    void checkEnding();
-    void setPause();
-    void setStart();
-    void go();
-    void setup_codecSize(int w, int h);
     void stop_buffering();
     QImage get_snapshot(QString session_id = QString(), QString upload_uri = QString());
     QImage get_snapshot_full(QString session_id = QString(), QString upload_uri = QString());
@@ -206,34 +192,21 @@ private:
     void connect_zoom();
     void connect_stream();
 
-    // The live-canvas count.
-    void raise_live_count();
-    void lower_live_count();
-
     // What the view shows and how.
     ViewConfig cfg;
 
-    // The view as it runs: the stream's picture size, the view's size and scale.
-    QTimer *ending_timer = nullptr;
+    // The view's size and scale.
     int view_width = 0;
     int view_height = 0;
     float view_scale_x = 0;
     float view_scale_y = 0;
-    int go_retries = 0;
-    bool paused = false;
-    bool initial_repaint = true;
-    bool ending = false;
-    int codec_width = -1;
-    int codec_height = -1;
 
     // Lifecycle.
-    unsigned char stream_start = 1;
-    unsigned char player_display = 0;
     QTimer *resize_timer = nullptr;
-    // This canvas is in the live-canvas count; it leaves it once.
-    bool live_counted = false;
     // The stream and the pictures it keeps for the paint.
     LiveStream *live = nullptr;
+    // Start, end and pause of the stream, the live-canvas count, the picture size.
+    CanvasRun *run = nullptr;
 
     // The picture shown: the pictures handed over, their placement, the frame times.
     CanvasPicture shown_picture{[this] { return picture_view(); }};

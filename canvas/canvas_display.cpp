@@ -17,7 +17,7 @@
 bool Canvas::begin_picture(bool has_data, int frame_width, int frame_height, const QString &_timestamp,
                            int frame_id)
 {
-    if (paused || ending) {
+    if (run->is_paused() || run->is_ending()) {
         log_warn(QStringLiteral("] :: get display frame :: is pause or ending "));
         return false;
     }
@@ -41,12 +41,13 @@ bool Canvas::begin_picture(bool has_data, int frame_width, int frame_height, con
         }
         return false;
     }
-    if (player_display && (frame_width != codec_width || frame_height != codec_height))
-        setup_codecSize(frame_width, frame_height);
+    if (run->is_player_display()
+        && (frame_width != run->get_codec_width() || frame_height != run->get_codec_height()))
+        run->setup_codecSize(frame_width, frame_height);
     resize_display();
     shown_picture.frame_received(std::chrono::system_clock::now());
     status_texts.clear_buffering();
-    if (ending)
+    if (run->is_ending())
         return false;
     if (!has_data) {
         log_error(QStringLiteral("] :: frame display data is NULL"));
@@ -60,7 +61,7 @@ bool Canvas::begin_picture(bool has_data, int frame_width, int frame_height, con
 void Canvas::finish_picture(const QString &_timestamp, const QString &_drawoverlay, int frame_id, double fps,
                             bool is_keyframe)
 {
-    dewarp->take_picture(cfg.dewarp360, live, QSize(codec_width, codec_height), cfg.plugin_id);
+    dewarp->take_picture(cfg.dewarp360, live, run->codec_size(), cfg.plugin_id);
     status_texts.clear_error();
     if (cfg.text_overlay || cfg.time_overlay)
         status_texts.publish_time(status_texts.get_timestamp(), _timestamp);
@@ -124,15 +125,15 @@ void Canvas::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    if (ending) {
+    if (run->is_ending()) {
         shown_picture.draw_black(&painter);
         return;
     }
     const auto now = std::chrono::system_clock::now();
     shown_picture.paint_started(now);
-    status_texts.roll_fps_window(now, paused);
+    status_texts.roll_fps_window(now, run->is_paused());
 
-    if (initial_repaint) {
+    if (run->is_initial_repaint()) {
         Http_singleton *context = Http_singleton::instance();
         log_info(QStringLiteral("] :: paint event :: initial repaint"));
         log_info(QStringLiteral("] :: paint event :: initial repaint :: check instance :: ")
@@ -143,22 +144,21 @@ void Canvas::paintEvent(QPaintEvent *)
         shown_picture.draw_black(&painter);
         if (context->is_kiosk_mode() && context->get_cameras_limit() > 0
             && context->get_canvas_count() > context->get_cameras_limit()) {
-            if (go_retries <= 3) {
-                ++go_retries;
-                QTimer::singleShot(1000, Qt::PreciseTimer, this, &Canvas::go);
+            if (run->take_go_retry()) {
+                QTimer::singleShot(1000, Qt::PreciseTimer, run, &CanvasRun::go);
             } else {
                 displayError(QStringLiteral("NO VIDEO"), QStringLiteral("VIDEO DISPLAY LIMITED"), true);
-                lower_live_count();
-                initial_repaint = false;
+                run->lower_live_count();
+                run->set_initial_repaint(false);
             }
             return;
         }
-        if (is_stream_start()) {
+        if (run->is_stream_start()) {
             log_info(QStringLiteral("] :: paint event :: start decoding"));
             painter.end();
             // Cleared first: the start hands back queued events and must not
             // find this paint still initial.
-            initial_repaint = false;
+            run->set_initial_repaint(false);
             recreate_stream();
         } else {
             log_info(QStringLiteral("] :: paint event :: start stream not set"));

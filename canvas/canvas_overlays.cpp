@@ -44,5 +44,5 @@ void Canvas::set_shapes(QString text)
 
 void Canvas::paint_shape_zones(QPainter *painter)
 {
-    overlays.paint_zones(painter, shown_picture.zones_picture_rect(QSize(codec_width, codec_height)));
+    overlays.paint_zones(painter, shown_picture.zones_picture_rect(run->codec_size()));
 }

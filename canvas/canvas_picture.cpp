@@ -23,8 +23,8 @@ void Canvas::draw_image(QPainter *painter)
 {
     const int W = width();
     const int H = height();
-    const int cw = codec_width;
-    const int ch = codec_height;
+    const int cw = run->get_codec_width();
+    const int ch = run->get_codec_height();
     auto restore_opacity = [&]() {
         if (status_texts.error_shown())
             painter->setOpacity(1.0);

@@ -56,25 +56,25 @@ void Canvas::start_video_stream()
     if (cfg.stream_address.object_frames_only())
         cfg.motion_mode = true;
     ptz->connect_ptz_driver();
-    if (player_display)
+    if (run->is_player_display())
         return;
     cfg.buffer_size_in_ms = live->run(rect().isValid() ? size() : QSize(), zoom->factor());
 }
 
 void Canvas::force_start_stream()
 {
-    if (!stream_start) {
+    if (!run->is_stream_start()) {
         log_warn(QStringLiteral(
             "] :: force_start_stream :: stream_start not set (call setStream_start(true) first)"));
         return;
     }
-    if (!initial_repaint) {
+    if (!run->is_initial_repaint()) {
         log_info(QStringLiteral("] :: force_start_stream :: already initialized, skipping"));
         return;
     }
     log_info(QStringLiteral("] :: force_start_stream :: start decoding (bypass paintEvent)"));
     live->reset_buffers();
-    initial_repaint = false;
+    run->set_initial_repaint(false);
     recreate_stream();
 }
 
@@ -83,8 +83,8 @@ QString Canvas::get_diagnostics() const
     QString text = live->buffer_diagnostics(overlays.zone_count())
                    + QStringLiteral(" dewrap=%1 ending=%2 pause=%3 unwrap=%4")
                          .arg(0)
-                         .arg(ending ? 1 : 0)
-                         .arg(paused ? 1 : 0)
+                         .arg(run->is_ending() ? 1 : 0)
+                         .arg(run->is_paused() ? 1 : 0)
                          .arg(dewarp->is_dewarp_view() ? 1 : 0);
     if (new_display_thread *display = live->get_display_thread())
         text += QStringLiteral(" display{") + display->get_diagnostics() + QStringLiteral("}");

@@ -8,7 +8,7 @@ CanvasZoom::View Canvas::zoom_view() const
 {
     CanvasZoom::View v;
     v.widget = size();
-    v.codec = QSize(codec_width, codec_height);
+    v.codec = run->codec_size();
     v.picture = shown_picture.picture_placement();
     v.target = shown_picture.last_target_rect();
     v.source = shown_picture.last_source_rect();
@@ -19,6 +19,6 @@ void Canvas::connect_zoom()
 {
     connect(zoom, &CanvasZoom::changed, this, [this] { update(); });
     connect(zoom, &CanvasZoom::factor_changed, this, [this] { resize_display(); });
-    connect(zoom, &CanvasZoom::dropped, this, [this] { overlays.set_source(QSize(codec_width, codec_height)); });
+    connect(zoom, &CanvasZoom::dropped, this, [this] { overlays.set_source(run->codec_size()); });
     connect(zoom, &CanvasZoom::clic_event, this, &Canvas::send_clic_event);
 }

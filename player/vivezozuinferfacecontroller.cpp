@@ -93,7 +93,7 @@ void VIVezozuInferfaceController::set_selected_camera(QString camera)
     m_reader->stop();
     m_play_state = 0;
     if (m_canvas)
-        m_canvas->set_stream_ended(true);
+        m_canvas->run_control()->set_stream_ended(true);
     emit dataChanged();
 
     if (!m_current_read_time.isEmpty()) {
@@ -105,7 +105,7 @@ void VIVezozuInferfaceController::set_selected_camera(QString camera)
         logLine(Warn + QStringLiteral("set selected camera to ") + camera + QStringLiteral(" to empty read time ") +
                 m_current_read_time);
         if (m_canvas)
-            m_canvas->set_stream_ended(true);
+            m_canvas->run_control()->set_stream_ended(true);
     }
 }
 
@@ -189,7 +189,7 @@ void VIVezozuInferfaceController::read_at(const QString &argument, bool time_of_
         m_reader->stop();
         m_play_state = 0;
         if (m_canvas)
-            m_canvas->set_stream_ended(true);
+            m_canvas->run_control()->set_stream_ended(true);
     } else if (!found) {
         logLine(Warn + QStringLiteral("fail to get datetime"));
     } else {

@@ -104,7 +104,7 @@ void VIVezozuInferfaceController::change_camera(const QFileInfo &file)
         return;
     }
     if (m_canvas)
-        m_canvas->set_ending();
+        m_canvas->run_control()->set_ending();
     logLine(Info + QStringLiteral("change camera :: init decoder :: ") + path);
     const QFileInfo seek(RecordingLayout::seek_path(path));
     QStringList camera_files;
@@ -117,7 +117,7 @@ void VIVezozuInferfaceController::change_camera(const QFileInfo &file)
     m_play_state = 1;
     m_current_file = opened_file(*m_reader, path);
     if (m_canvas) {
-        m_canvas->set_stream_start(true);
+        m_canvas->run_control()->set_stream_start(true);
         reconfigure(*m_canvas, [this](ViewConfig &c) {
             c.text_overlay = true;
             c.set_text_size(QStringLiteral("normal"));

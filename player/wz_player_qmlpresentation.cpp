@@ -65,13 +65,13 @@ void WZ_Player_qmlpresentation::setup_engine()
 void WZ_Player_qmlpresentation::setup_objects()
 {
     m_canvas = new Canvas(this);
-    m_canvas->set_stream_start(false);
+    m_canvas->run_control()->set_stream_start(false);
     ViewConfig config;
     config.zoom_enabled = true;
     config.fullscreen_enable = false;
     config.aspect_ratio = true;
     m_canvas->set_config(config);
-    m_canvas->set_player_display();
+    m_canvas->run_control()->set_player_display();
 
     m_controller = new VIVezozuInferfaceController(this);
     m_preview_popup = new PreviewPopup(this);

@@ -67,10 +67,10 @@ struct CountedBuffer
 // first paint, so that pictures handed to displayFrame are drawn.
 inline void start_fed(Canvas *canvas, int width, int height)
 {
-    canvas->set_stream_start(false);
-    canvas->set_player_display();
+    canvas->run_control()->set_stream_start(false);
+    canvas->run_control()->set_player_display();
     canvas->resize(width, height);
-    canvas->set_stream_start(true);
+    canvas->run_control()->set_stream_start(true);
     canvas->grab(); // the initial repaint makes the idle display thread
 }
 

@@ -83,7 +83,7 @@ void TestCanvasLifecycle::kiosk_limit_on_fifth_canvas()
     std::vector<std::unique_ptr<Canvas>> views;
     for (int i = 0; i < 5; ++i) {
         views.push_back(std::make_unique<Canvas>());
-        views.back()->set_stream_start(false);
+        views.back()->run_control()->set_stream_start(false);
         views.back()->resize(160, 90);
     }
     QCOMPARE(context->get_canvas_count(), 5);
@@ -118,19 +118,19 @@ void TestCanvasLifecycle::live_count_leaves_once()
     auto second = std::make_unique<Canvas>();
     QCOMPARE(context->get_canvas_count(), 2);
     QSignalSpy status(first.get(), &Canvas::send_status_message);
-    first->set_stream_ended(true);
-    first->set_stream_ended(true);
+    first->run_control()->set_stream_ended(true);
+    first->run_control()->set_stream_ended(true);
     QCOMPARE(status.count(), 2);
     QCOMPARE(context->get_canvas_count(), 1);
-    first->set_ending();
+    first->run_control()->set_ending();
     QCOMPARE(context->get_canvas_count(), 1);
     // Started again, it counts again, once.
-    first->set_stream_start(true);
-    first->set_stream_start(true);
+    first->run_control()->set_stream_start(true);
+    first->run_control()->set_stream_start(true);
     QCOMPARE(context->get_canvas_count(), 2);
     first.reset();
     QCOMPARE(context->get_canvas_count(), 1);
-    second->set_stream_ended(true);
+    second->run_control()->set_stream_ended(true);
     second.reset();
     QCOMPARE(context->get_canvas_count(), 0);
 }
@@ -211,7 +211,7 @@ void TestCanvasLifecycle::recreation()
         reconfigure(*canvas, [&](ViewConfig &c) {
             c.set_request(QStringLiteral("/wzstream?codec=%1&size=320x180&id=6").arg(wire));
         });
-    canvas->set_stream_start(true);
+    canvas->run_control()->set_stream_start(true);
     canvas->grab();
     QCOMPARE(canvas->live_stream()->get_streams_created(), created);
     QCOMPARE(canvas->live_stream()->get_streams_skipped(), skipped);
@@ -228,7 +228,7 @@ void TestCanvasLifecycle::recreation()
     }
     // Pictures keep arriving from the thread that runs now.
     ready.clear();
-    canvas->set_stream_start(true);
+    canvas->run_control()->set_stream_start(true);
     QTRY_VERIFY_WITH_TIMEOUT(canvas->status().get_timestamp() != QString(), 10000);
 }
 

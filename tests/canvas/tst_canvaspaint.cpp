@@ -419,9 +419,9 @@ void TestCanvasPaint::header_texts()
     canvas.status().speed_receive(1000);
     canvas.status().buffering(buffering, percent);
     // The shown frame rate waits for the first 1.1 s window: still 0 here.
-    canvas.set_stream_start(false);
-    canvas.set_player_display();
-    canvas.set_stream_start(true);
+    canvas.run_control()->set_stream_start(false);
+    canvas.run_control()->set_player_display();
+    canvas.run_control()->set_stream_start(true);
     canvas.resize(320, 180);
     canvas.grab();
     reconfigure(canvas, [&](ViewConfig &c) { c.buffer_size_in_ms = buffer; });
@@ -564,7 +564,7 @@ void TestCanvasPaint::overlay_commands()
     start_fed(&canvas, 400, 300);
     canvas.setup_resize(400, 300);
     feed(&canvas, plain(400, 300, kBlack), 400, 300, 1600, QStringLiteral("2026-12-26 10:00:00.000"), commands);
-    canvas.setup_codecSize(source.width(), source.height());
+    canvas.run_control()->setup_codecSize(source.width(), source.height());
     const QImage shot = grab_image(&canvas);
     QCOMPARE(QString::number(shot.pixel(probe) | 0xff000000, 16), QString::number(colour, 16));
 }
@@ -574,7 +574,7 @@ void TestCanvasPaint::overlay_text_is_edited_in_place()
     Canvas canvas;
     reconfigure(canvas, [&](ViewConfig &c) { c.draw_overlay = true; });
     start_fed(&canvas, 400, 300);
-    canvas.setup_codecSize(400, 300);
+    canvas.run_control()->setup_codecSize(400, 300);
     canvas.setup_resize(400, 300);
     const QString line = QStringLiteral("LINE{x1=0;y1=0;x2=100;y2=100;border-color=red;border-size=6}");
     feed(&canvas, plain(400, 300, kBlack), 400, 300, 1600, QStringLiteral("2026-12-26 10:00:00.000"),

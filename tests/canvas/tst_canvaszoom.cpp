@@ -213,7 +213,7 @@ void TestCanvasZoom::dewarp_of_a_fisheye()
     QFETCH(int, picture);
     QFETCH(QRgb, colour);
     Canvas canvas;
-    canvas.setup_codecSize(200, 200);
+    canvas.run_control()->setup_codecSize(200, 200);
     canvas.dewarp_control()->setup_scaler_dewrap(200, 200, QString());
     QByteArray fisheye(picture * picture * 4, Qt::Uninitialized);
     auto *p = reinterpret_cast<quint32 *>(fisheye.data());

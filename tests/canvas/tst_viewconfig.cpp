@@ -32,10 +32,10 @@ void TestViewConfig::new_view_defaults()
     QCOMPARE(config.video_quality, -1);
     QCOMPARE(config.ptz_pantilt_speed, 1.0);
     QCOMPARE(config.ptz_zoom_speed, 0.5);
-    QCOMPARE(canvas.get_codec_width(), -1);
-    QCOMPARE(canvas.get_codec_height(), -1);
-    QVERIFY(!canvas.is_ending());
-    QVERIFY(canvas.is_stream_start());
+    QCOMPARE(canvas.run_control()->get_codec_width(), -1);
+    QCOMPARE(canvas.run_control()->get_codec_height(), -1);
+    QVERIFY(!canvas.run_control()->is_ending());
+    QVERIFY(canvas.run_control()->is_stream_start());
 }
 
 void TestViewConfig::bit_rate_data()

@@ -64,7 +64,7 @@ void TestOnvifClickEndToEnd::click_moves_and_stops_the_camera()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(ready.wait(15000));
-    QTRY_COMPARE_WITH_TIMEOUT(canvas->get_codec_width(), 1920, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(canvas->run_control()->get_codec_width(), 1920, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(driver->isReady(), 10000);
     QVERIFY(canvas->ptz_control()->native_ptz_usable());
     QCOMPARE(canvas->size(), QSize(960, 540));

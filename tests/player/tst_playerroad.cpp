@@ -31,8 +31,8 @@ private:
     {
         Player()
         {
-            canvas.set_stream_start(false);
-            canvas.set_player_display();
+            canvas.run_control()->set_stream_start(false);
+            canvas.run_control()->set_player_display();
             reconfigure(canvas, [&](ViewConfig &c) { c.aspect_ratio = true; });
             canvas.resize(320, 240);
             canvas.show();

@@ -109,7 +109,7 @@ struct Player
     {
         engine.set_clock([this] { return now; });
         engine.set_audio_output_factory([this] { return new PulledOutput(device_slot); });
-        canvas.set_player_display();
+        canvas.run_control()->set_player_display();
         canvas.resize(320, 240);
         canvas.show();
         QObject::connect(&engine, &WZStreamReadAndControl::set_display_frame, &canvas,

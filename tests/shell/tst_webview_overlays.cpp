@@ -92,7 +92,7 @@ void TestWebViewOverlays::move()
     QCOMPARE(f.canvas(3)->pos(), placedByPage ? before : before + QPoint(25, -5));
     QCOMPARE(f.canvas(3)->size(), QSize(160, 90));
     QVERIFY(!f.canvas(3)->isVisible() && !f.canvas(7)->isVisible());
-    QVERIFY(!f.canvas(3)->is_paused());
+    QVERIFY(!f.canvas(3)->run_control()->is_paused());
     // One message for the view, through the last overlay moved.
     QCOMPARE(f.sent, placedByPage ? QStringList() : QStringList{"7:video_plugins_position:move"});
 
@@ -135,7 +135,7 @@ void TestWebViewOverlays::resize()
         QCOMPARE(f.sent.size(), 1);
     } else {
         QCOMPARE(f.controller()->video_plugin_count(), 2);
-        QVERIFY(!f.canvas(3)->isVisible() && !f.canvas(3)->is_paused());
+        QVERIFY(!f.canvas(3)->isVisible() && !f.canvas(3)->run_control()->is_paused());
     }
 }
 
@@ -163,7 +163,7 @@ void TestWebViewOverlays::hideAndShow()
 
     f.view->event_window_hide();
     QVERIFY(f.view->is_window_hidden());
-    QVERIFY(!f.canvas(3)->isVisible() && f.canvas(3)->is_paused());
+    QVERIFY(!f.canvas(3)->isVisible() && f.canvas(3)->run_control()->is_paused());
     QCOMPARE(audio->wait(keepsPlaying ? 200 : 5000), !keepsPlaying);
 
     f.view->event_window_show();
@@ -203,11 +203,11 @@ void TestWebViewOverlays::urlShow()
 {
     Fixture f;
     f.view->event_window_url_show(true, 40);
-    QVERIFY(f.canvas(3)->is_paused() && !f.canvas(3)->isVisible());
+    QVERIFY(f.canvas(3)->run_control()->is_paused() && !f.canvas(3)->isVisible());
     // An overlay removed meanwhile: its timer finds nothing.
     f.view->unload_video_plugin(7);
     QTRY_COMPARE(f.sent, QStringList{"3:video_plugins_position:move"});
-    QVERIFY(!f.canvas(3)->is_paused());
+    QVERIFY(!f.canvas(3)->run_control()->is_paused());
 
     // While the window is hidden nothing is hidden and no timer starts.
     f.sent.clear();

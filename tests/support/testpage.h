@@ -29,7 +29,7 @@ struct TestPage
     // Waits for the overlay's first picture: the codec width is then the stream's.
     static bool playing(Canvas *canvas, int codec_width, int timeout_ms = 15000)
     {
-        return QTest::qWaitFor([canvas, codec_width] { return canvas && canvas->get_codec_width() == codec_width; },
+        return QTest::qWaitFor([canvas, codec_width] { return canvas && canvas->run_control()->get_codec_width() == codec_width; },
                                timeout_ms);
     }
 };
