@@ -109,7 +109,7 @@ int main(int argc, char **argv)
     const Map map = unwrap_map();
 
     Canvas canvas;
-    canvas.setup_codecSize(kSize, kSize);
+    canvas.run_control()->setup_codecSize(kSize, kSize);
     FisheyeDewarp &dewarp = canvas.dewarp_control()->fisheye();
     canvas.dewarp_control()->setup_scaler_dewrap(kSize, kSize, QString());
 
