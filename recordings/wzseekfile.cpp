@@ -9,9 +9,10 @@
 
 QString WZSeekFile::camera_id_text(const QString &path)
 {
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype underscore = name.indexOf(QLatin1Char('_'));
-    return underscore < 0 ? QString() : name.left(underscore);
+    // A name without a camera part names no camera.
+    if (!QFileInfo(path).fileName().contains(QLatin1Char('_')))
+        return QString();
+    return RecordingLayout::camera_of(path);
 }
 
 QString WZSeekFile::camera_name(const QString &id_text, const QHash<int, QString> *cameras)
