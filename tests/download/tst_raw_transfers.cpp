@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include "../support/filetree.h"
+#include "../support/patternbytes.h"
 
 #include <memory>
 
@@ -27,14 +28,6 @@ Q_DECLARE_METATYPE(RawDayDownload::End)
 
 namespace {
 const QString kDay = QStringLiteral("2024-03-05");
-
-QByteArray bytes(int seed, int size)
-{
-    QByteArray out(size, '\0');
-    for (int i = 0; i < size; ++i)
-        out[i] = char((i * 31 + seed * 7) & 0xff);
-    return out;
-}
 
 QByteArray read(const QString &path)
 {
@@ -148,7 +141,7 @@ void TestRawTransfers::file()
     KorvaneSim sim;
     QVERIFY2(sim.start(), qPrintable(sim.errorString()));
     SimDownloads files(sim);
-    files.addFile("raw.bin", bytes(5, 600000));
+    files.addFile("raw.bin", pattern_bytes(5, 600000));
     files.addFile("empty.bin", QByteArray());
     QTemporaryDir dir;
     const QString path = dir.filePath(openable ? "a.wzvideo" : "missing/a.wzvideo");
@@ -272,7 +265,7 @@ void TestRawTransfers::day()
             raw.setBehaviour(entry, "stall=70000");
             stalled << entry;
         }
-        raw.addFile(day, entry, bytes(i, 200000));
+        raw.addFile(day, entry, pattern_bytes(i, 200000));
     }
     if (!list.isEmpty())
         raw.setFilesReply(day, list);

@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include "../support/filetree.h"
+#include "../support/patternbytes.h"
 
 #include <memory>
 
@@ -27,14 +28,6 @@ namespace {
 const QString kDayA = QStringLiteral("2024-03-05");
 const QString kDayB = QStringLiteral("2024-03-06");
 const QString kDayC = QStringLiteral("2024-03-07");
-
-QByteArray bytes(int seed, int size)
-{
-    QByteArray out(size, '\0');
-    for (int i = 0; i < size; ++i)
-        out[i] = char((i * 31 + seed * 7) & 0xff);
-    return out;
-}
 
 }
 
@@ -211,7 +204,7 @@ void tst_RawDownload::systemIdNamesTheFolder()
     RawFixture f;
     QVERIFY(f.start());
     f.raw->setSystemId(systemId);
-    f.raw->addFile(kDayA, kDayA + "/a.wzvideo", bytes(1, 100));
+    f.raw->addFile(kDayA, kDayA + "/a.wzvideo", pattern_bytes(1, 100));
     QVERIFY(f.open());
     QCOMPARE(f.window->lbl_system_id->text(), systemId);
     QCOMPARE(f.window->lbl_system_id->textFormat(), Qt::PlainText);
@@ -241,7 +234,7 @@ void tst_RawDownload::vpnForm()
     QFETCH(QByteArray, prefix);
     RawFixture f;
     QVERIFY(f.start());
-    f.raw->addFile(kDayA, kDayA + "/a.wzvideo", bytes(1, 100));
+    f.raw->addFile(kDayA, kDayA + "/a.wzvideo", pattern_bytes(1, 100));
     QNetworkAccessManager *own = nullptr;
     if (manager == 0) {
         own = new QNetworkAccessManager;
@@ -267,8 +260,8 @@ void tst_RawDownload::dayLandsFileByFile()
 {
     RawFixture f;
     QVERIFY(f.start());
-    const QByteArray first = bytes(1, 300000);
-    const QByteArray third = bytes(3, 1000);
+    const QByteArray first = pattern_bytes(1, 300000);
+    const QByteArray third = pattern_bytes(3, 1000);
     f.raw->addFile(kDayA, kDayA + "/1_20240305_143012.wzvideo", first);
     f.raw->addListedEntry(kDayA, kDayA + "/missing.wzvideo");
     f.raw->addFile(kDayA, kDayA + "/1_20240305_150012.wzvideo", third);
@@ -312,7 +305,7 @@ void tst_RawDownload::longProgressTextShowsWhole()
     QVERIFY(f.start());
     for (int n = 0; n < 3; ++n)
         f.raw->addFile(kDayA, kDayA + QStringLiteral("/1_20240305_14%1.wzvideo").arg(n * 100, 4, 10, QLatin1Char('0')),
-                       bytes(n, 40000));
+                       pattern_bytes(n, 40000));
     f.raw->setBehaviour(kDayA + "/1_20240305_140100.wzvideo", "stall=20000");
     f.raw->setDaySize(kDayA, "1400000");
     QVERIFY(f.open());
@@ -337,11 +330,11 @@ void tst_RawDownload::twoDaysAtATime()
     RawFixture f;
     QVERIFY(f.start());
     // A keeps arriving slowly (Qt tells progress only while data flows), B stalls.
-    f.raw->addFile(kDayA, kDayA + "/a.wzvideo", bytes(1, 4000000));
+    f.raw->addFile(kDayA, kDayA + "/a.wzvideo", pattern_bytes(1, 4000000));
     f.raw->setBehaviour(kDayA + "/a.wzvideo", "rate=20000");
-    f.raw->addFile(kDayB, kDayB + "/b.wzvideo", bytes(2, 200000));
+    f.raw->addFile(kDayB, kDayB + "/b.wzvideo", pattern_bytes(2, 200000));
     f.raw->setBehaviour(kDayB + "/b.wzvideo", "stall=50000");
-    f.raw->addFile(kDayC, kDayC + "/c.wzvideo", bytes(3, 5000));
+    f.raw->addFile(kDayC, kDayC + "/c.wzvideo", pattern_bytes(3, 5000));
     f.raw->setDaySize(kDayA, "7200");
     QVERIFY(f.open());
     f.choose_folder();
@@ -377,10 +370,10 @@ void tst_RawDownload::stoppedQueuedDayNeverStarts()
     RawFixture f;
     QVERIFY(f.start());
     for (const QString &day : {kDayA, kDayB}) {
-        f.raw->addFile(day, day + "/x.wzvideo", bytes(1, 200000));
+        f.raw->addFile(day, day + "/x.wzvideo", pattern_bytes(1, 200000));
         f.raw->setBehaviour(day + "/x.wzvideo", "stall=1000");
     }
-    f.raw->addFile(kDayC, kDayC + "/c.wzvideo", bytes(3, 5000));
+    f.raw->addFile(kDayC, kDayC + "/c.wzvideo", pattern_bytes(3, 5000));
     QVERIFY(f.open());
     f.choose_folder();
     f.tick({kDayA, kDayB, kDayC});
@@ -408,7 +401,7 @@ void tst_RawDownload::stopDuringTheList()
 {
     RawFixture f;
     QVERIFY(f.start());
-    f.raw->addFile(kDayA, kDayA + "/a.wzvideo", bytes(1, 100));
+    f.raw->addFile(kDayA, kDayA + "/a.wzvideo", pattern_bytes(1, 100));
     QVERIFY(f.open());
     f.choose_folder();
     f.sim.setFault("/cgi-bin/wzapictrl", SimFault::stall().once());
@@ -431,8 +424,8 @@ void tst_RawDownload::hostileEntriesRefused()
     const QStringList hostile{"../evil.wzvideo", "/tmp/abs.wzvideo", kDayA + "//x.wzvideo", "..\\win.wzvideo", "",
                               kDayA + "/../../../up.wzvideo"};
     for (const QString &entry : hostile)
-        f.raw->addFile(kDayA, entry, bytes(9, 100));
-    f.raw->addFile(kDayA, kDayA + "/good.wzvideo", bytes(4, 100));
+        f.raw->addFile(kDayA, entry, pattern_bytes(9, 100));
+    f.raw->addFile(kDayA, kDayA + "/good.wzvideo", pattern_bytes(4, 100));
     // A key with delimiters reaches the recorder unchanged.
     f.raw->setKey("k&wzctrl=x+y%");
     QVERIFY(f.open());
@@ -477,7 +470,7 @@ void tst_RawDownload::item()
     QFETCH(bool, kept);
     RawFixture f;
     QVERIFY(f.start());
-    const QByteArray content = bytes(5, 600000);
+    const QByteArray content = pattern_bytes(5, 600000);
     f.raw->addFile(kDayA, "a.wzvideo", content);
     f.raw->setBehaviour("a.wzvideo", behaviour);
     const QString path = f.dir.filePath(openable ? "a.wzvideo" : "missing/a.wzvideo");
@@ -515,7 +508,7 @@ void tst_RawDownload::daysReplyReadFromItsOwnReply()
 {
     RawFixture f;
     QVERIFY(f.start());
-    f.raw->addFile(kDayA, kDayA + "/a.wzvideo", bytes(1, 100));
+    f.raw->addFile(kDayA, kDayA + "/a.wzvideo", pattern_bytes(1, 100));
     f.sim.setFault("/cgi-bin/wzapictrl", SimFault::delay(300).once());
     NetworkAccessManager manager;
     Raw_download download(&manager, "rawkey", f.server());
