@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // One line of a seek index: where one encoded block of a recording lies in its
 // data file and what it holds. A plain value; readers keep it in QList lists.
 //
@@ -42,7 +46,21 @@ public:
             return;
         }
         long_stamp = QString();
-        std::copy_n(reinterpret_cast<const uchar *>(value.data()), value.size(), stamp);
+        const auto *from = reinterpret_cast<const uchar *>(value.data());
+        if (value.size() == StampSize) {
+#if defined(__SSE2__)
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(stamp), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(stamp + 8), _mm_unpackhi_epi8(bytes, zero));
+#else
+            for (int i = 0; i < 16; ++i)
+                stamp[i] = from[i];
+#endif
+            stamp[16] = from[16];
+        } else {
+            std::copy_n(from, value.size(), stamp);
+        }
         stamp_size = qint8(value.size());
     }
     // The timestamp without a copy, valid while the record is unchanged.

@@ -42,26 +42,41 @@ int digits(const char *p, int n)
 
 bool leap(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
-// Seventeen digits that name a real date (year 1 on) and time of day.
-bool valid_stamp(const char *p, qsizetype n)
+// Whether the eight bytes at p are all decimal digits.
+bool eight_digits(const char *p)
 {
-    if (n != 17)
-        return false;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] < '0' || p[i] > '9')
-            return false;
-    }
+    quint64 x;
+    std::memcpy(&x, p, sizeof x);
+    constexpr quint64 high = 0xF0F0F0F0F0F0F0F0ull;
+    constexpr quint64 zeros = 0x3030303030303030ull;
+    return (x & high) == zeros && ((x + 0x0606060606060606ull) & high) == zeros;
+}
+
+bool valid_date(const char *p)
+{
     static constexpr int days_in[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const int year = digits(p, 4);
     const int month = digits(p + 4, 2);
     const int day = digits(p + 6, 2);
-    if (year == 0 || month < 1 || month > 12 || day < 1
-        || day > days_in[month - 1] + (month == 2 && leap(year) ? 1 : 0))
-        return false;
-    return digits(p + 8, 2) < 24 && digits(p + 10, 2) < 60 && digits(p + 12, 2) < 60;
+    return year != 0 && month >= 1 && month <= 12 && day >= 1
+           && day <= days_in[month - 1] + (month == 2 && leap(year) ? 1 : 0);
 }
 
 } // namespace
+
+// Seventeen digits that name a real date (year 1 on) and time of day.
+bool WZSeekParser::valid_stamp(const char *p, qsizetype n)
+{
+    if (n != 17 || !eight_digits(p) || !eight_digits(p + 8) || p[16] < '0' || p[16] > '9')
+        return false;
+    // Lines of one minute differ in their seconds and milliseconds only.
+    if (std::memcmp(p, stamp_minute, sizeof stamp_minute) != 0) {
+        if (!valid_date(p) || digits(p + 8, 2) >= 24 || digits(p + 10, 2) >= 60)
+            return false;
+        std::memcpy(stamp_minute, p, sizeof stamp_minute);
+    }
+    return digits(p + 12, 2) < 60;
+}
 
 WZSeekParser::WZSeekParser(RecordingLayout::StreamType type, qint64 data_size)
     : type(type),
@@ -110,6 +125,13 @@ void WZSeekParser::finish()
     if (!pending.isEmpty() && !ended())
         take_piece();
     pending.clear();
+}
+
+void WZSeekParser::reserve(qsizetype records)
+{
+    list.reserve(records);
+    if (large_files)
+        offsets.reserve(records);
 }
 
 QList<qint64> WZSeekParser::take_offsets()
@@ -232,19 +254,32 @@ void WZSeekParser::take_line(const char *p, qsizetype n)
     // timestamp and the byte count: those are not split again.
     const Kind *known = nullptr;
     if (kind_count > 0 && n > 17 && p[17] == ':') {
-        const Kind &last = kinds[last_kind];
-        const qsizetype m = last.bytes.size();
-        if (18 + m < n && p[18 + m] == ':' && std::memcmp(p + 18, last.bytes.constData(), size_t(m)) == 0) {
-            known = &last;
-            fields[0] = {p, 17};
-            count_of_fields = required_fields - 1;
-            at = p + 19 + m;
+        for (int k = 0, i = last_kind; k < kind_count && !known; ++k, i = (i + 1) % kind_count) {
+            const Kind &kind = kinds[i];
+            const qsizetype m = kind.bytes.size();
+            if (18 + m < n && p[18 + m] == ':' && std::memcmp(p + 18, kind.bytes.constData(), size_t(m)) == 0) {
+                known = &kind;
+                last_kind = i;
+                fields[0] = {p, 17};
+                count_of_fields = required_fields - 1;
+                at = p + 19 + m;
+            }
+        }
+        // A byte count of plain digits that ends the line is read as it is scanned.
+        if (known) {
+            const char *q = at;
+            while (q != line_end && quint8(*q - '0') < 10)
+                ++q;
+            if (q == line_end && q != at) {
+                fields[count_of_fields++] = {at, q - at};
+                at = line_end;
+            }
         }
     }
     while (count_of_fields < required_fields) {
-        const char *field_end = at;
-        while (field_end != line_end && *field_end != ':')
-            ++field_end;
+        const char *field_end = static_cast<const char *>(std::memchr(at, ':', size_t(line_end - at)));
+        if (!field_end)
+            field_end = line_end;
         fields[count_of_fields++] = {at, field_end - at};
         if (field_end == line_end)
             break;
@@ -280,5 +315,6 @@ void WZSeekParser::take_line(const char *p, qsizetype n)
     frame.set_timestamp(QLatin1StringView(stamp.p, stamp.n));
     frame.set_size(qint32(count));
     frame.set_offset(block_at <= kLargestBlockEnd ? qint32(block_at) : 0);
-    offsets.append(block_at);
+    if (large_files)
+        offsets.append(block_at);
 }

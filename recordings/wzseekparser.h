@@ -49,8 +49,11 @@ public:
     // The last line when the file does not end with a line break.
     void finish();
 
+    // Room for this many records, taken before feeding a whole file.
+    void reserve(qsizetype records);
     QList<WZFrame> take_records();
-    // Byte offsets of the records, 64-bit (a record's own offset field stops at 2 GiB).
+    // Byte offsets of the records, 64-bit (a record's own offset field stops at
+    // 2 GiB), kept with large files only.
     QList<qint64> take_offsets();
     // Lists blocks past 2 GiB too (their records' 32-bit offset fields are then 0).
     void set_large_files(bool large) { large_files = large; }
@@ -81,6 +84,7 @@ private:
     const Kind &kind_of(const char *p, qsizetype n);
     void forget_kinds();
     bool ended() const;
+    bool valid_stamp(const char *p, qsizetype n);
 
     RecordingLayout::StreamType type;
     QByteArray stream_word;
@@ -105,4 +109,6 @@ private:
     int lines = 0;
     int past_end = 0;
     int broken_line = 0;
+    // The date, hour and minute of the last stamp that read.
+    char stamp_minute[12] = {};
 };

@@ -100,6 +100,27 @@ void TestWZSeekParser::lines_data()
     QTest::newRow("stream 11 keeps its id") << QByteArray("20240312101500000:video11:frame/h264:64x64:1:9\n") << video
                                             << "0+9@11";
     QTest::newRow("a data file path gives nothing") << V1 << int(Type::None) << "";
+    // Lines alike, read past their repeated fields.
+    QTest::newRow("repeated fields, a spaced count")
+        << V2 + "20240312101500300:video1:frame/h264:1920x1080:0: 60 \n" + V2 << video << "0+50@1 50+60@1 110+50@1";
+    QTest::newRow("repeated fields, a seventh one")
+        << V2 + "20240312101500300:video1:frame/h264:1920x1080:0:60:x\n" + V2 << video << "0+50@1 50+60@1 110+50@1";
+    QTest::newRow("repeated fields, a count that does not read")
+        << V2 + "20240312101500300:video1:frame/h264:1920x1080:0:6a\n" + V2 << video << "0+50@1|broken=2";
+    QTest::newRow("kinds in turn") << V1 + V2 + V3 + V1 + V3 + V2 << video
+                                   << "0+100@1 100+50@1 150+30@2 180+100@1 280+30@2 310+50@1";
+    // A stamp of the minute of the line before is still checked whole.
+    QTest::newRow("second 60 after its minute, skipped")
+        << V2 + "20240312101560000:video1:frame/h264:1920x1080:0:70\n" + V2 << video << "0+50@1 120+50@1";
+    QTest::newRow("a letter in the milliseconds, skipped")
+        << V2 + "2024031210150030x:video1:frame/h264:1920x1080:0:70\n" + V2 << video << "0+50@1 120+50@1";
+    QTest::newRow("hour 24 after its date, skipped")
+        << V2 + "20240312241500300:video1:frame/h264:1920x1080:0:70\n" + V2 << video << "0+50@1 120+50@1";
+    QTest::newRow("29 February of a common year, skipped")
+        << QByteArray("20230228101500000:video1:frame/h264:1920x1080:0:50\n"
+                      "20230229101500000:video1:frame/h264:1920x1080:0:70\n"
+                      "20240229101500000:video1:frame/h264:1920x1080:0:50\n")
+        << video << "0+50@1 120+50@1";
 }
 
 void TestWZSeekParser::lines()
@@ -108,6 +129,16 @@ void TestWZSeekParser::lines()
     QFETCH(int, type);
     QFETCH(QString, expected);
     QCOMPARE(parse(bytes, Type(type)), expected);
+    // Every record holds the stamp of its own line.
+    WZSeekParser parser{Type(type)};
+    parser.feed(bytes);
+    parser.finish();
+    qsizetype at = 0;
+    for (const WZFrame &f : parser.records()) {
+        const qsizetype line = bytes.indexOf(f.get_timestamp().toLatin1() + ':', at);
+        QVERIFY2(line >= 0 && (line == 0 || bytes.at(line - 1) == '\n'), qPrintable(f.get_timestamp()));
+        at = line + 1;
+    }
 }
 
 void TestWZSeekParser::split_anywhere()
