@@ -20,7 +20,9 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace {
 const QString Unit = QStringLiteral("WZStream read & control :: ");
@@ -97,11 +99,57 @@ qint64 WZStreamReadAndControl::timestamp_ms(QStringView timestamp)
 void WZStreamReadAndControl::set_frames(QList<WZFrame> frames)
 {
     m_on_screen = false;
-    m_frames = std::move(frames);
-    m_times.clear();
-    m_times.reserve(m_frames.size());
-    for (const WZFrame &f : std::as_const(m_frames))
-        m_times.append(timestamp_ms(f.timestamp_view()));
+    retire(std::exchange(m_frames, std::move(frames)));
+    m_times = stamp_times(m_frames);
+}
+
+QList<qint64> WZStreamReadAndControl::stamp_times(const QList<WZFrame> &frames)
+{
+    QList<qint64> times(frames.size());
+    qint64 *time = times.data();
+    // Stamps of one minute differ in their last five digits only: the
+    // minute's start is looked up once.
+    const QChar *minute = nullptr;
+    qint64 minute_ms = 0;
+    for (const WZFrame &f : frames) {
+        const QStringView stamp = f.timestamp_view();
+        if (minute && stamp.size() == 17 && std::memcmp(stamp.data(), minute, 12 * sizeof(QChar)) == 0) {
+            const int second = digits(stamp.data() + 12, 2);
+            const int ms = digits(stamp.data() + 14, 3);
+            if (second >= 0 && second <= 59 && ms >= 0) {
+                *time++ = minute_ms + second * 1000 + ms;
+                continue;
+            }
+        }
+        const qint64 t = timestamp_ms(stamp);
+        *time++ = t;
+        minute = nullptr;
+        if (t >= 0) {
+            minute = stamp.data();
+            minute_ms = t - digits(stamp.data() + 12, 2) * 1000 - digits(stamp.data() + 14, 3);
+        }
+    }
+    return times;
+}
+
+void WZStreamReadAndControl::retire(QList<WZFrame> frames)
+{
+    if (frames.isEmpty() || !frames.isDetached())
+        return;
+    // A few at most wait; more are freed at once.
+    if (m_retired.size() >= 4)
+        m_retired.clear();
+    m_retired.append(std::move(frames));
+    if (m_retired.size() == 1)
+        QMetaObject::invokeMethod(this, [this] { m_retired.clear(); }, Qt::QueuedConnection);
+}
+
+void WZStreamReadAndControl::retire(QFuture<QList<WZFrame>> &task)
+{
+    task.waitForFinished();
+    if (task.isValid() && task.resultCount() > 0)
+        retire(task.takeResult());
+    task = QFuture<QList<WZFrame>>();
 }
 
 void WZStreamReadAndControl::set_clock(Clock clock) { m_clock = std::move(clock); }

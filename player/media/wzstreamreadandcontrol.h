@@ -100,6 +100,8 @@ public:
     static double estimate_fps(const QList<WZFrame> &frames);
     // Milliseconds since the epoch of a "yyyyMMddHHmmsszzz" local time, -1 when it does not read.
     static qint64 timestamp_ms(QStringView timestamp);
+    // timestamp_ms of every record's stamp, in order.
+    static QList<qint64> stamp_times(const QList<WZFrame> &frames);
     // Frames shown behind the due time before the pacing starts again from the shown frame,
     // and the hole in the time stamps beyond which the pacing starts again.
     static constexpr int MaxCatchUp = 12;
@@ -152,6 +154,9 @@ private:
     bool is_keyframe(int index) const;
     void after_move();
     void set_frames(QList<WZFrame> frames);
+    // A list let go on a seek's way is freed once the event loop is back.
+    void retire(QList<WZFrame> frames);
+    void retire(QFuture<QList<WZFrame>> &task);
     qint64 time_of(int index) const { return m_times.value(index, -1); }
     // Timestamp pacing: the video time due now, from the anchor.
     qint64 due_ms(qint64 velocity);
@@ -186,7 +191,9 @@ private:
     void reset_backward_prefetch();
     bool check_next_prefetch(const QFileInfo &expected) const;
     bool check_previous_prefetch(const QFileInfo &expected) const;
-    qsizetype current_file_index() const;
+    qsizetype current_file_index() const { return file_index(m_seek_file); }
+    // Where `file` stands in the camera's list: by its path, else by the file it names; -1 when absent.
+    qsizetype file_index(const QFileInfo &file) const;
     QFileInfo next_file_in_list() const;
     QFileInfo previous_file_in_list() const;
     // Takes a neighbouring file's frame list and goes on reading it, timer-driven
@@ -247,6 +254,7 @@ private:
     Clock m_clock;
     bool m_audio_enabled = true;
     QList<qint64> m_times;
+    QList<QList<WZFrame>> m_retired;
     QByteArray m_bytes;
     bool m_pace_valid = false;
     std::chrono::system_clock::time_point m_pace_wall{};

@@ -23,7 +23,7 @@ bool same_file(const QFileInfo &a, const QFileInfo &b)
 
 void WZStreamReadAndControl::triggerPrefetch(const QString &stream)
 {
-    const qsizetype i = m_seek_files.indexOf(m_seek_file);
+    const qsizetype i = current_file_index();
     if (i < 0 || i + 1 >= m_seek_files.size())
         return;
     m_next_target = m_seek_files.at(i + 1);
@@ -66,8 +66,7 @@ void WZStreamReadAndControl::reset_forward_prefetch()
     // Its list is dropped: a task still parsing gives up.
     if (m_next_stop)
         m_next_stop->store(true);
-    m_next_prefetch.waitForFinished();
-    m_next_prefetch = QFuture<QList<WZFrame>>();
+    retire(m_next_prefetch);
     m_next_target = QFileInfo();
 }
 
@@ -76,8 +75,7 @@ void WZStreamReadAndControl::reset_backward_prefetch()
     info(QStringLiteral("reset backward Prefetch"));
     if (m_prev_stop)
         m_prev_stop->store(true);
-    m_prev_prefetch.waitForFinished();
-    m_prev_prefetch = QFuture<QList<WZFrame>>();
+    retire(m_prev_prefetch);
     m_prev_target = QFileInfo();
 }
 
@@ -109,10 +107,15 @@ bool WZStreamReadAndControl::check_previous_prefetch(const QFileInfo &expected) 
     return true;
 }
 
-qsizetype WZStreamReadAndControl::current_file_index() const
+qsizetype WZStreamReadAndControl::file_index(const QFileInfo &file) const
 {
+    const QString path = file.filePath();
     for (qsizetype i = 0; i < m_seek_files.size(); ++i) {
-        if (same_file(m_seek_files.at(i), m_seek_file))
+        if (!path.isEmpty() && m_seek_files.at(i).filePath() == path)
+            return i;
+    }
+    for (qsizetype i = 0; i < m_seek_files.size(); ++i) {
+        if (same_file(m_seek_files.at(i), file))
             return i;
     }
     return -1;

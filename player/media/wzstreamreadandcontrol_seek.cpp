@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QMetaObject>
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -43,6 +44,18 @@ qint64 target_second_ms(const QString &timestamp)
     }
     const QDateTime target = QDateTime::fromString(timestamp, QStringLiteral("yyyyMMddHHmmss"));
     return target.isValid() ? target.toMSecsSinceEpoch() : 0;
+}
+
+qsizetype line_count(const QByteArray &bytes)
+{
+    qsizetype lines = 1;
+    const char *p = bytes.constData();
+    const char *const end = p + bytes.size();
+    while (const void *nl = std::memchr(p, '\n', size_t(end - p))) {
+        ++lines;
+        p = static_cast<const char *>(nl) + 1;
+    }
+    return lines;
 }
 
 void info(const QString &text) { logLine(QStringLiteral("[INFO] ") + Unit + text); }
@@ -77,7 +90,9 @@ QList<WZFrame> WZStreamReadAndControl::read_seek_file(const QFileInfo &file, con
                             QStringLiteral("CAMERA ") + QFileInfo(seek_path).fileName().section(QLatin1Char('_'), 0, 0));
     parser.set_decoder_names(true);
     parser.set_wanted_stream(wanted_stream.isNull() ? QStringLiteral("") : wanted_stream);
-    parser.feed(index.readAll());
+    const QByteArray bytes = index.readAll();
+    parser.reserve(line_count(bytes));
+    parser.feed(bytes);
     parser.finish();
     if (stop && stop->load())
         return {};
@@ -283,13 +298,7 @@ bool WZStreamReadAndControl::continue_read(const QString &data_path, const QStri
                              ? RecordingLayout::seek_path(data_path)
                              : QString());
     init_audio(seek);
-    bool listed = false;
-    for (const QFileInfo &f : std::as_const(m_seek_files)) {
-        if (f.filePath() == seek.filePath() || (!seek.filePath().isEmpty() && f == seek)) {
-            listed = true;
-            break;
-        }
-    }
+    const bool listed = file_index(seek) >= 0;
     QString copy = m_stream;
     m_unproven = false;
     m_unusable = false;

@@ -29,6 +29,8 @@ private slots:
     void missing_stream_is_detected();
     void fps_estimate_data();
     void fps_estimate();
+    void stamp_times_data();
+    void stamp_times();
     void intervals_data();
     void intervals();
     void pacing_data();
@@ -310,6 +312,36 @@ void TestStreamReadAndControl::fps_estimate()
     QVERIFY(qAbs(WZStreamReadAndControl::estimate_fps(list) - fps) < 0.01);
     if (!warning.isEmpty())
         QVERIFY(log.has(QStringLiteral("[WARN] WZStream read & control :: get FPS :: ") + warning));
+}
+
+// A list's times are each stamp's own, also where the minute, the hour or the
+// day changes and where a stamp does not read.
+void TestStreamReadAndControl::stamp_times_data()
+{
+    QTest::addColumn<QStringList>("stamps");
+    QTest::newRow("one minute") << QStringList{"20250619120000000", "20250619120000040", "20250619120059960"};
+    QTest::newRow("minute, hour and day change")
+        << QStringList{"20250619125959960", "20250619130000000", "20250619130000040", "20250619235959999",
+                       "20250620000000000", "20250620000001000"};
+    QTest::newRow("stamps that do not read, in a minute already read")
+        << QStringList{"20250619120000000", "20250619120060000", "2025061912000x000", "20250619120001000",
+                       "202506191200", "", "20250619120002000"};
+    QTest::newRow("a minute back and forth")
+        << QStringList{"20250619120100000", "20250619120000000", "20250619120100040", "20250619120000040"};
+}
+
+void TestStreamReadAndControl::stamp_times()
+{
+    QFETCH(QStringList, stamps);
+    QList<WZFrame> list;
+    QList<qint64> expected;
+    for (const QString &stamp : stamps) {
+        WZFrame f;
+        f.set_timestamp(stamp);
+        list.append(f);
+        expected.append(WZStreamReadAndControl::timestamp_ms(stamp));
+    }
+    QCOMPARE(WZStreamReadAndControl::stamp_times(list), expected);
 }
 
 void TestStreamReadAndControl::intervals_data()
