@@ -190,8 +190,8 @@ qsizetype WZStreamReadAndControl::find_usable_file(qsizetype from, bool forward,
 void WZStreamReadAndControl::switch_to_next_file()
 {
     info(QStringLiteral("next :: end reached, checking next prefetch..."));
-    if (m_next_prefetch.isValid() && m_next_prefetch.isFinished() && !same_file(m_next_target, m_seek_file) &&
-        m_next_target.filePath() != m_seek_file.filePath()) {
+    if (m_next_prefetch.isValid() && m_next_prefetch.isFinished() && m_next_target.filePath() != m_seek_file.filePath() &&
+        !same_file(m_next_target, m_seek_file)) {
         QList<WZFrame> list = m_next_prefetch.result();
         if (!list.isEmpty()) {
             move_to_file(m_next_target, std::move(list), true, false,
@@ -227,8 +227,8 @@ void WZStreamReadAndControl::switch_to_next_file()
 void WZStreamReadAndControl::switch_to_previous_file()
 {
     info(QStringLiteral("prev :: begin reached, checking prev prefetch..."));
-    if (m_prev_prefetch.isValid() && m_prev_prefetch.isFinished() && !same_file(m_prev_target, m_seek_file) &&
-        m_prev_target.filePath() != m_seek_file.filePath()) {
+    if (m_prev_prefetch.isValid() && m_prev_prefetch.isFinished() && m_prev_target.filePath() != m_seek_file.filePath() &&
+        !same_file(m_prev_target, m_seek_file)) {
         QList<WZFrame> list = m_prev_prefetch.result();
         if (!list.isEmpty()) {
             move_to_file(m_prev_target, std::move(list), false, false,

@@ -646,6 +646,15 @@ void TestStreamReadAndControl::moves_across_files()
     QVERIFY(log.has("[INFO] WZStream read & control :: next :: end of list reached"));
     QCOMPARE(engine.current_seek_file().filePath(), seek_of(files.last()));
     QVERIFY(watch.shown.last().stamp.startsWith(QStringLiteral("2025-06-19 12:02:03")));
+    // Each picture's time text is its own, across the minutes.
+    QStringList minutes;
+    for (int i = 0; i < watch.shown.size(); ++i) {
+        const QString minute = watch.shown.at(i).stamp.left(16);
+        if (minutes.isEmpty() || minutes.last() != minute)
+            minutes << minute;
+        QVERIFY(i == 0 || watch.shown_ms(i) > watch.shown_ms(i - 1));
+    }
+    QCOMPARE(minutes, (QStringList{"2025-06-19 12:00", "2025-06-19 12:01", "2025-06-19 12:02"}));
 
     // After a change of direction the forward prefetch is gone: the next end
     // reads the next file at once.
