@@ -265,15 +265,17 @@ void WZSeekParser::take_line(const char *p, qsizetype n)
                 at = p + 19 + m;
             }
         }
-        // A byte count of plain digits that ends the line is read as it is scanned.
-        if (known) {
-            const char *q = at;
-            while (q != line_end && quint8(*q - '0') < 10)
-                ++q;
-            if (q == line_end && q != at) {
-                fields[count_of_fields++] = {at, q - at};
-                at = line_end;
-            }
+    }
+    // A byte count of plain digits that ends the line is read as it is scanned.
+    qint64 count = -1;
+    if (known) {
+        qint64 value = 0;
+        const char *q = at;
+        for (; q != line_end && quint8(*q - '0') < 10 && value <= std::numeric_limits<qint32>::max(); ++q)
+            value = value * 10 + (*q - '0');
+        if (q == line_end && q != at && value <= std::numeric_limits<qint32>::max()) {
+            fields[count_of_fields++] = {at, q - at};
+            count = value;
         }
     }
     while (count_of_fields < required_fields) {
@@ -285,9 +287,9 @@ void WZSeekParser::take_line(const char *p, qsizetype n)
             break;
         at = field_end + 1;
     }
-    qint64 count = 0;
-    if (count_of_fields < required_fields
-        || !read_byte_count(fields[required_fields - 1].p, fields[required_fields - 1].n, &count)) {
+    if (count < 0
+        && (count_of_fields < required_fields
+            || !read_byte_count(fields[required_fields - 1].p, fields[required_fields - 1].n, &count))) {
         broken_line = lines;
         return;
     }

@@ -107,6 +107,12 @@ void TestWZSeekParser::lines_data()
         << V2 + "20240312101500300:video1:frame/h264:1920x1080:0:60:x\n" + V2 << video << "0+50@1 50+60@1 110+50@1";
     QTest::newRow("repeated fields, a count that does not read")
         << V2 + "20240312101500300:video1:frame/h264:1920x1080:0:6a\n" + V2 << video << "0+50@1|broken=2";
+    QTest::newRow("repeated fields, an empty count")
+        << V2 + "20240312101500300:video1:frame/h264:1920x1080:0:\n" + V2 << video << "0+50@1|broken=2";
+    QTest::newRow("repeated fields, a count past 32 bits")
+        << V2 + "20240312101500300:video1:frame/h264:1920x1080:0:2147483648\n" + V2 << video << "0+50@1|broken=2";
+    QTest::newRow("repeated fields, the largest count")
+        << V2 + "20240312101500300:video1:frame/h264:1920x1080:0:2147483597\n" << video << "0+50@1 50+2147483597@1";
     QTest::newRow("kinds in turn") << V1 + V2 + V3 + V1 + V3 + V2 << video
                                    << "0+100@1 100+50@1 150+30@2 180+100@1 280+30@2 310+50@1";
     // A stamp of the minute of the line before is still checked whole.
