@@ -19,7 +19,8 @@
 // seek. So ffmpeg decodes the bytes of the pictures from the key picture to
 // the target, cut from the recording, once and 41 times over (its own
 // -benchmark real time): the difference over 40 is one seek's decode and
-// conversion, its start-up and probing out.
+// conversion, its start-up, probing and cold first picture out. The engine's
+// timed seeks likewise follow one untimed seek in each pair.
 //   bench_playback [--cpus N] [--pairs K]
 #include "benchutil.h"
 #include "playerfixture.h"
@@ -170,6 +171,19 @@ int main(int argc, char **argv)
         Engine e;
         e.engine.init_displayer(QFileInfo(RecordingLayout::with_suffix(paths.at(0), ".wzseek")), "1", paths);
         for (int pair = 0; pair < o.pairs; ++pair) {
+            // ffmpeg's figure is its steady state (its first picture, cold, is
+            // in the run taken out): the engine's too, after one seek untimed.
+            {
+                const Seek &s = seeks.last();
+                const int before = e.shown;
+                e.engine.continue_read(s.file->data_path, QStringLiteral("1"), true, QStringLiteral("next"));
+                e.engine.set_read_timestamp(s.stamp);
+                QElapsedTimer t;
+                t.start();
+                while (e.shown == before && t.elapsed() < 10000)
+                    QCoreApplication::processEvents();
+                e.engine.pause_read();
+            }
             double total_ms = 0;
             for (const Seek &s : seeks) {
                 const int before = e.shown;
@@ -191,7 +205,7 @@ int main(int argc, char **argv)
                    pair + 1, v["seek"].back(), v["seek ffmpeg"].back(), int(seeks.size()));
             fflush(stdout);
         }
-        printf("pictures shown by the engine: %d for %d seeks\n", e.shown, int(seeks.size()) * o.pairs);
+        printf("pictures shown by the engine: %d for %d seeks\n", e.shown, int(seeks.size() + 1) * o.pairs);
     }
 
     // Seek between key pictures: a minute with one key picture, the engine
