@@ -254,7 +254,7 @@ void WZSeekParser::take_line(const char *p, qsizetype n)
     // timestamp and the byte count: those are not split again.
     const Kind *known = nullptr;
     if (kind_count > 0 && n > 17 && p[17] == ':') {
-        for (int k = 0, i = last_kind; k < kind_count && !known; ++k, i = (i + 1) % kind_count) {
+        for (int k = 0, i = last_kind; k < kind_count; ++k, i = i + 1 == kind_count ? 0 : i + 1) {
             const Kind &kind = kinds[i];
             const qsizetype m = kind.bytes.size();
             if (18 + m < n && p[18 + m] == ':' && std::memcmp(p + 18, kind.bytes.constData(), size_t(m)) == 0) {
@@ -263,6 +263,7 @@ void WZSeekParser::take_line(const char *p, qsizetype n)
                 fields[0] = {p, 17};
                 count_of_fields = required_fields - 1;
                 at = p + 19 + m;
+                break;
             }
         }
     }
