@@ -453,7 +453,7 @@ bool WZStreamReadAndControl::read_frame(bool decode_only, int index, const QStri
 
     AVBufferRef *held = picture->buf[0] ? av_buffer_ref(picture->buf[0]) : nullptr;
     emit set_display_frame(picture->data[0], picture->linesize[0], picture->width, picture->height,
-                           local_text(time_of(index)), QString(), false, index, m_speed,
+                           m_local.text(time_of(index)), QString(), false, index, m_speed,
                            m_decoder->is_keyframe(), held);
     // The reference is the receiver's to release; with no receiver it is released here.
     static const QMetaMethod release_signal = QMetaMethod::fromSignal(&WZStreamReadAndControl::release_display_buf);
@@ -475,47 +475,7 @@ void WZStreamReadAndControl::report_position(int index)
     const QString stamp = index >= 0 && index < m_frames.size() ? m_frames.at(index).get_timestamp() : QString();
     emit slidervalue(index, stamp);
     const qint64 ms = timestamp_ms(stamp);
-    emit setTime(local_time(ms));
-}
-
-void WZStreamReadAndControl::local_minute(qint64 ms)
-{
-    if (m_minute_ms >= 0 && ms >= m_minute_ms && ms < m_minute_ms + 60000)
-        return;
-    // Local time moves by whole minutes: one minute's seconds share its text.
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
-    const QTime t = local.time();
-    m_minute_ms = ms - (t.second() * 1000 + t.msec());
-    m_minute_text = local.toString(QStringLiteral("yyyy-MM-dd HH:mm:"));
-    m_minute_time = QTime(t.hour(), t.minute());
-}
-
-QTime WZStreamReadAndControl::local_time(qint64 ms)
-{
-    if (ms < 0)
-        return QTime();
-    local_minute(ms);
-    return m_minute_time.addMSecs(int(ms - m_minute_ms));
-}
-
-QString WZStreamReadAndControl::local_text(qint64 ms)
-{
-    if (ms < 0)
-        return QString();
-    local_minute(ms);
-    const int in_minute = int(ms - m_minute_ms);
-    const int second = in_minute / 1000;
-    const int milli = in_minute % 1000;
-    QString text;
-    text.reserve(m_minute_text.size() + 6);
-    text += m_minute_text;
-    text += QLatin1Char(char('0' + second / 10));
-    text += QLatin1Char(char('0' + second % 10));
-    text += QLatin1Char('.');
-    text += QLatin1Char(char('0' + milli / 100));
-    text += QLatin1Char(char('0' + milli / 10 % 10));
-    text += QLatin1Char(char('0' + milli % 10));
-    return text;
+    emit setTime(m_local.time(ms));
 }
 
 void WZStreamReadAndControl::catch_up(int key, int target)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localminute.h"
 #include "wzframe.h"
 
 #include <QByteArray>
@@ -158,11 +159,6 @@ private:
     void retire(QList<WZFrame> frames);
     void retire(QFuture<QList<WZFrame>> &task);
     qint64 time_of(int index) const { return m_times.value(index, -1); }
-    // The local time of `ms` (an invalid time for -1), and its "yyyy-MM-dd
-    // HH:mm:ss.zzz" text (none for -1): the minute is looked up once.
-    QTime local_time(qint64 ms);
-    QString local_text(qint64 ms);
-    void local_minute(qint64 ms);
     // Timestamp pacing: the video time due now, from the anchor.
     qint64 due_ms(qint64 velocity);
     void anchor_at(int index);
@@ -260,9 +256,7 @@ private:
     bool m_audio_enabled = true;
     QList<qint64> m_times;
     QList<QList<WZFrame>> m_retired;
-    qint64 m_minute_ms = -1; // the first millisecond of the minute below
-    QString m_minute_text;   // "yyyy-MM-dd HH:mm:"
-    QTime m_minute_time;
+    LocalMinute m_local;
     QByteArray m_bytes;
     bool m_pace_valid = false;
     std::chrono::system_clock::time_point m_pace_wall{};

@@ -381,7 +381,7 @@ void WZStreamReadAndControl::set_read_timestamp(QString timestamp)
             audio_ms = time_of(t);
             const qint64 ms = time_of(t);
             if (ms >= 0)
-                emit setTime(local_time(ms));
+                emit setTime(m_local.time(ms));
         }
     }
     if (audio_ms >= 0 && m_audio_player)
@@ -406,7 +406,7 @@ void WZStreamReadAndControl::set_index(int index)
                 return;
         }
         const qint64 ms = time_of(index);
-        emit setTime(local_time(ms));
+        emit setTime(m_local.time(ms));
     }
 }
 
