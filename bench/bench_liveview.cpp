@@ -25,7 +25,8 @@
 // CPU figures are processor time, not wall time, yet on a loaded machine they
 // still rise with cache and core sharing: compare the ratios, which are taken
 // within one pair, over the same seconds.
-//   bench_liveview [--cpus N] [--pairs K] [seconds=3] [wall]   (wall: the sixteen-view runs only, in pairs)
+//   bench_liveview [--cpus N] [--pairs K] [seconds=3] [wall|buffered]   (wall: the sixteen-view runs only, in pairs;
+//                                                                        buffered: the buffered 320x180 runs only)
 //   bench_liveview --view <views> <width> <height> <buffer ms> <seconds> <port> [cpus] [codec]
 //   bench_liveview --decoders <n> <file>   (resident memory of n bare decoders)
 //   bench_liveview --bare <url> <seconds>   (the bare window, on $DISPLAY)
@@ -295,6 +296,7 @@ int main(int argc, char **argv)
     const int seconds = argc > 1 ? qMax(1, atoi(argv[1])) : 3;
     const QByteArray mode = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     const bool wall_only = mode == "wall";
+    const bool buffered_only = mode == "buffered";
     print_machine();
 
     const std::unique_ptr<XServer> xserver = start_display();
@@ -314,6 +316,9 @@ int main(int argc, char **argv)
     configs.push_back({"unbuffered 1920x1080", 1920, 1080, 0});
     if (wall_only)
         configs.clear();
+    if (buffered_only)
+        configs.erase(std::remove_if(configs.begin(), configs.end(), [](const Config &c) { return c.buffer == 0; }),
+                      configs.end());
     int id = 1;  // every ffmpeg run its own connection
     auto stream = [&] { return url_input(port, request(id++), QStringLiteral("h264")); };
 
@@ -413,7 +418,7 @@ int main(int argc, char **argv)
     }
     pin_cpus(machine);
     pin_cpus(machine, display_pid());
-    if (!wall_only)
+    if (!wall_only && !buffered_only)
         wall_runs(0);
 
     if (!configs.empty())
@@ -441,6 +446,11 @@ int main(int argc, char **argv)
                    c.name, qPrintable(text(v.of(k + " bare"))),
                    qPrintable(text(v.ratio(k + " bare per core", k + " decode", k + " bare"))),
                    qPrintable(text(v.ratio(k + " of bare", k + " cpu", k + " bare"))));
+    }
+    if (buffered_only) {
+        printf("floors: a bare libavcodec decoder of the stream %.1f MB\n",
+               decoders_rss(2, file) - decoders_rss(1, file));
+        return 0;
     }
     if (!configs.empty()) {
         const double one = decoders_rss(1, file);
