@@ -131,6 +131,19 @@ void Frame::set_raw_data(const void *data, int size)
     raw_size = size;
 }
 
+void Frame::adopt_raw_data(AVBufferRef *buffer, int size)
+{
+    reset();
+    free_raw();
+    if (!buffer || size <= 0 || buffer->size < size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE) {
+        av_buffer_unref(&buffer);
+        return;
+    }
+    raw_buffer = buffer;
+    raw_data = buffer->data;
+    raw_size = size;
+}
+
 void Frame::set_time_text(const char *text)
 {
     std::free(time_text);

@@ -25,6 +25,9 @@ public:
     // A copy of the packet in a counted buffer, zero-padded as a decoder
     // reads it, which the decoder then takes without a copy of its own.
     void set_raw_data(const void *data, int size);
+    // The same without a copy: `buffer`, now the frame's, holds the packet's
+    // `size` bytes followed by the decoder's padding, zeroed.
+    void adopt_raw_data(AVBufferRef *buffer, int size);
     const void *get_raw_data() const { return raw_data; }
     int get_raw_size() const { return raw_size; }
     const AVBufferRef *get_raw_buffer() const { return raw_buffer; }

@@ -2,10 +2,34 @@
 
 #include <cstring>
 
+extern "C" {
+#include <libavcodec/defs.h>
+#include <libavutil/buffer.h>
+}
+
 static constexpr char kBoundary[] = "--myboundary";
 static constexpr int kBoundaryLength = 12;
-// Zeroed bytes kept behind every body: the decoders read a little past the end.
-static constexpr int kPadding = 64;
+static_assert(WZStreamFramer::kPadding >= AV_INPUT_BUFFER_PADDING_SIZE, "a decoder reads past the end of a packet");
+
+WZStreamFramer::~WZStreamFramer()
+{
+    av_buffer_unref(&m_receive);
+}
+
+int WZStreamFramer::receive_capacity() const
+{
+    return m_receive ? int(m_receive->size) : 0;
+}
+
+AVBufferRef *WZStreamFramer::take_part()
+{
+    if (!m_part_complete)
+        return nullptr;
+    m_part_complete = false;
+    AVBufferRef *part = m_receive;
+    m_receive = nullptr;
+    return part;
+}
 
 int WZStreamFramer::part_size_for(const QString &content_length)
 {
@@ -85,9 +109,16 @@ void WZStreamFramer::end_line()
         m_match = 0;
         return;
     }
-    if (m_receive.size() < m_part_size + kPadding)
-        m_receive.resize(m_part_size + kPadding);
-    m_receive[0] = '\n';
+    if (!m_receive || m_receive->size < size_t(m_part_size) + kPadding) {
+        av_buffer_unref(&m_receive);
+        m_receive = av_buffer_alloc(size_t(m_part_size) + kPadding);
+        if (!m_receive) {
+            m_state = BoundarySearch;
+            m_match = 0;
+            return;
+        }
+    }
+    m_receive->data[0] = '\n';
     m_body_bytes = 1;
     m_state = Body;
     if (m_notice)
@@ -136,17 +167,20 @@ qsizetype WZStreamFramer::feed(const char *data, qsizetype length, const std::fu
         case Body: {
             const qsizetype missing = m_part_size - m_body_bytes;
             const qsizetype take = qMin(missing, length - i);
-            std::memcpy(m_receive.data() + m_body_bytes, data + i, size_t(take));
+            std::memcpy(m_receive->data + m_body_bytes, data + i, size_t(take));
             m_body_bytes += int(take);
             i += take;
             if (m_body_bytes == m_part_size) {
-                std::memset(m_receive.data() + m_part_size, 0, kPadding);
+                std::memset(m_receive->data + m_part_size, 0, kPadding);
                 m_state = BoundarySearch;
                 m_match = 0;
                 if (m_notice)
                     m_notice(m_part_size, true);
-                if (m_on_part)
-                    m_on_part(m_receive.constData(), m_part_size);
+                if (m_on_part) {
+                    m_part_complete = true;
+                    m_on_part(reinterpret_cast<const char *>(m_receive->data), m_part_size);
+                    m_part_complete = false;
+                }
             }
             break;
         }
@@ -171,5 +205,5 @@ void WZStreamFramer::reset_connection()
 void WZStreamFramer::release()
 {
     reset_connection();
-    m_receive = QByteArray();
+    av_buffer_unref(&m_receive);
 }

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+struct AVBufferRef;
+
 // The byte side of the multipart video stream: finds "--myboundary", reads the
 // part header lines into their eleven values and collects each body (behind
 // the line feed that ends the headers). Pure and fed with blocks of any size;
@@ -13,9 +15,18 @@
 // Outside input has ceilings: a header line longer than the line ceiling is
 // ignored, and a part whose size passes the part ceiling is skipped, the
 // reader looking for the next boundary.
+//
+// A body lies in a counted buffer, zero-padded as a decoder reads it, that the
+// part handler may take over (take_part) instead of copying it; the next body
+// then gets a buffer of its own size.
 class WZStreamFramer
 {
 public:
+    WZStreamFramer() = default;
+    ~WZStreamFramer();
+    WZStreamFramer(const WZStreamFramer &) = delete;
+    WZStreamFramer &operator=(const WZStreamFramer &) = delete;
+
     enum State { BoundarySearch, HeaderLines, Body };
 
     struct Headers
@@ -35,9 +46,11 @@ public:
 
     static constexpr int kDefaultMaxPartSize = 64 * 1024 * 1024;
     static constexpr int kDefaultMaxHeaderLine = 64 * 1024;
+    // Zeroed bytes kept behind every body: the decoders read a little past the end.
+    static constexpr int kPadding = 64;
 
     // Called with the part buffer (line feed + body) and its size; the buffer
-    // stays valid until the next feed.
+    // stays valid until the next feed, or as long as its taker keeps it.
     using PartHandler = std::function<void(const char *part, int size)>;
     // Called when a part's headers end (size) and when its body is complete.
     using Notice = std::function<void(int part_size, bool complete)>;
@@ -55,12 +68,15 @@ public:
     void reset_connection();
     // A pause: buffers freed, byte state and every value cleared (Content-Type kept).
     void release();
+    // In the part handler: the counted buffer holding the part (size + kPadding
+    // bytes, the padding zeroed), now the caller's; null outside the handler.
+    AVBufferRef *take_part();
 
     Headers &headers() { return m_headers; }
     const Headers &headers() const { return m_headers; }
     State state() const { return m_state; }
     int part_size() const { return m_part_size; }
-    int receive_capacity() const { return int(m_receive.capacity()); }
+    int receive_capacity() const;
 
     // Header line → value (name matched exactly; one leading space removed).
     bool read_header_line(const QString &line);
@@ -78,7 +94,8 @@ private:
     int m_match = 0;
     QByteArray m_line;
     bool m_line_overflow = false;
-    QByteArray m_receive;
+    AVBufferRef *m_receive = nullptr;
+    bool m_part_complete = false;
     int m_body_bytes = 0;
     int m_part_size = 0;
     int m_max_part = kDefaultMaxPartSize;

@@ -224,10 +224,14 @@ void WZStreamParser::queued_delivery(const char *part, int size, const QString &
         frame->set_raw_data(part, size);
     } else if (paced) {
         // Queued as it came, a packet: the pacing decodes it as it takes it
-        // (decode_queued), so that the queue holds no pictures.
+        // (decode_queued), so that the queue holds no pictures. The bytes are
+        // the reader's own part buffer, handed over: neither copied nor kept twice.
         if (!m_first_frame_delivered.load())
             send_placeholder(time_text);
-        frame->set_raw_data(part, size);
+        if (AVBufferRef *bytes = m_framer.take_part())
+            frame->adopt_raw_data(bytes, size);
+        else
+            frame->set_raw_data(part, size);
         frame->set_keyframe(keyframe);  // as announced, until it is decoded
     } else {
         QMutexLocker decoder_lock(&m_decoder_mutex);
