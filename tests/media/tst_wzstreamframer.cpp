@@ -2,8 +2,14 @@
 
 #include <QtTest>
 
+extern "C" {
+#include <libavutil/buffer.h>
+}
+
 // The byte side of the multipart stream, fed whole, split at every offset, and
-// byte by byte: the parts and their headers must come out the same.
+// byte by byte: the parts and their headers must come out the same, whether the
+// handler takes the part buffers over (read once the feeding is done), takes
+// every other one, or only reads them.
 class TestWZStreamFramer : public QObject
 {
     Q_OBJECT
@@ -27,16 +33,50 @@ QString describe(const char *part, int size, const WZStreamFramer::Headers &h)
     return QStringLiteral("%1:%2|%3").arg(size).arg(QString::fromLatin1(QByteArray(part, qMin(size, 8)).toHex())).arg(h.timestamp);
 }
 
-QStringList feed(const QByteArray &bytes, const QList<int> &cuts, int max_part = WZStreamFramer::kDefaultMaxPartSize)
+enum Taking { ReadOnly, TakeAll, TakeEveryOther };
+
+QStringList feed(const QByteArray &bytes, const QList<int> &cuts, int max_part = WZStreamFramer::kDefaultMaxPartSize,
+                 Taking taking = ReadOnly)
 {
     WZStreamFramer framer;
     framer.set_max_part_size(max_part);
     QStringList parts;
-    framer.set_part_handler([&](const char *p, int n) { parts << describe(p, n, framer.headers()); });
+    struct Taken
+    {
+        AVBufferRef *buffer;
+        int size;
+        QString timestamp;
+        int index;
+    };
+    std::vector<Taken> taken;
+    framer.set_part_handler([&](const char *p, int n) {
+        const int index = int(parts.size());
+        parts << describe(p, n, framer.headers());
+        if (taking == ReadOnly || (taking == TakeEveryOther && index % 2))
+            return;
+        AVBufferRef *buffer = framer.take_part();
+        QVERIFY(buffer);
+        QVERIFY(reinterpret_cast<const char *>(buffer->data) == p);
+        QVERIFY(buffer->size >= size_t(n) + WZStreamFramer::kPadding);
+        QVERIFY(!framer.take_part());
+        taken.push_back({buffer, n, framer.headers().timestamp, index});
+    });
     int from = 0;
     for (int cut : cuts + QList<int>{int(bytes.size())}) {
         framer.feed(bytes.constData() + from, cut - from);
         from = cut;
+    }
+    if (framer.take_part())
+        parts << QStringLiteral("a part taken outside the handler");
+    // A part taken over keeps its bytes and its zeroed padding through the parts after it.
+    for (Taken &t : taken) {
+        WZStreamFramer::Headers h;
+        h.timestamp = t.timestamp;
+        parts[t.index] = describe(reinterpret_cast<const char *>(t.buffer->data), t.size, h);
+        const QByteArray padding(reinterpret_cast<const char *>(t.buffer->data) + t.size, WZStreamFramer::kPadding);
+        if (padding != QByteArray(WZStreamFramer::kPadding, '\0'))
+            parts[t.index] += QStringLiteral(" padding not zeroed");
+        av_buffer_unref(&t.buffer);
     }
     return parts;
 }
@@ -69,6 +109,11 @@ void TestWZStreamFramer::framing_data()
         << QStringList{"2:0a41|"} << big;
     QTest::newRow("not a number: part size 1")
         << QByteArray("--myboundary\r\nContent-Length: 12x\r\n\r\nQ") << QStringList{"1:0a|"} << big;
+    QTest::newRow("a larger part, then a smaller one")
+        << QByteArray("--myboundary\r\nContent-Length: 3\r\n\r\nabc\r\n--myboundary\r\nContent-Length: 10\r\n\r\n"
+                      "0123456789\r\n--myboundary\r\nContent-Length: 2\r\n\r\nxy\r\n--myboundary\r\nContent-Length: 1"
+                      "\r\n\r\nz")
+        << QStringList{"4:0a616263|", "11:0a30313233343536|", "3:0a7879|", "2:0a7a|"} << big;
     QTest::newRow("oversized part skipped up to the next boundary")
         << QByteArray("--myboundary\r\nContent-Length: 50\r\n\r\n0123456789\r\n--myboundary\r\nContent-Length: 3\r\n\r\nabc")
         << QStringList{"4:0a616263|"} << 20;
@@ -79,13 +124,17 @@ void TestWZStreamFramer::framing()
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, parts);
     QFETCH(int, max_part);
-    QCOMPARE(feed(bytes, {}, max_part), parts);
-    for (int cut = 1; cut < bytes.size(); ++cut)
-        QVERIFY2(feed(bytes, {cut}, max_part) == parts, qPrintable(QStringLiteral("split at %1").arg(cut)));
-    QList<int> every;
-    for (int i = 1; i < bytes.size(); ++i)
-        every << i;
-    QCOMPARE(feed(bytes, every, max_part), parts);
+    for (const Taking taking : {ReadOnly, TakeAll, TakeEveryOther}) {
+        const QString how = QStringLiteral(" (taking %1)").arg(int(taking));
+        QVERIFY2(feed(bytes, {}, max_part, taking) == parts, qPrintable(how));
+        for (int cut = 1; cut < bytes.size(); ++cut)
+            QVERIFY2(feed(bytes, {cut}, max_part, taking) == parts,
+                     qPrintable(QStringLiteral("split at %1").arg(cut) + how));
+        QList<int> every;
+        for (int i = 1; i < bytes.size(); ++i)
+            every << i;
+        QVERIFY2(feed(bytes, every, max_part, taking) == parts, qPrintable(QStringLiteral("byte by byte") + how));
+    }
 }
 
 void TestWZStreamFramer::headers_data()
