@@ -127,8 +127,15 @@ void WZSeekParser::finish()
     pending.clear();
 }
 
-void WZSeekParser::reserve(qsizetype records)
+void WZSeekParser::reserve_for(const QByteArray &bytes)
 {
+    qsizetype records = 1;
+    const char *p = bytes.constData();
+    const char *const end = p + bytes.size();
+    while (const void *newline = std::memchr(p, '\n', size_t(end - p))) {
+        ++records;
+        p = static_cast<const char *>(newline) + 1;
+    }
     list.reserve(records);
     if (large_files)
         offsets.reserve(records);

@@ -49,8 +49,8 @@ public:
     // The last line when the file does not end with a line break.
     void finish();
 
-    // Room for this many records, taken before feeding a whole file.
-    void reserve(qsizetype records);
+    // Room for a record per line of `bytes`, taken before feeding them whole.
+    void reserve_for(const QByteArray &bytes);
     QList<WZFrame> take_records();
     // Byte offsets of the records, 64-bit (a record's own offset field stops at
     // 2 GiB), kept with large files only.

@@ -183,6 +183,7 @@ bool WZ_Transmitter::readSeek(const QString &path)
     // The whole index is read: the lines past a bad one say how much is left out.
     const QByteArray index = file.readAll();
     if (!stop_flag && !pause_flag) {
+        parser.reserve_for(index);
         parser.feed(index);
         parser.finish();
     }

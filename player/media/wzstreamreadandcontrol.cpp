@@ -474,8 +474,7 @@ void WZStreamReadAndControl::report_position(int index)
 {
     const QString stamp = index >= 0 && index < m_frames.size() ? m_frames.at(index).get_timestamp() : QString();
     emit slidervalue(index, stamp);
-    const qint64 ms = timestamp_ms(stamp);
-    emit setTime(m_local.time(ms));
+    emit setTime(m_local.time(time_of(index)));
 }
 
 void WZStreamReadAndControl::catch_up(int key, int target)

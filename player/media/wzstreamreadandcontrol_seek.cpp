@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QMetaObject>
 
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -44,18 +43,6 @@ qint64 target_second_ms(const QString &timestamp)
     }
     const QDateTime target = QDateTime::fromString(timestamp, QStringLiteral("yyyyMMddHHmmss"));
     return target.isValid() ? target.toMSecsSinceEpoch() : 0;
-}
-
-qsizetype line_count(const QByteArray &bytes)
-{
-    qsizetype lines = 1;
-    const char *p = bytes.constData();
-    const char *const end = p + bytes.size();
-    while (const void *nl = std::memchr(p, '\n', size_t(end - p))) {
-        ++lines;
-        p = static_cast<const char *>(nl) + 1;
-    }
-    return lines;
 }
 
 void info(const QString &text) { logLine(QStringLiteral("[INFO] ") + Unit + text); }
@@ -91,7 +78,7 @@ QList<WZFrame> WZStreamReadAndControl::read_seek_file(const QFileInfo &file, con
     parser.set_decoder_names(true);
     parser.set_wanted_stream(wanted_stream.isNull() ? QStringLiteral("") : wanted_stream);
     const QByteArray bytes = index.readAll();
-    parser.reserve(line_count(bytes));
+    parser.reserve_for(bytes);
     parser.feed(bytes);
     parser.finish();
     if (stop && stop->load())
