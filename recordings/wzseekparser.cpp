@@ -3,6 +3,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr qint64 kLargestBlockEnd = std::numeric_limits<qint32>::max();
@@ -62,6 +66,29 @@ bool valid_date(const char *p)
            && day <= days_in[month - 1] + (month == 2 && leap(year) ? 1 : 0);
 }
 
+qsizetype line_breaks(const char *p, qsizetype n)
+{
+    qsizetype count = 0;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Byte lanes count down by one per break, summed before any can wrap.
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= n) {
+        __m128i lanes = zero;
+        for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, newline));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+    }
+#endif
+    for (; i < n; ++i)
+        count += p[i] == '\n';
+    return count;
+}
+
 } // namespace
 
 // Seventeen digits that name a real date (year 1 on) and time of day.
@@ -101,6 +128,12 @@ void WZSeekParser::feed(const char *data, qsizetype length)
     while (i < length && !ended()) {
         const qsizetype room = (LineBuffer - 1) - pending.size();
         const qsizetype available = qMin(length - i, room);
+        if (pending.isEmpty()) {
+            if (const qsizetype used = take_known_line(data + i, available)) {
+                i += used;
+                continue;
+            }
+        }
         const void *newline = std::memchr(data + i, '\n', size_t(available));
         if (newline) {
             const qsizetype end = static_cast<const char *>(newline) - data + 1;
@@ -129,13 +162,7 @@ void WZSeekParser::finish()
 
 void WZSeekParser::reserve_for(const QByteArray &bytes)
 {
-    qsizetype records = 1;
-    const char *p = bytes.constData();
-    const char *const end = p + bytes.size();
-    while (const void *newline = std::memchr(p, '\n', size_t(end - p))) {
-        ++records;
-        p = static_cast<const char *>(newline) + 1;
-    }
+    const qsizetype records = line_breaks(bytes.constData(), bytes.size()) + 1;
     list.reserve(records);
     if (large_files)
         offsets.reserve(records);
@@ -242,6 +269,43 @@ void WZSeekParser::take_piece()
     take_line(line.constData(), line.size());
 }
 
+const WZSeekParser::Kind *WZSeekParser::known_kind(const char *p, qsizetype n, const char **count_at)
+{
+    if (kind_count == 0 || n <= 17 || p[17] != ':')
+        return nullptr;
+    for (int k = 0, i = last_kind; k < kind_count; ++k, i = i + 1 == kind_count ? 0 : i + 1) {
+        const Kind &kind = kinds[i];
+        const qsizetype m = kind.bytes.size();
+        if (18 + m < n && p[18 + m] == ':' && std::memcmp(p + 18, kind.bytes.constData(), size_t(m)) == 0) {
+            last_kind = i;
+            *count_at = p + 19 + m;
+            return &kind;
+        }
+    }
+    return nullptr;
+}
+
+qsizetype WZSeekParser::take_known_line(const char *p, qsizetype n)
+{
+    // Seventeen digits first: the stamp holds no line break.
+    if (n <= 17 || !eight_digits(p) || !eight_digits(p + 8) || quint8(p[16] - '0') >= 10)
+        return 0;
+    const char *at = nullptr;
+    const Kind *known = known_kind(p, n, &at);
+    if (!known)
+        return 0;
+    const char *const end = p + n;
+    qint64 value = 0;
+    const char *q = at;
+    for (; q != end && quint8(*q - '0') < 10 && value <= std::numeric_limits<qint32>::max(); ++q)
+        value = value * 10 + (*q - '0');
+    if (q == end || *q != '\n' || q == at || value > std::numeric_limits<qint32>::max())
+        return 0;
+    ++lines;
+    take_record(p, 17, value, known, nullptr, 0);
+    return q - p + 1;
+}
+
 void WZSeekParser::take_line(const char *p, qsizetype n)
 {
     ++lines;
@@ -259,20 +323,10 @@ void WZSeekParser::take_line(const char *p, qsizetype n)
     const char *const line_end = p + n;
     // Most lines repeat the fields of the line before between a 17-character
     // timestamp and the byte count: those are not split again.
-    const Kind *known = nullptr;
-    if (kind_count > 0 && n > 17 && p[17] == ':') {
-        for (int k = 0, i = last_kind; k < kind_count; ++k, i = i + 1 == kind_count ? 0 : i + 1) {
-            const Kind &kind = kinds[i];
-            const qsizetype m = kind.bytes.size();
-            if (18 + m < n && p[18 + m] == ':' && std::memcmp(p + 18, kind.bytes.constData(), size_t(m)) == 0) {
-                known = &kind;
-                last_kind = i;
-                fields[0] = {p, 17};
-                count_of_fields = required_fields - 1;
-                at = p + 19 + m;
-                break;
-            }
-        }
+    const Kind *known = known_kind(p, n, &at);
+    if (known) {
+        fields[0] = {p, 17};
+        count_of_fields = required_fields - 1;
     }
     // A byte count of plain digits that ends the line is read as it is scanned.
     qint64 count = -1;
@@ -301,9 +355,19 @@ void WZSeekParser::take_line(const char *p, qsizetype n)
         broken_line = lines;
         return;
     }
+    if (known) {
+        take_record(fields[0].p, fields[0].n, count, known, nullptr, 0);
+        return;
+    }
+    // The fields between the stamp and the count are split only for a kind not known.
+    take_record(fields[0].p, fields[0].n, count, nullptr, fields[1].p,
+                fields[required_fields - 2].p + fields[required_fields - 2].n - fields[1].p);
+}
 
-    const Field &stamp = fields[0];
-    if (stamp.n == 0 || !valid_stamp(stamp.p, stamp.n)) {
+void WZSeekParser::take_record(const char *stamp, qsizetype stamp_n, qint64 count, const Kind *known,
+                               const char *kind_p, qsizetype kind_n)
+{
+    if (stamp_n == 0 || !valid_stamp(stamp, stamp_n)) {
         offset += count;
         return;
     }
@@ -315,14 +379,12 @@ void WZSeekParser::take_line(const char *p, qsizetype n)
         return;
     }
 
-    const Kind &kind = known ? *known
-                             : kind_of(fields[1].p,
-                                       fields[required_fields - 2].p + fields[required_fields - 2].n - fields[1].p);
+    const Kind &kind = known ? *known : kind_of(kind_p, kind_n);
     if (!kind.wanted)
         return;
     list.append(kind.record);
     WZFrame &frame = list.last();
-    frame.set_timestamp(QLatin1StringView(stamp.p, stamp.n));
+    frame.set_timestamp(QLatin1StringView(stamp, stamp_n));
     frame.set_size(qint32(count));
     frame.set_offset(block_at <= kLargestBlockEnd ? qint32(block_at) : 0);
     if (large_files)

@@ -81,6 +81,17 @@ private:
 
     void take_piece();
     void take_line(const char *p, qsizetype n);
+    // A line of a recent kind whose plain-digit byte count ends at a line
+    // break within the n bytes at p: taken at once, its length with the break
+    // returned; 0 for any other line, which take_line reads.
+    qsizetype take_known_line(const char *p, qsizetype n);
+    // The recent kind whose fields follow a 17-character stamp at p, and where
+    // its byte count begins; null when none.
+    const Kind *known_kind(const char *p, qsizetype n, const char **count_at);
+    // The record of a line that read; a kind not known is looked up from its
+    // fields' bytes.
+    void take_record(const char *stamp, qsizetype stamp_n, qint64 count, const Kind *known, const char *kind_p,
+                     qsizetype kind_n);
     const Kind &kind_of(const char *p, qsizetype n);
     void forget_kinds();
     bool ended() const;

@@ -113,6 +113,10 @@ void TestWZSeekParser::lines_data()
         << V2 + "20240312101500300:video1:frame/h264:1920x1080:0:2147483648\n" + V2 << video << "0+50@1|broken=2";
     QTest::newRow("repeated fields, the largest count")
         << V2 + "20240312101500300:video1:frame/h264:1920x1080:0:2147483597\n" << video << "0+50@1 50+2147483597@1";
+    QTest::newRow("repeated fields, no count")
+        << V2 + "20240312101500300:video1:frame/h264:1920x1080:0\n" + V2 << video << "0+50@1|broken=2";
+    QTest::newRow("repeated fields after a line break in the stamp")
+        << V2 + "2024031210150030\n:video1:frame/h264:1920x1080:0:60\n" + V2 << video << "0+50@1|broken=2";
     QTest::newRow("kinds in turn") << V1 + V2 + V3 + V1 + V3 + V2 << video
                                    << "0+100@1 100+50@1 150+30@2 180+100@1 280+30@2 310+50@1";
     // A stamp of the minute of the line before is still checked whole.
@@ -135,6 +139,11 @@ void TestWZSeekParser::lines()
     QFETCH(int, type);
     QFETCH(QString, expected);
     QCOMPARE(parse(bytes, Type(type)), expected);
+    // Fed a byte at a time, no line is seen whole before its break.
+    QList<int> every;
+    for (int i = 1; i < bytes.size(); ++i)
+        every << i;
+    QCOMPARE(parse(bytes, Type(type), every), expected);
     // Every record holds the stamp of its own line.
     WZSeekParser parser{Type(type)};
     parser.feed(bytes);
