@@ -20,7 +20,8 @@
 // the target, cut from the recording, once and 41 times over (its own
 // -benchmark real time): the difference over 40 is one seek's decode and
 // conversion, its start-up, probing and cold first picture out. The engine's
-// timed seeks likewise follow one untimed seek in each pair.
+// timed seeks likewise follow one untimed seek in each pair, and the event loop
+// turns between two seeks (untimed), as the player's does.
 //   bench_playback [--cpus N] [--pairs K]
 #include "benchutil.h"
 #include "playerfixture.h"
@@ -183,6 +184,7 @@ int main(int argc, char **argv)
                 while (e.shown == before && t.elapsed() < 10000)
                     QCoreApplication::processEvents();
                 e.engine.pause_read();
+                QCoreApplication::processEvents();
             }
             double total_ms = 0;
             for (const Seek &s : seeks) {
@@ -195,6 +197,8 @@ int main(int argc, char **argv)
                     QCoreApplication::processEvents();
                 total_ms += t.nsecsElapsed() / 1e6;
                 e.engine.pause_read();
+                // Back in the event loop between two seeks, as in the player.
+                QCoreApplication::processEvents();
             }
             v.add("seek", total_ms / seeks.size());
             double ffmpeg_ms = 0;
