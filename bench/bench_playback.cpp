@@ -17,11 +17,14 @@
 // several pictures) many times over a seek of a few milliseconds, and a run of
 // many seeks in one process (an input each) costs more per input than a whole
 // seek. So ffmpeg decodes the bytes of the pictures from the key picture to
-// the target, cut from the recording, once and 41 times over (its own
-// -benchmark real time): the difference over 40 is one seek's decode and
+// the target, cut from the recording, once and 161 times over (its own
+// -benchmark real time): the difference over 160 is one seek's decode and
 // conversion, its start-up, probing and cold first picture out. The engine's
 // timed seeks likewise follow one untimed seek in each pair, and the event loop
-// turns between two seeks (untimed), as the player's does.
+// turns between two seeks (untimed), as the player's does. Each pair's
+// figures are means over a span of some length on both sides: ffmpeg's over
+// its 160 runs a picture, the engine's over five rounds of the dozen seeks and
+// over three gaps (a fresh engine each).
 //   bench_playback [--cpus N] [--pairs K]
 #include "benchutil.h"
 #include "playerfixture.h"
@@ -84,12 +87,13 @@ QString cut(const RecFile &file, int first, int last, const QString &out, int re
 }
 
 // The ffmpeg program's time for one run of pictures first..last, its start-up
-// taken out: (time for 41 runs - time for 1 run) / 40.
+// taken out: (time for 161 runs - time for 1 run) / 160.
 double ffmpeg_run_ms(const RecFile &file, int first, int last, const QString &folder)
 {
+    constexpr int Runs = 161;
     const double one = ffmpeg_ms(cut(file, first, last, folder + QStringLiteral("/one.h264")));
-    const double many = ffmpeg_ms(cut(file, first, last, folder + QStringLiteral("/many.h264"), 41));
-    return (many - one) / 40.0;
+    const double many = ffmpeg_ms(cut(file, first, last, folder + QStringLiteral("/many.h264"), Runs));
+    return (many - one) / (Runs - 1);
 }
 
 QString stamp(const RecFile &file, int i) { return file.blocks.at(i).timestamp.left(14); }
@@ -171,6 +175,7 @@ int main(int argc, char **argv)
         }
         Engine e;
         e.engine.init_displayer(QFileInfo(RecordingLayout::with_suffix(paths.at(0), ".wzseek")), "1", paths);
+        constexpr int Rounds = 5;
         for (int pair = 0; pair < o.pairs; ++pair) {
             // ffmpeg's figure is its steady state (its first picture, cold, is
             // in the run taken out): the engine's too, after one seek untimed.
@@ -187,29 +192,32 @@ int main(int argc, char **argv)
                 QCoreApplication::processEvents();
             }
             double total_ms = 0;
-            for (const Seek &s : seeks) {
-                const int before = e.shown;
-                QElapsedTimer t;
-                t.start();
-                e.engine.continue_read(s.file->data_path, QStringLiteral("1"), true, QStringLiteral("next"));
-                e.engine.set_read_timestamp(s.stamp);
-                while (e.shown == before && t.elapsed() < 10000)
+            for (int round = 0; round < Rounds; ++round) {
+                for (const Seek &s : seeks) {
+                    const int before = e.shown;
+                    QElapsedTimer t;
+                    t.start();
+                    e.engine.continue_read(s.file->data_path, QStringLiteral("1"), true, QStringLiteral("next"));
+                    e.engine.set_read_timestamp(s.stamp);
+                    while (e.shown == before && t.elapsed() < 10000)
+                        QCoreApplication::processEvents();
+                    total_ms += t.nsecsElapsed() / 1e6;
+                    e.engine.pause_read();
+                    // Back in the event loop between two seeks, as in the player.
                     QCoreApplication::processEvents();
-                total_ms += t.nsecsElapsed() / 1e6;
-                e.engine.pause_read();
-                // Back in the event loop between two seeks, as in the player.
-                QCoreApplication::processEvents();
+                }
             }
-            v.add("seek", total_ms / seeks.size());
+            v.add("seek", total_ms / (Rounds * seeks.size()));
             double ffmpeg_ms = 0;
             for (const Seek &s : seeks)
                 ffmpeg_ms += ffmpeg_run_ms(*s.file, s.key, s.key, tmp.path());
             v.add("seek ffmpeg", ffmpeg_ms / seeks.size());
-            printf("pair %d: seek to a key picture of another minute, engine %.3f ms, ffmpeg %.3f ms (%d seeks)\n",
-                   pair + 1, v["seek"].back(), v["seek ffmpeg"].back(), int(seeks.size()));
+            printf("pair %d: seek to a key picture of another minute, engine %.3f ms (%d seeks), ffmpeg %.3f ms (%d "
+                   "pictures)\n",
+                   pair + 1, v["seek"].back(), int(Rounds * seeks.size()), v["seek ffmpeg"].back(), int(seeks.size()));
             fflush(stdout);
         }
-        printf("pictures shown by the engine: %d for %d seeks\n", e.shown, int(seeks.size() + 1) * o.pairs);
+        printf("pictures shown by the engine: %d for %d seeks\n", e.shown, int(Rounds * seeks.size() + 1) * o.pairs);
     }
 
     // Seek between key pictures: a minute with one key picture, the engine
@@ -246,26 +254,31 @@ int main(int argc, char **argv)
     // Minute-boundary gap at rate 1: the move to the prefetched next list and
     // the new minute's first picture.
     for (int pair = 0; pair < o.pairs; ++pair) {
-        Engine e;
-        e.engine.init_displayer(QFileInfo(RecordingLayout::with_suffix(paths.at(0), ".wzseek")), "1", paths);
-        e.engine.change_rate(1.0);
-        e.engine.pause_read();
-        e.engine.set_read_timestamp(stamp(camera.at(0), 59 * PlayerFixture::Fps));
-        while (!e.engine.next_prefetch_finished())
-            QCoreApplication::processEvents();
-        // Play to the list's end on the virtual clock.
-        while (e.engine.index() < e.engine.frame_count()) {
-            e.engine.read_and_display_next_frame(false);
-            e.now += std::chrono::milliseconds(10);
+        constexpr int Gaps = 3;
+        double gap_ms = 0;
+        for (int gap = 0; gap < Gaps; ++gap) {
+            Engine e;
+            e.engine.init_displayer(QFileInfo(RecordingLayout::with_suffix(paths.at(0), ".wzseek")), "1", paths);
+            e.engine.change_rate(1.0);
+            e.engine.pause_read();
+            e.engine.set_read_timestamp(stamp(camera.at(0), 59 * PlayerFixture::Fps));
+            while (!e.engine.next_prefetch_finished())
+                QCoreApplication::processEvents();
+            // Play to the list's end on the virtual clock.
+            while (e.engine.index() < e.engine.frame_count()) {
+                e.engine.read_and_display_next_frame(false);
+                e.now += std::chrono::milliseconds(10);
+            }
+            e.now += std::chrono::milliseconds(40);
+            const int before = e.shown;
+            QElapsedTimer t;
+            t.start();
+            e.engine.read_and_display_next_frame(false); // the end: the move
+            while (e.shown == before)
+                QCoreApplication::processEvents();    // the queued read shows 12:01:00
+            gap_ms += t.nsecsElapsed() / 1e6;
         }
-        e.now += std::chrono::milliseconds(40);
-        const int before = e.shown;
-        QElapsedTimer t;
-        t.start();
-        e.engine.read_and_display_next_frame(false); // the end: the move
-        while (e.shown == before)
-            QCoreApplication::processEvents();    // the queued read shows 12:01:00
-        v.add("gap", t.nsecsElapsed() / 1e6);
+        v.add("gap", gap_ms / Gaps);
         v.add("gap ffmpeg", ffmpeg_run_ms(camera.at(1), 0, 0, tmp.path()));
         printf("pair %d: minute-boundary gap, engine %.3f ms, ffmpeg %.3f ms for the first picture\n", pair + 1,
                v["gap"].back(), v["gap ffmpeg"].back());
