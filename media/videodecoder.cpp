@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <cstring>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/dict.h>
@@ -43,6 +45,44 @@ void VideoDecoder::free_context()
     av_frame_free(&frame);
     avcodec_free_context(&codec_context);
     draining = false;
+    parameter_sets.clear();
+}
+
+// The bytes of the H.264 sequence and picture parameter sets an Annex B packet
+// starts with (after the line feed of a stream part, or any up to four bytes
+// before the first start code), start codes included; 0 when it starts with
+// anything else or holds nothing else.
+static int leading_parameter_sets(const uint8_t *data, int size)
+{
+    auto start_code_at = [data, size](int i) {
+        if (i + 3 <= size && data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1)
+            return 3;
+        if (i + 4 <= size && data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 0 && data[i + 3] == 1)
+            return 4;
+        return 0;
+    };
+    int pos = 0;
+    while (pos < 4 && pos < size && data[pos] != 0)
+        ++pos;
+    bool found = false;
+    for (;;) {
+        const int code = start_code_at(pos);
+        if (code == 0 || pos + code >= size)
+            return 0;
+        const int type = data[pos + code] & 0x1f;
+        if (type != 7 && type != 8)
+            return found ? pos : 0;
+        found = true;
+        // The unit ends where the next start code (00 00 01, after any zero byte) begins.
+        int next = pos + code + 1;
+        while (next + 3 <= size && !(data[next] == 0 && data[next + 1] == 0 && data[next + 2] == 1))
+            ++next;
+        if (next + 3 > size)
+            return 0;
+        if (data[next - 1] == 0)
+            --next;
+        pos = next;
+    }
 }
 
 static AVCodecID codec_id_for(const std::string &name)
@@ -82,6 +122,7 @@ bool VideoDecoder::open(const std::string &name_of_codec)
         av_dict_free(&options);
         return false;
     }
+    h264 = id == AV_CODEC_ID_H264;
     codec_context->codec_type = AVMEDIA_TYPE_VIDEO;
     codec_context->time_base = AVRational{1, 25};
     codec_context->thread_count = 1;
@@ -127,9 +168,22 @@ AVFrame *VideoDecoder::decode_frame(const uint8_t *data, int size, bool scale, b
         av_packet_free(&packet);
         return nullptr;
     }
-    packet->data = const_cast<uint8_t *>(data);
-    packet->size = size;
+    // Parameter sets the decoder holds already, repeated before every key
+    // picture, are not given to it again: it would parse each into a new
+    // table of its own and let the old one go.
+    int repeated = 0;
+    if (h264) {
+        const int length = leading_parameter_sets(data, size);
+        if (length > 0 && size_t(length) == parameter_sets.size()
+            && std::memcmp(parameter_sets.data(), data, size_t(length)) == 0)
+            repeated = length;
+        else if (length > 0)
+            parameter_sets.assign(reinterpret_cast<const char *>(data), size_t(length));
+    }
+    packet->data = const_cast<uint8_t *>(data) + repeated;
+    packet->size = size - repeated;
     if (owner && !(packet->buf = av_buffer_ref(owner))) {
+        parameter_sets.clear();
         av_packet_free(&packet);
         return nullptr;
     }
@@ -146,6 +200,8 @@ AVFrame *VideoDecoder::decode_frame(const uint8_t *data, int size, bool scale, b
             logText("[WARN] Video Decoder :: decode frame :: packet refused after reading the pending picture");
     }
     av_packet_free(&packet);
+    if (ret < 0)
+        parameter_sets.clear();  // given again with the next key picture
     if (ret < 0 && !received) {
         last_decode_ok = 0;
         return nullptr;
@@ -177,6 +233,7 @@ AVFrame *VideoDecoder::flush_frame(bool scale)
     }
     // Everything is out: make the decoder ready for a new stream.
     avcodec_flush_buffers(codec_context);
+    parameter_sets.clear();
     draining = false;
     return nullptr;
 }

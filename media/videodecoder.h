@@ -92,6 +92,9 @@ private:
     bool skip_nonref = false;
     bool skipped = false;
     bool convertible = false;
+    bool h264 = false;
+    // The parameter sets the last key picture started with, as they came.
+    std::string parameter_sets;
     int scaled_width = -1;
     int scaled_height = -1;
 };

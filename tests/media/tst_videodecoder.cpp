@@ -33,6 +33,7 @@ private slots:
 
 private:
     QString path(const QString &name) const { return dir.filePath(name); }
+    bool join(const QString &target, const QStringList &names) const;
     QTemporaryDir dir;
 };
 
@@ -54,28 +55,48 @@ void TestVideoDecoder::initTestCase()
     // A stream whose picture size changes: two streams back to back.
     QVERIFY(make(path("part2.h264"), "testsrc=size=96x64:rate=25",
                  {"-frames:v", "15", "-c:v", "libx264", "-bf", "2", "-g", "8"}));
-    QFile out(path("resize.h264"));
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    for (const char *name : {"h264_b.h264", "part2.h264"}) {
+    QVERIFY(join(path("resize.h264"), {"h264_b.h264", "part2.h264"}));
+    // Parameter sets before every key picture, as the recorders send them; then
+    // a stream of the same size whose picture parameter set differs (its quantiser).
+    QVERIFY(make(path("repeated.h264"), src,
+                 {"-frames:v", "30", "-c:v", "libx264", "-bf", "0", "-g", "5", "-x264-params", "repeat-headers=1"}));
+    QVERIFY(make(path("repeated2.h264"), src,
+                 {"-frames:v", "20", "-c:v", "libx264", "-bf", "0", "-g", "5", "-qp", "30", "-x264-params",
+                  "repeat-headers=1"}));
+    QVERIFY(join(path("changed.h264"), {"repeated.h264", "repeated2.h264", "repeated.h264"}));
+}
+
+bool TestVideoDecoder::join(const QString &target, const QStringList &names) const
+{
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    for (const QString &name : names) {
         QFile in(path(name));
-        QVERIFY(in.open(QIODevice::ReadOnly));
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
         out.write(in.readAll());
     }
-    out.close();
+    return true;
 }
 
 void TestVideoDecoder::matchesReference_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("codec");
-    QTest::newRow("h264 without B-frames") << "h264_nob.h264" << "h264";
-    QTest::newRow("h264 with B-frames") << "h264_b.h264" << "libx264";
-    QTest::newRow("hevc") << "hevc.hevc" << "h265";
-    QTest::newRow("mpeg4 part 2") << "mpeg4.m4v" << "mpeg4";
-    QTest::newRow("mpeg4 packed B-frames") << "packed.avi" << "mpeg4";
-    QTest::newRow("mjpeg") << "mjpeg.mjpeg" << "mjpeg";
-    QTest::newRow("full-range jpeg") << "full.jpg" << "jpeg";
-    QTest::newRow("size change") << "resize.h264" << "h.264";
+    QTest::addColumn<QByteArray>("lead");  // before every packet, as a stream part has it
+    QTest::newRow("h264 without B-frames") << "h264_nob.h264" << "h264" << QByteArray();
+    QTest::newRow("h264 with B-frames") << "h264_b.h264" << "libx264" << QByteArray();
+    QTest::newRow("hevc") << "hevc.hevc" << "h265" << QByteArray();
+    QTest::newRow("mpeg4 part 2") << "mpeg4.m4v" << "mpeg4" << QByteArray();
+    QTest::newRow("mpeg4 packed B-frames") << "packed.avi" << "mpeg4" << QByteArray();
+    QTest::newRow("mjpeg") << "mjpeg.mjpeg" << "mjpeg" << QByteArray();
+    QTest::newRow("full-range jpeg") << "full.jpg" << "jpeg" << QByteArray();
+    QTest::newRow("size change") << "resize.h264" << "h.264" << QByteArray();
+    QTest::newRow("h264 parameter sets repeated") << "repeated.h264" << "h264" << QByteArray();
+    QTest::newRow("h264 parameter sets repeated, changed, back") << "changed.h264" << "h264" << QByteArray();
+    QTest::newRow("h264 parts, parameter sets repeated") << "repeated.h264" << "h264" << QByteArray("\n");
+    QTest::newRow("h264 parts, parameter sets changed") << "changed.h264" << "h264" << QByteArray("\n");
 }
 
 // Every picture, in order, bit for bit as the ffmpeg tool decodes it.
@@ -83,12 +104,15 @@ void TestVideoDecoder::matchesReference()
 {
     QFETCH(QString, file);
     QFETCH(QString, codec);
+    QFETCH(QByteArray, lead);
     if (!QFile::exists(path(file)))
         QSKIP("no encoder for this fixture in this FFmpeg");
     const QVector<FrameSum> expected = reference(path(file));
     QVERIFY(!expected.isEmpty());
-    const QVector<QByteArray> input = packets(path(file));
+    QVector<QByteArray> input = packets(path(file));
     QVERIFY(!input.isEmpty());
+    for (QByteArray &p : input)
+        p.prepend(lead);
 
     VideoDecoder decoder;
     decoder.name = "test";
