@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <sys/mman.h>
+
 extern "C" {
 #include <libavcodec/defs.h>
 #include <libavutil/buffer.h>
@@ -15,6 +17,32 @@ WZStreamFramer::~WZStreamFramer()
 {
     av_buffer_unref(&m_receive);
 }
+
+namespace {
+
+void unmap_part(void *length, uint8_t *data)
+{
+    munmap(data, reinterpret_cast<size_t>(length));
+}
+
+// A body buffer. A large one (a key picture) has pages of its own, returned
+// when it goes: it would otherwise leave a hole among the smaller bodies
+// queued after it, that no later body fills.
+AVBufferRef *allocate_part(size_t size)
+{
+    if (size < size_t(WZStreamFramer::kOwnPagesSize))
+        return av_buffer_alloc(size);
+    void *pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
+        return av_buffer_alloc(size);
+    AVBufferRef *part = av_buffer_create(static_cast<uint8_t *>(pages), size, &unmap_part,
+                                         reinterpret_cast<void *>(size), 0);
+    if (!part)
+        munmap(pages, size);
+    return part;
+}
+
+} // namespace
 
 int WZStreamFramer::receive_capacity() const
 {
@@ -111,7 +139,7 @@ void WZStreamFramer::end_line()
     }
     if (!m_receive || m_receive->size < size_t(m_part_size) + kPadding) {
         av_buffer_unref(&m_receive);
-        m_receive = av_buffer_alloc(size_t(m_part_size) + kPadding);
+        m_receive = allocate_part(size_t(m_part_size) + kPadding);
         if (!m_receive) {
             m_state = BoundarySearch;
             m_match = 0;

@@ -48,6 +48,8 @@ public:
     static constexpr int kDefaultMaxHeaderLine = 64 * 1024;
     // Zeroed bytes kept behind every body: the decoders read a little past the end.
     static constexpr int kPadding = 64;
+    // Bodies from this size on get pages of their own.
+    static constexpr int kOwnPagesSize = 64 * 1024;
 
     // Called with the part buffer (line feed + body) and its size; the buffer
     // stays valid until the next feed, or as long as its taker keeps it.

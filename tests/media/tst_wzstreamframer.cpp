@@ -19,6 +19,8 @@ private slots:
     void headers_data();
     void headers();
     void values_across_parts();
+    void large_parts_data();
+    void large_parts();
 };
 
 namespace {
@@ -198,6 +200,63 @@ void TestWZStreamFramer::values_across_parts()
     QCOMPARE(framer.headers().content_type, QStringLiteral("frame/h264"));
     QVERIFY(framer.headers().drawoverlay.isEmpty());
     QVERIFY(framer.headers().fps.isEmpty());
+}
+
+void TestWZStreamFramer::large_parts_data()
+{
+    QTest::addColumn<int>("block");
+    QTest::addColumn<bool>("take_all");  // else every other part
+    QTest::newRow("whole, all taken") << 0 << true;
+    QTest::newRow("16 KB blocks, all taken") << 16384 << true;
+    QTest::newRow("16 KB blocks, every other taken") << 16384 << false;
+    QTest::newRow("odd blocks, every other taken") << 4093 << false;
+}
+
+// Bodies on both sides of the size from which a body gets pages of its own,
+// fed in blocks as the network gives them: every body comes out whole, and a
+// body taken over keeps its bytes and its zeroed padding while the parts after
+// it are received, its buffer never written again.
+void TestWZStreamFramer::large_parts()
+{
+    QFETCH(int, block);
+    QFETCH(bool, take_all);
+    // The smallest body whose buffer (line feed, body, padding) gets its own pages.
+    const int own = WZStreamFramer::kOwnPagesSize - WZStreamFramer::kPadding - 1;
+    const QList<int> sizes{own - 1, own, 3, own + 1, 2 * own, 17, own, 5};
+    QByteArray stream;
+    QList<QByteArray> bodies;
+    for (int i = 0; i < sizes.size(); ++i) {
+        QByteArray body(sizes[i], Qt::Uninitialized);
+        for (int j = 0; j < body.size(); ++j)
+            body[j] = char('a' + (i * 7 + j) % 26);
+        bodies << body;
+        stream += "--myboundary\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body + "\r\n";
+    }
+    WZStreamFramer framer;
+    QList<QByteArray> seen;
+    QList<AVBufferRef *> taken;
+    framer.set_part_handler([&](const char *p, int n) {
+        seen << QByteArray(p + 1, n - 1);
+        taken << (take_all || seen.size() % 2 ? framer.take_part() : nullptr);
+    });
+    for (qsizetype from = 0; from < stream.size();) {
+        const qsizetype n = block > 0 ? qMin<qsizetype>(block, stream.size() - from) : stream.size();
+        framer.feed(stream.constData() + from, n);
+        from += n;
+    }
+    QCOMPARE(seen, bodies);
+    for (int i = 0; i < taken.size(); ++i) {
+        AVBufferRef *b = taken[i];
+        if (!b) {
+            QVERIFY(!take_all && i % 2);
+            continue;
+        }
+        QVERIFY(b->size >= size_t(sizes[i]) + 1 + WZStreamFramer::kPadding);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(b->data) + 1, sizes[i]), bodies[i]);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(b->data) + 1 + sizes[i], WZStreamFramer::kPadding),
+                 QByteArray(WZStreamFramer::kPadding, '\0'));
+        av_buffer_unref(&b);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestWZStreamFramer)
