@@ -50,8 +50,9 @@ void VideoDecoder::free_context()
 
 // The bytes of the H.264 sequence and picture parameter sets an Annex B packet
 // starts with (after the line feed of a stream part, or any up to four bytes
-// before the first start code), start codes included; 0 when it starts with
-// anything else or holds nothing else.
+// before the first start code), start codes included; 0 when it starts with a
+// picture or holds nothing else; -1 when it starts with another unit (a
+// delimiter, a message), after which parameter sets may still come.
 static int leading_parameter_sets(const uint8_t *data, int size)
 {
     auto start_code_at = [data, size](int i) {
@@ -71,7 +72,7 @@ static int leading_parameter_sets(const uint8_t *data, int size)
             return 0;
         const int type = data[pos + code] & 0x1f;
         if (type != 7 && type != 8)
-            return found ? pos : 0;
+            return found ? pos : type >= 1 && type <= 5 ? 0 : -1;
         found = true;
         // The unit ends where the next start code (00 00 01, after any zero byte) begins.
         int next = pos + code + 1;
@@ -179,6 +180,8 @@ AVFrame *VideoDecoder::decode_frame(const uint8_t *data, int size, bool scale, b
             repeated = length;
         else if (length > 0)
             parameter_sets.assign(reinterpret_cast<const char *>(data), size_t(length));
+        else if (length < 0)
+            parameter_sets.clear(); // the decoder may be given other sets further on
     }
     packet->data = const_cast<uint8_t *>(data) + repeated;
     packet->size = size - repeated;

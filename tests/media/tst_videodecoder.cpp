@@ -3,6 +3,7 @@
 #include "videodecoder.h"
 #include "wzscaler.h"
 
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,6 +36,8 @@ private:
     QString path(const QString &name) const { return dir.filePath(name); }
     bool join(const QString &target, const QStringList &names) const;
     QTemporaryDir dir;
+    // Fixtures whose packets are given as built, not read back from their file.
+    QHash<QString, QVector<QByteArray>> given;
 };
 
 void TestVideoDecoder::initTestCase()
@@ -64,6 +67,20 @@ void TestVideoDecoder::initTestCase()
                  {"-frames:v", "20", "-c:v", "libx264", "-bf", "0", "-g", "5", "-qp", "30", "-x264-params",
                   "repeat-headers=1"}));
     QVERIFY(join(path("changed.h264"), {"repeated.h264", "repeated2.h264", "repeated.h264"}));
+    // The same change, each packet of the middle stream led by an access unit
+    // delimiter, its parameter sets after it.
+    {
+        const QVector<QByteArray> first = packets(path("repeated.h264"));
+        QVector<QByteArray> all = first;
+        for (const QByteArray &p : packets(path("repeated2.h264")))
+            all.append(QByteArray::fromHex("0000000109f0") + p);
+        all += first;
+        QFile out(path("delimited.h264"));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        for (const QByteArray &p : all)
+            out.write(p);
+        given.insert("delimited.h264", all);
+    }
 }
 
 bool TestVideoDecoder::join(const QString &target, const QStringList &names) const
@@ -97,6 +114,7 @@ void TestVideoDecoder::matchesReference_data()
     QTest::newRow("h264 parameter sets repeated, changed, back") << "changed.h264" << "h264" << QByteArray();
     QTest::newRow("h264 parts, parameter sets repeated") << "repeated.h264" << "h264" << QByteArray("\n");
     QTest::newRow("h264 parts, parameter sets changed") << "changed.h264" << "h264" << QByteArray("\n");
+    QTest::newRow("h264 parameter sets changed after delimiters, back") << "delimited.h264" << "h264" << QByteArray();
 }
 
 // Every picture, in order, bit for bit as the ffmpeg tool decodes it.
@@ -109,7 +127,7 @@ void TestVideoDecoder::matchesReference()
         QSKIP("no encoder for this fixture in this FFmpeg");
     const QVector<FrameSum> expected = reference(path(file));
     QVERIFY(!expected.isEmpty());
-    QVector<QByteArray> input = packets(path(file));
+    QVector<QByteArray> input = given.value(file, packets(path(file)));
     QVERIFY(!input.isEmpty());
     for (QByteArray &p : input)
         p.prepend(lead);
