@@ -302,7 +302,9 @@ qsizetype WZSeekParser::take_known_line(const char *p, qsizetype n)
     if (q == end || *q != '\n' || q == at || value > std::numeric_limits<qint32>::max())
         return 0;
     ++lines;
-    take_record(p, 17, value, known, nullptr, 0);
+    qint64 block_at = 0;
+    if (place_block(p, 17, value, &block_at))
+        list_record(*known, p, 17, value, block_at);
     return q - p + 1;
 }
 
@@ -312,7 +314,9 @@ void WZSeekParser::take_line(const char *p, qsizetype n)
     if (n > 0 && p[n - 1] == '\n')
         --n;
 
-    // The first required_fields fields, split at ':'; later ones are ignored.
+    // The general way, every field split (a line of a recent kind seen whole
+    // is taken by take_known_line): the first required_fields fields, split at
+    // ':'; later ones are ignored.
     struct Field
     {
         const char *p;
@@ -321,25 +325,6 @@ void WZSeekParser::take_line(const char *p, qsizetype n)
     int count_of_fields = 0;
     const char *at = p;
     const char *const line_end = p + n;
-    // Most lines repeat the fields of the line before between a 17-character
-    // timestamp and the byte count: those are not split again.
-    const Kind *known = known_kind(p, n, &at);
-    if (known) {
-        fields[0] = {p, 17};
-        count_of_fields = required_fields - 1;
-    }
-    // A byte count of plain digits that ends the line is read as it is scanned.
-    qint64 count = -1;
-    if (known) {
-        qint64 value = 0;
-        const char *q = at;
-        for (; q != line_end && quint8(*q - '0') < 10 && value <= std::numeric_limits<qint32>::max(); ++q)
-            value = value * 10 + (*q - '0');
-        if (q == line_end && q != at && value <= std::numeric_limits<qint32>::max()) {
-            fields[count_of_fields++] = {at, q - at};
-            count = value;
-        }
-    }
     while (count_of_fields < required_fields) {
         const char *field_end = static_cast<const char *>(std::memchr(at, ':', size_t(line_end - at)));
         if (!field_end)
@@ -349,37 +334,35 @@ void WZSeekParser::take_line(const char *p, qsizetype n)
             break;
         at = field_end + 1;
     }
-    if (count < 0
-        && (count_of_fields < required_fields
-            || !read_byte_count(fields[required_fields - 1].p, fields[required_fields - 1].n, &count))) {
+    qint64 count = 0;
+    if (count_of_fields < required_fields
+        || !read_byte_count(fields[required_fields - 1].p, fields[required_fields - 1].n, &count)) {
         broken_line = lines;
         return;
     }
-    if (known) {
-        take_record(fields[0].p, fields[0].n, count, known, nullptr, 0);
-        return;
-    }
-    // The fields between the stamp and the count are split only for a kind not known.
-    take_record(fields[0].p, fields[0].n, count, nullptr, fields[1].p,
-                fields[required_fields - 2].p + fields[required_fields - 2].n - fields[1].p);
+    qint64 block_at = 0;
+    if (place_block(fields[0].p, fields[0].n, count, &block_at))
+        list_record(kind_of(fields[1].p, fields[required_fields - 2].p + fields[required_fields - 2].n - fields[1].p),
+                    fields[0].p, fields[0].n, count, block_at);
 }
 
-void WZSeekParser::take_record(const char *stamp, qsizetype stamp_n, qint64 count, const Kind *known,
-                               const char *kind_p, qsizetype kind_n)
+bool WZSeekParser::place_block(const char *stamp, qsizetype stamp_n, qint64 count, qint64 *block_at)
 {
     if (stamp_n == 0 || !valid_stamp(stamp, stamp_n)) {
         offset += count;
-        return;
+        return false;
     }
-
-    const qint64 block_at = offset;
+    *block_at = offset;
     offset += count;
     if ((offset > kLargestBlockEnd && !large_files) || (data_size >= 0 && offset > data_size)) {
         ++past_end;
-        return;
+        return false;
     }
+    return true;
+}
 
-    const Kind &kind = known ? *known : kind_of(kind_p, kind_n);
+void WZSeekParser::list_record(const Kind &kind, const char *stamp, qsizetype stamp_n, qint64 count, qint64 block_at)
+{
     if (!kind.wanted)
         return;
     list.append(kind.record);

@@ -88,10 +88,10 @@ private:
     // The recent kind whose fields follow a 17-character stamp at p, and where
     // its byte count begins; null when none.
     const Kind *known_kind(const char *p, qsizetype n, const char **count_at);
-    // The record of a line that read; a kind not known is looked up from its
-    // fields' bytes.
-    void take_record(const char *stamp, qsizetype stamp_n, qint64 count, const Kind *known, const char *kind_p,
-                     qsizetype kind_n);
+    // A line that read: its block placed after the ones before (false when its
+    // stamp does not read or the block lies past the end), then listed.
+    bool place_block(const char *stamp, qsizetype stamp_n, qint64 count, qint64 *block_at);
+    void list_record(const Kind &kind, const char *stamp, qsizetype stamp_n, qint64 count, qint64 block_at);
     const Kind &kind_of(const char *p, qsizetype n);
     void forget_kinds();
     bool ended() const;

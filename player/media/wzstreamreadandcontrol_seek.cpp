@@ -366,9 +366,8 @@ void WZStreamReadAndControl::set_read_timestamp(QString timestamp)
             shown_at(t);
             m_resync = false;
             audio_ms = time_of(t);
-            const qint64 ms = time_of(t);
-            if (ms >= 0)
-                emit setTime(m_local.time(ms));
+            if (audio_ms >= 0)
+                emit setTime(m_local.time(audio_ms));
         }
     }
     if (audio_ms >= 0 && m_audio_player)
