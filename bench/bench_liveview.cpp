@@ -447,22 +447,20 @@ int main(int argc, char **argv)
                    qPrintable(text(v.ratio(k + " bare per core", k + " decode", k + " bare"))),
                    qPrintable(text(v.ratio(k + " of bare", k + " cpu", k + " bare"))));
     }
-    if (buffered_only) {
-        printf("floors: a bare libavcodec decoder of the stream %.1f MB\n",
-               decoders_rss(2, file) - decoders_rss(1, file));
-        return 0;
-    }
     if (!configs.empty()) {
         const double one = decoders_rss(1, file);
         const double two = decoders_rss(2, file);
-        const double queue = 12.5 * 320 * 180 * 4 / 1048576.0;
+        if (buffered_only) {
+            printf("floors: a bare libavcodec decoder of the stream %.1f MB\n", two - one);
+            return 0;
+        }
         const double blit = blit_ms();
         const double ff = v.of("unbuffered 1920x1080 ffmpeg").median;
         printf("floors: a bare libavcodec decoder of the stream %.1f MB (a view at 320x180 adds its two pictures, "
-               "%.1f MB; a 500 ms queue of shown pictures %.1f MB more); painting one 1920x1080 picture into "
+               "%.1f MB; a 500 ms buffer queues the stream's packets); painting one 1920x1080 picture into "
                "the window %.2f ms, %.2f of ffmpeg's decode+convert at that size (ffmpeg with that paint: "
                "%.3f of decode-bound)\n",
-               two - one, 2 * 320 * 180 * 4 / 1048576.0, queue, blit, blit / ff, v.of("decode").median / (ff + blit));
+               two - one, 2 * 320 * 180 * 4 / 1048576.0, blit, blit / ff, v.of("decode").median / (ff + blit));
     }
     print_goal(qPrintable(QStringLiteral("16 views 480x270 on %1 CPUs, unbuffered: shown of decoded").arg(wall_cpus)),
                v.of("wall 0"), 0.99, false, "%.4f");
