@@ -37,8 +37,10 @@ QString describe(const char *part, int size, const WZStreamFramer::Headers &h)
 
 enum Taking { ReadOnly, TakeAll, TakeEveryOther };
 
+// With `bodies`, every part's whole bytes as well: as the handler sees them, or
+// for a part taken over, as its buffer holds them once the feeding is done.
 QStringList feed(const QByteArray &bytes, const QList<int> &cuts, int max_part = WZStreamFramer::kDefaultMaxPartSize,
-                 Taking taking = ReadOnly)
+                 Taking taking = ReadOnly, QList<QByteArray> *bodies = nullptr)
 {
     WZStreamFramer framer;
     framer.set_max_part_size(max_part);
@@ -54,6 +56,8 @@ QStringList feed(const QByteArray &bytes, const QList<int> &cuts, int max_part =
     framer.set_part_handler([&](const char *p, int n) {
         const int index = int(parts.size());
         parts << describe(p, n, framer.headers());
+        if (bodies)
+            bodies->append(QByteArray(p, n));
         if (taking == ReadOnly || (taking == TakeEveryOther && index % 2))
             return;
         AVBufferRef *buffer = framer.take_part();
@@ -75,6 +79,8 @@ QStringList feed(const QByteArray &bytes, const QList<int> &cuts, int max_part =
         WZStreamFramer::Headers h;
         h.timestamp = t.timestamp;
         parts[t.index] = describe(reinterpret_cast<const char *>(t.buffer->data), t.size, h);
+        if (bodies)
+            (*bodies)[t.index] = QByteArray(reinterpret_cast<const char *>(t.buffer->data), t.size);
         const QByteArray padding(reinterpret_cast<const char *>(t.buffer->data) + t.size, WZStreamFramer::kPadding);
         if (padding != QByteArray(WZStreamFramer::kPadding, '\0'))
             parts[t.index] += QStringLiteral(" padding not zeroed");
@@ -205,11 +211,11 @@ void TestWZStreamFramer::values_across_parts()
 void TestWZStreamFramer::large_parts_data()
 {
     QTest::addColumn<int>("block");
-    QTest::addColumn<bool>("take_all");  // else every other part
-    QTest::newRow("whole, all taken") << 0 << true;
-    QTest::newRow("16 KB blocks, all taken") << 16384 << true;
-    QTest::newRow("16 KB blocks, every other taken") << 16384 << false;
-    QTest::newRow("odd blocks, every other taken") << 4093 << false;
+    QTest::addColumn<int>("taking");
+    QTest::newRow("whole, all taken") << 0 << int(TakeAll);
+    QTest::newRow("16 KB blocks, all taken") << 16384 << int(TakeAll);
+    QTest::newRow("16 KB blocks, every other taken") << 16384 << int(TakeEveryOther);
+    QTest::newRow("odd blocks, every other taken") << 4093 << int(TakeEveryOther);
 }
 
 // Bodies on both sides of the size from which a body gets pages of its own,
@@ -219,44 +225,26 @@ void TestWZStreamFramer::large_parts_data()
 void TestWZStreamFramer::large_parts()
 {
     QFETCH(int, block);
-    QFETCH(bool, take_all);
+    QFETCH(int, taking);
     // The smallest body whose buffer (line feed, body, padding) gets its own pages.
     const int own = WZStreamFramer::kOwnPagesSize - WZStreamFramer::kPadding - 1;
     const QList<int> sizes{own - 1, own, 3, own + 1, 2 * own, 17, own, 5};
     QByteArray stream;
-    QList<QByteArray> bodies;
+    QList<QByteArray> expected;
     for (int i = 0; i < sizes.size(); ++i) {
         QByteArray body(sizes[i], Qt::Uninitialized);
         for (int j = 0; j < body.size(); ++j)
             body[j] = char('a' + (i * 7 + j) % 26);
-        bodies << body;
+        expected << '\n' + body;
         stream += "--myboundary\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body + "\r\n";
     }
-    WZStreamFramer framer;
-    QList<QByteArray> seen;
-    QList<AVBufferRef *> taken;
-    framer.set_part_handler([&](const char *p, int n) {
-        seen << QByteArray(p + 1, n - 1);
-        taken << (take_all || seen.size() % 2 ? framer.take_part() : nullptr);
-    });
-    for (qsizetype from = 0; from < stream.size();) {
-        const qsizetype n = block > 0 ? qMin<qsizetype>(block, stream.size() - from) : stream.size();
-        framer.feed(stream.constData() + from, n);
-        from += n;
-    }
-    QCOMPARE(seen, bodies);
-    for (int i = 0; i < taken.size(); ++i) {
-        AVBufferRef *b = taken[i];
-        if (!b) {
-            QVERIFY(!take_all && i % 2);
-            continue;
-        }
-        QVERIFY(b->size >= size_t(sizes[i]) + 1 + WZStreamFramer::kPadding);
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(b->data) + 1, sizes[i]), bodies[i]);
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(b->data) + 1 + sizes[i], WZStreamFramer::kPadding),
-                 QByteArray(WZStreamFramer::kPadding, '\0'));
-        av_buffer_unref(&b);
-    }
+    QList<int> cuts;
+    for (int at = block; block > 0 && at < stream.size(); at += block)
+        cuts << at;
+    QList<QByteArray> bodies;
+    const QStringList parts = feed(stream, cuts, WZStreamFramer::kDefaultMaxPartSize, Taking(taking), &bodies);
+    QCOMPARE(bodies, expected);
+    QCOMPARE(parts.filter(QStringLiteral("padding not zeroed")), QStringList());
 }
 
 QTEST_APPLESS_MAIN(TestWZStreamFramer)
