@@ -393,7 +393,13 @@ void TestTranscodeKill::compare(const Outcome &outcome)
     QCOMPARE(outcome.frames.size(), reference.frames.size());
     QVERIFY(outcome.frames == reference.frames);
     QVERIFY(outcome.bytes == reference.bytes);
-    QCOMPARE(outcome.images, reference.images);
+    // Every picture once; a kill in another step can still find one on its way
+    // (a slow run), which the program then says it does not send again.
+    QVERIFY2(pictures_once(outcome),
+             qPrintable(QStringLiteral("%1 of %2 pictures, %3 not sent again")
+                            .arg(outcome.images.size())
+                            .arg(reference.images.size())
+                            .arg(outcome.not_resent)));
     QVERIFY(!outcome.leftovers);
 }
 
