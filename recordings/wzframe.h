@@ -22,6 +22,15 @@
 class WZFrame
 {
 public:
+    WZFrame() = default;
+    // A record of `shape`'s texts and range flag with a 17-character stamp,
+    // its byte count and offset.
+    WZFrame(const WZFrame &shape, const char *stamp17, qint32 size, qint32 offset)
+        : texts(shape.texts), stamp_size(StampSize), in_range(shape.in_range), size(size), offset(offset)
+    {
+        widen_stamp(reinterpret_cast<const uchar *>(stamp17));
+    }
+
     QString get_timestamp() const
     {
         if (stamp_size < 0)
@@ -47,20 +56,10 @@ public:
         }
         long_stamp = QString();
         const auto *from = reinterpret_cast<const uchar *>(value.data());
-        if (value.size() == StampSize) {
-#if defined(__SSE2__)
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-            const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(stamp), _mm_unpacklo_epi8(bytes, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(stamp + 8), _mm_unpackhi_epi8(bytes, zero));
-#else
-            for (int i = 0; i < 16; ++i)
-                stamp[i] = from[i];
-#endif
-            stamp[16] = from[16];
-        } else {
+        if (value.size() == StampSize)
+            widen_stamp(from);
+        else
             std::copy_n(from, value.size(), stamp);
-        }
         stamp_size = qint8(value.size());
     }
     // The timestamp without a copy, valid while the record is unchanged.
@@ -102,6 +101,20 @@ private:
         QString stream_type;
     };
     static constexpr int StampSize = 17;
+
+    void widen_stamp(const uchar *from)
+    {
+#if defined(__SSE2__)
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(stamp), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(stamp + 8), _mm_unpackhi_epi8(bytes, zero));
+#else
+        for (int i = 0; i < 16; ++i)
+            stamp[i] = from[i];
+#endif
+        stamp[16] = from[16];
+    }
 
     QString text(QString Texts::*field) const
     {

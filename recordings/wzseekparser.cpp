@@ -66,6 +66,21 @@ bool valid_date(const char *p)
            && day <= days_in[month - 1] + (month == 2 && leap(year) ? 1 : 0);
 }
 
+// Whether the m bytes at a and at b are the same.
+bool same_bytes(const char *a, const char *b, qsizetype m)
+{
+#if defined(__SSE2__)
+    // Two loads a side, overlapping, for the usual field runs.
+    if (m >= 16 && m <= 32) {
+        const auto load = [](const char *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); };
+        const __m128i head = _mm_cmpeq_epi8(load(a), load(b));
+        const __m128i tail = _mm_cmpeq_epi8(load(a + m - 16), load(b + m - 16));
+        return _mm_movemask_epi8(_mm_and_si128(head, tail)) == 0xFFFF;
+    }
+#endif
+    return std::memcmp(a, b, size_t(m)) == 0;
+}
+
 qsizetype line_breaks(const char *p, qsizetype n)
 {
     qsizetype count = 0;
@@ -94,8 +109,11 @@ qsizetype line_breaks(const char *p, qsizetype n)
 // Seventeen digits that name a real date (year 1 on) and time of day.
 bool WZSeekParser::valid_stamp(const char *p, qsizetype n)
 {
-    if (n != 17 || !eight_digits(p) || !eight_digits(p + 8) || p[16] < '0' || p[16] > '9')
-        return false;
+    return n == 17 && eight_digits(p) && eight_digits(p + 8) && quint8(p[16] - '0') < 10 && stamp_in_range(p);
+}
+
+bool WZSeekParser::stamp_in_range(const char *p)
+{
     // Lines of one minute differ in their seconds and milliseconds only.
     if (std::memcmp(p, stamp_minute, sizeof stamp_minute) != 0) {
         if (!valid_date(p) || digits(p + 8, 2) >= 24 || digits(p + 10, 2) >= 60)
@@ -276,7 +294,7 @@ const WZSeekParser::Kind *WZSeekParser::known_kind(const char *p, qsizetype n, c
     for (int k = 0, i = last_kind; k < kind_count; ++k, i = i + 1 == kind_count ? 0 : i + 1) {
         const Kind &kind = kinds[i];
         const qsizetype m = kind.bytes.size();
-        if (18 + m < n && p[18 + m] == ':' && std::memcmp(p + 18, kind.bytes.constData(), size_t(m)) == 0) {
+        if (18 + m < n && p[18 + m] == ':' && same_bytes(p + 18, kind.bytes.constData(), m)) {
             last_kind = i;
             *count_at = p + 19 + m;
             return &kind;
@@ -302,9 +320,14 @@ qsizetype WZSeekParser::take_known_line(const char *p, qsizetype n)
     if (q == end || *q != '\n' || q == at || value > std::numeric_limits<qint32>::max())
         return 0;
     ++lines;
-    qint64 block_at = 0;
-    if (place_block(p, 17, value, &block_at))
-        list_record(*known, p, 17, value, block_at);
+    const qint64 block_at = offset;
+    offset += value;
+    // The stamp's digits are read: its date and time are checked.
+    if (stamp_in_range(p) && inside_data() && known->wanted) {
+        list.emplace_back(known->record, p, qint32(value), block_at <= kLargestBlockEnd ? qint32(block_at) : 0);
+        if (large_files)
+            offsets.append(block_at);
+    }
     return q - p + 1;
 }
 
@@ -354,6 +377,11 @@ bool WZSeekParser::place_block(const char *stamp, qsizetype stamp_n, qint64 coun
     }
     *block_at = offset;
     offset += count;
+    return inside_data();
+}
+
+bool WZSeekParser::inside_data()
+{
     if ((offset > kLargestBlockEnd && !large_files) || (data_size >= 0 && offset > data_size)) {
         ++past_end;
         return false;

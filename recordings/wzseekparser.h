@@ -96,6 +96,11 @@ private:
     void forget_kinds();
     bool ended() const;
     bool valid_stamp(const char *p, qsizetype n);
+    // The date and time of a stamp of seventeen digits are real ones.
+    bool stamp_in_range(const char *p);
+    // The block that ends at the offset lies within the data (counted past
+    // the end when it does not).
+    bool inside_data();
 
     RecordingLayout::StreamType type;
     QByteArray stream_word;
