@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QMetaMethod>
 #include <QMetaObject>
 #include <QTimer>
@@ -19,10 +20,14 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 const QString Unit = QStringLiteral("WZStream read & control :: ");
@@ -53,13 +58,13 @@ WZStreamReadAndControl::~WZStreamReadAndControl()
     info(QStringLiteral("destruct"));
     m_next_prefetch.waitForFinished();
     m_prev_prefetch.waitForFinished();
-    if (m_timer) {
-        m_timer->stop();
-        delete m_timer;
-        m_timer = nullptr;
-    }
+    delete m_timer;
+    m_timer = nullptr;
+    delete m_idle_timer;
+    m_idle_timer = nullptr;
     delete m_decoder;
     m_decoder = nullptr;
+    close_data_file();
     release_audio_player();
 }
 
@@ -243,20 +248,26 @@ void WZStreamReadAndControl::drop_timer()
 {
     if (!m_timer)
         return;
+    // Kept stopped for the next reading: a tick may be the one that drops it.
     m_timer->stop();
-    m_timer->deleteLater();
-    m_timer = nullptr;
+    m_idle_timer = std::exchange(m_timer, nullptr);
 }
 
 void WZStreamReadAndControl::new_timer(bool forward)
 {
     drop_timer();
-    m_timer = new QTimer(this);
-    m_timer->setTimerType(Qt::PreciseTimer);
-    if (forward)
-        connect(m_timer, &QTimer::timeout, this, [this] { read_and_display_next_frame(false); });
-    else
-        connect(m_timer, &QTimer::timeout, this, [this] { read_and_display_previous_frame(false); });
+    m_timer = std::exchange(m_idle_timer, nullptr);
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        m_timer->setTimerType(Qt::PreciseTimer);
+        connect(m_timer, &QTimer::timeout, this, [this] {
+            if (m_reading_forward)
+                read_and_display_next_frame(false);
+            else
+                read_and_display_previous_frame(false);
+        });
+    }
+    m_reading_forward = forward;
     m_pace_valid = false;
 }
 
@@ -376,18 +387,25 @@ void WZStreamReadAndControl::stop()
 
 bool WZStreamReadAndControl::open_frame_file(const QString &path)
 {
-    if (m_data_path == path && m_data_file.isOpen())
+    if (m_data_path == path && m_data_fd >= 0)
         return true;
-    if (m_data_file.isOpen())
-        m_data_file.close();
-    m_data_file.setFileName(path);
-    if (!m_data_file.open(QIODevice::ReadOnly)) {
+    close_data_file();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         logLine(QStringLiteral("[WARN] read frame :: cannot open data file ") + path);
-        m_data_path.clear();
         return false;
     }
+    m_data_fd = fd;
     m_data_path = path;
     return true;
+}
+
+void WZStreamReadAndControl::close_data_file()
+{
+    if (m_data_fd >= 0)
+        ::close(m_data_fd);
+    m_data_fd = -1;
+    m_data_path.clear();
 }
 
 bool WZStreamReadAndControl::read_frame(bool decode_only, int index, const QString &stream)
@@ -414,14 +432,23 @@ bool WZStreamReadAndControl::read_frame(bool decode_only, int index, const QStri
     if (!open_frame_file(f.get_filepath()))
         return false;
     m_last_read = index;
-    if (!m_data_file.seek(f.get_offset())) {
+    if (f.get_offset() < 0) {
         logLine(QStringLiteral("[WARN] read frame :: seek failed"));
         return false;
     }
     const qint32 size = qMax(0, f.get_size());
     if (m_bytes.size() < size)
         m_bytes.resize(size);
-    const qint64 got = size > 0 ? m_data_file.read(m_bytes.data(), size) : 0;
+    // One positioned read, its offset not kept by the file.
+    qint64 got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(m_data_fd, m_bytes.data() + got, size_t(size - got), off_t(f.get_offset()) + got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
     if (got < size) {
         logLine(QStringLiteral("[WARN] read frame :: short read ") + QString::number(qMax<qint64>(0, got)) +
                 QStringLiteral(" / ") + QString::number(size));

@@ -142,6 +142,7 @@ private:
     // Reading (wzstreamreadandcontrol.cpp).
     bool read_frame(bool decode_only, int index, const QString &stream);
     bool open_frame_file(const QString &path);
+    void close_data_file();
     bool init_decoder(const QString &codec);
     void apply_display_size();
     bool init_audio(const QFileInfo &seek_file);
@@ -223,6 +224,9 @@ private:
     QFileInfo m_seek_file;
     QList<WZFrame> m_frames;
     QTimer *m_timer = nullptr;
+    // The pacing timer while no reading goes on, and the way the timer reads.
+    QTimer *m_idle_timer = nullptr;
+    bool m_reading_forward = true;
     VideoDecoder *m_decoder = nullptr;
     bool m_decoder_open = false;
     WZAudioFilePlayer *m_audio_player = nullptr;
@@ -245,7 +249,8 @@ private:
     bool m_resync = true;
     bool m_on_screen = false;
     bool m_busy = false;
-    QFile m_data_file;
+    // The data file the frames are read from, and its path.
+    int m_data_fd = -1;
     QString m_data_path;
     int m_backward_interval_ms = 40;
     qint64 m_video_clock_ms = -1;

@@ -145,9 +145,7 @@ void WZStreamReadAndControl::move_to_file(const QFileInfo &file, QList<WZFrame> 
         m_resync = false;
         m_last_read = forward ? -1 : m_index;
     }
-    if (m_data_file.isOpen())
-        m_data_file.close();
-    m_data_path.clear();
+    close_data_file();
     logLine(log);
     after_move();
     if (forward) {

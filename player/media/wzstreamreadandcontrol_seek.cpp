@@ -12,37 +12,64 @@
 #include <QFile>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <utility>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString Unit = QStringLiteral("WZStream read & control :: ");
 
 // A "yyyyMMddHHmmss" local time in milliseconds since the epoch, 0 when it
-// does not read. Digits that name a time are read as they are; anything else
-// (and a time that local time skips) goes through the pattern.
+// does not read. Digits that name a time are read as the list's stamps are,
+// their hour looked up once; anything else goes through the pattern.
 qint64 target_second_ms(const QString &timestamp)
 {
     if (timestamp.size() == 14) {
-        int v[6] = {};
-        const int widths[6] = {4, 2, 2, 2, 2, 2};
-        bool digits = true;
-        for (int f = 0, at = 0; f < 6 && digits; at += widths[f++]) {
-            for (int i = at; i < at + widths[f] && digits; ++i) {
-                const ushort c = timestamp.at(i).unicode();
-                digits = c >= '0' && c <= '9';
-                v[f] = v[f] * 10 + (c - '0');
-            }
-        }
-        const QDate date(v[0], v[1], v[2]);
-        const QTime time(v[3], v[4], v[5]);
-        if (digits && date.isValid() && time.isValid()) {
-            const QDateTime local(date, time);
-            if (local.time() == time)
-                return local.toMSecsSinceEpoch();
-        }
+        char16_t stamp[17] = {};
+        std::copy_n(timestamp.utf16(), 14, stamp);
+        std::fill_n(stamp + 14, 3, u'0');
+        const qint64 ms = WZStreamReadAndControl::timestamp_ms(QStringView(stamp, 17));
+        if (ms >= 0)
+            return ms;
     }
     const QDateTime target = QDateTime::fromString(timestamp, QStringLiteral("yyyyMMddHHmmss"));
     return target.isValid() ? target.toMSecsSinceEpoch() : 0;
+}
+
+// The whole file at path, read in one call when its size holds; false when
+// it does not open.
+bool read_whole(const QString &path, QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    qsizetype room = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? qsizetype(st.st_size) + 1 : 64 * 1024;
+    bool read = true;
+    qsizetype got = 0;
+    bytes.resize(room);
+    for (;;) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(room - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            read = false;
+            break;
+        }
+        got += n;
+        // Short of the room: the end (a file still written grows the room).
+        if (n == 0 || got < room)
+            break;
+        room *= 2;
+        bytes.resize(room);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return read;
 }
 
 void info(const QString &text) { logLine(QStringLiteral("[INFO] ") + Unit + text); }
@@ -67,17 +94,18 @@ QList<WZFrame> WZStreamReadAndControl::read_seek_file(const QFileInfo &file, con
         return {};
     const QString data_path = WZSeekFile::data_path(path);
 
-    QFile index(seek_path);
-    if (!index.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!read_whole(seek_path, bytes))
         return {};
-    const QFileInfo data(data_path);
-    WZSeekParser parser(type, data.exists() ? data.size() : -1);
+    // One look at the data file: a size when it is there.
+    QFileInfo data(data_path);
+    const qint64 data_size = data.size();
+    WZSeekParser parser(type, data.exists() ? data_size : -1);
     parser.set_stop_flag(stop);
     parser.set_record_texts(data_path,
                             QStringLiteral("CAMERA ") + QFileInfo(seek_path).fileName().section(QLatin1Char('_'), 0, 0));
     parser.set_decoder_names(true);
     parser.set_wanted_stream(wanted_stream.isNull() ? QStringLiteral("") : wanted_stream);
-    const QByteArray bytes = index.readAll();
     parser.reserve_for(bytes);
     parser.feed(bytes);
     parser.finish();
@@ -249,9 +277,7 @@ bool WZStreamReadAndControl::init_displayer(const QFileInfo &seek_file, const QS
     }
     m_seek_files = seek_files;
     m_seek_file = QFileInfo(seek_file.filePath());
-    if (m_data_file.isOpen())
-        m_data_file.close();
-    m_data_path.clear();
+    close_data_file();
     init_audio(seek_file);
     if (RecordingLayout::stream_type(seek_file.fileName()) == RecordingLayout::StreamType::Audio)
         return true;
@@ -309,9 +335,7 @@ bool WZStreamReadAndControl::continue_read(const QString &data_path, const QStri
         else
             m_unproven = true;
     }
-    if (m_data_file.isOpen())
-        m_data_file.close();
-    m_data_path.clear();
+    close_data_file();
     info(QStringLiteral("continue read :: frame List size :: ") + QString::number(m_frames.size()) +
          QStringLiteral(" / ") + direction);
     m_resync = true;
