@@ -23,7 +23,8 @@
 // timed seeks likewise follow one untimed seek in each pair, and the event loop
 // turns between two seeks (untimed), as the player's does. Each pair's
 // figures are means over a span of some length on both sides: ffmpeg's over
-// its 160 runs a picture, the engine's over five rounds of the dozen seeks and
+// its 160 runs a picture, the engine's over as many rounds of the dozen seeks
+// (each target sought 160 times, the same work over about the same span) and
 // over three gaps (a fresh engine each).
 //   bench_playback [--cpus N] [--pairs K]
 #include "benchutil.h"
@@ -175,7 +176,7 @@ int main(int argc, char **argv)
         }
         Engine e;
         e.engine.init_displayer(QFileInfo(RecordingLayout::with_suffix(paths.at(0), ".wzseek")), "1", paths);
-        constexpr int Rounds = 5;
+        constexpr int Rounds = 160;
         for (int pair = 0; pair < o.pairs; ++pair) {
             // ffmpeg's figure is its steady state (its first picture, cold, is
             // in the run taken out): the engine's too, after one seek untimed.
