@@ -9,15 +9,36 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <sys/stat.h>
+
 namespace {
 const QString Unit = QStringLiteral("WZStream read & control :: ");
 
 void info(const QString &text) { logLine(QStringLiteral("[INFO] ") + Unit + text); }
 
+// The device and inode of an existing file, or of nothing.
+struct FileId
+{
+    explicit FileId(const QFileInfo &file)
+    {
+        struct stat st;
+        exists = ::stat(QFile::encodeName(file.filePath()).constData(), &st) == 0;
+        device = exists ? st.st_dev : 0;
+        inode = exists ? st.st_ino : 0;
+    }
+    bool operator==(const FileId &other) const
+    {
+        return exists && other.exists && device == other.device && inode == other.inode;
+    }
+    bool exists;
+    dev_t device;
+    ino_t inode;
+};
+
+// One file that exists under both names.
 bool same_file(const QFileInfo &a, const QFileInfo &b)
 {
-    const QString ca = a.canonicalFilePath();
-    return !ca.isEmpty() && ca == b.canonicalFilePath();
+    return FileId(a) == FileId(b);
 }
 } // namespace
 
@@ -114,8 +135,9 @@ qsizetype WZStreamReadAndControl::file_index(const QFileInfo &file) const
         if (!path.isEmpty() && m_seek_files.at(i).filePath() == path)
             return i;
     }
-    for (qsizetype i = 0; i < m_seek_files.size(); ++i) {
-        if (same_file(m_seek_files.at(i), file))
+    const FileId id(file);
+    for (qsizetype i = 0; id.exists && i < m_seek_files.size(); ++i) {
+        if (FileId(m_seek_files.at(i)) == id)
             return i;
     }
     return -1;

@@ -46,6 +46,8 @@ private slots:
     void next_file_of_another_stream();
     void steps_across_files();
     void current_file_outside_the_list();
+    void current_file_named_otherwise_data();
+    void current_file_named_otherwise();
     void camera_changes_data();
     void camera_changes();
     void accessors_across_a_boundary_and_after_stop();
@@ -776,6 +778,46 @@ void TestStreamReadAndControl::current_file_outside_the_list()
         clock.advance(62);
     }
     QVERIFY(log.has("[INFO] WZStream read & control :: prev :: no previous file available (start of list reached)"));
+}
+
+// The current file named through another folder spelling is still the list's
+// own: reading goes on into the next one.
+void TestStreamReadAndControl::current_file_named_otherwise_data()
+{
+    QTest::addColumn<QString>("spelling");
+    QTest::newRow("through a dot folder") << "dot";
+    QTest::newRow("through a linked folder") << "link";
+}
+
+void TestStreamReadAndControl::current_file_named_otherwise()
+{
+    QFETCH(QString, spelling);
+    LogCapture log;
+    const QStringList files = video_paths(day, 1);
+    const QFileInfo seek(seek_of(files.first()));
+    QTemporaryDir links;
+    QString current = seek.absolutePath() + QStringLiteral("/./") + seek.fileName();
+    if (spelling == "link") {
+        const QString folder = links.path() + QStringLiteral("/minute");
+        QVERIFY(QFile::link(seek.absolutePath(), folder));
+        current = folder + QLatin1Char('/') + seek.fileName();
+    }
+    VirtualClock clock;
+    WZStreamReadAndControl engine;
+    engine.set_audio_enabled(false);
+    engine.set_clock(clock.function());
+    QVERIFY(engine.init_displayer(QFileInfo(current), QStringLiteral("1"), files));
+    engine.change_rate(8.0);
+    engine.pause_read();
+    for (int i = 0; i < 40 && !log.has("next :: switch"); ++i) {
+        if (engine.index() >= engine.frame_count() - PlayerGop)
+            QTRY_VERIFY(engine.next_prefetch_finished());
+        engine.read_and_display_next_frame(false);
+        QCoreApplication::processEvents();
+        clock.advance(62);
+    }
+    QVERIFY(!log.has("current file not found"));
+    QVERIFY(log.has("[INFO] WZStream read & control :: next :: switching to next file (prefetched): "));
 }
 
 void TestStreamReadAndControl::camera_changes_data()
