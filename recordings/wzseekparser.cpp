@@ -323,11 +323,8 @@ qsizetype WZSeekParser::take_known_line(const char *p, qsizetype n)
     const qint64 block_at = offset;
     offset += value;
     // The stamp's digits are read: its date and time are checked.
-    if (stamp_in_range(p) && inside_data() && known->wanted) {
-        list.emplace_back(known->record, p, qint32(value), block_at <= kLargestBlockEnd ? qint32(block_at) : 0);
-        if (large_files)
-            offsets.append(block_at);
-    }
+    if (stamp_in_range(p) && inside_data())
+        list_record(*known, p, value, block_at);
     return q - p + 1;
 }
 
@@ -366,7 +363,7 @@ void WZSeekParser::take_line(const char *p, qsizetype n)
     qint64 block_at = 0;
     if (place_block(fields[0].p, fields[0].n, count, &block_at))
         list_record(kind_of(fields[1].p, fields[required_fields - 2].p + fields[required_fields - 2].n - fields[1].p),
-                    fields[0].p, fields[0].n, count, block_at);
+                    fields[0].p, count, block_at);
 }
 
 bool WZSeekParser::place_block(const char *stamp, qsizetype stamp_n, qint64 count, qint64 *block_at)
@@ -389,15 +386,11 @@ bool WZSeekParser::inside_data()
     return true;
 }
 
-void WZSeekParser::list_record(const Kind &kind, const char *stamp, qsizetype stamp_n, qint64 count, qint64 block_at)
+void WZSeekParser::list_record(const Kind &kind, const char *stamp, qint64 count, qint64 block_at)
 {
     if (!kind.wanted)
         return;
-    list.append(kind.record);
-    WZFrame &frame = list.last();
-    frame.set_timestamp(QLatin1StringView(stamp, stamp_n));
-    frame.set_size(qint32(count));
-    frame.set_offset(block_at <= kLargestBlockEnd ? qint32(block_at) : 0);
+    list.emplace_back(kind.record, stamp, qint32(count), block_at <= kLargestBlockEnd ? qint32(block_at) : 0);
     if (large_files)
         offsets.append(block_at);
 }

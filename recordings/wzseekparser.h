@@ -89,9 +89,10 @@ private:
     // its byte count begins; null when none.
     const Kind *known_kind(const char *p, qsizetype n, const char **count_at);
     // A line that read: its block placed after the ones before (false when its
-    // stamp does not read or the block lies past the end), then listed.
+    // stamp does not read or the block lies past the end), then listed with
+    // its seventeen-digit stamp.
     bool place_block(const char *stamp, qsizetype stamp_n, qint64 count, qint64 *block_at);
-    void list_record(const Kind &kind, const char *stamp, qsizetype stamp_n, qint64 count, qint64 block_at);
+    void list_record(const Kind &kind, const char *stamp, qint64 count, qint64 block_at);
     const Kind &kind_of(const char *p, qsizetype n);
     void forget_kinds();
     bool ended() const;
