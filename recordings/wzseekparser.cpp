@@ -56,6 +56,12 @@ bool eight_digits(const char *p)
     return (x & high) == zeros && ((x + 0x0606060606060606ull) & high) == zeros;
 }
 
+// Whether the seventeen bytes at p are all decimal digits.
+bool stamp_digits(const char *p)
+{
+    return eight_digits(p) && eight_digits(p + 8) && quint8(p[16] - '0') < 10;
+}
+
 bool valid_date(const char *p)
 {
     static constexpr int days_in[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -109,7 +115,7 @@ qsizetype line_breaks(const char *p, qsizetype n)
 // Seventeen digits that name a real date (year 1 on) and time of day.
 bool WZSeekParser::valid_stamp(const char *p, qsizetype n)
 {
-    return n == 17 && eight_digits(p) && eight_digits(p + 8) && quint8(p[16] - '0') < 10 && stamp_in_range(p);
+    return n == 17 && stamp_digits(p) && stamp_in_range(p);
 }
 
 bool WZSeekParser::stamp_in_range(const char *p)
@@ -306,7 +312,7 @@ const WZSeekParser::Kind *WZSeekParser::known_kind(const char *p, qsizetype n, c
 qsizetype WZSeekParser::take_known_line(const char *p, qsizetype n)
 {
     // Seventeen digits first: the stamp holds no line break.
-    if (n <= 17 || !eight_digits(p) || !eight_digits(p + 8) || quint8(p[16] - '0') >= 10)
+    if (n <= 17 || !stamp_digits(p))
         return 0;
     const char *at = nullptr;
     const Kind *known = known_kind(p, n, &at);
@@ -320,10 +326,9 @@ qsizetype WZSeekParser::take_known_line(const char *p, qsizetype n)
     if (q == end || *q != '\n' || q == at || value > std::numeric_limits<qint32>::max())
         return 0;
     ++lines;
-    const qint64 block_at = offset;
-    offset += value;
     // The stamp's digits are read: its date and time are checked.
-    if (stamp_in_range(p) && inside_data())
+    qint64 block_at = 0;
+    if (place_block(stamp_in_range(p), value, &block_at))
         list_record(*known, p, value, block_at);
     return q - p + 1;
 }
@@ -361,24 +366,17 @@ void WZSeekParser::take_line(const char *p, qsizetype n)
         return;
     }
     qint64 block_at = 0;
-    if (place_block(fields[0].p, fields[0].n, count, &block_at))
+    if (place_block(valid_stamp(fields[0].p, fields[0].n), count, &block_at))
         list_record(kind_of(fields[1].p, fields[required_fields - 2].p + fields[required_fields - 2].n - fields[1].p),
                     fields[0].p, count, block_at);
 }
 
-bool WZSeekParser::place_block(const char *stamp, qsizetype stamp_n, qint64 count, qint64 *block_at)
+bool WZSeekParser::place_block(bool stamp_read, qint64 count, qint64 *block_at)
 {
-    if (stamp_n == 0 || !valid_stamp(stamp, stamp_n)) {
-        offset += count;
-        return false;
-    }
     *block_at = offset;
     offset += count;
-    return inside_data();
-}
-
-bool WZSeekParser::inside_data()
-{
+    if (!stamp_read)
+        return false;
     if ((offset > kLargestBlockEnd && !large_files) || (data_size >= 0 && offset > data_size)) {
         ++past_end;
         return false;

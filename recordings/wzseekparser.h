@@ -89,9 +89,9 @@ private:
     // its byte count begins; null when none.
     const Kind *known_kind(const char *p, qsizetype n, const char **count_at);
     // A line that read: its block placed after the ones before (false when its
-    // stamp does not read or the block lies past the end), then listed with
-    // its seventeen-digit stamp.
-    bool place_block(const char *stamp, qsizetype stamp_n, qint64 count, qint64 *block_at);
+    // stamp did not read or the block lies past the end), then listed with its
+    // seventeen-digit stamp.
+    bool place_block(bool stamp_read, qint64 count, qint64 *block_at);
     void list_record(const Kind &kind, const char *stamp, qint64 count, qint64 block_at);
     const Kind &kind_of(const char *p, qsizetype n);
     void forget_kinds();
@@ -99,9 +99,6 @@ private:
     bool valid_stamp(const char *p, qsizetype n);
     // The date and time of a stamp of seventeen digits are real ones.
     bool stamp_in_range(const char *p);
-    // The block that ends at the offset lies within the data (counted past
-    // the end when it does not).
-    bool inside_data();
 
     RecordingLayout::StreamType type;
     QByteArray stream_word;
