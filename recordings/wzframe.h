@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLatin1StringView>
 #include <QSharedData>
 #include <QSharedDataPointer>
 #include <QString>
@@ -46,20 +45,6 @@ public:
         }
         long_stamp = QString();
         std::copy_n(value.utf16(), value.size(), stamp);
-        stamp_size = qint8(value.size());
-    }
-    void set_timestamp(QLatin1StringView value)
-    {
-        if (value.size() > StampSize) {
-            set_timestamp(QString(value));
-            return;
-        }
-        long_stamp = QString();
-        const auto *from = reinterpret_cast<const uchar *>(value.data());
-        if (value.size() == StampSize)
-            widen_stamp(from);
-        else
-            std::copy_n(from, value.size(), stamp);
         stamp_size = qint8(value.size());
     }
     // The timestamp without a copy, valid while the record is unchanged.
