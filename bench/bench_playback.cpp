@@ -177,36 +177,29 @@ int main(int argc, char **argv)
         Engine e;
         e.engine.init_displayer(QFileInfo(RecordingLayout::with_suffix(paths.at(0), ".wzseek")), "1", paths);
         constexpr int Rounds = 160;
+        // One seek as the timeline makes it, in ms until its picture is out;
+        // then back in the event loop, untimed, as in the player.
+        const auto seek = [&e](const Seek &s) {
+            const int before = e.shown;
+            QElapsedTimer t;
+            t.start();
+            e.engine.continue_read(s.file->data_path, QStringLiteral("1"), true, QStringLiteral("next"));
+            e.engine.set_read_timestamp(s.stamp);
+            while (e.shown == before && t.elapsed() < 10000)
+                QCoreApplication::processEvents();
+            const double ms = t.nsecsElapsed() / 1e6;
+            e.engine.pause_read();
+            QCoreApplication::processEvents();
+            return ms;
+        };
         for (int pair = 0; pair < o.pairs; ++pair) {
             // ffmpeg's figure is its steady state (its first picture, cold, is
             // in the run taken out): the engine's too, after one seek untimed.
-            {
-                const Seek &s = seeks.last();
-                const int before = e.shown;
-                e.engine.continue_read(s.file->data_path, QStringLiteral("1"), true, QStringLiteral("next"));
-                e.engine.set_read_timestamp(s.stamp);
-                QElapsedTimer t;
-                t.start();
-                while (e.shown == before && t.elapsed() < 10000)
-                    QCoreApplication::processEvents();
-                e.engine.pause_read();
-                QCoreApplication::processEvents();
-            }
+            seek(seeks.last());
             double total_ms = 0;
             for (int round = 0; round < Rounds; ++round) {
-                for (const Seek &s : seeks) {
-                    const int before = e.shown;
-                    QElapsedTimer t;
-                    t.start();
-                    e.engine.continue_read(s.file->data_path, QStringLiteral("1"), true, QStringLiteral("next"));
-                    e.engine.set_read_timestamp(s.stamp);
-                    while (e.shown == before && t.elapsed() < 10000)
-                        QCoreApplication::processEvents();
-                    total_ms += t.nsecsElapsed() / 1e6;
-                    e.engine.pause_read();
-                    // Back in the event loop between two seeks, as in the player.
-                    QCoreApplication::processEvents();
-                }
+                for (const Seek &s : seeks)
+                    total_ms += seek(s);
             }
             v.add("seek", total_ms / (Rounds * seeks.size()));
             double ffmpeg_ms = 0;
